@@ -3,7 +3,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
 # The web client's bundle is embedded once it builds; until then a small bundle of ours.
-WEB_DIST ?= $(if $(wildcard web/package.json),$(CURDIR)/web/dist-native,$(CURDIR)/apps/native/fixtures/bundle)
+WEB_DIST ?= $(if $(wildcard web/vite.config.ts),$(CURDIR)/web/dist-native,$(CURDIR)/apps/native/fixtures/bundle)
 WERROR := $(if $(CI),ON,OFF)
 
 .PHONY: deps web build build-asan test run bench fuzz clean
@@ -13,7 +13,7 @@ deps:
 	@scripts/npm-deps.sh
 
 web: deps
-	@if [ -f web/package.json ]; then scripts/build-web.sh; fi
+	@if [ -f web/vite.config.ts ]; then scripts/build-web.sh; fi
 
 build: web
 	cmake -S . -B build -DQUORVEL_WEB_DIST=$(WEB_DIST) -DQUORVEL_WERROR=$(WERROR) $(CMAKE_ARGS) >/dev/null
