@@ -1,0 +1,258 @@
+import { z } from 'zod';
+import { username } from './inputs';
+import { cardCondition, sealedCondition, gradingCompany, acquisitionKind, itemKind, edition } from './vocab';
+import { cardLanguage } from './languages';
+import { currency } from './money';
+import { catalogFilter } from './inputs';
+
+// Request and answer shapes of the server families the client and the reference server
+// share. Answers are described loosely (passthrough) where the client only reads fields.
+
+export const ERROR_CODES = [
+  'validation_failed', 'rate_limited', 'not_found', 'conflict', 'username_required', 'user_banned',
+  'email_not_verified', 'age_restricted', 'location_required', 'reauth_required', 'invalid_password',
+  'unauthorized', 'forbidden', 'payload_too_large', 'internal',
+] as const;
+
+export const errorEnvelope = z.object({
+  error: z.object({ code: z.string(), message: z.string(), details: z.unknown().optional() }),
+});
+export type ErrorEnvelope = z.infer<typeof errorEnvelope>;
+
+export const page = <T extends z.ZodType>(item: T) =>
+  z.object({ items: z.array(item), nextCursor: z.string().nullable().optional() });
+
+// ---------------------------------------------------------------------------------------
+// Authentication (/v1/auth)
+
+export const AUTH_ERROR_CODES = [
+  'INVALID_EMAIL_OR_PASSWORD', 'USER_ALREADY_EXISTS', 'USERNAME_IS_ALREADY_TAKEN', 'INVALID_TOKEN', 'BANNED_USER',
+  'PASSWORD_TOO_SHORT', 'PASSWORD_TOO_LONG', 'INVALID_EMAIL', 'EMAIL_NOT_VERIFIED',
+] as const;
+export const PASSWORD_MIN = 8;
+export const PASSWORD_MAX = 128;
+export const password = z.string().min(PASSWORD_MIN).max(PASSWORD_MAX);
+export const email = z.string().trim().max(254).pipe(z.email()).transform((v) => v.toLowerCase());
+const callbackURL = z.string().max(2048).optional();
+
+export const signUpBody = z.object({
+  name: z.string().trim().min(1).max(60),
+  email,
+  password,
+  username: z.string().transform((v) => v.trim().toLowerCase()).pipe(username),
+  callbackURL,
+});
+export const signInBody = z.object({ email, password: z.string().min(1).max(PASSWORD_MAX), rememberMe: z.boolean().optional(), callbackURL });
+export const passwordResetRequestBody = z.object({ email, redirectTo: callbackURL });
+export const resetPasswordBody = z.object({ token: z.string().min(1).max(200), newPassword: password });
+export const sendVerificationBody = z.object({ email: email.optional(), callbackURL });
+export const nativeAuthStartQuery = z.object({
+  provider: z.string().min(1).max(40),
+  challenge: z.string().regex(/^[A-Za-z0-9_-]{43}$/, 'base64url SHA-256'),
+  edition: edition.default('ph'),
+});
+export const nativeAuthExchangeBody = z.object({ code: z.string().min(1).max(200), verifier: z.string().min(43).max(128) });
+
+export const sessionUser = z.object({
+  id: z.string(),
+  name: z.string(),
+  email: z.string(),
+  username: z.string().nullable(),
+  role: z.string(),
+  emailVerified: z.boolean(),
+  createdAt: z.string(),
+});
+export type SessionUser = z.infer<typeof sessionUser>;
+export const authAnswer = z.object({ token: z.string(), user: sessionUser });
+
+// ---------------------------------------------------------------------------------------
+// Session record (/v1/me)
+
+export const profileRecord = z.looseObject({
+  displayName: z.string(),
+  bio: z.string().nullable(),
+  dateOfBirth: z.string().nullable(),
+  edition,
+  language: z.string(),
+  currency: z.string(),
+  timeZone: z.string(),
+  regionCode: z.string().nullable(),
+  provinceCode: z.string().nullable(),
+  cityCode: z.string().nullable(),
+  editionNoticeSeenAt: z.string().nullable(),
+  visibility: z.string(),
+});
+export const settingsRecord = z.looseObject({
+  analyticsConsent: z.boolean().nullable(),
+  catalogLangs: z.array(cardLanguage),
+  defaultCondition: cardCondition,
+  defaultLanguage: cardLanguage,
+  hidePrices: z.boolean(),
+  biometricLock: z.boolean(),
+});
+export const settingsPatch = z.strictObject({
+  analyticsConsent: z.boolean().nullable().optional(),
+  catalogLangs: z.array(cardLanguage).min(1).max(10).optional(),
+  defaultCondition: cardCondition.optional(),
+  defaultLanguage: cardLanguage.optional(),
+  hidePrices: z.boolean().optional(),
+  biometricLock: z.boolean().optional(),
+});
+export const meRecord = z.object({
+  user: sessionUser,
+  profile: profileRecord,
+  settings: settingsRecord,
+});
+export type MeRecord = z.infer<typeof meRecord>;
+
+export const usernameBody = z.object({ username: z.string().transform((v) => v.trim().toLowerCase()).pipe(username) });
+export const dateOfBirthBody = z.object({
+  dateOfBirth: z.iso.date().refine((d) => {
+    const t = Date.parse(d);
+    return t < Date.now() && t > Date.parse('1900-01-01');
+  }, 'invalid_date'),
+});
+export const editionBody = z.object({ edition });
+
+// ---------------------------------------------------------------------------------------
+// Meta record (/v1/meta)
+
+const freshness = z.object({ lastSuccessAt: z.string().nullable(), stale: z.boolean() });
+export const EDITION_FEATURES = [
+  'board', 'chat', 'tracking', 'phPrices', 'local', 'events', 'phMeta', 'webTips', 'wishlistOfferAlerts',
+] as const;
+export const metaRecord = z.object({
+  fallback: z.boolean(),
+  socialProviders: z.array(z.enum(['apple', 'facebook', 'google', 'discord'])),
+  devLogin: z.boolean(),
+  locales: z.array(z.string()),
+  catalogLangs: z.array(z.string()),
+  freshness: z.object({ catalog: freshness, sealed: freshness, prices: freshness, fx: freshness }),
+  fx: z.object({ date: z.string().nullable(), perUsd: z.record(z.string(), z.number()) }),
+  currency: z.string(),
+  announcement: z.unknown().nullable(),
+  edition,
+  country: z.string().nullable(),
+  editionFeatures: z.record(z.string(), z.boolean()),
+  features: z.record(z.string(), z.boolean()),
+  appleNative: z.boolean(),
+});
+export type MetaRecord = z.infer<typeof metaRecord>;
+
+export function editionFeatures(ed: 'ph' | 'global'): Record<(typeof EDITION_FEATURES)[number], boolean> {
+  return Object.fromEntries(EDITION_FEATURES.map((f) => [f, ed === 'ph'])) as Record<(typeof EDITION_FEATURES)[number], boolean>;
+}
+
+// ---------------------------------------------------------------------------------------
+// Catalogue
+
+export const CATALOG_SORTS = ['release_desc', 'release_asc', 'name', 'number', 'price_desc', 'price_asc'] as const;
+export const browseBody = z.strictObject({
+  filter: catalogFilter.default({}),
+  sort: z.enum(CATALOG_SORTS).default('release_desc'),
+  lang: z.union([cardLanguage, z.literal('all')]).default('all'),
+  cursor: z.string().max(200).optional(),
+  limit: z.number().int().min(1).max(100).default(30),
+});
+export const searchQuery = z.object({
+  q: z.string().trim().min(1).max(100),
+  kind: itemKind.optional(),
+  lang: z.union([cardLanguage, z.literal('all')]).default('all'),
+  cursor: z.string().max(200).optional(),
+  limit: z.coerce.number().int().min(1).max(100).default(30),
+});
+export const priceRecord = z.object({
+  usd: z.number().nullable(),
+  source: z.string(),
+  basis: z.string(),
+  flags: z.object({ estimatedFromCardmarket: z.boolean(), allLanguages: z.boolean() }),
+  cardmarket: z.object({ eur: z.number().nullable(), allLanguages: z.boolean() }).nullable().optional(),
+  updatedAt: z.string().optional(),
+});
+export const catalogItem = z.looseObject({
+  id: z.string(),
+  kind: itemKind,
+  name: z.string(),
+  language: cardLanguage,
+  setId: z.string(),
+  setName: z.string(),
+  number: z.string().nullable(),
+  rarity: z.string().nullable(),
+  variants: z.array(z.string()),
+  releaseDate: z.string().nullable(),
+  price: priceRecord.nullable(),
+});
+export type CatalogItem = z.infer<typeof catalogItem>;
+export const PRICE_HISTORY_RANGES = ['30d', '90d', '1y', 'all'] as const;
+export const priceHistoryQuery = z.object({ range: z.enum(PRICE_HISTORY_RANGES).default('90d') });
+
+// ---------------------------------------------------------------------------------------
+// Inventory
+
+const money = z.number().min(0).max(100_000_000);
+export const copyFields = {
+  language: cardLanguage.optional(),
+  condition: cardCondition.optional(),
+  sealedCondition: sealedCondition.nullable().optional(),
+  grader: gradingCompany.nullable().optional(),
+  grade: z.number().min(1).max(10).multipleOf(0.5).nullable().optional(),
+  acquiredHow: acquisitionKind.optional(),
+  acquiredAt: z.iso.date().nullable().optional(),
+  purchasePrice: money.nullable().optional(),
+  purchaseCurrency: currency.nullable().optional(),
+  binderId: z.string().max(64).nullable().optional(),
+  note: z.string().trim().max(500).nullable().optional(),
+};
+export const addCopyBody = z.strictObject({
+  itemId: z.string().min(1).max(80),
+  variant: z.string().min(1).max(40).default('normal'),
+  quantity: z.number().int().min(1).max(1000).default(1),
+  ...copyFields,
+});
+export type AddCopyBody = z.infer<typeof addCopyBody>;
+export const editCopyBody = z.strictObject({ variant: z.string().min(1).max(40).optional(), ...copyFields });
+export const adjustCopyBody = z.strictObject({ delta: z.number().int().min(-1000).max(1000).refine((d) => d !== 0, 'delta must not be 0') });
+export const moveCopyBody = z.strictObject({ binderId: z.string().max(64).nullable(), quantity: z.number().int().min(1).max(1000).optional() });
+export const DISPOSAL_KINDS = ['sold', 'traded', 'gifted', 'lost', 'other'] as const;
+export const disposeCopyBody = z.strictObject({
+  kind: z.enum(DISPOSAL_KINDS),
+  quantity: z.number().int().min(1).max(1000).default(1),
+  price: money.nullable().optional(),
+  currency: currency.nullable().optional(),
+  at: z.iso.date().optional(),
+  note: z.string().trim().max(500).nullable().optional(),
+  pending: z.boolean().default(false),
+});
+export const tradeFlagBody = z.strictObject({ forTrade: z.boolean(), quantity: z.number().int().min(0).max(1000).optional() });
+export const bulkIds = z.array(z.string().min(1).max(64)).min(1).max(500);
+export const bulkBody = z.strictObject({ ids: bulkIds });
+export const bulkEditBody = z.strictObject({ ids: bulkIds, patch: editCopyBody });
+export const bulkMoveBody = z.strictObject({ ids: bulkIds, binderId: z.string().max(64).nullable() });
+export const bulkTradeBody = z.strictObject({ ids: bulkIds, forTrade: z.boolean() });
+export const bulkUndoBody = z.strictObject({ batchId: z.string().min(1).max(64) });
+export const copyRecord = z.looseObject({
+  id: z.string(),
+  itemId: z.string(),
+  variant: z.string(),
+  quantity: z.number(),
+  reservedQuantity: z.number(),
+  tradeQuantity: z.number(),
+  createdAt: z.string(),
+  updatedAt: z.string(),
+});
+export type CopyRecord = z.infer<typeof copyRecord>;
+
+// ---------------------------------------------------------------------------------------
+// Realtime
+
+export const REALTIME_PATH = '/v1/realtime';
+export const PING_INTERVAL_MS = 25_000;
+export const ticketAnswer = z.object({ ticket: z.string(), path: z.string().optional() });
+export const clientFrame = z.discriminatedUnion('type', [
+  z.object({ type: z.literal('pong') }),
+  z.object({ type: z.literal('focus'), conversationId: z.string().nullable(), visible: z.boolean() }),
+  z.object({ type: z.literal('watch'), offerIds: z.array(z.string()).max(200) }),
+  z.object({ type: z.literal('typing'), conversationId: z.string() }),
+  z.object({ type: z.literal('delivered'), conversationId: z.string(), messageId: z.string() }),
+]);
+export type ClientFrame = z.infer<typeof clientFrame>;

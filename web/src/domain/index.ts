@@ -1,0 +1,8 @@
+// The vocabulary, input rules and wire shapes shared by the web client and the API server.
+export * from './vocab';
+export * from './languages';
+export * from './money';
+export * from './phone';
+export * from './inputs';
+export * from './restriction';
+export * from './api';
