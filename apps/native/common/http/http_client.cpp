@@ -1,0 +1,165 @@
+#include "http/http_client.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace quorvel::http {
+
+namespace {
+
+void ensure_global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string_view authority_of(std::string_view rest) {
+    auto end = rest.find_first_of("/?#");
+    return rest.substr(0, end);
+}
+
+struct Transfer {
+    CURL* handle;
+    const Request* request;
+    const BodySink* sink;
+    std::uint64_t received = 0;
+    std::string error;
+    bool skipping = false;
+};
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    auto length = size * count;
+    long status = 0;
+    curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+    // The body of a redirect we are about to follow is nobody's business.
+    if (status >= 300 && status < 400) {
+        char* location = nullptr;
+        curl_easy_getinfo(transfer.handle, CURLINFO_REDIRECT_URL, &location);
+        if (location)
+            return length;
+    }
+    // An error status ends the request at once: its body is not the content we asked for.
+    if (status >= 400 && transfer.request->status_policy == StatusPolicy::ErrorAtOrAbove400) {
+        transfer.error = "HTTP status " + std::to_string(status);
+        return CURL_WRITEFUNC_ERROR;
+    }
+    transfer.received += length;
+    if (transfer.request->body_limit && transfer.received > *transfer.request->body_limit) {
+        transfer.error = "response body is larger than " + std::to_string(*transfer.request->body_limit) + " bytes";
+        return CURL_WRITEFUNC_ERROR;
+    }
+    if (auto accepted = (*transfer.sink)(std::string_view(data, length)); !accepted) {
+        transfer.error = "stopped by the receiver";
+        return CURL_WRITEFUNC_ERROR;
+    }
+    return length;
+}
+
+}
+
+bool redirect_allowed(std::string_view target) {
+    if (target.starts_with("https://")) {
+        auto authority = authority_of(target.substr(8));
+        return !authority.empty() && authority.find('@') == std::string_view::npos;
+    }
+    if (target.starts_with("http://")) {
+        auto authority = authority_of(target.substr(7));
+        if (authority.find('@') != std::string_view::npos)
+            return false;
+        auto colon = authority.rfind(':');
+        auto host = colon == std::string_view::npos ? authority : authority.substr(0, colon);
+        return host == "localhost" || host == "127.0.0.1";
+    }
+    return false;
+}
+
+Client::Client(ClientOptions options)
+    : m_options(std::move(options)) {
+    ensure_global_init();
+    m_handle = curl_easy_init();
+    if (!m_handle)
+        std::abort();
+}
+
+Client::~Client() {
+    curl_easy_cleanup(static_cast<CURL*>(m_handle));
+}
+
+Result<Response> Client::get(const Request& request) {
+    Response response;
+    BodySink collect = [&](std::string_view chunk) -> Result<void> {
+        response.body.append(chunk);
+        return {};
+    };
+    response.status = TRY(get_streamed(request, collect));
+    return response;
+}
+
+Result<long> Client::get_streamed(const Request& request, const BodySink& sink) {
+    auto* handle = static_cast<CURL*>(m_handle);
+    auto const deadline = std::chrono::steady_clock::now() + m_options.timeout;
+    std::string url = request.url;
+
+    for (int hop = 0;; ++hop) {
+        // Reset keeps the connection cache, so a second request to the same host reuses it.
+        curl_easy_reset(handle);
+        char error_buffer[CURL_ERROR_SIZE] = {};
+        Transfer transfer { handle, &request, &sink, 0, {}, false };
+
+        auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (remaining.count() <= 0)
+            return std::unexpected("timed out after " + std::to_string(m_options.timeout.count()) + " ms");
+
+        curl_slist* headers = nullptr;
+        for (auto const& [name, value] : request.headers)
+            headers = curl_slist_append(headers, (name + ": " + value).c_str());
+
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(handle, CURLOPT_USERAGENT, m_options.user_agent.c_str());
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_options.connect_timeout.count()));
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, static_cast<long>(k_chunk_size));
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
+        if (headers)
+            curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+        if (m_options.extra_ca_file)
+            curl_easy_setopt(handle, CURLOPT_CAINFO, m_options.extra_ca_file->c_str());
+
+        auto code = curl_easy_perform(handle);
+        curl_slist_free_all(headers);
+        if (code != CURLE_OK) {
+            if (!transfer.error.empty())
+                return std::unexpected(transfer.error);
+            std::string description = curl_easy_strerror(code);
+            if (error_buffer[0])
+                description += std::string(": ") + error_buffer;
+            return std::unexpected(description);
+        }
+
+        long status = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        char* location = nullptr;
+        curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
+        if (status >= 300 && status < 400 && location) {
+            std::string target = location;
+            if (hop >= m_options.max_redirects)
+                return std::unexpected("too many redirects");
+            if (!redirect_allowed(target))
+                return std::unexpected("refusing redirect to " + target);
+            url = std::move(target);
+            continue;
+        }
+        if (request.status_policy == StatusPolicy::ErrorAtOrAbove400 && status >= 400)
+            return std::unexpected("HTTP status " + std::to_string(status));
+        return status;
+    }
+}
+
+}

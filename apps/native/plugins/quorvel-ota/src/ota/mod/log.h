@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quorvel::ota {
+
+enum class LogLevel { Error, Warn, Info };
+
+// The OTA component logs through this seam so that it stays free of the program's logger:
+// start-up installs a sink that forwards to the process-wide logger with the given target;
+// without one, lines go to standard error (tests, the publishing tool).
+using LogSink = std::function<void(LogLevel, std::string_view target, std::string_view message)>;
+
+void set_log_sink(LogSink sink);
+void log(LogLevel level, std::string_view target, std::string_view message);
+
+}
