@@ -1,0 +1,91 @@
+#include "ota/csp/verify.h"
+
+#include "ota/bundle/internal/files.h"
+#include "ota/csp/page_hashes.h"
+#include "ota/model/digest.h"
+#include "ota/model/feed.h"
+#include "ota/model/prefix.h"
+#include "ota/model/signature.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace quorvel::ota {
+
+namespace {
+
+namespace fs = std::filesystem;
+using internal::FileDescriptor;
+
+constexpr std::size_t k_read_chunk = 256 * 1024;
+
+struct FileCheck {
+    bool matches = false;
+    std::string page; // the content, kept only for pages
+};
+
+// Hashes a served file as it streams by, keeping the content only when it is a page. A
+// file longer than announced is judged as soon as it passes the announced size, so a
+// planted huge file costs no more than the size the manifest allows.
+Result<FileCheck> check_file(const fs::path& path, const FileEntry& entry, bool keep_content) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid())
+        return std::unexpected(internal::os_error_text(errno));
+    auto buffer = std::make_unique<char[]>(k_read_chunk);
+    Sha256 hasher;
+    std::uint64_t total = 0;
+    FileCheck check;
+    while (true) {
+        auto n = ::read(fd.get(), buffer.get(), k_read_chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(internal::os_error_text(errno));
+        }
+        if (n == 0)
+            break;
+        total += static_cast<std::uint64_t>(n);
+        if (total > entry.size)
+            return check;
+        std::string_view chunk(buffer.get(), static_cast<std::size_t>(n));
+        hasher.update(chunk);
+        if (keep_content)
+            check.page.append(chunk);
+    }
+    check.matches = total == entry.size && to_hex(hasher.finish()) == entry.sha256;
+    return check;
+}
+
+}
+
+Result<LoadedBundle> verify_bundle_dir(const fs::path& dir, std::string_view public_key) {
+    auto manifest_bytes = TRY(with_prefix(internal::read_file(dir / "manifest.json"), "manifest: "));
+    auto signature = TRY(with_prefix(internal::read_file(dir / "manifest.sig"), "manifest.sig: "));
+    if (!internal::is_valid_utf8(signature))
+        return std::unexpected(std::string("manifest.sig: stream did not contain valid UTF-8"));
+    TRY_VOID(verify_signature(manifest_bytes, signature, public_key));
+    auto manifest = TRY(with_prefix(parse_manifest(manifest_bytes), "manifest: "));
+    auto files = TRY(validate_manifest(manifest));
+
+    LoadedBundle bundle;
+    bundle.www_dir = dir / "www";
+    for (auto const& entry : manifest.files) {
+        bool page = is_page_path(entry.path);
+        auto check = TRY(with_prefix(check_file(bundle.www_dir / entry.path, entry, page), entry.path + ": "));
+        if (!check.matches)
+            return std::unexpected(entry.path + " does not match the manifest");
+        if (page)
+            bundle.page_hashes.emplace(entry.path, page_hashes(check.page));
+    }
+    bundle.bundle_version = std::move(manifest.bundle_version);
+    bundle.created_at = std::move(manifest.created_at);
+    bundle.native_api_level = manifest.native_api_level;
+    bundle.max_native_api_level = manifest.max_native_api_level;
+    bundle.min_native_version = std::move(manifest.min_native_version);
+    bundle.files = std::move(files);
+    return bundle;
+}
+
+}
