@@ -1,0 +1,119 @@
+#pragma once
+
+#include "app/context.h"
+#include "plugin/plugin.h"
+#include "runtime/runtime.h"
+#include "try.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace quorvel::shell {
+
+struct AppInner;
+
+// A copyable handle to the running application. Copies share one application; a copy may be
+// moved to any thread, but calls marked "window thread" must run there (use run_on_window_thread).
+class AppHandle {
+public:
+    explicit AppHandle(std::shared_ptr<AppInner> inner);
+
+    const Context& context() const;
+    const std::string& identifier() const;
+    const PackageInfo& package() const;
+
+    // The settings of a plugin from the build-time configuration (null when it has none).
+    const Json& plugin_settings(std::string_view plugin) const;
+
+    // Managed state, one value per type, shared by every copy of the handle. Thread-safe.
+    template<typename T>
+    void manage(std::shared_ptr<T> state) { manage_erased(typeid(T), std::move(state)); }
+    template<typename T>
+    std::shared_ptr<T> state() const { return std::static_pointer_cast<T>(state_erased(typeid(T))); }
+
+    // Registers a further plugin while the application runs (window thread).
+    [[nodiscard]] Result<void> register_plugin(Plugin plugin);
+
+    Runtime& runtime() const;
+
+    // The per-user application data directory and its "logs" directory.
+    [[nodiscard]] Result<std::filesystem::path> app_data_dir() const;
+    [[nodiscard]] Result<std::filesystem::path> log_dir() const;
+
+    // The command-line arguments the program was started with, without the program itself.
+    const std::vector<std::string>& arguments() const;
+
+    // Emits an event to every page listener and every plugin (any thread).
+    void emit(const std::string& event, const Json& payload);
+
+    // Runs `function` on the window thread: at once when called there, else queued.
+    void run_on_window_thread(std::function<void()> function) const;
+    bool on_window_thread() const;
+
+    // The main window and its web view; null before the window exists (window thread).
+    GtkWindow* main_window() const;
+    WebKitWebView* main_webview() const;
+
+    // Starts the program again with the same arguments (the file named by APPIMAGE when that
+    // variable is set, else the running executable) and ends this process. A new process
+    // that cannot be started is logged ("failed to restart app: ..."); this one ends anyway.
+    [[noreturn]] void restart() const;
+
+    // Resource table shared with the page (`plugin:resources|close`).
+    std::uint32_t add_resource(std::shared_ptr<void> resource);
+    std::shared_ptr<void> resource(std::uint32_t rid) const;
+    bool close_resource(std::uint32_t rid);
+
+    AppInner& inner() const { return *m_inner; }
+
+private:
+    void manage_erased(std::type_index type, std::shared_ptr<void> state);
+    std::shared_ptr<void> state_erased(std::type_index type) const;
+
+    std::shared_ptr<AppInner> m_inner;
+};
+
+using SetupHook = std::function<Result<void>(AppHandle&)>;
+
+class App {
+public:
+    explicit App(std::shared_ptr<AppInner> inner);
+    AppHandle handle() const;
+
+    // Runs the event loop until the main window is closed. When the ready sequence fails
+    // (window creation or the set-up hook), the loop ends and the error comes back as
+    // "Failed to setup app: " and the cause.
+    [[nodiscard]] Result<void> run();
+
+private:
+    std::shared_ptr<AppInner> m_inner;
+};
+
+class Builder {
+public:
+    explicit Builder(Context context);
+
+    Builder& plugin(Plugin plugin);
+    Builder& setup(SetupHook hook);
+    Builder& arguments(std::vector<std::string> arguments);
+
+    // Checks the configuration and the plugins (names unique, commands unique), initialises
+    // GTK and registers the plugins in order.
+    [[nodiscard]] Result<App> build();
+
+private:
+    Context m_context;
+    std::vector<Plugin> m_plugins;
+    SetupHook m_setup;
+    std::vector<std::string> m_arguments;
+};
+
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "acl/granted.h"
+#include "asset/asset_provider.h"
+#include "csp/policy.h"
+#include "plugin/plugin.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorvel::shell {
+
+struct PackageInfo {
+    std::string name;
+    std::string version;
+};
+
+struct WindowConfig {
+    std::string label = "main";
+    bool create = true;
+    // The application page of the program's own origin that the window opens first.
+    std::string url = "index.html";
+    std::string title;
+    int width = 800;
+    int height = 600;
+    int min_width = 0;
+    int min_height = 0;
+    bool center = true;
+    bool resizable = true;
+    bool file_drop_enabled = true;
+};
+
+struct Icon {
+    int width = 0;
+    int height = 0;
+    // width × height × 4 bytes, row by row, not premultiplied.
+    std::span<const std::byte> rgba;
+};
+
+// Everything the shell is built from; fixed at build time by the program.
+struct Context {
+    PackageInfo package;
+    std::string identifier;
+    std::vector<WindowConfig> windows;
+    ContentSecurityPolicy security_policy;
+    // Settings of each plugin by its name ({"updater": {"endpoints": [...], ...}, ...}).
+    Json plugin_settings = Json::object();
+    GrantedSet granted;
+    Icon icon;
+    std::shared_ptr<AssetProvider> assets;
+};
+
+}

@@ -1,0 +1,208 @@
+#include "bridge/bridge.h"
+
+#include "asset/protocol.h"
+#include "log/logger.h"
+
+#include <webkit2/webkit2.h>
+
+namespace quorvel::shell::bridge {
+
+namespace {
+
+constexpr const char* k_target = "quorvel::shell::bridge";
+
+// The bridge keeps its own reference to postMessage so that a page script that replaces
+// `window.webkit` later cannot intercept commands, and freezes the object it publishes.
+constexpr const char* k_script = R"JS((() => {
+  if (window.__QUORVEL_SHELL__ || location.protocol !== "quorvel-app:") return;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const channel = handlers && handlers.quorvel;
+  if (!channel) return;
+  const post = channel.postMessage.bind(channel);
+  const callbacks = new Map();
+  let nextCallback = 1;
+  const reason = (error) => (error instanceof Error ? error.message : String(error));
+  const label = __LABEL__;
+  const shell = {
+    invoke(command, args = {}) {
+      let text;
+      try {
+        text = JSON.stringify(args === undefined || args === null ? {} : args);
+      } catch (error) {
+        return Promise.reject("invalid arguments: " + reason(error));
+      }
+      return post({ command: String(command), args: text }).then(
+        (answer) => (answer === undefined || answer === null ? null : JSON.parse(answer)),
+        (error) => Promise.reject(reason(error)));
+    },
+    transformCallback(callback, once = false) {
+      const id = nextCallback++;
+      callbacks.set(id, { callback, once: Boolean(once) });
+      return id;
+    },
+    unregisterCallback(id) {
+      callbacks.delete(id);
+    },
+    __deliver(id, value) {
+      const entry = callbacks.get(id);
+      if (!entry) return;
+      if (entry.once) callbacks.delete(id);
+      try {
+        entry.callback(value);
+      } catch (error) {
+        setTimeout(() => { throw error; });
+      }
+    },
+    metadata: Object.freeze({
+      currentWindow: Object.freeze({ label }),
+      currentWebview: Object.freeze({ label }),
+    }),
+  };
+  Object.defineProperty(window, "__QUORVEL_SHELL__", {
+    value: Object.freeze(shell), enumerable: false, writable: false, configurable: false,
+  });
+})();
+)JS";
+
+// Holds what an answer needs until it is sent, possibly after a blocking worker finished.
+struct PendingReply {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+
+    PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+        : reply(webkit_script_message_reply_ref(r))
+        , context(JSC_CONTEXT(g_object_ref(c)))
+    {
+    }
+    ~PendingReply()
+    {
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+    }
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+
+    void send(const Result<Json>& result)
+    {
+        if (!result) {
+            webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+            return;
+        }
+        auto text = result->dump(-1, ' ', false, Json::error_handler_t::replace);
+        JSCValue* value = jsc_value_new_string(context, text.c_str());
+        webkit_script_message_reply_return_value(reply, value);
+        g_object_unref(value);
+    }
+};
+
+std::optional<std::string> string_property(JSCValue* object, const char* name)
+{
+    if (!jsc_value_is_object(object))
+        return std::nullopt;
+    JSCValue* value = jsc_value_object_get_property(object, name);
+    std::optional<std::string> text;
+    if (jsc_value_is_string(value)) {
+        char* raw = jsc_value_to_string(value);
+        text = raw;
+        g_free(raw);
+    }
+    g_object_unref(value);
+    return text;
+}
+
+struct HandlerData {
+    AppInner* inner;
+    std::string window_label;
+};
+
+void dispatch(AppInner& inner, const std::string& window_label, JSCValue* message, WebKitScriptMessageReply* raw_reply)
+{
+    auto reply = std::make_shared<PendingReply>(raw_reply, jsc_value_get_context(message));
+    auto command_name = string_property(message, "command");
+    auto args_text = string_property(message, "args");
+    if (!command_name || !args_text) {
+        reply->send(std::unexpected(std::string("invalid request: expected a command name and arguments")));
+        return;
+    }
+    auto args = Json::parse(*args_text, nullptr, false);
+    if (args.is_discarded() || !args.is_object()) {
+        reply->send(std::unexpected("invalid arguments for " + *command_name + ": expected an object"));
+        return;
+    }
+
+    auto* window = inner.window(window_label);
+    const char* uri = window && window->view ? webkit_web_view_get_uri(window->view) : nullptr;
+    Caller caller { uri && protocol::is_own_origin(uri), window_label };
+    if (auto granted = inner.context.granted.check(caller, *command_name, args); !granted) {
+        log::warn(k_target, granted.error());
+        reply->send(std::unexpected(granted.error()));
+        return;
+    }
+    auto found = inner.commands.find(*command_name);
+    if (found == inner.commands.end()) {
+        reply->send(std::unexpected("command " + *command_name + " not found"));
+        return;
+    }
+    auto [plugin_index, command_index] = found->second;
+    auto const& command = inner.plugins[plugin_index].commands[command_index];
+    AppHandle app(inner.shared_from_this());
+    Invocation invocation { window_label, std::move(args) };
+    if (command.runs == Runs::OnWindowThread) {
+        reply->send(command.handler(app, invocation));
+        return;
+    }
+    auto handler = command.handler;
+    app.runtime().spawn_blocking([app, handler, invocation = std::move(invocation), reply]() mutable {
+        Result<Json> result = std::unexpected(std::string("command failed"));
+        try {
+            result = handler(app, invocation);
+        } catch (const std::exception& error) {
+            result = std::unexpected(std::string("command failed: ") + error.what());
+        }
+        app.run_on_window_thread([reply, result = std::move(result)] { reply->send(result); });
+    });
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer user_data)
+{
+    auto* data = static_cast<HandlerData*>(user_data);
+    dispatch(*data->inner, data->window_label, message, reply);
+    return TRUE;
+}
+
+}
+
+std::string bridge_script(const std::string& window_label)
+{
+    std::string script = k_script;
+    auto at = script.find("__LABEL__");
+    script.replace(at, 9, Json(window_label).dump());
+    return script;
+}
+
+void install(AppInner& inner, WindowState& window)
+{
+    auto* data = new HandlerData { &inner, window.config.label };
+    g_signal_connect_data(window.content_manager, (std::string("script-message-with-reply-received::") + k_handler_name).c_str(),
+                          G_CALLBACK(on_message), data,
+                          [](gpointer owned, GClosure*) { delete static_cast<HandlerData*>(owned); }, GConnectFlags(0));
+    webkit_user_content_manager_register_script_message_handler_with_reply(window.content_manager, k_handler_name, nullptr);
+    for (auto const& source : page_start_scripts(inner, window.config.label)) {
+        WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(window.content_manager, script);
+        webkit_user_script_unref(script);
+    }
+}
+
+void deliver(WindowState& window, std::uint64_t callback, const Json& value)
+{
+    if (!window.view)
+        return;
+    auto script = "window.__QUORVEL_SHELL__ && window.__QUORVEL_SHELL__.__deliver(" + std::to_string(callback) + ", "
+        + value.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
+    webkit_web_view_evaluate_javascript(window.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/internal/app_inner.h"
+
+#include <string>
+
+// The command bridge between pages and native code.
+//
+// Every page of the program's own origin gets `window.__QUORVEL_SHELL__` before its own
+// scripts run:
+//   invoke(command, args = {})          -> Promise of the answer; rejects with a message string
+//   transformCallback(callback, once)   -> callback id for `plugin:event|listen` (`handler`)
+//   unregisterCallback(id)
+//   metadata.currentWindow.label, metadata.currentWebview.label
+// Events reach a callback as {event, id, payload}.
+//
+// Requests travel through a WebKit script message handler with a reply. The caller's origin and
+// window are taken from the web view that received the message, never from the message.
+namespace quorvel::shell::bridge {
+
+inline constexpr const char* k_handler_name = "quorvel";
+
+std::string bridge_script(const std::string& window_label);
+
+// Installs the handler and the start scripts on a new window's content manager.
+void install(AppInner& inner, WindowState& window);
+
+// Calls `callback` of the page in `window` with `value` (window thread).
+void deliver(WindowState& window, std::uint64_t callback, const Json& value);
+
+}

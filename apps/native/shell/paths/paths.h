@@ -1,0 +1,28 @@
+#pragma once
+
+#include "try.h"
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+// Where the program keeps its per-user files.
+namespace quorvel::paths {
+
+inline constexpr std::string_view k_identifier = "dev.tallowin.quorvel";
+
+// Reads an environment variable; null when unset. Injected so that tests need not touch
+// the real environment.
+using Environment = std::function<const char*(const char*)>;
+Environment process_environment();
+
+// $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share.
+[[nodiscard]] Result<std::filesystem::path> data_dir(const Environment& env = process_environment());
+
+// The data directory, then the application identifier.
+[[nodiscard]] Result<std::filesystem::path> app_data_dir(const Environment& env = process_environment());
+
+// The application data directory, then "logs".
+[[nodiscard]] Result<std::filesystem::path> log_dir(const Environment& env = process_environment());
+
+}
