@@ -1,0 +1,1 @@
+(function(){try{var t=localStorage.getItem("quorvel_theme");if(t!=="light"&&t!=="dark")t="system";var d=t==="dark"||(t!=="light"&&window.matchMedia("(prefers-color-scheme: dark)").matches);var e=document.documentElement;e.classList.toggle("dark",d);e.style.colorScheme=d?"dark":"light"}catch(_){}})();

@@ -1,0 +1,51 @@
+import { useState } from "react";
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { dateOfBirthBody } from "@/domain/api";
+import { api, unwrap } from "@/lib/api/client";
+import { sessionQueryOptions } from "@/features/session/session";
+import { Button, Field, ErrorText } from "@/components/ui";
+import { Modal } from "./modal";
+import { m } from "@/paraglide/messages.js";
+
+let dismissedThisPageLoad = false;
+
+export function DateOfBirthPrompt() {
+  const { data: session } = useQuery(sessionQueryOptions);
+  const queryClient = useQueryClient();
+  const [dismissed, setDismissed] = useState(dismissedThisPageLoad);
+  const [value, setValue] = useState("");
+  const [error, setError] = useState<string | null>(null);
+  const save = useMutation({
+    mutationFn: async (dateOfBirth: string) => unwrap(await api.me["date-of-birth"].put({ dateOfBirth })),
+    onSuccess: () => queryClient.invalidateQueries({ queryKey: ["me"] }),
+    onError: () => setError(m.auth_error_generic()),
+  });
+  const me = session?.me;
+  if (!me || !me.user.username || me.profile?.dateOfBirth || dismissed) return null;
+  const dismiss = () => {
+    dismissedThisPageLoad = true;
+    setDismissed(true);
+  };
+  return (
+    <Modal open title={m.dob_title()} description={m.dob_text()} onClose={dismiss}>
+      <form
+        className="flex flex-col gap-3"
+        noValidate
+        onSubmit={(e) => {
+          e.preventDefault();
+          const parsed = dateOfBirthBody.safeParse({ dateOfBirth: value });
+          if (!parsed.success) return setError(m.dob_invalid());
+          setError(null);
+          save.mutate(parsed.data.dateOfBirth);
+        }}
+      >
+        <Field type="date" label={m.dob_title()} name="dob" value={value} onChange={(e) => setValue(e.target.value)} max={new Date().toISOString().slice(0, 10)} />
+        {error ? <ErrorText>{error}</ErrorText> : null}
+        <div className="flex justify-end gap-2">
+          <Button type="button" variant="ghost" onClick={dismiss}>{m.dob_later()}</Button>
+          <Button type="submit" busy={save.isPending}>{m.dob_submit()}</Button>
+        </div>
+      </form>
+    </Modal>
+  );
+}

@@ -1,0 +1,54 @@
+// The root loading step: theme, session and meta record, read in parallel before any screen.
+import { queryOptions, type QueryClient } from "@tanstack/react-query";
+import type { MeRecord, MetaRecord } from "@/domain/api";
+import { restriction as restrictionSchema, type Restriction } from "@/domain/restriction";
+import { api, errorCode } from "@/lib/api/client";
+import { getToken } from "@/lib/api/token";
+import { isNativeTarget } from "@/lib/native/platform";
+import { metaQueryOptions } from "@/lib/meta";
+import { readTheme, type Theme } from "@/lib/theme";
+
+export type Session = { me: MeRecord | null; restriction: Restriction | null };
+export type RootContext = Session & { theme: Theme; meta: MetaRecord };
+
+// The last session the server confirmed in this page load; a network failure keeps it.
+let lastFresh: Session = { me: null, restriction: null };
+
+export function restrictionFrom(value: unknown): Restriction | null {
+  const inner = (value as { error?: { details?: unknown } } | null)?.error;
+  const candidates = [inner?.details, (inner?.details as { restriction?: unknown } | undefined)?.restriction, inner];
+  for (const candidate of candidates) {
+    const parsed = restrictionSchema.safeParse(candidate);
+    if (parsed.success) return parsed.data;
+  }
+  return { kind: "ban", reason: null, note: null };
+}
+
+export async function fetchSession(): Promise<Session> {
+  if (isNativeTarget && !getToken()) return (lastFresh = { me: null, restriction: null });
+  const result = await api.me.get<MeRecord>();
+  if (!result.error) return (lastFresh = { me: result.data, restriction: null });
+  const { status, value } = result.error;
+  if (status === 403 && errorCode(value) === "user_banned") return (lastFresh = { me: null, restriction: restrictionFrom(value) });
+  if (status === 401 || status === 403) return (lastFresh = { me: null, restriction: null });
+  return lastFresh;
+}
+
+export const sessionQueryOptions = queryOptions({
+  queryKey: ["me"],
+  queryFn: fetchSession,
+  staleTime: 30_000,
+  retry: false,
+});
+
+export async function loadRootContext(queryClient: QueryClient): Promise<RootContext> {
+  const [session, meta] = await Promise.all([
+    queryClient.fetchQuery(sessionQueryOptions),
+    queryClient.ensureQueryData(metaQueryOptions),
+  ]);
+  return { theme: readTheme(), ...session, meta };
+}
+
+export function resetSessionForTests(): void {
+  lastFresh = { me: null, restriction: null };
+}

@@ -1,0 +1,125 @@
+// The signed-in application shell (sidebar, header, main area) and the public shell.
+import { Link, useNavigate } from "@tanstack/react-router";
+import { useQuery } from "@tanstack/react-query";
+import { useState, type ReactNode } from "react";
+import * as Dialog from "@radix-ui/react-dialog";
+import { PRIMARY_NAV } from "./navigation";
+import { featureEnabled, metaQueryOptions } from "@/lib/meta";
+import { sessionQueryOptions } from "@/features/session/session";
+import { isStaff } from "@/lib/roles";
+import { useReloadSession } from "@/routes/__root";
+import { signOut } from "@/features/auth/auth-client";
+import { ThemeSwitch } from "./theme-switch";
+import { m } from "@/paraglide/messages.js";
+
+function Logo() {
+  return (
+    <Link to="/" className="flex items-center gap-2 font-display text-lg font-extrabold">
+      <img src="/brand/quorvel-symbol-color-light.svg" alt="" width={28} height={28} className="dark:hidden" />
+      <img src="/brand/quorvel-symbol-color-dark.svg" alt="" width={28} height={28} className="hidden dark:block" />
+      Quorvel
+    </Link>
+  );
+}
+
+function NavList({ onNavigate }: { onNavigate?: () => void }) {
+  const { data: meta } = useQuery(metaQueryOptions);
+  const { data: session } = useQuery(sessionQueryOptions);
+  const items = PRIMARY_NAV.filter((item) => (!item.feature || featureEnabled(meta, item.feature)) && (!item.staff || isStaff(session?.me?.user.role)));
+  return (
+    <nav aria-label={m.nav_primary()}>
+      <ul className="flex flex-col gap-0.5">
+        {items.map((item) => (
+          <li key={item.to}>
+            <Link
+              to={item.to}
+              onClick={onNavigate}
+              activeOptions={{ exact: item.to === "/board" }}
+              className="block rounded-lg px-3 py-2 text-sm font-medium text-zinc-700 hover:bg-zinc-100 dark:text-zinc-300 dark:hover:bg-zinc-800"
+              activeProps={{ className: "bg-amber-100 text-zinc-950 dark:bg-amber-400/15 dark:text-amber-200", "aria-current": "page" }}
+            >
+              {item.label()}
+            </Link>
+          </li>
+        ))}
+      </ul>
+    </nav>
+  );
+}
+
+function SignOutButton() {
+  const reload = useReloadSession();
+  const navigate = useNavigate();
+  return (
+    <button
+      className="rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 dark:hover:bg-zinc-800"
+      onClick={async () => {
+        await signOut();
+        await reload();
+        await navigate({ to: "/" });
+      }}
+    >
+      {m.nav_sign_out()}
+    </button>
+  );
+}
+
+export function AppShell({ children }: { children: ReactNode }) {
+  const [open, setOpen] = useState(false);
+  const { data: session } = useQuery(sessionQueryOptions);
+  return (
+    <div className="flex min-h-dvh">
+      <aside className="sticky top-0 hidden h-dvh w-60 shrink-0 flex-col gap-4 overflow-y-auto border-r border-zinc-200 p-4 lg:flex dark:border-zinc-800">
+        <Logo />
+        <NavList />
+      </aside>
+      <div className="flex min-w-0 flex-1 flex-col">
+        <header className="sticky top-0 z-10 flex items-center gap-2 border-b border-zinc-200 bg-white/90 px-4 py-2 backdrop-blur dark:border-zinc-800 dark:bg-zinc-950/90">
+          <Dialog.Root open={open} onOpenChange={setOpen}>
+            <Dialog.Trigger className="rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 lg:hidden dark:hover:bg-zinc-800">{m.nav_menu()}</Dialog.Trigger>
+            <Dialog.Portal>
+              <Dialog.Overlay className="fixed inset-0 z-40 bg-black/40" />
+              <Dialog.Content className="fixed inset-y-0 left-0 z-50 w-72 overflow-y-auto bg-white p-4 dark:bg-zinc-950">
+                <Dialog.Title className="sr-only">{m.nav_menu()}</Dialog.Title>
+                <NavList onNavigate={() => setOpen(false)} />
+              </Dialog.Content>
+            </Dialog.Portal>
+          </Dialog.Root>
+          <div className="lg:hidden"><Logo /></div>
+          <div className="ml-auto flex items-center gap-1">
+            <ThemeSwitch />
+            <Link to="/settings" className="rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 dark:hover:bg-zinc-800" data-testid="settings-link">
+              {m.nav_settings()}
+            </Link>
+            <span className="hidden text-sm text-zinc-500 sm:inline" data-testid="signed-in-as">@{session?.me?.user.username ?? ""}</span>
+            <SignOutButton />
+          </div>
+        </header>
+        <main className="mx-auto w-full max-w-6xl flex-1 p-4 sm:p-6">{children}</main>
+      </div>
+    </div>
+  );
+}
+
+export function PublicShell({ children }: { children: ReactNode }) {
+  return (
+    <div className="flex min-h-dvh flex-col">
+      <header className="flex items-center gap-2 border-b border-zinc-200 px-4 py-3 dark:border-zinc-800">
+        <Logo />
+        <div className="ml-auto flex items-center gap-1">
+          <ThemeSwitch />
+          <Link to="/sign-in" className="rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 dark:hover:bg-zinc-800">{m.nav_sign_in()}</Link>
+          <Link to="/sign-up" className="rounded-lg bg-brand px-3 py-2 text-sm font-semibold text-zinc-950">{m.nav_sign_up()}</Link>
+        </div>
+      </header>
+      <main className="mx-auto w-full max-w-5xl flex-1 p-4 sm:p-6">{children}</main>
+      <footer className="flex flex-wrap justify-center gap-4 border-t border-zinc-200 px-4 py-6 text-sm text-zinc-500 dark:border-zinc-800">
+        <Link to="/legal/terms">{m.footer_terms()}</Link>
+        <Link to="/legal/privacy">{m.footer_privacy()}</Link>
+        <Link to="/legal/cookies">{m.footer_cookies()}</Link>
+        <Link to="/legal/imprint">{m.footer_imprint()}</Link>
+        <Link to="/costs">{m.footer_costs()}</Link>
+      </footer>
+    </div>
+  );
+}

@@ -1,0 +1,70 @@
+import { createRootRouteWithContext, Outlet, redirect, useRouter, useRouterState } from "@tanstack/react-router";
+import type { QueryClient } from "@tanstack/react-query";
+import { useEffect } from "react";
+import { loadRootContext, type RootContext } from "@/features/session/session";
+import { isPublicPath } from "@/lib/paths";
+import { ToastArea } from "@/components/ui/toast";
+import { ConsentBanner } from "@/features/onboarding/consent-banner";
+import { NativeEffects } from "@/features/shell/native-effects";
+import { ReferralRecorder } from "@/features/onboarding/referral-recorder";
+import { UsernameOnboarding } from "@/features/onboarding/username-onboarding";
+import { DateOfBirthPrompt } from "@/features/onboarding/date-of-birth-prompt";
+import { EditionNotice } from "@/features/onboarding/edition-notice";
+import { AppLock } from "@/features/shell/app-lock";
+import { RestrictionNotice } from "@/features/shell/restriction-notice";
+import { AppShell, PublicShell } from "@/features/shell/shells";
+import { NotFound } from "@/features/shell/not-found";
+
+export type RouterContext = { queryClient: QueryClient };
+
+export const rootRoute = createRootRouteWithContext<RouterContext>()({
+  beforeLoad: async ({ context, location }): Promise<RootContext> => {
+    const root = await loadRootContext(context.queryClient);
+    if (!root.me && !root.restriction && !isPublicPath(location.pathname)) {
+      throw redirect({ to: "/sign-in", search: { redirect: location.href } });
+    }
+    return root;
+  },
+  component: RootLayout,
+  notFoundComponent: NotFound,
+});
+
+export function useRoot(): RootContext {
+  return rootRoute.useRouteContext() as RootContext;
+}
+
+function RootLayout() {
+  const { me, restriction } = useRoot();
+  const pathname = useRouterState({ select: (s) => s.location.pathname });
+
+  useEffect(() => {
+    document.documentElement.dataset.hydrated = "true";
+  }, []);
+
+  if (restriction) return <RestrictionNotice restriction={restriction} />;
+
+  const bare = pathname.startsWith("/s/");
+  const page = bare ? <Outlet /> : me ? <AppShell><Outlet /></AppShell> : <PublicShell><Outlet /></PublicShell>;
+  return (
+    <>
+      {page}
+      <ToastArea />
+      <ConsentBanner />
+      <NativeEffects />
+      <ReferralRecorder />
+      <UsernameOnboarding />
+      <DateOfBirthPrompt />
+      <EditionNotice />
+      <AppLock />
+    </>
+  );
+}
+
+/** Reloads the session and the route data, e.g. after sign-in, sign-out or session expiry. */
+export function useReloadSession(): () => Promise<void> {
+  const router = useRouter();
+  return async () => {
+    await router.options.context.queryClient.invalidateQueries({ queryKey: ["me"] });
+    await router.invalidate();
+  };
+}
