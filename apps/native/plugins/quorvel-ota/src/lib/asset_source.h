@@ -1,0 +1,30 @@
+#pragma once
+
+#include "asset/asset_provider.h"
+#include "ota/mod/context.h"
+
+#include <memory>
+
+namespace quorvel::ota {
+
+// The OTA asset source in front of the embedded assets. It keeps the embedded provider and a
+// shared reference to the OTA context. For now it serves the embedded bundle as it is; the
+// OTA runtime makes the start decision in `setup` and serves the chosen bundle from here.
+class OtaAssetSource final : public shell::AssetProvider {
+public:
+    OtaAssetSource(std::shared_ptr<shell::AssetProvider> embedded, std::shared_ptr<OtaContext> context);
+
+    void setup(shell::AppHandle& app) override;
+    std::optional<shell::Bytes> get(std::string_view path) override;
+    std::vector<std::string> paths() override;
+    std::vector<std::string> page_hash_sources(std::string_view html_path) override;
+
+    const std::shared_ptr<OtaContext>& context() const { return m_context; }
+    const std::shared_ptr<shell::AssetProvider>& embedded() const { return m_embedded; }
+
+private:
+    std::shared_ptr<shell::AssetProvider> m_embedded;
+    std::shared_ptr<OtaContext> m_context;
+};
+
+}
