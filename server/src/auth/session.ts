@@ -1,0 +1,111 @@
+import type { FastifyReply, FastifyRequest } from 'fastify';
+import type { AppContext, Auth } from '../context';
+import type { DB } from '../db/database';
+import type { UserTable } from '../db/schema';
+import { ApiError, unauthorized } from '../http/errors';
+import { newId, randomToken, sha256 } from '../http/util';
+import { restrictionMessage, type Restriction } from '../../../web/src/domain/index';
+
+// Writing the last-use time on every request would turn every read into a write; once a
+// minute is enough to tell active sessions apart.
+const LAST_USED_GRANULARITY_MS = 60_000;
+
+export async function createSession(db: DB, userId: string, days: number, userAgent: string | null): Promise<string> {
+  const token = randomToken();
+  const now = new Date();
+  await db
+    .insertInto('sessions')
+    .values({
+      id: newId(),
+      user_id: userId,
+      token_hash: sha256(token),
+      created_at: now.toISOString(),
+      last_used_at: now.toISOString(),
+      expires_at: new Date(now.getTime() + days * 86_400_000).toISOString(),
+      rotated_at: null,
+      user_agent: userAgent?.slice(0, 200) ?? null,
+    })
+    .execute();
+  return token;
+}
+
+export function bearerToken(request: FastifyRequest): string | null {
+  const header = request.headers.authorization;
+  if (!header) return null;
+  const match = /^Bearer\s+([A-Za-z0-9_-]{20,200})$/i.exec(header.trim());
+  return match ? match[1] : null;
+}
+
+/**
+ * Finds the session of a request and rotates its token once it is older than the rotation
+ * age: the answer then carries the new token in `set-auth-token`, and the old one keeps
+ * working only for a short grace so that requests already in flight do not fail.
+ */
+export async function resolveSession(ctx: AppContext, request: FastifyRequest, reply: FastifyReply): Promise<Auth | null> {
+  const token = bearerToken(request);
+  if (!token) return null;
+  const { db, config } = ctx;
+  const session = await db.selectFrom('sessions').selectAll().where('token_hash', '=', sha256(token)).executeTakeFirst();
+  if (!session) return null;
+  const now = Date.now();
+  if (Date.parse(session.expires_at) <= now) return null;
+  if (session.rotated_at && now - Date.parse(session.rotated_at) > config.tokenGraceSeconds * 1000) return null;
+  const user = await db.selectFrom('users').selectAll().where('id', '=', session.user_id).executeTakeFirst();
+  if (!user) return null;
+
+  if (!session.rotated_at && now - Date.parse(session.created_at) >= config.tokenRotateSeconds * 1000) {
+    const fresh = await db.transaction().execute(async (trx) => {
+      // The update is conditional so that two concurrent requests cannot both rotate.
+      const marked = await trx
+        .updateTable('sessions')
+        .set({ rotated_at: new Date(now).toISOString() })
+        .where('id', '=', session.id)
+        .where('rotated_at', 'is', null)
+        .executeTakeFirst();
+      if (Number(marked.numUpdatedRows) !== 1) return null;
+      return createSession(trx as unknown as DB, user.id, config.sessionDays, session.user_agent);
+    });
+    if (fresh) reply.header('set-auth-token', fresh);
+  } else if (now - Date.parse(session.last_used_at) > LAST_USED_GRANULARITY_MS) {
+    await db.updateTable('sessions').set({ last_used_at: new Date(now).toISOString() }).where('id', '=', session.id).execute();
+  }
+  return { user, session };
+}
+
+export function activeRestriction(user: UserTable, now = Date.now()): Restriction | null {
+  if (user.restriction_kind === 'ban') {
+    return { kind: 'ban', reason: user.restriction_reason, note: user.restriction_note };
+  }
+  if (user.restriction_kind === 'suspension' && user.restriction_until && Date.parse(user.restriction_until) > now) {
+    return { kind: 'suspension', reason: user.restriction_reason, note: user.restriction_note, until: user.restriction_until };
+  }
+  return null;
+}
+
+export function bannedError(restriction: Restriction): ApiError {
+  return new ApiError(403, 'user_banned', restrictionMessage(restriction), { restriction });
+}
+
+/** The signed-in, unrestricted user of a request, or the matching error answer. */
+export function requireUser(request: FastifyRequest): UserTable {
+  if (!request.auth) throw unauthorized();
+  const restriction = activeRestriction(request.auth.user);
+  if (restriction) throw bannedError(restriction);
+  return request.auth.user;
+}
+
+/** Trading needs a public name; users who signed in through a provider may not have one yet. */
+export function requireUsername(request: FastifyRequest): UserTable {
+  const user = requireUser(request);
+  if (!user.username) throw new ApiError(403, 'username_required', 'choose a username first');
+  return user;
+}
+
+export async function revokeSession(db: DB, sessionId: string): Promise<void> {
+  await db.deleteFrom('sessions').where('id', '=', sessionId).execute();
+}
+
+export async function revokeAllSessions(db: DB, userId: string): Promise<void> {
+  await db.deleteFrom('sessions').where('user_id', '=', userId).execute();
+}
+

@@ -1,0 +1,59 @@
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const serverRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+
+export interface Config {
+  host: string;
+  port: number;
+  dataDir: string;
+  catalogDir: string;
+  seedDemo: boolean;
+  /** Origins allowed to call the API from a browser context besides the program's own scheme. */
+  corsOrigins: string[];
+  /** Public address of the web client, used in links inside e-mails. */
+  publicWebUrl: string;
+  /** Address of this server as seen by a browser, used for native sign-in pages. */
+  publicApiUrl: string;
+  tokenRotateSeconds: number;
+  tokenGraceSeconds: number;
+  sessionDays: number;
+  pingIntervalMs: number;
+  smtpUrl: string | null;
+  mailFrom: string;
+  signInLimitPerMinute: number;
+  logLevel: string;
+}
+
+const DEFAULT_CORS_ORIGINS = [
+  'http://localhost:5173', 'http://127.0.0.1:5173', 'http://localhost:4173', 'http://127.0.0.1:4173',
+];
+
+function intFrom(value: string | undefined, fallback: number): number {
+  if (value === undefined || value === '') return fallback;
+  const n = Number(value);
+  if (!Number.isFinite(n) || n < 0) throw new Error(`not a non-negative number: ${value}`);
+  return n;
+}
+
+export function loadConfig(env: NodeJS.ProcessEnv = process.env): Config {
+  const port = intFrom(env.PORT, 8787);
+  return {
+    host: env.HOST ?? '127.0.0.1',
+    port,
+    dataDir: path.resolve(env.QUORVEL_DATA_DIR ?? path.join(serverRoot, '.data')),
+    catalogDir: path.resolve(env.QUORVEL_CATALOG_DIR ?? path.join(serverRoot, '..', '..', 'shared', 'data', 'catalog')),
+    seedDemo: env.QUORVEL_SEED_DEMO === '1',
+    corsOrigins: env.QUORVEL_CORS_ORIGINS ? env.QUORVEL_CORS_ORIGINS.split(',').map((s) => s.trim()).filter(Boolean) : DEFAULT_CORS_ORIGINS,
+    publicWebUrl: env.QUORVEL_PUBLIC_WEB_URL ?? 'http://127.0.0.1:5173',
+    publicApiUrl: env.QUORVEL_PUBLIC_API_URL ?? `http://127.0.0.1:${port}`,
+    tokenRotateSeconds: intFrom(env.QUORVEL_TOKEN_ROTATE_SECONDS, 24 * 3600),
+    tokenGraceSeconds: intFrom(env.QUORVEL_TOKEN_GRACE_SECONDS, 60),
+    sessionDays: intFrom(env.QUORVEL_SESSION_DAYS, 30),
+    pingIntervalMs: intFrom(env.QUORVEL_PING_MS, 25_000),
+    smtpUrl: env.QUORVEL_SMTP_URL || null,
+    mailFrom: env.QUORVEL_MAIL_FROM ?? 'Quorvel <no-reply@quorvel.app>',
+    signInLimitPerMinute: intFrom(env.QUORVEL_SIGNIN_LIMIT, 10),
+    logLevel: env.LOG_LEVEL ?? 'info',
+  };
+}

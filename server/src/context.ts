@@ -1,0 +1,23 @@
+import type { Config } from './config';
+import type { DB } from './db/database';
+import type { Mailer } from './mail/mailer';
+import type { EventBus } from './modules/realtime/bus';
+import type { SessionTable, UserTable } from './db/schema';
+
+export interface AppContext {
+  db: DB;
+  config: Config;
+  mailer: Mailer;
+  bus: EventBus;
+}
+
+export interface Auth {
+  user: UserTable;
+  session: SessionTable;
+}
+
+declare module 'fastify' {
+  interface FastifyRequest {
+    auth: Auth | null;
+  }
+}

@@ -1,0 +1,331 @@
+// Row types of every table, as Kysely sees them. Times are ISO 8601 text, flags are 0/1
+// integers and structured values are JSON text, which both SQLite and PostgreSQL store as is.
+
+export interface UserTable {
+  id: string;
+  email: string;
+  name: string;
+  username: string | null;
+  password_hash: string | null;
+  role: string;
+  email_verified_at: string | null;
+  restriction_kind: string | null;
+  restriction_reason: string | null;
+  restriction_note: string | null;
+  restriction_until: string | null;
+  deletion_scheduled_at: string | null;
+  referral_tag: string;
+  referred_by: string | null;
+  created_at: string;
+  updated_at: string;
+}
+
+export interface ProfileTable {
+  user_id: string;
+  display_name: string;
+  bio: string | null;
+  date_of_birth: string | null;
+  edition: string;
+  language: string;
+  currency: string;
+  time_zone: string;
+  region_code: string | null;
+  province_code: string | null;
+  city_code: string | null;
+  edition_notice_seen_at: string | null;
+  visibility: string;
+  links: string;
+  contact_methods: string;
+  updated_at: string;
+}
+
+export interface UserSettingTable {
+  user_id: string;
+  kind: string;
+  value: string;
+  updated_at: string;
+}
+
+export interface SessionTable {
+  id: string;
+  user_id: string;
+  token_hash: string;
+  created_at: string;
+  last_used_at: string;
+  expires_at: string;
+  /** Set when a newer token replaced this one; the old token then works only for a short grace. */
+  rotated_at: string | null;
+  user_agent: string | null;
+}
+
+export interface VerificationTokenTable {
+  id: string;
+  user_id: string;
+  kind: string;
+  token_hash: string;
+  expires_at: string;
+  used_at: string | null;
+  created_at: string;
+}
+
+export interface NativeAuthCodeTable {
+  code_hash: string;
+  challenge: string;
+  user_id: string;
+  expires_at: string;
+  used_at: string | null;
+  created_at: string;
+}
+
+export interface OwnedRecordTable {
+  id: string;
+  user_id: string;
+  data: string;
+  is_default: number;
+  created_at: string;
+  updated_at: string;
+}
+
+export interface BlockTable {
+  user_id: string;
+  blocked_user_id: string;
+  created_at: string;
+}
+
+export interface NotificationTable {
+  id: string;
+  user_id: string;
+  type: string;
+  data: string;
+  read_at: string | null;
+  created_at: string;
+}
+
+export interface ReferralTable {
+  id: string;
+  referrer_id: string;
+  referred_user_id: string;
+  tag: string;
+  created_at: string;
+}
+
+export interface ExportTable {
+  id: string;
+  user_id: string;
+  status: string;
+  file_name: string | null;
+  size: number | null;
+  created_at: string;
+  ready_at: string | null;
+}
+
+export interface SeriesTable {
+  id: string;
+  name: string;
+  release_date: string | null;
+}
+
+export interface SetTable {
+  id: string;
+  name: string;
+  names: string;
+  series_id: string;
+  release_date: string | null;
+  official_count: number;
+  total_count: number;
+  abbreviation: string | null;
+  set_type: string;
+  languages: string;
+  card_count: number;
+}
+
+export interface ItemTable {
+  id: string;
+  kind: string;
+  language: string;
+  set_id: string;
+  series_id: string;
+  set_type: string;
+  release_date: string | null;
+  number: string | null;
+  sort_number: number;
+  name: string;
+  name_norm: string;
+  category: string | null;
+  rarity: string | null;
+  illustrator: string | null;
+  hp: number | null;
+  stage: string | null;
+  dex_ids: string;
+  types: string;
+  variants: string;
+  regulation_mark: string | null;
+  product_type: string | null;
+  barcode: string | null;
+  promo_stamp: string | null;
+  usd: number | null;
+  eur: number | null;
+  price_updated_at: string | null;
+}
+
+export interface ItemDexTable {
+  item_id: string;
+  dex_id: number;
+}
+
+export interface ItemTypeTable {
+  item_id: string;
+  type: string;
+}
+
+export interface PricePointTable {
+  item_id: string;
+  date: string;
+  usd: number | null;
+  eur: number | null;
+}
+
+export interface FxRateTable {
+  date: string;
+  currency: string;
+  per_usd: number;
+}
+
+export interface SyncRunTable {
+  job: string;
+  last_success_at: string | null;
+  last_error_at: string | null;
+  detail: string | null;
+}
+
+export interface SeedStateTable {
+  key: string;
+  value: string;
+}
+
+export interface RegionTable {
+  code: string;
+  name: string;
+  designation: string | null;
+}
+
+export interface ProvinceTable {
+  code: string;
+  name: string;
+  region_code: string;
+}
+
+export interface CityTable {
+  code: string;
+  name: string;
+  province_code: string | null;
+  region_code: string;
+}
+
+export interface CopyTable {
+  id: string;
+  user_id: string;
+  item_id: string;
+  variant: string;
+  language: string;
+  condition: string;
+  sealed_condition: string | null;
+  grader: string | null;
+  grade: number | null;
+  acquired_how: string;
+  acquired_at: string | null;
+  purchase_price: number | null;
+  purchase_currency: string | null;
+  binder_id: string | null;
+  note: string | null;
+  quantity: number;
+  reserved_quantity: number;
+  trade_quantity: number;
+  created_at: string;
+  updated_at: string;
+}
+
+export interface InventoryEventTable {
+  id: string;
+  user_id: string;
+  batch_id: string;
+  kind: string;
+  copy_id: string;
+  before_json: string | null;
+  after_json: string | null;
+  created_at: string;
+  undone_at: string | null;
+}
+
+export interface DisposalTable {
+  id: string;
+  user_id: string;
+  copy_id: string;
+  item_id: string;
+  variant: string;
+  kind: string;
+  quantity: number;
+  price: number | null;
+  currency: string | null;
+  at: string;
+  note: string | null;
+  status: string;
+  copy_snapshot: string;
+  created_at: string;
+  completed_at: string | null;
+}
+
+export interface IdempotencyKeyTable {
+  user_id: string;
+  key: string;
+  scope: string;
+  request_hash: string;
+  status_code: number;
+  response_json: string;
+  created_at: string;
+}
+
+export interface AnnouncementTable {
+  id: string;
+  message: string;
+  level: string;
+  starts_at: string;
+  ends_at: string | null;
+  created_at: string;
+}
+
+export interface Database {
+  users: UserTable;
+  profiles: ProfileTable;
+  user_settings: UserSettingTable;
+  sessions: SessionTable;
+  verification_tokens: VerificationTokenTable;
+  native_auth_codes: NativeAuthCodeTable;
+  addresses: OwnedRecordTable;
+  payment_methods: OwnedRecordTable;
+  meetup_spots: OwnedRecordTable;
+  alerts: OwnedRecordTable;
+  blocks: BlockTable;
+  notifications: NotificationTable;
+  referrals: ReferralTable;
+  exports: ExportTable;
+  series: SeriesTable;
+  sets: SetTable;
+  items: ItemTable;
+  item_dex: ItemDexTable;
+  item_types: ItemTypeTable;
+  price_points: PricePointTable;
+  fx_rates: FxRateTable;
+  sync_runs: SyncRunTable;
+  seed_state: SeedStateTable;
+  regions: RegionTable;
+  provinces: ProvinceTable;
+  cities: CityTable;
+  copies: CopyTable;
+  inventory_events: InventoryEventTable;
+  disposals: DisposalTable;
+  idempotency_keys: IdempotencyKeyTable;
+  announcements: AnnouncementTable;
+}
+
+export type OwnedRecordTableName = 'addresses' | 'payment_methods' | 'meetup_spots' | 'alerts';

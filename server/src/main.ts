@@ -1,0 +1,32 @@
+import { loadConfig } from './config';
+import { migrate, openDatabase } from './db/database';
+import { buildApp } from './app';
+import { seed } from './seed/seed';
+import { seedDemoAccount } from './seed/demo';
+import { startJobs } from './jobs';
+
+const config = loadConfig();
+const { db, sqlite } = openDatabase(config.dataDir);
+await migrate(db);
+await seed(db, sqlite, config.catalogDir);
+const { app, ctx } = await buildApp(config, db);
+if (config.seedDemo) {
+  const demo = await seedDemoAccount(db);
+  // Printed on purpose: the demonstration account exists only on development machines.
+  console.log(`demo account: ${demo.email} / ${demo.password}`);
+}
+const stopJobs = startJobs(ctx, sqlite, app.log);
+await app.listen({ host: config.host, port: config.port });
+
+let closing = false;
+for (const signal of ['SIGINT', 'SIGTERM'] as const) {
+  process.on(signal, () => {
+    if (closing) return;
+    closing = true;
+    stopJobs();
+    app.close().finally(() => {
+      sqlite.close();
+      process.exit(0);
+    });
+  });
+}

@@ -1,0 +1,61 @@
+import type { FastifyReply, FastifyRequest } from 'fastify';
+import type { Transaction } from 'kysely';
+import type { DB } from '../../db/database';
+import type { Database } from '../../db/schema';
+import { ApiError } from '../../http/errors';
+import { nowIso, sha256 } from '../../http/util';
+
+const MAX_KEY_LENGTH = 200;
+
+export interface Outcome {
+  status: number;
+  body: unknown;
+}
+
+/**
+ * Runs a write once per `idempotency-key`. The key, the request's fingerprint and the answer
+ * are stored in the same transaction as the write, so a replay (say, an offline queue
+ * resending after a lost answer) gets the first answer again and changes nothing. A failed
+ * write stores nothing and may be retried. Reusing a key for a different request is refused.
+ */
+export async function idempotent(
+  db: DB,
+  request: FastifyRequest,
+  reply: FastifyReply,
+  userId: string,
+  scope: string,
+  run: (trx: Transaction<Database>) => Promise<Outcome>,
+): Promise<unknown> {
+  const header = request.headers['idempotency-key'];
+  const key = typeof header === 'string' ? header.trim() : undefined;
+  if (key !== undefined && (key.length === 0 || key.length > MAX_KEY_LENGTH || !/^[\x21-\x7e]+$/.test(key))) {
+    throw new ApiError(400, 'validation_failed', 'invalid idempotency-key', { issues: [{ path: 'idempotency-key', message: 'invalid' }] });
+  }
+  const fingerprint = sha256(JSON.stringify({ scope, body: request.body ?? null }));
+  const outcome = await db.transaction().execute(async (trx) => {
+    if (key) {
+      const stored = await trx
+        .selectFrom('idempotency_keys')
+        .selectAll()
+        .where('user_id', '=', userId)
+        .where('key', '=', key)
+        .where('scope', '=', scope)
+        .executeTakeFirst();
+      if (stored) {
+        if (stored.request_hash !== fingerprint) throw new ApiError(409, 'conflict', 'this idempotency-key was used for a different request');
+        return { status: stored.status_code, body: JSON.parse(stored.response_json), replayed: true };
+      }
+    }
+    const result = await run(trx);
+    if (key) {
+      await trx
+        .insertInto('idempotency_keys')
+        .values({ user_id: userId, key, scope, request_hash: fingerprint, status_code: result.status, response_json: JSON.stringify(result.body), created_at: nowIso() })
+        .execute();
+    }
+    return { ...result, replayed: false };
+  });
+  if (outcome.replayed) reply.header('idempotent-replayed', 'true');
+  reply.status(outcome.status);
+  return outcome.body;
+}
