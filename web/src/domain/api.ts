@@ -256,3 +256,46 @@ export const clientFrame = z.discriminatedUnion('type', [
   z.object({ type: z.literal('delivered'), conversationId: z.string(), messageId: z.string() }),
 ]);
 export type ClientFrame = z.infer<typeof clientFrame>;
+
+// ---------------------------------------------------------------------------------------
+// Personal settings records (/v1/me/...-settings). Each GET answers the full record with
+// defaults filled in; each PATCH or PUT takes a partial record.
+
+export const NOTIFICATION_CATEGORIES = [
+  'messages', 'deals', 'offers', 'matches', 'wishlist', 'alerts', 'friends', 'events', 'releases', 'milestones', 'account',
+] as const;
+const channels = z.object({ inApp: z.boolean(), push: z.boolean(), email: z.boolean() });
+export const notificationSettings = z.object({
+  categories: z.partialRecord(z.enum(NOTIFICATION_CATEGORIES), channels.partial()),
+  quietHours: z.object({ from: z.string().regex(/^\d{2}:\d{2}$/), to: z.string().regex(/^\d{2}:\d{2}$/) }).nullable().optional(),
+  weeklySummary: z.boolean().optional(),
+});
+export const tradeSettings = z.strictObject({
+  openToTrades: z.boolean().optional(),
+  showTradeBinder: z.boolean().optional(),
+  autoListExtras: z.boolean().optional(),
+  meetupOnly: z.boolean().optional(),
+  note: z.string().trim().max(300).nullable().optional(),
+});
+export const CHAT_AUDIENCES = ['everyone', 'traders', 'friends'] as const;
+export const chatSettings = z.strictObject({
+  readReceipts: z.boolean().optional(),
+  showPresence: z.boolean().optional(),
+  allowMessagesFrom: z.enum(CHAT_AUDIENCES).optional(),
+  sendOnEnter: z.boolean().optional(),
+});
+export const alertSettingsPatch = z.strictObject({
+  frequency: z.enum(['immediate', 'daily']).optional(),
+  distance: z.string().optional(),
+  maxPrice: z.unknown().optional(),
+  minStars: z.number().int().min(1).max(5).nullable().optional(),
+  minCondition: cardCondition.nullable().optional(),
+});
+export const alertBody = z.strictObject({
+  itemId: z.string().min(1).max(80),
+  variant: z.string().min(1).max(40).nullable().optional(),
+  kinds: z.array(z.enum(['wts', 'wtb', 'wtt'])).min(1).max(3).default(['wts']),
+  active: z.boolean().default(true),
+});
+export const referralBody = z.strictObject({ tag: z.string().regex(/^[a-z2-9]{8}$/, 'eight characters of a-z and 2-9') });
+export const deleteAccountBody = z.strictObject({ password: z.string().max(PASSWORD_MAX).optional() });
