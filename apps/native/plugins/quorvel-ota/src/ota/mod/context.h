@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvel::ota {
@@ -60,6 +61,12 @@ public:
     void add(std::string note) {
         std::lock_guard lock(m_mutex);
         m_notes.push_back(std::move(note));
+    }
+
+    // Empties the list and hands back what it held.
+    std::vector<std::string> take() {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_notes, {});
     }
 
     std::vector<std::string> snapshot() const {

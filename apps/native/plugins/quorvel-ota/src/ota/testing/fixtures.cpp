@@ -118,6 +118,11 @@ std::string TestHttpServer::last_user_agent() const {
     return m_last_user_agent;
 }
 
+std::string TestHttpServer::last_request_head() const {
+    std::lock_guard lock(m_mutex);
+    return m_last_request_head;
+}
+
 void TestHttpServer::serve() {
     while (!m_stopping) {
         pollfd poll_fd { m_listener, POLLIN, 0 };
@@ -151,6 +156,7 @@ void TestHttpServer::answer(int client) {
     {
         std::lock_guard lock(m_mutex);
         ++m_requests[path];
+        m_last_request_head = request.substr(0, request.find("\r\n\r\n"));
         auto agent = request.find("User-Agent: ");
         if (agent != std::string::npos)
             m_last_user_agent = request.substr(agent + 12, request.find("\r\n", agent) - agent - 12);

@@ -54,6 +54,8 @@ public:
     std::string url(const std::string& path) const;
     int requests(const std::string& path) const;
     std::string last_user_agent() const;
+    // The request line and headers of the last request, as received.
+    std::string last_request_head() const;
 
 private:
     void serve();
@@ -66,6 +68,7 @@ private:
     std::map<std::string, Route> m_routes;
     std::map<std::string, int> m_requests;
     std::string m_last_user_agent;
+    std::string m_last_request_head;
     std::thread m_thread;
 };
 

@@ -1,0 +1,66 @@
+#include "ota/mod/health.h"
+
+#include "ota/mod/log.h"
+#include "ota/mod/log_targets.h"
+
+#include <thread>
+
+namespace quorvel::ota {
+
+namespace {
+
+// The start count at which the next start decision rolls an unconfirmed bundle back.
+constexpr std::uint32_t k_rollback_boots = 2;
+
+std::string duration_text(std::chrono::milliseconds duration) {
+    if (duration.count() % 1000 == 0)
+        return std::to_string(duration.count() / 1000) + "s";
+    return std::to_string(duration.count()) + "ms";
+}
+
+}
+
+void confirm_ready(OtaContext& context) {
+    if (context.confirmed.exchange(true))
+        return;
+    auto const* decision = context.start_decision.get();
+    if (!decision || decision->is_embedded())
+        return;
+    std::lock_guard lock(context.state_mutex);
+    auto& active = context.state.active;
+    if (active && !active->confirmed) {
+        active->confirmed = true;
+        active->boots = 0;
+        log(LogLevel::Info, k_ota_log_target, "OTA: bundle confirmed");
+    }
+    if (auto const* ota_dir = context.ota_dir.get())
+        write_state(*ota_dir, context.state);
+}
+
+bool page_finished_loading(const std::shared_ptr<OtaContext>& context, std::chrono::milliseconds timeout) {
+    auto const* decision = context->start_decision.get();
+    if (!decision || decision->is_embedded() || decision->served->confirmed)
+        return false;
+    if (context->confirmed.load() || context->timer_started.exchange(true))
+        return false;
+    std::thread([context, timeout] {
+        std::this_thread::sleep_for(timeout);
+        ready_timer_expired(*context, timeout);
+    }).detach();
+    return true;
+}
+
+void ready_timer_expired(OtaContext& context, std::chrono::milliseconds timeout) {
+    if (context.confirmed.load())
+        return;
+    log(LogLevel::Error, k_ota_log_target,
+        "OTA: the bundle did not report ready within " + duration_text(timeout) + "; rolling back on the next start");
+    std::lock_guard lock(context.state_mutex);
+    auto& active = context.state.active;
+    if (active && !active->confirmed)
+        active->boots = k_rollback_boots;
+    if (auto const* ota_dir = context.ota_dir.get())
+        write_state(*ota_dir, context.state);
+}
+
+}
