@@ -46,7 +46,8 @@ export async function buildApp(config: Config, db: DB, options: { mailer?: Maile
     exposedHeaders: ['set-auth-token'],
     maxAge: 600,
   });
-  await app.register(rateLimit, { global: false, errorResponseBuilder: (_req, c) => ({ statusCode: 429, message: `retry in ${Math.ceil(c.ttl / 1000)} s` }) });
+  // Limits run after body parsing, so that sign-in attempts can be counted per address.
+  await app.register(rateLimit, { global: false, hook: 'preHandler', errorResponseBuilder: (_req, c) => ({ statusCode: 429, message: `retry in ${Math.ceil(c.ttl / 1000)} s` }) });
   await app.register(websocket, { options: { maxPayload: 64 * 1024 } });
   app.addContentTypeParser('application/x-www-form-urlencoded', { parseAs: 'string', bodyLimit: 16 * 1024 }, (_req, body, done) => {
     done(null, Object.fromEntries(new URLSearchParams(body as string)));

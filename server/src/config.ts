@@ -22,6 +22,8 @@ export interface Config {
   smtpUrl: string | null;
   mailFrom: string;
   signInLimitPerMinute: number;
+  /** Sign-ups and mail-sending requests per client address and minute. */
+  mailLimitPerMinute: number;
   logLevel: string;
 }
 
@@ -54,6 +56,7 @@ export function loadConfig(env: NodeJS.ProcessEnv = process.env): Config {
     smtpUrl: env.QUORVEL_SMTP_URL || null,
     mailFrom: env.QUORVEL_MAIL_FROM ?? 'Quorvel <no-reply@quorvel.app>',
     signInLimitPerMinute: intFrom(env.QUORVEL_SIGNIN_LIMIT, 10),
+    mailLimitPerMinute: intFrom(env.QUORVEL_MAIL_LIMIT, 5),
     logLevel: env.LOG_LEVEL ?? 'info',
   };
 }

@@ -90,7 +90,7 @@ export function authRoutes(app: FastifyInstance, ctx: AppContext): void {
       },
     },
   };
-  const mailLimit = { rateLimit: { max: 5, timeWindow: 60_000 } };
+  const mailLimit = { rateLimit: { max: config.mailLimitPerMinute, timeWindow: 60_000 } };
 
   app.post('/v1/auth/sign-up/email', { config: mailLimit }, async (request, reply) => {
     const body = parse(signUpBody, request.body);
