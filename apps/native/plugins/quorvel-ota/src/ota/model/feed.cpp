@@ -89,6 +89,12 @@ Result<Pointer> parse_pointer(std::string_view text) {
     return pointer;
 }
 
+Result<PointerBundle> parse_pointer_bundle(std::string_view text) {
+    auto document = TRY(parse_json(text));
+    auto object = TRY(JsonObject::open(document, document.root, ""));
+    return read_pointer_bundle(object);
+}
+
 Result<Manifest> parse_manifest(std::string_view bytes) {
     auto document = TRY(parse_json(bytes));
     auto object = TRY(JsonObject::open(document, document.root, ""));

@@ -20,6 +20,8 @@ inline constexpr std::uint32_t k_app_native_api_level = 2;
 [[nodiscard]] Result<Envelope> parse_envelope(std::string_view text);
 [[nodiscard]] Result<Pointer> parse_pointer(std::string_view text);
 [[nodiscard]] Result<Manifest> parse_manifest(std::string_view bytes);
+// A PointerBundle on its own (the publishing tool's bundle facts).
+[[nodiscard]] Result<PointerBundle> parse_pointer_bundle(std::string_view text);
 
 [[nodiscard]] Result<void> validate_pointer(const Pointer& pointer);
 // Yields the set of the manifest's file paths.

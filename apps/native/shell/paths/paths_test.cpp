@@ -1,0 +1,31 @@
+#include "paths/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+TEST(Paths, DataDirectoryFromTheEnvironment)
+{
+    struct Case {
+        std::map<std::string, std::string> env;
+        const char* log_dir;
+    };
+    Case const cases[] = {
+        { { { "XDG_DATA_HOME", "/xdg" }, { "HOME", "/home/a" } }, "/xdg/dev.tallowin.quorvel/logs" },
+        { { { "XDG_DATA_HOME", "relative/dir" }, { "HOME", "/home/a" } }, "/home/a/.local/share/dev.tallowin.quorvel/logs" },
+        { { { "XDG_DATA_HOME", "" }, { "HOME", "/home/a" } }, "/home/a/.local/share/dev.tallowin.quorvel/logs" },
+        { { { "HOME", "/home/a" } }, "/home/a/.local/share/dev.tallowin.quorvel/logs" },
+    };
+    for (auto const& c : cases) {
+        auto env = [&](const char* name) -> const char* {
+            auto found = c.env.find(name);
+            return found == c.env.end() ? nullptr : found->second.c_str();
+        };
+        EXPECT_EQ(quorvel::paths::log_dir(env).value(), c.log_dir);
+    }
+    EXPECT_FALSE(quorvel::paths::app_data_dir([](const char*) -> const char* { return nullptr; }));
+}
+
+}

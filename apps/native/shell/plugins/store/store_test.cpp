@@ -1,0 +1,109 @@
+#include "plugins/store/store.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quorvel::shell;
+using store::Store;
+
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        char name[] = "/tmp/quorvel-store-XXXXXX";
+        path = ::mkdtemp(name);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+std::string read(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(Store, SavedValuesSurviveAReload)
+{
+    TempDir dir;
+    auto path = dir.path / "nested" / "settings.json";
+    Store store(path, Json { { "theme", "system" } });
+    store.reload();
+    EXPECT_EQ(store.get("theme"), Json("system"));
+    store.set("token", "abc");
+    store.set("count", 3);
+    ASSERT_TRUE(store.save());
+
+    Store again(path, Json::object());
+    again.reload();
+    EXPECT_EQ(again.get("token"), Json("abc"));
+    EXPECT_EQ(again.get("count"), Json(3));
+    EXPECT_EQ(again.length(), 3u);
+    EXPECT_FALSE(again.get("missing"));
+    EXPECT_TRUE(again.remove("token"));
+    EXPECT_FALSE(again.remove("token"));
+    EXPECT_EQ(again.keys(), Json({ "count", "theme" }));
+    EXPECT_EQ(again.entries(), Json::parse(R"([["count",3],["theme","system"]])"));
+
+    // Nothing but the store file is left behind by the atomic replace.
+    EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST(Store, CorruptFileReadsAsEmptyAndIsReplacedOnSave)
+{
+    TempDir dir;
+    for (std::string corrupt : { "{\"token\": \"abc\"", "[1,2]", "", "\xff\xfe" }) {
+        auto path = dir.path / "auth.json";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << corrupt;
+        Store store(path, Json { { "default", true } });
+        store.reload();
+        EXPECT_EQ(store.length(), 1u) << corrupt;
+        EXPECT_FALSE(store.has("token"));
+        // The corrupt file is left alone until the next save replaces it.
+        EXPECT_EQ(read(path), corrupt);
+        store.set("token", "new");
+        ASSERT_TRUE(store.save());
+        EXPECT_EQ(Json::parse(read(path)), Json({ { "default", true }, { "token", "new" } }));
+    }
+}
+
+TEST(Store, ResetAndClear)
+{
+    TempDir dir;
+    Store store(dir.path / "s.json", Json { { "a", 1 } });
+    store.set("b", 2);
+    store.reset();
+    EXPECT_EQ(store.entries(), Json::parse(R"([["a",1]])"));
+    store.clear();
+    EXPECT_EQ(store.length(), 0u);
+}
+
+TEST(Store, SaveFailureIsReportedAndKeepsTheValues)
+{
+    TempDir dir;
+    std::ofstream(dir.path / "file") << "x";
+    Store store(dir.path / "file" / "auth.json", Json::object());
+    store.set("token", "abc");
+    auto saved = store.save();
+    ASSERT_FALSE(saved);
+    EXPECT_NE(saved.error().find("file"), std::string::npos) << saved.error();
+    EXPECT_EQ(store.get("token"), Json("abc"));
+}
+
+TEST(Store, PathsStayInsideTheDataDirectory)
+{
+    fs::path const data = "/data/dev.tallowin.quorvel";
+    EXPECT_EQ(store::resolve_store_path(data, "auth.json").value(), data / "auth.json");
+    EXPECT_EQ(store::resolve_store_path(data, "sub/./s.json").value(), data / "sub/s.json");
+    for (auto bad : { "", "/etc/passwd", "../escape.json", "sub/../../x.json", "sub/" })
+        EXPECT_FALSE(store::resolve_store_path(data, bad)) << bad;
+}
+
+}
