@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libarchive-dev nlohmann-json3-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth dbus dbus-x11 imagemagick x11-apps x11-utils
+  xvfb xauth dbus dbus-x11 imagemagick x11-apps x11-utils xdotool
   desktop-file-utils xdg-utils
   minisign openssl curl wrk
   chromium fonts-dejavu-core
