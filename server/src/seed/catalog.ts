@@ -45,12 +45,12 @@ export function variantsOf(raw: RawCard['variants']): string[] {
   if (!raw) return ['normal'];
   const names: string[] = [];
   if (Array.isArray(raw)) {
-    for (const v of raw) names.push([v.type, v.subtype, ...(v.stamp ?? [])].filter(Boolean).join(':').slice(0, 80));
+    for (const v of raw) names.push([v.type, v.subtype, ...(v.stamp ?? [])].filter(Boolean).join(':').replace('1st-edition', 'first-edition').slice(0, 80));
   } else {
     if (raw.normal) names.push('normal');
     if (raw.reverse) names.push('reverse');
     if (raw.holo) names.push('holo');
-    if (raw.firstEdition) names.push(raw.holo ? 'holo:1st-edition' : 'normal:1st-edition');
+    if (raw.firstEdition) names.push(raw.holo ? 'holo:first-edition' : 'normal:first-edition');
   }
   const unique = [...new Set(names)];
   return unique.length ? unique : ['normal'];

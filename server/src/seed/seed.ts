@@ -7,10 +7,10 @@ import type { DB } from '../db/database';
 import { nowIso, sha256 } from '../http/util';
 import { loadSeedCatalog } from './catalog';
 import { BASE_RATES, dayString, daysBack, priceModel, rateOn, type PriceInput } from './prices';
-import type { ItemTable } from '../db/schema';
+import type { ItemTable, SetTable } from '../db/schema';
 
 // Bump when the seed's shape changes, so existing databases are seeded again.
-const SEED_VERSION = '1';
+const SEED_VERSION = '2';
 const HISTORY_WEEKS = 26;
 const CHUNK = 400;
 
@@ -77,12 +77,21 @@ export async function seed(db: DB, sqlite: SQLite.Database, catalogDir: string):
   const historyDays = daysBack(today, HISTORY_WEEKS, 7);
 
   await db.transaction().execute(async (trx) => {
-    for (const table of ['price_points', 'item_dex', 'item_types', 'items', 'sets', 'series', 'fx_rates', 'cities', 'provinces', 'regions'] as const) {
+    // Items are updated in place rather than replaced: users' copies refer to them.
+    for (const table of ['price_points', 'item_dex', 'item_types', 'fx_rates', 'cities', 'provinces', 'regions'] as const) {
       await trx.deleteFrom(table).execute();
     }
-    await insertChunked(catalog.series, (c) => trx.insertInto('series').values(c).execute());
-    await insertChunked(catalog.sets, (c) => trx.insertInto('sets').values(c).execute());
-    await insertChunked(catalog.items, (c) => trx.insertInto('items').values(c).execute());
+    await insertChunked(catalog.series, (c) =>
+      trx.insertInto('series').values(c).onConflict((oc) => oc.column('id').doUpdateSet((eb) => ({ name: eb.ref('excluded.name'), release_date: eb.ref('excluded.release_date') }))).execute(),
+    );
+    const setColumns = Object.keys(catalog.sets[0]).filter((k) => k !== 'id') as Array<keyof SetTable>;
+    await insertChunked(catalog.sets, (c) =>
+      trx.insertInto('sets').values(c).onConflict((oc) => oc.column('id').doUpdateSet((eb) => Object.fromEntries(setColumns.map((k) => [k, eb.ref(`excluded.${k}`)])))).execute(),
+    );
+    const itemColumns = Object.keys(catalog.items[0]).filter((k) => k !== 'id') as Array<keyof ItemTable>;
+    await insertChunked(catalog.items, (c) =>
+      trx.insertInto('items').values(c).onConflict((oc) => oc.column('id').doUpdateSet((eb) => Object.fromEntries(itemColumns.map((k) => [k, eb.ref(`excluded.${k}`)])))).execute(),
+    );
     const dex = catalog.items.flatMap((i) => (JSON.parse(i.dex_ids) as number[]).map((d) => ({ item_id: i.id, dex_id: d })));
     await insertChunked([...new Map(dex.map((d) => [`${d.dex_id}|${d.item_id}`, d])).values()], (c) => trx.insertInto('item_dex').values(c).execute());
     const types = catalog.items.flatMap((i) => (JSON.parse(i.types) as string[]).map((t) => ({ item_id: i.id, type: t })));
