@@ -7,9 +7,10 @@
 
 namespace quorvel::ota {
 
-// The OTA asset source in front of the embedded assets. It keeps the embedded provider and a
-// shared reference to the OTA context. For now it serves the embedded bundle as it is; the
-// OTA runtime makes the start decision in `setup` and serves the chosen bundle from here.
+// The OTA asset source in front of the embedded assets. Its set-up makes the start decision;
+// from then on every question is answered from the served bundle's listed files, or passed to
+// the embedded provider unchanged when the embedded bundle is served. One process never mixes
+// the two, and nothing here takes a lock once the decision is made.
 class OtaAssetSource final : public shell::AssetProvider {
 public:
     OtaAssetSource(std::shared_ptr<shell::AssetProvider> embedded, std::shared_ptr<OtaContext> context);

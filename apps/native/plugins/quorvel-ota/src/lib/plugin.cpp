@@ -1,15 +1,145 @@
 #include "lib/plugin.h"
 
+#include "ota/mod/health.h"
+#include "ota/mod/log.h"
+#include "ota/mod/log_targets.h"
+#include "ota/mod/start_decision.h"
+#include "ota/mod/update_check.h"
+#include "ota/model/feed.h"
+
+#include <chrono>
+#include <thread>
+
 namespace quorvel::ota {
+
+namespace {
+
+// The first check waits until the window and the web client are up.
+constexpr std::chrono::seconds k_first_check_delay { 5 };
+constexpr std::chrono::seconds k_check_period { 3600 };
+
+void log_failed_check(const Result<std::string>& result)
+{
+    if (!result)
+        log(LogLevel::Warn, k_ota_log_target, "OTA check failed: " + result.error());
+}
+
+void background_worker(std::shared_ptr<OtaContext> context)
+{
+    std::this_thread::sleep_for(k_first_check_delay);
+    for (auto& line : context->notes.take())
+        log(LogLevel::Info, k_ota_log_target, line);
+    // Every start checks once, whatever lastCheck says, unless something checked already.
+    bool force_first = context->last_attempt.load() == 0;
+    for (bool first = true;; first = false) {
+        if (context->ota_dir.get())
+            log_failed_check(run_update_check(*context, first && force_first ? Force::Yes : Force::No));
+        std::this_thread::sleep_for(k_check_period);
+    }
+}
+
+void check_when_due(const std::shared_ptr<OtaContext>& context)
+{
+    if (!context->enabled || !context->ota_dir.get() || !check_due(*context, system_now()))
+        return;
+    std::thread([context] { log_failed_check(run_update_check(*context, Force::No)); }).detach();
+}
+
+// Command handlers use the context the shell manages, which is the one set-up registered.
+std::shared_ptr<OtaContext> managed(shell::AppHandle& app, const std::shared_ptr<OtaContext>& fallback)
+{
+    auto context = app.state<OtaContext>();
+    return context ? context : fallback;
+}
+
+}
+
+shell::Json status_answer(OtaContext& context)
+{
+    std::lock_guard lock(context.state_mutex);
+    auto const* decision = context.start_decision.get();
+    auto const* served = decision && !decision->is_embedded() ? decision->served.get() : nullptr;
+    auto const& state = context.state;
+
+    shell::Json pending = nullptr;
+    if (state.pending)
+        pending = state.pending->kind == Pending::Kind::Bundle ? state.pending->bundle.version : context.embedded_version;
+    shell::Json last_check = nullptr;
+    if (state.last_check != 0)
+        last_check = state.last_check;
+
+    shell::Json answer = shell::Json::object();
+    answer["nativeApiLevel"] = k_app_native_api_level;
+    answer["appVersion"] = context.app_version;
+    answer["channel"] = std::string(k_channel);
+    answer["enabled"] = context.enabled;
+    answer["bundleVersion"] = served ? served->version : context.embedded_version;
+    answer["createdAt"] = served ? served->created_at : context.embedded_created_at;
+    answer["ota"] = served != nullptr;
+    answer["embeddedVersion"] = context.embedded_version;
+    answer["pending"] = std::move(pending);
+    answer["lastCheck"] = std::move(last_check);
+    return answer;
+}
 
 shell::Plugin plugin(std::shared_ptr<OtaContext> context)
 {
     shell::Plugin plugin;
     plugin.name = "quorvel";
+
     plugin.setup = [context](shell::AppHandle& app) -> Result<void> {
-        app.manage(context);
+        std::optional<std::filesystem::path> app_data_dir;
+        if (auto dir = app.app_data_dir())
+            app_data_dir = std::move(*dir);
+        else
+            log(LogLevel::Error, k_plugin_log_target, "OTA: no app data directory: " + dir.error());
+        ensure_start_decision(*context, app_data_dir);
+        if (!app.state<OtaContext>())
+            app.manage(context);
+        if (context->enabled)
+            std::thread(background_worker, context).detach();
         return {};
     };
+
+    plugin.on_app_event = [context](shell::AppHandle&, const shell::AppEvent& event) {
+        bool const wakes = event.kind == shell::AppEvent::Kind::Resumed
+            || (event.kind == shell::AppEvent::Kind::WindowFocus && event.focused);
+        if (wakes)
+            check_when_due(context);
+    };
+
+    plugin.on_page_load = [context](shell::AppHandle&, const shell::PageLoadEvent& event) {
+        if (event.kind == shell::PageLoadEvent::Kind::Finished)
+            page_finished_loading(context);
+    };
+
+    plugin.commands.push_back(shell::Command {
+        "ota_status",
+        [context](shell::AppHandle& app, const shell::Invocation&) -> Result<shell::Json> {
+            return status_answer(*managed(app, context));
+        },
+        shell::Runs::OnWindowThread,
+    });
+    plugin.commands.push_back(shell::Command {
+        "bundle_ready",
+        [context](shell::AppHandle& app, const shell::Invocation&) -> Result<shell::Json> {
+            confirm_ready(*managed(app, context));
+            return nullptr;
+        },
+        shell::Runs::OnWindowThread,
+    });
+    // The check may download a whole bundle, so it runs on the blocking pool and the window
+    // thread stays free; the answer reaches the page when it ends.
+    plugin.commands.push_back(shell::Command {
+        "ota_check",
+        [context](shell::AppHandle& app, const shell::Invocation&) -> Result<shell::Json> {
+            auto result = run_update_check(*managed(app, context), Force::Yes);
+            if (!result)
+                return std::unexpected(result.error());
+            return shell::Json(*result);
+        },
+        shell::Runs::OnBlockingPool,
+    });
     return plugin;
 }
 

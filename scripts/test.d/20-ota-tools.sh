@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The publishing tool and the local content server together: a published bundle and
+# pointer are served at the production paths, byte for byte, and nothing else is.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+publish="${QUORVEL_PUBLISH:-$PWD/build-asan/bin/quorvel-publish}"
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "20-ota-tools: $*" >&2; exit 1; }
+
+mkdir -p "$work/www/assets" "$work/root/quorvel-production-catalog/ota/production/bundles"
+printf '<!doctype html><script>abc</script>' >"$work/www/index.html"
+printf 'console.log(1)\n' >"$work/www/assets/app.js"
+ota="$work/root/quorvel-production-catalog/ota/production"
+
+public_key=$("$publish" keygen --secret-out "$work/key")
+[[ ${#public_key} -eq 44 ]] || fail "public key is not 44 characters: $public_key"
+[[ $(stat -c %a "$work/key") == 600 ]] || fail "secret key file is not private"
+if "$publish" keygen --secret-out "$work/key" 2>/dev/null; then fail "keygen overwrote a key"; fi
+
+bundle_args=(--www "$work/www" --version 1.60.0+build.1 --created-at 2026-04-01T10:00:00.000Z
+  --app-version 4.2.0 --native-api-level 2 --min-native-version 1.58.0 --key "$work/key")
+"$publish" bundle "${bundle_args[@]}" --out "$ota/bundles/b.tar.gz" --url bundles/b.tar.gz >"$work/facts.json"
+"$publish" bundle "${bundle_args[@]}" --out "$work/again.tar.gz" >/dev/null
+cmp -s "$ota/bundles/b.tar.gz" "$work/again.tar.gz" || fail "the same tree gave different archives"
+grep -q '"url": "bundles/b.tar.gz"' "$work/facts.json" || fail "facts lack the url"
+grep -q "\"sha256\": \"$(sha256sum "$ota/bundles/b.tar.gz" | cut -d' ' -f1)\"" "$work/facts.json" || fail "facts lack the archive's sha256"
+grep -q "\"size\": $(stat -c %s "$ota/bundles/b.tar.gz")," "$work/facts.json" || fail "facts lack the archive's size"
+[[ $(tar tzf "$ota/bundles/b.tar.gz" | tr '\n' ' ') == "manifest.json manifest.sig www/assets/app.js www/index.html " ]] || fail "unexpected archive entries"
+
+"$publish" pointer --key "$work/key" --issued-at 2026-04-01T10:00:05.000Z --bundle "$work/facts.json" --out "$ota/latest.json"
+grep -q '\\"issuedAt\\":\\"2026-04-01T10:00:05.000Z\\"' "$ota/latest.json" || fail "pointer lacks issuedAt"
+"$publish" pointer --key "$work/key" --issued-at 2026-04-01T10:00:06.000Z --bundle "$work/facts.json" --rollback --out "$work/rollback.json"
+grep -q '\\"rollbackTo\\":\\"1.60.0+build.1\\"' "$work/rollback.json" || fail "rollback pointer lacks rollbackTo"
+"$publish" pointer --key "$work/key" --issued-at now --disabled --out "$work/disabled.json"
+grep -q '\\"disabled\\":true' "$work/disabled.json" || fail "disabled pointer lacks disabled"
+if "$publish" pointer --key "$work/key" --issued-at yesterday --disabled --out "$work/bad.json" 2>"$work/err"; then fail "accepted a bad issuedAt"; fi
+grep -q 'refusing to publish: invalid timestamp "yesterday"' "$work/err" || fail "unexpected refusal: $(cat "$work/err")"
+
+# The content server on a port of its own choosing.
+ln -s /etc "$work/root/escape"
+node tools/content-server/server.mjs --root "$work/root" --port 0 >"$work/server.out" 2>&1 &
+server_pid=$!
+for _ in $(seq 50); do grep -q '^listening on ' "$work/server.out" && break; sleep 0.1; done
+base=$(sed -n 's/^listening on //p' "$work/server.out" | head -1)
+[[ $base == http://127.0.0.1:* ]] || fail "server did not announce itself: $(cat "$work/server.out")"
+
+status() { curl -s -o /dev/null -w '%{http_code}' --path-as-is "$@"; }
+curl -sf "$base/quorvel-production-catalog/ota/production/latest.json" | cmp -s - "$ota/latest.json" || fail "latest.json differs"
+curl -sf "$base/quorvel-production-catalog/ota/production/bundles/b.tar.gz" | cmp -s - "$ota/bundles/b.tar.gz" || fail "archive differs"
+[[ $(curl -s -o /dev/null -w '%{content_type}' "$base/quorvel-production-catalog/ota/production/latest.json") == application/json ]] || fail "latest.json content type"
+[[ $(curl -s -o /dev/null -w '%{content_type}' "$base/quorvel-production-catalog/ota/production/bundles/b.tar.gz") == application/gzip ]] || fail "archive content type"
+curl -sfI "$base/quorvel-production-catalog/ota/production/bundles/b.tar.gz" | grep -qi "^content-length: $(stat -c %s "$ota/bundles/b.tar.gz")" || fail "HEAD lacks the length"
+for path in /quorvel-production-catalog/ota/production/ /missing.json /escape/passwd /../etc/passwd /%2e%2e/etc/passwd /quorvel-production-catalog%2fota; do
+  [[ $(status "$base$path") == 404 ]] || fail "$path was not refused"
+done
+[[ $(status -X POST "$base/quorvel-production-catalog/ota/production/latest.json") == 405 ]] || fail "POST was not refused"
+echo "publishing tool and content server: ok"
