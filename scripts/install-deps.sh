@@ -14,6 +14,7 @@ packages=(
   minisign openssl curl wrk
   chromium fonts-dejavu-core
   nodejs npm
+  python3
 )
 
 missing=()
