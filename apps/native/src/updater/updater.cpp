@@ -76,7 +76,7 @@ Result<void> UpdateClient::download_and_install(UpdateFound const& update) {
         return std::unexpected(std::string("APPIMAGE does not name the file to replace"));
     // Decode the signature before downloading: a feed with a broken signature would only
     // waste the user's bandwidth.
-    auto signature = TRY(minisign::decode_signature(update.entry.signature));
+    auto signature = TRY(prefix_error(minisign::decode_signature(update.entry.signature), "package "));
 
     auto write = [&](int fd) -> Result<void> {
         auto status = TRY(m_transport->get(update.entry.url, k_max_package_bytes, [fd](std::span<char const> chunk) {
