@@ -39,7 +39,7 @@ export function DateOfBirthPrompt() {
           save.mutate(parsed.data.dateOfBirth);
         }}
       >
-        <Field type="date" label={m.dob_title()} name="dob" value={value} onChange={(e) => setValue(e.target.value)} max={new Date().toISOString().slice(0, 10)} />
+        <Field type="date" label={m.dob_field()} name="dob" value={value} onChange={(e) => setValue(e.target.value)} max={new Date().toISOString().slice(0, 10)} />
         {error ? <ErrorText>{error}</ErrorText> : null}
         <div className="flex justify-end gap-2">
           <Button type="button" variant="ghost" onClick={dismiss}>{m.dob_later()}</Button>

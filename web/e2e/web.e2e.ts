@@ -1,0 +1,152 @@
+import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import { launch, openPage, uniqueUser } from "./browser";
+
+const web = inject("webOrigin");
+let browser: Browser;
+
+beforeAll(async () => {
+  browser = await launch();
+});
+afterAll(async () => {
+  await browser?.close();
+});
+
+async function signUp(page: Page, user = uniqueUser()) {
+  await page.goto(`${web}/sign-up`);
+  await page.getByLabel("Name", { exact: true }).fill(user.name);
+  await page.getByLabel("Username", { exact: true }).fill(user.username);
+  await page.getByLabel("Email", { exact: true }).fill(user.email);
+  await page.getByLabel("Password", { exact: true }).fill(user.password);
+  await page.getByRole("button", { name: "Create account" }).click();
+  await page.waitForURL(`${web}/dashboard`);
+  // New accounts are asked for their birthday, then shown the edition notice once.
+  await page.getByLabel("Date of birth").fill("1990-05-01");
+  await page.getByRole("button", { name: "Save" }).click();
+  await page.getByRole("button", { name: "Got it" }).click();
+  await page.getByRole("dialog").waitFor({ state: "detached" });
+  return user;
+}
+
+async function signIn(page: Page, email: string, password: string) {
+  await page.getByLabel("Email", { exact: true }).fill(email);
+  await page.getByLabel("Password", { exact: true }).fill(password);
+  await page.getByRole("button", { name: "Sign in", exact: true }).click();
+}
+
+describe("accounts", () => {
+  it("signs up, signs out and signs back in", async () => {
+    const { page, errors } = await openPage(browser);
+    const user = await signUp(page);
+    await expect.poll(() => page.getByTestId("signed-in-as").textContent()).toBe(`@${user.username}`);
+    expect(await page.getByRole("heading", { name: "Dashboard", level: 1 }).isVisible()).toBe(true);
+
+    await page.getByRole("button", { name: "Sign out" }).click();
+    await page.waitForURL(`${web}/`);
+    await page.goto(`${web}/dashboard`);
+    await page.waitForURL(/\/sign-in\?redirect=%2Fdashboard$/);
+
+    await signIn(page, user.email, "wrong password 1");
+    await page.getByText("Email or password is wrong.").waitFor();
+    await signIn(page, user.email, user.password);
+    await page.waitForURL(`${web}/dashboard`);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
+  it("refuses a taken username and an existing email with their own messages", async () => {
+    const { page } = await openPage(browser);
+    const user = await signUp(page);
+    await page.getByRole("button", { name: "Sign out" }).click();
+    await page.waitForURL(`${web}/`);
+    await page.goto(`${web}/sign-up`);
+    await page.getByLabel("Name", { exact: true }).fill("Someone");
+    await page.getByLabel("Username", { exact: true }).fill(user.username);
+    await page.getByLabel("Email", { exact: true }).fill(`other_${user.email}`);
+    await page.getByLabel("Password", { exact: true }).fill(user.password);
+    await page.getByRole("button", { name: "Create account" }).click();
+    await page.getByText("This username is taken.").waitFor();
+    await page.getByLabel("Username", { exact: true }).fill(`${user.username}x`.slice(0, 24));
+    await page.getByLabel("Email", { exact: true }).fill(user.email);
+    await page.getByRole("button", { name: "Create account" }).click();
+    await page.getByText("An account with this email already exists.").waitFor();
+    await page.context().close();
+  });
+});
+
+describe("redirect rules", () => {
+  it("sends a signed-out visitor to sign-in and back to the address they asked for", async () => {
+    const { page } = await openPage(browser);
+    const user = await signUp(page);
+    await page.getByRole("button", { name: "Sign out" }).click();
+    await page.waitForURL(`${web}/`);
+
+    await page.goto(`${web}/board`);
+    await page.waitForURL(`${web}/sign-in?redirect=%2Fboard`);
+    await signIn(page, user.email, user.password);
+    await page.waitForURL(`${web}/board`);
+    await page.context().close();
+  });
+
+  it("opens public pages without a session and ignores redirects that leave the client", async () => {
+    const { page } = await openPage(browser);
+    await page.goto(`${web}/legal/terms`);
+    await page.getByRole("heading", { name: "Terms of service" }).waitFor();
+    expect(page.url()).toBe(`${web}/legal/terms`);
+
+    const user = await signUp(page);
+    await page.getByRole("button", { name: "Sign out" }).click();
+    await page.waitForURL(`${web}/`);
+    for (const bad of ["https://evil.example/", "//evil.example/x"]) {
+      await page.goto(`${web}/sign-in?redirect=${encodeURIComponent(bad)}`);
+      await signIn(page, user.email, user.password);
+      await page.waitForURL(`${web}/dashboard`);
+      await page.getByRole("button", { name: "Sign out" }).click();
+      await page.waitForURL(`${web}/`);
+    }
+    await page.context().close();
+  });
+});
+
+describe("pages", () => {
+  it("shows the not-found screen for an address that names nothing", async () => {
+    const { page } = await openPage(browser);
+    await page.goto(`${web}/legal/no-such-page`);
+    await page.getByRole("heading", { name: "Page not found" }).waitFor();
+    expect(await page.getByText("This pocket is empty.", { exact: false }).isVisible()).toBe(true);
+    await page.getByRole("link", { name: "Back to start" }).click();
+    await page.waitForURL(`${web}/`);
+    await page.context().close();
+  });
+
+  it.each([
+    ["dark", true],
+    ["blue", false],
+    ["light", false],
+  ])("applies the stored theme %s before the main module runs", async (stored, dark) => {
+    const { page } = await openPage(browser);
+    await page.context().addInitScript((value) => localStorage.setItem("quorvel_theme", value), stored);
+    // Without the main module only the bootstrap page's own scripts can have run.
+    await page.route(/\/assets\/index-[A-Za-z0-9_-]{8}\.js$/, (route) => route.abort());
+    await page.emulateMedia({ colorScheme: "light" });
+    await page.goto(`${web}/`);
+    expect(await page.evaluate(() => document.documentElement.classList.contains("dark"))).toBe(dark);
+    expect(await page.evaluate(() => document.documentElement.style.colorScheme)).toBe(dark ? "dark" : "light");
+    expect(await page.evaluate(() => document.documentElement.dataset.hydrated ?? null)).toBeNull();
+    await page.context().close();
+  });
+
+  it("switches the interface to German, reloading the current address", async () => {
+    const { page } = await openPage(browser);
+    await signUp(page);
+    await page.goto(`${web}/settings`);
+    await page.getByRole("heading", { name: "Settings" }).first().waitFor();
+    await Promise.all([page.waitForEvent("load"), page.getByLabel("Language", { exact: true }).selectOption("de")]);
+    await page.getByRole("heading", { name: "Einstellungen" }).first().waitFor();
+    expect(page.url()).toBe(`${web}/settings`);
+    expect(await page.evaluate(() => document.documentElement.lang)).toBe("de");
+    await page.goto(`${web}/dashboard`);
+    expect(await page.getByRole("link", { name: "Meine Karten" }).isVisible()).toBe(true);
+    await page.context().close();
+  });
+});

@@ -1,0 +1,64 @@
+// Queries and mutations of the settings screen, one place per endpoint family.
+import { queryOptions, useMutation, useQueryClient } from "@tanstack/react-query";
+import { api, unwrap } from "@/lib/api/client";
+import { toast } from "@/components/ui/toast";
+import { m } from "@/paraglide/messages.js";
+
+export type Owned = Record<string, unknown> & { id: string; isDefault?: boolean };
+export type OwnedPath = "addresses" | "payment-methods" | "meetup-spots";
+
+export const ownedQueryOptions = (path: OwnedPath) =>
+  queryOptions({
+    queryKey: [path === "meetup-spots" ? "meetup-spots" : "me", path],
+    queryFn: async () => unwrap(await api.me[path].get<{ items: Owned[] }>()).items,
+  });
+
+export const settingsRecordQueryOptions = (path: "notification-settings" | "alert-settings" | "trade-settings" | "chat-settings") =>
+  queryOptions({
+    queryKey: ["me", path],
+    queryFn: async () => unwrap(await api.me[path].get<Record<string, unknown>>()),
+  });
+
+export const blocksQueryOptions = queryOptions({
+  queryKey: ["me", "blocks"],
+  queryFn: async () => unwrap(await api.me.blocks.get<{ items: Array<{ userId: string; username: string; name: string; blockedAt: Date | string }> }>()).items,
+});
+
+export const exportsQueryOptions = queryOptions({
+  queryKey: ["me", "exports"],
+  queryFn: async () => unwrap(await api.me.exports.get<{ items: Array<{ id: string; status: string; createdAt: Date | string; size: number; url: string }> }>()).items,
+});
+
+type Place = { code: string; name: string };
+export const regionsQueryOptions = queryOptions({
+  queryKey: ["locations", "regions"],
+  queryFn: async () => unwrap(await api.locations.regions.get<{ items: Place[] }>()).items,
+  staleTime: Infinity,
+});
+export const provincesQueryOptions = (region: string | null) =>
+  queryOptions({
+    queryKey: ["locations", "provinces", region],
+    queryFn: async () => unwrap(await api.locations.provinces.get<{ items: Place[] }>({ query: { region } })).items,
+    enabled: !!region,
+    staleTime: Infinity,
+  });
+export const citiesQueryOptions = (region: string | null, province: string | null) =>
+  queryOptions({
+    queryKey: ["locations", "cities", region, province],
+    queryFn: async () => unwrap(await api.locations.cities.get<{ items: Place[] }>({ query: { region, province } })).items,
+    enabled: !!region,
+    staleTime: Infinity,
+  });
+
+/** A save that refreshes the session record and says so. */
+export function useSave<T>(save: (value: T) => Promise<unknown>, invalidate: unknown[] = ["me"]) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: save,
+    onSuccess: async () => {
+      await queryClient.invalidateQueries({ queryKey: invalidate });
+      toast(m.saved());
+    },
+    onError: (error) => toast(error instanceof Error && error.message ? error.message : m.auth_error_generic(), "error"),
+  });
+}

@@ -1,0 +1,203 @@
+import { useEffect, useState } from "react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { profilePatch } from "@/domain/inputs";
+import { CURRENCIES, currencyPickerOrder } from "@/domain/money";
+import { CARD_LANGUAGES, sortCardLanguages } from "@/domain/languages";
+import { CARD_CONDITIONS, VISIBILITIES } from "@/domain/vocab";
+import type { MeRecord } from "@/domain/api";
+import { api, unwrap } from "@/lib/api/client";
+import { metaQueryOptions } from "@/lib/meta";
+import { chooseLanguage, currentLanguage, interfaceLocales, LANGUAGE_NAMES } from "@/lib/i18n";
+import { readTheme, saveTheme, type Theme } from "@/lib/theme";
+import { Button, ErrorText, Field } from "@/components/ui";
+import { authClient } from "@/features/auth/auth-client";
+import { isApp, openExternal } from "@/lib/native/platform";
+import { prepareBrowserSignIn } from "@/features/auth/native-auth";
+import { toast } from "@/components/ui/toast";
+import { issuesToErrors, type FieldErrors } from "../owned-list";
+import { PlacePicker, type PlaceValue } from "../place-picker";
+import { Select, Toggle } from "../section";
+import { useSave } from "../api";
+import { m } from "@/paraglide/messages.js";
+import type { Locale } from "@/paraglide/runtime.js";
+
+type Profile = Record<string, unknown>;
+const s = (v: unknown) => (typeof v === "string" ? v : "");
+
+export function ProfileSection({ me }: { me: MeRecord }) {
+  const profile = me.profile as Profile;
+  const [displayName, setDisplayName] = useState(s(profile.displayName) || me.user.name);
+  const [bio, setBio] = useState(s(profile.bio));
+  const [visibility, setVisibility] = useState(s(profile.visibility) || "public");
+  const [errors, setErrors] = useState<FieldErrors>({});
+  const save = useSave(async (body: unknown) => unwrap(await api.me.profile.patch(body)));
+  return (
+    <form
+      noValidate
+      className="flex flex-col gap-3"
+      onSubmit={(e) => {
+        e.preventDefault();
+        const parsed = profilePatch.safeParse({ displayName, bio: bio.trim() ? bio : null, visibility });
+        if (!parsed.success) return setErrors(issuesToErrors(parsed.error));
+        setErrors({});
+        save.mutate(parsed.data);
+      }}
+    >
+      <p className="text-sm text-zinc-600 dark:text-zinc-400">@{me.user.username} · {me.user.email}</p>
+      <Field label={m.settings_display_name()} name="display-name" value={displayName} onChange={(e) => setDisplayName(e.target.value)} error={errors.displayName} maxLength={60} />
+      <div className="flex flex-col gap-1">
+        <label htmlFor="bio" className="text-sm font-medium">{m.settings_bio()}</label>
+        <textarea id="bio" value={bio} onChange={(e) => setBio(e.target.value)} maxLength={500} rows={3} className="rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900" />
+        {errors.bio ? <ErrorText>{errors.bio}</ErrorText> : null}
+      </div>
+      <Select name="visibility" label={m.settings_visibility()} value={visibility} onChange={setVisibility} options={VISIBILITIES.map((v): [string, string] => [v, { private: m.visibility_private(), friends: m.visibility_friends(), public: m.visibility_public() }[v]])} />
+      <div><Button type="submit" busy={save.isPending}>{m.save()}</Button></div>
+    </form>
+  );
+}
+
+export function RegionSection({ me }: { me: MeRecord }) {
+  const profile = me.profile as Profile;
+  const { data: meta } = useQuery(metaQueryOptions);
+  const [theme, setTheme] = useState<Theme>(readTheme);
+  const [currency, setCurrency] = useState(s(profile.currency) || "PHP");
+  const [timeZone, setTimeZone] = useState(s(profile.timeZone) || Intl.DateTimeFormat().resolvedOptions().timeZone);
+  const [place, setPlace] = useState<PlaceValue>({ regionCode: (profile.regionCode as string) ?? null, provinceCode: (profile.provinceCode as string) ?? null, cityCode: (profile.cityCode as string) ?? null });
+  const [errors, setErrors] = useState<FieldErrors>({});
+  const save = useSave(async (body: unknown) => unwrap(await api.me.profile.patch(body)));
+  const currencies = currencyPickerOrder(meta?.edition ?? "ph", currency, CURRENCIES);
+  return (
+    <div className="flex flex-col gap-3">
+      <div className="grid gap-3 sm:grid-cols-2">
+        <Select name="language" label={m.language()} value={currentLanguage()} options={interfaceLocales.map((l): [string, string] => [l, LANGUAGE_NAMES[l]])}
+          onChange={(l) => {
+            void api.me.profile.patch({ language: l }).finally(() => chooseLanguage(l as Locale));
+          }} />
+        <Select name="theme" label={m.theme()} value={theme} options={[["system", m.theme_system()], ["light", m.theme_light()], ["dark", m.theme_dark()]]}
+          onChange={(t) => { saveTheme(t as Theme); setTheme(t as Theme); }} />
+      </div>
+      <form
+        noValidate
+        className="flex flex-col gap-3"
+        onSubmit={(e) => {
+          e.preventDefault();
+          const parsed = profilePatch.safeParse({ currency, timeZone, regionCode: place.regionCode, provinceCode: place.provinceCode, cityCode: place.cityCode });
+          if (!parsed.success) return setErrors(issuesToErrors(parsed.error));
+          setErrors({});
+          save.mutate(parsed.data);
+        }}
+      >
+        <div className="grid gap-3 sm:grid-cols-2">
+          <Select name="currency" label={m.settings_currency()} value={currency} onChange={setCurrency} options={currencies.map((c): [string, string] => [c, c])} />
+          <Field label={m.settings_time_zone()} name="time-zone" value={timeZone} onChange={(e) => setTimeZone(e.target.value)} error={errors.timeZone} maxLength={64} />
+        </div>
+        <PlacePicker name="home" value={place} onChange={setPlace} />
+        <div><Button type="submit" busy={save.isPending}>{m.save()}</Button></div>
+      </form>
+    </div>
+  );
+}
+
+export function LinkedAccountsSection() {
+  const { data: meta } = useQuery(metaQueryOptions);
+  const providers = meta?.socialProviders ?? [];
+  if (providers.length === 0) return <p className="text-sm text-zinc-500">{m.settings_linked_none()}</p>;
+  const link = async (provider: string) => {
+    try {
+      if (isApp()) {
+        await openExternal(await prepareBrowserSignIn(provider, "/settings"));
+        toast(m.auth_browser_notice());
+      } else {
+        const answer = await authClient.linkSocial(provider);
+        if (answer.url) location.assign(answer.url);
+      }
+    } catch {
+      toast(m.auth_error_generic(), "error");
+    }
+  };
+  return (
+    <ul className="flex flex-col gap-2">
+      {providers.map((p) => (
+        <li key={p} className="flex items-center justify-between text-sm">
+          <span className="capitalize">{p}</span>
+          <Button variant="secondary" onClick={() => void link(p)}>{m.settings_link()}</Button>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+function useSettingsPatch() {
+  return useSave(async (body: unknown) => unwrap(await api.me.settings.patch(body)));
+}
+
+export function CatalogSection({ me }: { me: MeRecord }) {
+  const settings = me.settings as Record<string, unknown>;
+  const [langs, setLangs] = useState<string[]>(Array.isArray(settings.catalogLangs) ? (settings.catalogLangs as string[]) : ["en", "ja"]);
+  const save = useSettingsPatch();
+  return (
+    <div className="flex flex-col gap-3">
+      <fieldset className="grid grid-cols-2 gap-2 text-sm sm:grid-cols-3">
+        <legend className="mb-1 font-medium">{m.settings_catalog_langs()}</legend>
+        {CARD_LANGUAGES.map((l) => (
+          <label key={l.code} className="flex items-center gap-2">
+            <input type="checkbox" checked={langs.includes(l.code)} onChange={(e) => setLangs(sortCardLanguages(e.target.checked ? [...langs, l.code] : langs.filter((x) => x !== l.code)))} />
+            {l.nativeName}
+          </label>
+        ))}
+      </fieldset>
+      {langs.length === 0 ? <ErrorText>{m.settings_catalog_pick_one()}</ErrorText> : null}
+      <Toggle label={m.settings_hide_prices()} checked={settings.hidePrices === true} onChange={(v) => save.mutate({ hidePrices: v })} />
+      <div><Button disabled={langs.length === 0} busy={save.isPending} onClick={() => save.mutate({ catalogLangs: langs })}>{m.save()}</Button></div>
+    </div>
+  );
+}
+
+export function ConditionsSection({ me }: { me: MeRecord }) {
+  const settings = me.settings as Record<string, unknown>;
+  const save = useSettingsPatch();
+  return (
+    <div className="grid gap-3 sm:grid-cols-2">
+      <Select name="default-condition" label={m.settings_default_condition()} value={s(settings.defaultCondition) || "NM"} onChange={(v) => save.mutate({ defaultCondition: v })} options={CARD_CONDITIONS.map((c): [string, string] => [c, c])} />
+      <Select name="default-language" label={m.settings_default_language()} value={s(settings.defaultLanguage) || "en"} onChange={(v) => save.mutate({ defaultLanguage: v })} options={CARD_LANGUAGES.map((l): [string, string] => [l.code, l.nativeName])} />
+      <a href="/help/condition" className="text-sm underline">{m.title_condition_guide()}</a>
+    </div>
+  );
+}
+
+/** A settings record of toggles kept on the server, saved as the user flips them. */
+export function RecordToggles({ path, method, fields }: { path: "trade-settings" | "chat-settings" | "notification-settings"; method: "patch" | "put"; fields: Array<[string, () => string]> }) {
+  const queryClient = useQueryClient();
+  const query = useQuery({ queryKey: ["me", path], queryFn: async () => unwrap(await api.me[path].get<Record<string, unknown>>()) });
+  const save = useSave(async (body: unknown) => unwrap(await api.me[path][method](body)), ["me", path]);
+  if (query.isPending) return <p className="text-sm text-zinc-500">{m.loading()}</p>;
+  if (query.isError) return <ErrorText>{m.settings_load_failed()}</ErrorText>;
+  return (
+    <div className="flex flex-col gap-2">
+      {fields.map(([key, label]) => (
+        <Toggle key={key} label={label()} checked={query.data[key] === true} disabled={save.isPending}
+          onChange={(v) => {
+            queryClient.setQueryData(["me", path], { ...query.data, [key]: v });
+            save.mutate({ [key]: v });
+          }} />
+      ))}
+    </div>
+  );
+}
+
+export function SupportSection() {
+  return (
+    <div className="flex flex-col gap-2 text-sm">
+      <p>{m.settings_support_text()}</p>
+      <p className="text-zinc-600 dark:text-zinc-400">{m.support_desktop()}</p>
+      <a href="/costs" className="underline">{m.title_costs()}</a>
+    </div>
+  );
+}
+
+export function useHashScroll(ready: boolean) {
+  useEffect(() => {
+    if (!ready || !location.hash) return;
+    document.getElementById(location.hash.slice(1))?.scrollIntoView();
+  }, [ready]);
+}
