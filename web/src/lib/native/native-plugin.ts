@@ -20,7 +20,11 @@ let readinessReported = false;
 export function reportBundleReady(): void {
   if (readinessReported || !hasNativeBridge()) return;
   readinessReported = true;
-  invoke("plugin:quorvel|bundle_ready").catch((error) => console.error("bundle_ready failed", error));
+  invoke("plugin:quorvel|bundle_ready").then(
+    // One line in the program's log marks when the client came up, for start-up diagnostics.
+    () => invoke("plugin:log|log", { level: 3, message: "[webview] bundle ready reported", location: "webview", file: null, line: null, keyValues: null }).catch(() => {}),
+    (error) => console.error("bundle_ready failed", error),
+  );
 }
 
 /** Only for tests, which simulate several page loads in one module instance. */
