@@ -16,7 +16,8 @@ if (config.seedDemo) {
   console.log(`demo account: ${demo.email} / ${demo.password}`);
 }
 const stopJobs = startJobs(ctx, sqlite, app.log);
-await app.listen({ host: config.host, port: config.port });
+const address = await app.listen({ host: config.host, port: config.port });
+console.log(`quorvel api listening on ${address}`);
 
 let closing = false;
 for (const signal of ['SIGINT', 'SIGTERM'] as const) {

@@ -27,7 +27,7 @@ export async function startServer(env: Record<string, string> = {}, dataDir?: st
   const url = await new Promise<string>((resolve, reject) => {
     const onData = (chunk: Buffer) => {
       output += chunk.toString();
-      const m = /Server listening at (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
+      const m = /quorvel api listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
       if (m) resolve(m[1]);
     };
     child.stdout!.on('data', onData);
