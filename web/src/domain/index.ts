@@ -4,5 +4,6 @@ export * from './languages';
 export * from './money';
 export * from './phone';
 export * from './inputs';
+export * from './inputs-trading';
 export * from './restriction';
 export * from './api';

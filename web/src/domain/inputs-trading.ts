@@ -1,0 +1,238 @@
+import { z } from 'zod';
+import {
+  CLAIM_TIERS, DEAL_DELIVERY_MODES, LINE_REMOVAL_REASONS, PAYMENT_METHOD_TYPES, cardCondition, delivery, eventKind,
+  gradingCompany, sealedCondition, shippingPayer, shopStockMode, weekday, RELEASE_KINDS, RELEASE_STATUSES,
+  CONTENT_REPORT_REASONS, BUYLIST_PRICE_MODES, BUYLIST_PAYOUTS,
+} from './vocab';
+import { currency } from './money';
+import { cardLanguage } from './languages';
+
+// Input rules of the board, local shops and events, moderation and releases. The server
+// families that take these inputs validate with the same schemas.
+
+const text = (min: number, max: number) => z.string().trim().min(min).max(max);
+const optionalText = (max: number) => z.string().trim().max(max);
+const regionCode = z.string().trim().max(12).nullable().optional();
+const isoDay = z.iso.date();
+const secureUrl = z.url({ protocol: /^https$/ });
+
+// ---------------------------------------------------------------------------------------
+// Sale formats, offers and bundles
+
+const PAY_WITHIN_HOURS = [6, 12, 24, 48] as const;
+const DSB_TIMER_HOURS = [1, 6, 12, 24] as const;
+const oneOf = (values: readonly number[]) =>
+  z.number().refine((v) => values.includes(v), `one of ${values.join(', ')}`);
+const money = (max: number) => z.number().gt(0).max(max);
+
+const timedCommon = {
+  payWithinHours: oneOf(PAY_WITHIN_HOURS),
+  friendsOnly: z.boolean().default(false),
+  minRatings: z.number().int().min(0).max(100).default(0),
+};
+const series = z.number().int().min(1).max(10).default(1);
+
+export const saleFormatInput = z.discriminatedUnion('format', [
+  z.strictObject({ format: z.literal('fixed') }),
+  z.strictObject({ format: z.literal('mine'), maxPerPerson: z.number().int().min(1).max(100), ...timedCommon }),
+  z
+    .strictObject({
+      format: z.literal('dsb'),
+      dibsPrice: money(100_000_000),
+      stealPrice: money(100_000_000),
+      buyoutPrice: money(100_000_000),
+      timerHours: oneOf(DSB_TIMER_HOURS),
+      series,
+      ...timedCommon,
+    })
+    .refine((f) => f.dibsPrice <= f.stealPrice && f.stealPrice <= f.buyoutPrice, 'dibs ≤ steal ≤ buyout'),
+  z
+    .strictObject({
+      format: z.literal('auction'),
+      startBid: money(100_000_000),
+      increment: money(1_000_000),
+      buyNowPrice: money(100_000_000).nullable().optional(),
+      endsAt: z.iso.datetime({ offset: true }),
+      series,
+      ...timedCommon,
+    })
+    .refine((f) => f.buyNowPrice == null || f.buyNowPrice > f.startBid, 'buy-now above the start bid'),
+]);
+
+export const offerLine = z.strictObject({ copyId: z.string().min(1).max(64), quantity: z.number().int().min(1).max(100) });
+export const offerInput = z.strictObject({
+  title: text(1, 80),
+  description: optionalText(1000).optional(),
+  amount: money(100_000_000),
+  currency,
+  lines: z.array(offerLine).min(1).max(100),
+  sale: saleFormatInput.default({ format: 'fixed' }),
+  delivery,
+  shippingPaidBy: shippingPayer.optional(),
+  paymentTags: z.array(z.enum(PAYMENT_METHOD_TYPES)).max(PAYMENT_METHOD_TYPES.length).optional(),
+  regionCode,
+  provinceCode: regionCode,
+  cityCode: regionCode,
+  meetupSpots: optionalText(300).optional(),
+});
+
+export const claimInput = z.strictObject({
+  quantity: z.number().int().min(1).max(100).default(1),
+  queueForRest: z.boolean().default(false),
+  tier: z.enum(CLAIM_TIERS).optional(),
+});
+export const bidInput = z.union([
+  z.strictObject({ amount: money(100_000_000) }),
+  z.strictObject({ buyNow: z.literal(true) }),
+]);
+
+export const dealRequestInput = z.strictObject({
+  lines: z
+    .array(z.strictObject({ offerId: z.string().min(1).max(64), quantity: z.number().int().min(1).max(1000), copyId: z.string().max(64).optional() }))
+    .min(1)
+    .max(30),
+  proposedTotal: z.number().min(0).max(100_000_000).optional(),
+  note: optionalText(300).optional(),
+  delivery: z.enum(DEAL_DELIVERY_MODES),
+});
+export const dealChangeInput = z
+  .strictObject({
+    add: z.array(z.strictObject({ offerId: z.string().max(64), quantity: z.number().int().min(1).max(1000) })).max(30).default([]),
+    remove: z.array(z.strictObject({ lineId: z.string().max(64), reason: z.enum(LINE_REMOVAL_REASONS) })).max(30).default([]),
+  })
+  .refine((c) => c.add.length + c.remove.length > 0, 'nothing to change');
+
+// ---------------------------------------------------------------------------------------
+// Local shops and events
+
+const clock = z.string().regex(/^([01]\d|2[0-3]):[0-5]\d$/, 'HH:MM');
+const timeRange = z.strictObject({ open: clock, close: clock });
+export const openingHours = z.strictObject({
+  week: z.partialRecord(weekday, z.array(timeRange).max(3)),
+  exceptions: z
+    .array(z.strictObject({ date: isoDay, closed: z.boolean().default(false), ranges: z.array(timeRange).max(3).default([]), note: optionalText(120).optional() }))
+    .max(30)
+    .default([]),
+});
+
+const parsableDate = z.string().refine((v) => !Number.isNaN(Date.parse(v)), 'invalid_date');
+export const eventInput = z
+  .strictObject({
+    kind: eventKind,
+    title: text(3, 80),
+    description: optionalText(2000).optional(),
+    startsAt: parsableDate,
+    endsAt: parsableDate,
+    repeatWeeks: z.number().int().min(2).max(12).nullable().optional(),
+    feePhp: z.number().min(0).max(1_000_000).default(0),
+    format: optionalText(80).optional(),
+    capacity: z.number().int().min(2).nullable().optional(),
+  })
+  .refine((e) => Date.parse(e.endsAt) >= Date.parse(e.startsAt), { message: 'ends before it starts', path: ['endsAt'] });
+export const attendanceInput = z.strictObject({
+  status: z.enum(['going', 'interested']),
+  showMe: z.boolean().default(true),
+  remindDayBefore: z.boolean().default(false),
+  remindTwoHoursBefore: z.boolean().default(false),
+});
+
+export const shopStockItem = z.strictObject({
+  itemId: z.string().trim().min(1).max(200),
+  variant: optionalText(40).optional(),
+  condition: cardCondition.optional(),
+  sealedCondition: sealedCondition.optional(),
+  language: z.string().min(2).max(8),
+  quantity: z.number().int().min(0).max(100_000),
+  price: money(10_000_000),
+  mode: shopStockMode,
+  note: optionalText(300).optional(),
+  hidden: z.boolean().default(false),
+  preorder: z
+    .strictObject({ releaseDate: isoDay, deposit: z.number().min(0).max(10_000_000), depositDueDate: isoDay, maxPerPerson: z.number().int().min(1).max(100) })
+    .nullable()
+    .optional(),
+});
+export const SHOP_STOCK_BULK_ACTIONS = ['price', 'quantity', 'confirm', 'hide', 'show', 'delete', 'mode'] as const;
+export const shopStockBulk = z.strictObject({
+  ids: z.array(z.string().min(1).max(64)).min(1).max(500),
+  action: z.enum(SHOP_STOCK_BULK_ACTIONS),
+  percent: z.number().min(-90).max(500).optional(),
+  delta: z.number().int().min(-100_000).max(100_000).optional(),
+  mode: shopStockMode.optional(),
+});
+export const shopStockSettings = z.strictObject({ defaultMode: shopStockMode, holdHours: z.number().int().min(12).max(168) });
+export const stockReservation = z.strictObject({
+  stockItemId: z.string().min(1).max(64),
+  quantity: z.number().int().min(1).max(20),
+  pickupDay: isoDay,
+  note: optionalText(300).optional(),
+});
+export const STOCK_IMPORT_COLUMNS = [
+  'item_id', 'set_code', 'number', 'name', 'language', 'variant', 'condition', 'sealed', 'quantity', 'price', 'mode',
+  'preorder', 'release_date', 'deposit', 'max_per_person',
+] as const;
+export const STOCK_IMPORT_MAX_CHARS = 2_097_152;
+export const STOCK_IMPORT_MAX_ROWS = 5000;
+export const stockImport = z.strictObject({ csv: z.string().max(STOCK_IMPORT_MAX_CHARS) });
+
+export const buylistEntry = z
+  .strictObject({
+    itemId: z.string().min(1).max(200),
+    variant: optionalText(40).optional(),
+    minCondition: cardCondition,
+    language: cardLanguage,
+    graded: z.strictObject({ company: gradingCompany, minGrade: z.number().min(1).max(10) }).nullable().optional(),
+    priceMode: z.enum(BUYLIST_PRICE_MODES),
+    price: money(10_000_000).optional(),
+    percent: z.number().min(1).max(300).optional(),
+    creditPercent: z.number().min(1).max(100).optional(),
+    maxQuantity: z.number().int().min(1).max(10_000),
+  })
+  .refine((e) => (e.priceMode === 'fixed' ? e.price !== undefined : e.percent !== undefined), 'price or percent by the price mode');
+export const buylistSettings = z.strictObject({
+  creditOn: z.boolean(),
+  acceptRequests: z.boolean(),
+  rules: z.array(text(1, 200)).max(12),
+});
+export const buylistSellRequest = z.strictObject({
+  lines: z.array(z.strictObject({ entryId: z.string().min(1).max(64), quantity: z.number().int().min(1).max(10_000), condition: cardCondition })).min(1).max(30),
+  payout: z.enum(BUYLIST_PAYOUTS).default('cash'),
+});
+
+// ---------------------------------------------------------------------------------------
+// Moderation, releases and reports
+
+export const sanctionInput = z
+  .strictObject({
+    reason: z.enum(CONTENT_REPORT_REASONS),
+    note: optionalText(1000).optional(),
+    days: z.number().int().min(1).max(365).optional(),
+    until: z.iso.datetime({ offset: true }).optional(),
+  })
+  .refine((s) => s.reason !== 'other' || !!s.note, { message: 'note required for other', path: ['note'] })
+  .refine((s) => (s.days === undefined) !== (s.until === undefined), 'give days or until');
+export const appealDecision = z.strictObject({ decision: z.enum(['uphold', 'reverse']), note: optionalText(500).optional() });
+
+export const releaseInput = z
+  .strictObject({
+    name: text(2, 120),
+    language: cardLanguage,
+    code: optionalText(20).optional(),
+    phDate: isoDay.nullable().optional(),
+    intlDate: isoDay.nullable().optional(),
+    kind: z.enum(RELEASE_KINDS),
+    status: z.enum(RELEASE_STATUSES),
+    cardCount: z.number().int().min(1).max(5000).optional(),
+    imageUrl: secureUrl.optional(),
+  })
+  .refine((r) => !!r.phDate || !!r.intlDate, 'a_date_is_required');
+
+export const contentReport = z
+  .strictObject({
+    targetType: z.string().min(1).max(40),
+    targetId: z.string().min(1).max(64),
+    reason: z.enum(CONTENT_REPORT_REASONS),
+    note: optionalText(1000).optional(),
+  })
+  .refine((r) => r.reason !== 'other' || !!r.note, { message: 'note required for other', path: ['note'] });
+
