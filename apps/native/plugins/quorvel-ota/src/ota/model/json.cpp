@@ -200,8 +200,10 @@ Result<std::optional<std::string>> JsonObject::optional_string(std::string_view 
 }
 
 Result<std::string> JsonObject::string(std::string_view key) const {
-    TRY(required(key));
-    return *TRY(optional_string(key));
+    auto const* value = TRY(required(key));
+    if (!value->is_string())
+        return std::unexpected(describe(child_path(key)) + " must be a string, not " + value->type_name());
+    return value->get<std::string>();
 }
 
 Result<std::optional<std::uint64_t>> JsonObject::optional_unsigned(std::string_view key, std::uint64_t max, std::string_view type) const {
@@ -229,12 +231,14 @@ Result<std::optional<std::uint64_t>> JsonObject::optional_u64(std::string_view k
 
 Result<std::uint32_t> JsonObject::u32(std::string_view key) const {
     TRY(required(key));
-    return *TRY(optional_u32(key));
+    auto value = TRY(optional_u32(key));
+    return value.value_or(0);
 }
 
 Result<std::uint64_t> JsonObject::u64(std::string_view key) const {
     TRY(required(key));
-    return *TRY(optional_u64(key));
+    auto value = TRY(optional_u64(key));
+    return value.value_or(0);
 }
 
 Result<std::optional<bool>> JsonObject::optional_bool(std::string_view key, NullAllowed null_allowed) const {
