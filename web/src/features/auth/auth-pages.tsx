@@ -96,7 +96,7 @@ export function SignInPage({ redirect, error }: { redirect?: string; error?: str
         {failure ? <ErrorText>{failure}</ErrorText> : null}
         <Button type="submit" busy={busy}>{m.sign_in_submit()}</Button>
       </form>
-      <div className="mt-4 flex justify-between text-sm">
+      <div className="mt-4 flex flex-wrap justify-between gap-2 text-sm">
         <Link to="/forgot-password" className="underline">{m.sign_in_forgot()}</Link>
         <span>{m.sign_in_no_account()} <Link to="/sign-up" search={{ redirect }} className="font-semibold underline">{m.nav_sign_up()}</Link></span>
       </div>

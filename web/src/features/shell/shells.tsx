@@ -86,8 +86,8 @@ export function AppShell({ children }: { children: ReactNode }) {
             </Dialog.Portal>
           </Dialog.Root>
           <div className="lg:hidden"><Logo /></div>
-          <div className="ml-auto flex items-center gap-1">
-            <ThemeSwitch />
+          <div className="ml-auto flex items-center gap-1 whitespace-nowrap">
+            <div className="hidden sm:block"><ThemeSwitch /></div>
             <Link to="/settings" className="rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 dark:hover:bg-zinc-800" data-testid="settings-link">
               {m.nav_settings()}
             </Link>
@@ -106,8 +106,8 @@ export function PublicShell({ children }: { children: ReactNode }) {
     <div className="flex min-h-dvh flex-col">
       <header className="flex items-center gap-2 border-b border-zinc-200 px-4 py-3 dark:border-zinc-800">
         <Logo />
-        <div className="ml-auto flex items-center gap-1">
-          <ThemeSwitch />
+        <div className="ml-auto flex items-center gap-1 whitespace-nowrap">
+          <div className="hidden sm:block"><ThemeSwitch /></div>
           <Link to="/sign-in" className="rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 dark:hover:bg-zinc-800">{m.nav_sign_in()}</Link>
           <Link to="/sign-up" className="rounded-lg bg-brand px-3 py-2 text-sm font-semibold text-zinc-950">{m.nav_sign_up()}</Link>
         </div>
