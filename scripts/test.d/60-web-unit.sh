@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Type check and unit tests of the web client (and of the shared domain module it carries).
+# Unit tests and type check of the web client (and of the shared domain module it carries).
+# Vitest runs first: it compiles the message catalogue whose declarations the type check reads.
 set -euo pipefail
 cd "$(dirname "$0")/../../web"
-npx tsc --noEmit -p .
 npx vitest run
+npx tsc --noEmit -p .
