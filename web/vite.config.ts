@@ -45,6 +45,7 @@ export default defineConfig({
     target: "es2022",
     sourcemap: false,
     reportCompressedSize: false,
+    chunkSizeWarningLimit: 1024,
     modulePreload: { polyfill: false },
     rolldownOptions: {
       input: { index: fileURLToPath(new URL("./src/main.tsx", import.meta.url)) },
