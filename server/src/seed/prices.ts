@@ -38,6 +38,8 @@ export interface PriceInput {
   productType: string | null;
   releaseDate: string | null;
   language: string;
+  /** Printed only as a holofoil: such a "Rare" is the set's holo rare. */
+  holoOnly?: boolean;
 }
 
 /** The item's base price in US dollars, before day-to-day movement. */
@@ -48,7 +50,8 @@ export function basePrice(item: PriceInput): number {
   if (item.kind === 'sealed') {
     [low, high] = SEALED_RANGES[item.productType ?? 'other'] ?? SEALED_RANGES.other;
   } else {
-    const range = RARITY_RANGES.find(([re]) => re.test(item.rarity ?? ''));
+    const rarity = item.holoOnly && /^rare$/i.test(item.rarity ?? '') ? 'Holo Rare' : (item.rarity ?? '');
+    const range = RARITY_RANGES.find(([re]) => re.test(rarity));
     if (range) [, low, high] = range;
   }
   // Skewed towards the low end, as real card prices are.

@@ -10,7 +10,7 @@ import { BASE_RATES, dayString, daysBack, priceModel, rateOn, type PriceInput } 
 import type { ItemTable, SetTable } from '../db/schema';
 
 // Bump when the seed's shape changes, so existing databases are seeded again.
-const SEED_VERSION = '2';
+const SEED_VERSION = '3';
 const HISTORY_WEEKS = 26;
 const CHUNK = 400;
 
@@ -18,7 +18,7 @@ async function insertChunked<T>(rows: T[], insert: (chunk: T[]) => Promise<unkno
   for (let i = 0; i < rows.length; i += CHUNK) await insert(rows.slice(i, i + CHUNK));
 }
 
-export function priceInput(item: Pick<ItemTable, 'id' | 'kind' | 'rarity' | 'product_type' | 'release_date' | 'language'>): PriceInput {
+export function priceInput(item: Pick<ItemTable, 'id' | 'kind' | 'rarity' | 'product_type' | 'release_date' | 'language' | 'variants'>): PriceInput {
   return {
     id: item.id,
     kind: item.kind as 'card' | 'sealed',
@@ -26,6 +26,7 @@ export function priceInput(item: Pick<ItemTable, 'id' | 'kind' | 'rarity' | 'pro
     productType: item.product_type,
     releaseDate: item.release_date,
     language: item.language,
+    holoOnly: (JSON.parse(item.variants) as string[]).every((v) => v.startsWith('holo')),
   };
 }
 
@@ -152,7 +153,7 @@ export async function recordDailyPrices(db: DB, sqlite: SQLite.Database): Promis
   const today = dayString(new Date());
   const fx = await db.selectFrom('sync_runs').select('detail').where('job', '=', 'fx').executeTakeFirst();
   if (fx?.detail === today) return false;
-  const items = await db.selectFrom('items').select(['id', 'kind', 'rarity', 'product_type', 'release_date', 'language']).execute();
+  const items = await db.selectFrom('items').select(['id', 'kind', 'rarity', 'product_type', 'release_date', 'language', 'variants']).execute();
   const eurToday = rateOn('EUR', today);
   const at = nowIso();
   await db.transaction().execute(async (trx) => {

@@ -10,23 +10,60 @@ export interface Frame {
 }
 
 type Listener = (frame: Frame) => void;
+
+/** What one open socket told us: the conversation on screen and the offers being looked at. */
+export interface ConnectionState {
+  focus: { conversationId: string | null; visible: boolean };
+  watched: Set<string>;
+}
+
+const MAX_WATCHED_OFFERS = 200;
 type Counter = (userId: string) => Promise<number>;
 
 export class EventBus {
   private readonly listeners = new Map<string, Set<Listener>>();
+  private readonly states = new Map<Listener, ConnectionState>();
   private readonly counters = new Map<string, Counter>();
 
-  subscribe(userId: string, listener: Listener): () => void {
+  subscribe(userId: string, listener: Listener): { state: ConnectionState; unsubscribe: () => void } {
     let set = this.listeners.get(userId);
     if (!set) {
       set = new Set();
       this.listeners.set(userId, set);
     }
     set.add(listener);
-    return () => {
-      set.delete(listener);
-      if (set.size === 0) this.listeners.delete(userId);
+    const state: ConnectionState = { focus: { conversationId: null, visible: true }, watched: new Set() };
+    this.states.set(listener, state);
+    return {
+      state,
+      unsubscribe: () => {
+        set.delete(listener);
+        this.states.delete(listener);
+        if (set.size === 0) this.listeners.delete(userId);
+      },
     };
+  }
+
+  static watch(state: ConnectionState, offerIds: string[]): void {
+    state.watched = new Set(offerIds.slice(0, MAX_WATCHED_OFFERS));
+  }
+
+  /** Whether any open socket of the user shows the conversation right now. */
+  isViewing(userId: string, conversationId: string): boolean {
+    for (const listener of this.listeners.get(userId) ?? []) {
+      const s = this.states.get(listener);
+      if (s?.focus.visible && s.focus.conversationId === conversationId) return true;
+    }
+    return false;
+  }
+
+  /** Users with an open socket watching the offer, for offer state frames. */
+  watchersOf(offerId: string): string[] {
+    const users: string[] = [];
+    for (const [userId, set] of this.listeners) {
+      if ([...set].some((l) => this.states.get(l)?.watched.has(offerId))) users.push(userId);
+    }
+    return users;
   }
 
   publish(userId: string, type: string, data: Record<string, unknown> = {}, at?: string): void {

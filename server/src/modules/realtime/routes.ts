@@ -3,6 +3,7 @@ import type { WebSocket } from 'ws';
 import type { AppContext } from '../../context';
 import { randomToken, sha256 } from '../../http/util';
 import { activeRestriction, requireUser } from '../../auth/session';
+import { EventBus } from './bus';
 import { clientFrame, REALTIME_PATH } from '../../../../web/src/domain/index';
 
 const TICKET_TTL_MS = 60_000;
@@ -51,10 +52,8 @@ export function realtimeRoutes(app: FastifyInstance, ctx: AppContext): void {
     const send = (frame: object) => {
       if (socket.readyState === socket.OPEN) socket.send(JSON.stringify(frame));
     };
-    const unsubscribe = ctx.bus.subscribe(user.id, send);
+    const { state, unsubscribe } = ctx.bus.subscribe(user.id, send);
     const ping = setInterval(() => send({ type: 'ping', data: {} }), ctx.config.pingIntervalMs);
-    let focus: { conversationId: string | null; visible: boolean } = { conversationId: null, visible: true };
-    let watched: string[] = [];
 
     socket.on('message', (data) => {
       let parsed: unknown;
@@ -67,17 +66,15 @@ export function realtimeRoutes(app: FastifyInstance, ctx: AppContext): void {
       if (!frame.success) return;
       switch (frame.data.type) {
         case 'focus':
-          focus = { conversationId: frame.data.conversationId, visible: frame.data.visible };
+          state.focus = { conversationId: frame.data.conversationId, visible: frame.data.visible };
           break;
         case 'watch':
-          watched = [...new Set(frame.data.offerIds)];
+          EventBus.watch(state, frame.data.offerIds);
           break;
         default:
           // Typing and delivery frames belong to the chat family, which subscribes here once it exists.
           break;
       }
-      void focus;
-      void watched;
     });
     socket.on('close', () => {
       clearInterval(ping);
