@@ -1,6 +1,7 @@
 // quorvel-publish: makes what the content server publishes for over-the-air updates.
 // See `quorvel-publish help`.
 
+#include "native_feed.h"
 #include "ota/bundle/publish.h"
 #include "ota/model/feed.h"
 #include "ota/model/forms.h"
@@ -34,11 +35,14 @@ constexpr const char* k_help = R"(quorvel-publish: signed web bundles and update
 usage: quorvel-publish COMMAND [OPTIONS]
 
 commands:
-  keygen --secret-out FILE
+  keygen --secret-out FILE [--updater-out DIR]
       Creates an Ed25519 key pair. The secret half (Base64 of the 32-byte seed) goes to
       FILE with mode 0600; an existing FILE is never overwritten. The public half is
       printed as the 44 characters of Base64 that the build takes as
-      QUORVEL_OTA_PUBLIC_KEY.
+      QUORVEL_OTA_PUBLIC_KEY. With --updater-out it also makes the minisign key pair
+      that signs native packages, DIR/updater.key (mode 0600) and DIR/updater.pub, and
+      prints on a second line the 152 characters of Base64 that the build takes as
+      QUORVEL_UPDATER_PUBKEY.
 
   bundle --www DIR --version VERSION --created-at TIMESTAMP --app-version VERSION
          --native-api-level N --key FILE --out FILE.tar.gz
@@ -59,6 +63,13 @@ commands:
       --disabled switches over-the-air bundles off so that devices return to their
       embedded bundle (a bundle is optional then). The pointer is checked by the rules
       devices apply before it is written.
+
+  native-feed --package FILE --version VERSION --url URL --key UPDATER_KEY
+              [--notes TEXT] [--out DIR]
+      Signs the native package FILE with the minisign secret key UPDATER_KEY
+      (prehashed, with a trusted comment that carries the version) and writes
+      FILE.minisig and the native update feed update.json for it into DIR (default:
+      the package's directory). URL is where devices download the package (HTTPS).
 
   help
       Shows this text.
@@ -167,6 +178,14 @@ Result<std::string> read_secret(const Options& options) {
 
 Result<void> keygen(const Options& options) {
     auto out = TRY(required(options, "secret-out"));
+    // The native packages' key pair comes first, and only when the OTA secret is free, so
+    // that a refused run leaves no half of a key set behind.
+    std::optional<quorvel::publish::native_feed::MinisignKeyPair> updater_pair;
+    if (auto updater_out = optional(options, "updater-out")) {
+        if (fs::exists(out))
+            return std::unexpected(out + ": already exists; not overwriting it");
+        updater_pair = TRY(quorvel::publish::native_feed::write_key_pair(*updater_out));
+    }
     auto pair = TRY(generate_key_pair());
     int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -178,6 +197,8 @@ Result<void> keygen(const Options& options) {
     if (!ok)
         return std::unexpected(out + ": cannot write the secret key");
     std::printf("%s\n", pair.public_key_base64.c_str());
+    if (updater_pair)
+        std::printf("%s\n", quorvel::publish::native_feed::updater_pubkey(updater_pair->public_file).c_str());
     return {};
 }
 
@@ -253,6 +274,8 @@ int main(int argc, char** argv) {
     } else if (command == "pointer") {
         auto options = parse_options(argc, argv, 2, { "rollback", "disabled" });
         result = options ? pointer(*options) : Result<void>(std::unexpected(options.error()));
+    } else if (command == "native-feed") {
+        return quorvel::publish::native_feed::run(std::vector<std::string>(argv + 2, argv + argc));
     } else {
         std::fprintf(stderr, "quorvel-publish: unknown command %s (see quorvel-publish help)\n", command.c_str());
         return 2;

@@ -204,7 +204,8 @@ Result<fs::path> publish(FeedOptions const& options) {
 
     nlohmann::ordered_json feed;
     feed["version"] = options.version;
-    feed["notes"] = options.notes;
+    if (!options.notes.empty())
+        feed["notes"] = options.notes;
     feed["pub_date"] = now_rfc3339();
     feed["platforms"]["linux-x86_64"] = { { "url", options.url }, { "signature", updater_pubkey(signature) } };
 
@@ -231,7 +232,7 @@ int run(std::vector<std::string> const& arguments) {
             return 0;
         }
         if (i + 1 >= arguments.size()) {
-            std::cerr << "native-feed: " << name << " needs a value\n" << usage;
+            std::cerr << "quorvel-publish native-feed: " << name << " needs a value\n" << usage;
             return 2;
         }
         auto const& value = arguments[i + 1];
@@ -248,17 +249,17 @@ int run(std::vector<std::string> const& arguments) {
         else if (name == "--out")
             options.out_dir = value;
         else {
-            std::cerr << "native-feed: unknown option " << name << "\n" << usage;
+            std::cerr << "quorvel-publish native-feed: unknown option " << name << "\n" << usage;
             return 2;
         }
     }
     if (options.package.empty() || options.version.empty() || options.url.empty() || options.secret_key.empty()) {
-        std::cerr << "native-feed: --package, --version, --url and --key are required\n" << usage;
+        std::cerr << "quorvel-publish native-feed: --package, --version, --url and --key are required\n" << usage;
         return 2;
     }
     auto feed = publish(options);
     if (!feed) {
-        std::cerr << "native-feed: " << feed.error() << "\n";
+        std::cerr << "quorvel-publish native-feed: " << feed.error() << "\n";
         return 1;
     }
     std::cout << "wrote " << feed->string() << "\n";
