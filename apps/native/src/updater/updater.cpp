@@ -3,12 +3,35 @@
 #include "appimage.h"
 #include "internal/prefix_error.h"
 
+#include <algorithm>
+
 namespace quorvel::updater {
 
 namespace {
 
 bool is_success(long status) {
     return status >= 200 && status <= 299;
+}
+
+// The feed itself is not signed, so it could offer an old, genuinely signed package under a
+// new version number and roll users back to a release with known faults. The publishing tool
+// puts the version into the signed trusted comment ("version:1.58.1" among tab-separated
+// fields); when it is there it must be the version the user agreed to install. Packages
+// signed by other means carry no version field and are judged by their signature alone.
+Result<void> check_signed_version(std::string_view trusted_comment, std::string_view offered) {
+    while (!trusted_comment.empty()) {
+        auto field = trusted_comment.substr(0, trusted_comment.find('\t'));
+        trusted_comment.remove_prefix(std::min(trusted_comment.size(), field.size() + 1));
+        if (!field.starts_with("version:"))
+            continue;
+        field.remove_prefix(std::string_view("version:").size());
+        if (field.starts_with('v'))
+            field.remove_prefix(1);
+        if (field != offered)
+            return std::unexpected("package is signed as version " + std::string(field) + ", the feed offers "
+                + std::string(offered));
+    }
+    return {};
 }
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
@@ -89,7 +112,8 @@ Result<void> UpdateClient::download_and_install(UpdateFound const& update) {
     auto check = [&](std::span<std::uint8_t const> package) -> Result<void> {
         if (package.empty())
             return std::unexpected(std::string("the downloaded package is empty"));
-        return prefix_error(minisign::verify(package, m_public_key, signature), "package ");
+        TRY_VOID(prefix_error(minisign::verify(package, m_public_key, signature), "package "));
+        return check_signed_version(signature.trusted_comment, update.version);
     };
     return replace_executable(*appimage, write, check);
 }

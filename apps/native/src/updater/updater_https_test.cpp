@@ -95,14 +95,18 @@ protected:
     }
 
 public:
-    // Publishes `package` with a minisign signature made over `signed_bytes` and a feed
-    // offering `version`.
-    void publish(std::string const& version, std::string const& package, std::string const& signed_bytes) {
+    // Publishes `package` with a minisign signature made over `signed_bytes` (its trusted
+    // comment naming `signed_version`, by default the offered one) and a feed offering `version`.
+    void publish(std::string const& version, std::string const& package, std::string const& signed_bytes,
+        std::string signed_version = {}) {
+        if (signed_version.empty())
+            signed_version = version;
         auto downloads = s_dir / "www/quorvel-production-catalog/downloads/linux";
         write_text(downloads / "Quorvel-new.AppImage", package);
         write_text(s_dir / "signed", signed_bytes);
         ASSERT_TRUE(run(std::string(QUORVEL_MINISIGN_PATH) + " -S -s " + (s_dir / "key.sec").string() + " -m "
-            + (s_dir / "signed").string() + " -x " + (s_dir / "signed.minisig").string() + " -t 'version:" + version + "'"));
+            + (s_dir / "signed").string() + " -x " + (s_dir / "signed.minisig").string() + " -t 'timestamp:1\tversion:"
+            + signed_version + "'"));
         write_text(downloads / "update.json",
             R"({"version":")" + version + R"(","pub_date":"2026-12-12T10:00:00Z","platforms":{"linux-x86_64":{"url":")"
                 + s_origin + "/quorvel-production-catalog/downloads/linux/Quorvel-new.AppImage" + R"(","signature":")"
@@ -175,6 +179,9 @@ TEST_F(HttpsUpdate, FailuresLeaveTheRunningFileUntouched) {
     Case const cases[] = {
         { "signature over other bytes", [](HttpsUpdate& t) { t.publish("1.58.1", "evil program", "good program"); },
             CycleOutcome::Failed, { prompt, "update check failed: package signature verification failed" } },
+        { "an old genuine package offered as new",
+            [](HttpsUpdate& t) { t.publish("1.58.1", "old genuine program", "old genuine program", "1.50.0"); },
+            CycleOutcome::Failed, { prompt, "update check failed: package is signed as version 1.50.0, the feed offers 1.58.1" } },
         { "package missing",
             [](HttpsUpdate& t) {
                 t.publish("1.58.1", "new program", "new program");
