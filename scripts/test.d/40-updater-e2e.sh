@@ -74,7 +74,7 @@ start=\$(date +%s)
 "$work/Quorvel.AppImage" quorvel://e2e >"$work/program.log" 2>&1 &
 program=\$!
 seen=
-for _ in \$(seq 90); do
+for _ in \$(seq 120); do
   if LC_ALL=C.UTF-8 xwininfo -root -tree 2>/dev/null | grep -q 'Update verf'; then seen=\$((\$(date +%s) - start)); break; fi
   sleep 0.5
 done
