@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +65,8 @@ protected:
         ASSERT_EQ(::pipe(out), 0);
         s_server = ::fork();
         if (s_server == 0) {
+            // A test that crashes must not leave the server holding CTest's output pipe.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::dup2(out[1], STDOUT_FILENO);
             ::close(out[0]);
             ::execlp(QUORVEL_NODE_PATH, "node", QUORVEL_CONTENT_SERVER, "--root", at("www").c_str(), "--port", "0",
