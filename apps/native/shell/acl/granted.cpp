@@ -19,7 +19,7 @@ void GrantedSet::limit_argument(std::string_view plugin, std::string_view comman
     m_limits["plugin:" + std::string(plugin) + "|" + std::string(command)] = { std::move(argument), std::move(patterns) };
 }
 
-Result<void> GrantedSet::check(const Caller& caller, std::string_view bridge_name, const nlohmann::json& args) const
+Result<void> GrantedSet::check(const Caller& caller, std::string_view bridge_name, const nlohmann::ordered_json& args) const
 {
     std::string name(bridge_name);
     if (!caller.own_origin || caller.window_label != m_window_label)

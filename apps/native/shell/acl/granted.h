@@ -32,7 +32,7 @@ public:
                         std::vector<std::string> patterns);
 
     // `bridge_name` is "plugin:NAME|COMMAND".
-    [[nodiscard]] Result<void> check(const Caller& caller, std::string_view bridge_name, const nlohmann::json& args) const;
+    [[nodiscard]] Result<void> check(const Caller& caller, std::string_view bridge_name, const nlohmann::ordered_json& args) const;
     bool allows(std::string_view bridge_name) const { return m_commands.contains(std::string(bridge_name)); }
     const std::string& window_label() const { return m_window_label; }
 

@@ -46,7 +46,7 @@ TEST(GrantedSet, RefusesOtherOriginsWindowsCommandsAndScopes)
     set.allow("app", { "name" });
     set.limit_argument("opener", "open_url", "url", { "https://*", "tel:*" });
     Caller const page { true, "main" };
-    nlohmann::json const none = nlohmann::json::object();
+    nlohmann::ordered_json const none = nlohmann::ordered_json::object();
 
     EXPECT_TRUE(set.check(page, "plugin:app|name", none));
     EXPECT_FALSE(set.check({ false, "main" }, "plugin:app|name", none));

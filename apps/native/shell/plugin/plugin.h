@@ -10,7 +10,8 @@
 
 namespace quorvel::shell {
 
-using Json = nlohmann::json;
+// Objects keep their keys in insertion order, so answers reach pages in the order they were built.
+using Json = nlohmann::ordered_json;
 
 class AppHandle;
 
