@@ -60,6 +60,19 @@ describe('catalogue browse', () => {
     expect(res.body.nextCursor).toBeTruthy();
   });
 
+  it('matches the name text literally', async () => {
+    const named = await api('/v1/catalog/browse', { body: { filter: { nameContains: 'PIKACHU' }, limit: 50 } });
+    expect(named.body.items.length).toBe(50);
+    expect(named.body.items.every((i: { name: string }) => /pikachu/i.test(i.name))).toBe(true);
+    for (const wildcard of ['%', '\\']) {
+      expect((await api('/v1/catalog/browse', { body: { filter: { nameContains: wildcard } } })).body.items).toEqual([]);
+    }
+    // "_____'s Pikachu" is a real card: an underscore finds names with one, not every name.
+    const underscore = await api('/v1/catalog/browse', { body: { filter: { nameContains: '_' }, limit: 100 } });
+    expect(underscore.body.items.length).toBeGreaterThan(0);
+    expect(underscore.body.items.every((i: { name: string }) => i.name.includes('_'))).toBe(true);
+  });
+
   it.each([
     [{ filter: { colour: 'red' } }],
     [{ filter: { releasedAfter: '2020/01/01' } }],

@@ -4,6 +4,7 @@ import type { ExpressionBuilder, SelectQueryBuilder } from 'kysely';
 import type { AppContext } from '../../context';
 import type { Database, ItemTable, SetTable } from '../../db/schema';
 import { notFound } from '../../http/errors';
+import { likeContains } from '../../db/like';
 import { decodeCursor, encodeCursor, isOffset, json, parse } from '../../http/util';
 import type { CatalogIndex } from './search-index';
 import { normalizeName } from './text';
@@ -13,8 +14,6 @@ import {
 
 type ItemQuery = SelectQueryBuilder<Database, 'items', ItemTable>;
 type FilterLists = Omit<CatalogFilter, 'kind' | 'nameContains' | 'releasedAfter' | 'releasedBefore' | 'promo' | 'not'>;
-
-const escapeLike = (text: string) => text.replace(/[%_\\]/g, '\\$&');
 
 export function priceView(item: Pick<ItemTable, 'usd' | 'eur' | 'price_updated_at'>) {
   if (item.usd === null && item.eur === null) return null;
@@ -93,7 +92,7 @@ function applyLists(query: ItemQuery, lists: FilterLists, negate: boolean): Item
 
 export function applyFilter(query: ItemQuery, filter: CatalogFilter): ItemQuery {
   if (filter.kind) query = query.where('kind', '=', filter.kind);
-  if (filter.nameContains) query = query.where('name_norm', 'like', `%${escapeLike(normalizeName(filter.nameContains))}%`);
+  if (filter.nameContains) query = query.where(likeContains('name_norm', normalizeName(filter.nameContains)));
   if (filter.releasedAfter) query = query.where('release_date', '>=', filter.releasedAfter);
   if (filter.releasedBefore) query = query.where('release_date', '<=', filter.releasedBefore);
   if (filter.promo === 'only') query = query.where('set_type', '=', 'promo');

@@ -9,6 +9,8 @@ import { requireUser } from '../../auth/session';
 import { readSettings } from '../me/service';
 import { itemView } from '../catalog/routes';
 import { idempotent } from './idempotency';
+import { likeContains } from '../../db/like';
+import { normalizeName } from '../catalog/text';
 import { copyView, ownCopies, ownCopy, saveCopy, undoEvents, type Trx } from './service';
 import {
   addCopyBody, adjustCopyBody, bulkBody, bulkEditBody, bulkMoveBody, bulkTradeBody, bulkUndoBody, cardCondition,
@@ -45,7 +47,7 @@ export function inventoryRoutes(app: FastifyInstance, ctx: AppContext): void {
   // Copies joined with their catalogue items, narrowed by the owned-cards filter.
   const owned = (userId: string, f: OwnedFilter) => {
     let q = db.selectFrom('copies').innerJoin('items', 'items.id', 'copies.item_id').where('copies.user_id', '=', userId);
-    if (f.q) q = q.where('items.name_norm', 'like', `%${f.q.toLowerCase().replace(/[%_\\]/g, '\\$&')}%`);
+    if (f.q) q = q.where(likeContains('items.name_norm', normalizeName(f.q)));
     if (f.set) q = q.where('items.set_id', '=', f.set);
     if (f.rarity) q = q.where('items.rarity', '=', f.rarity);
     if (f.kind) q = q.where('items.kind', '=', f.kind);
@@ -286,7 +288,6 @@ export function inventoryRoutes(app: FastifyInstance, ctx: AppContext): void {
         sql<number>`sum(copies.trade_quantity)`.as('owned_trade'),
         sql<number>`count(copies.id)`.as('lots'),
         sql<string>`max(copies.created_at)`.as('last_added_at'),
-        sql<string>`group_concat(distinct copies.variant)`.as('owned_variants'),
       ])
       .groupBy('copies.item_id');
     switch (q.sort) {
@@ -297,16 +298,21 @@ export function inventoryRoutes(app: FastifyInstance, ctx: AppContext): void {
       case 'quantity': query = query.orderBy('owned_quantity', 'desc'); break;
     }
     const rows = await query.orderBy('items.id').limit(q.limit + 1).offset(offset).execute();
+    const page = rows.slice(0, q.limit);
+    const itemIds = page.map((r) => r.id);
+    const variantRows = itemIds.length
+      ? await db.selectFrom('copies').select(['item_id', 'variant']).distinct().where('user_id', '=', user.id).where('item_id', 'in', itemIds).orderBy('variant').execute()
+      : [];
     const setIds = [...new Set(rows.map((r) => r.set_id))];
     const sets = setIds.length ? await db.selectFrom('sets').select(['id', 'name']).where('id', 'in', setIds).execute() : [];
     const setName = new Map(sets.map((s) => [s.id, s.name]));
     return {
-      items: rows.slice(0, q.limit).map((r) => ({
+      items: page.map((r) => ({
         item: itemView(r, setName.get(r.set_id) ?? r.set_id),
         quantity: Number(r.owned_quantity),
         tradeQuantity: Number(r.owned_trade),
         lots: Number(r.lots),
-        variants: String(r.owned_variants ?? '').split(',').filter(Boolean),
+        variants: variantRows.filter((v) => v.item_id === r.id).map((v) => v.variant),
         valueUsd: r.usd === null ? null : Math.round(r.usd * Number(r.owned_quantity) * 100) / 100,
         lastAddedAt: r.last_added_at,
       })),

@@ -2,6 +2,7 @@ import type { FastifyInstance } from 'fastify';
 import { z } from 'zod';
 import type { AppContext } from '../../context';
 import { parse } from '../../http/util';
+import { likeContains } from '../../db/like';
 import { psgc } from '../../../../web/src/domain/index';
 
 const provincesQuery = z.object({ region: psgc.optional() });
@@ -27,7 +28,7 @@ export function locationRoutes(app: FastifyInstance, { db }: AppContext): void {
     let query = db.selectFrom('cities').selectAll().orderBy('name');
     if (q.region) query = query.where('region_code', '=', q.region);
     if (q.province) query = query.where('province_code', '=', q.province);
-    if (q.q) query = query.where('name', 'like', `%${q.q.replace(/[%_\\]/g, '\\$&')}%`);
+    if (q.q) query = query.where(likeContains('name', q.q));
     const rows = await query.execute();
     return { items: rows.map((c) => ({ code: c.code, name: c.name, provinceCode: c.province_code, regionCode: c.region_code })) };
   });
