@@ -6,6 +6,14 @@ JOBS ?= $(shell nproc)
 WEB_DIST ?= $(if $(wildcard web/vite.config.ts),$(CURDIR)/web/dist-native,$(CURDIR)/apps/native/fixtures/bundle)
 WERROR := $(if $(CI),ON,OFF)
 
+# The origins the program and the web client are built for: production, except that `make run`
+# points both at the local reference server and content server that scripts/run.sh starts.
+API_ORIGIN ?= https://api.quorvel.app
+CONTENT_ORIGIN ?= https://cdn.quorvel.app
+run: API_ORIGIN = http://127.0.0.1:8787
+run: CONTENT_ORIGIN = http://127.0.0.1:8788
+ORIGINS = -DQUORVEL_API_ORIGIN=$(API_ORIGIN) -DQUORVEL_CONTENT_ORIGIN=$(CONTENT_ORIGIN)
+
 .PHONY: deps web build build-asan test run bench fuzz clean
 
 deps:
@@ -13,14 +21,14 @@ deps:
 	@scripts/npm-deps.sh
 
 web: deps
-	@if [ -f web/vite.config.ts ]; then scripts/build-web.sh; fi
+	@if [ -f web/vite.config.ts ]; then QUORVEL_API_ORIGIN=$(API_ORIGIN) QUORVEL_CONTENT_ORIGIN=$(CONTENT_ORIGIN) scripts/build-web.sh; fi
 
 build: web
-	cmake -S . -B build -DQUORVEL_WEB_DIST=$(WEB_DIST) -DQUORVEL_WERROR=$(WERROR) $(CMAKE_ARGS) >/dev/null
+	cmake -S . -B build -DQUORVEL_WEB_DIST=$(WEB_DIST) -DQUORVEL_WERROR=$(WERROR) $(ORIGINS) $(CMAKE_ARGS) >/dev/null
 	cmake --build build -j $(JOBS)
 
 build-asan: web
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_WEB_DIST=$(WEB_DIST) -DQUORVEL_WERROR=$(WERROR) $(CMAKE_ARGS) >/dev/null
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_WEB_DIST=$(WEB_DIST) -DQUORVEL_WERROR=$(WERROR) $(ORIGINS) $(CMAKE_ARGS) >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
 test: build-asan

@@ -87,6 +87,14 @@ status=$?
 [[ $status -ne 0 ]] || fail "a missing update-desktop-database did not end the program"
 grep -q '^Failed to setup app: update-desktop-database: ' "$home/stderr" || fail "unexpected message: $(cat "$home/stderr")"
 
+# Without a display the application cannot be built.
+home="$work/no-display"
+mkdir -p "$home"
+HOME="$home" XDG_DATA_HOME="$home/data" timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY "$program" >/dev/null 2>"$home/stderr"
+status=$?
+[[ $status -ne 0 ]] || fail "the program ran without a display"
+grep -q '^error while running Quorvel: ' "$home/stderr" || fail "unexpected message: $(cat "$home/stderr")"
+
 if ((failures)); then
   echo "$failures end-to-end check(s) failed"
   exit 1

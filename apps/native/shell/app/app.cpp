@@ -324,6 +324,7 @@ Result<App> Builder::build()
         return std::unexpected(std::string("the context has no asset provider"));
     if (m_context.identifier.empty())
         return std::unexpected(std::string("the context has no identifier"));
+    g_set_prgname(m_context.identifier.c_str());
     if (!gtk_init_check(nullptr, nullptr))
         return std::unexpected(std::string("cannot open the display"));
 
@@ -332,7 +333,19 @@ Result<App> Builder::build()
     inner->arguments = std::move(m_arguments);
     inner->setup_hook = std::move(m_setup);
     inner->window_thread = std::this_thread::get_id();
-    inner->web_context = webkit_web_context_new();
+    // The web view keeps its storage (local storage, IndexedDB, cookies) under the program's
+    // identifier rather than under the executable's name, which changes with every AppImage.
+    auto data_dir = TRY(paths::data_dir()) / inner->context.identifier / "webview";
+    const char* cache_home = std::getenv("XDG_CACHE_HOME");
+    auto cache_dir = (cache_home && cache_home[0] == '/' ? std::filesystem::path(cache_home)
+                                                         : std::filesystem::path(g_get_home_dir()) / ".cache")
+        / inner->context.identifier;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    inner->web_context = webkit_web_context_new_with_website_data_manager(data_manager);
+    g_object_unref(data_manager);
     webkit_web_context_set_cache_model(inner->web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     protocol::register_scheme(inner->web_context, inner->context.assets, &inner->context.security_policy);
 

@@ -103,7 +103,7 @@ ota::BundleMeta embedded_meta(shell::AssetProvider& embedded)
     return ota::embedded_bundle_meta(marker, k_version);
 }
 
-int run(const shell::EmbeddedBundle& bundle, std::vector<std::string> arguments)
+int run(const shell::EmbeddedBundle& bundle, std::vector<std::string> arguments, std::vector<shell::Plugin> extra_plugins)
 {
     // 1. The context is built on a named helper thread with an 8 MiB stack, then joined.
     ContextJob job { &bundle, std::nullopt, {} };
@@ -150,6 +150,8 @@ int run(const shell::EmbeddedBundle& bundle, std::vector<std::string> arguments)
         .plugin(shell::deep_link::plugin())
         .plugin(ota::plugin(ota_context))
         .setup(setup_hook);
+    for (auto& plugin : extra_plugins)
+        builder.plugin(std::move(plugin));
 
     // 9. Build and run until the main window is closed.
     auto app = builder.build();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "asset/embedded_provider.h"
+#include "plugin/plugin.h"
 #include "ota/mod/state.h"
 
 #include <optional>
@@ -15,7 +16,10 @@ inline constexpr std::size_t k_context_thread_stack_bytes = 8388608;
 // The start-up routine: builds the context, creates the OTA context, registers the plugins
 // and runs the event loop until the main window is closed. Returns the process's exit status;
 // a fatal failure has been written to standard error by then.
-int run(const shell::EmbeddedBundle& bundle, std::vector<std::string> arguments);
+// `extra_plugins` let a measuring variant of the program (the benchmark) add its own hooks
+// after the program's plugins; the program itself passes none.
+int run(const shell::EmbeddedBundle& bundle, std::vector<std::string> arguments,
+        std::vector<shell::Plugin> extra_plugins = {});
 
 // The marker bytes as text: UTF-8 with every invalid sequence replaced by U+FFFD.
 std::string decode_marker(std::string_view bytes);

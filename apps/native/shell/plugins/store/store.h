@@ -8,7 +8,7 @@
 
 namespace quorvel::shell::store {
 
-// One JSON key-value store file (an object of keys and values). A file that is
+// One JSON key-value store file; keys keep their insertion order on disk. A file that is
 // missing or corrupt reads as empty (the corrupt one is replaced on the next save).
 class Store {
 public:

@@ -49,8 +49,9 @@ TEST(Store, SavedValuesSurviveAReload)
     EXPECT_FALSE(again.get("missing"));
     EXPECT_TRUE(again.remove("token"));
     EXPECT_FALSE(again.remove("token"));
-    EXPECT_EQ(again.keys(), Json({ "count", "theme" }));
-    EXPECT_EQ(again.entries(), Json::parse(R"([["count",3],["theme","system"]])"));
+    // Keys keep the order in which they were first set, on disk and in every listing.
+    EXPECT_EQ(again.keys(), Json({ "theme", "count" }));
+    EXPECT_EQ(again.entries(), Json::parse(R"([["theme","system"],["count",3]])"));
 
     // Nothing but the store file is left behind by the atomic replace.
     EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
