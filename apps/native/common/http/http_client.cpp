@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cstdlib>
+#include <strings.h>
 #include <mutex>
 
 namespace quorvel::http {
@@ -25,8 +26,19 @@ struct Transfer {
     const BodySink* sink;
     std::uint64_t received = 0;
     std::string error;
-    bool skipping = false;
+    // The response being received carries a Location header (set from its headers).
+    bool has_location = false;
 };
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/"))
+        transfer.has_location = false;
+    else if (line.size() >= 9 && strncasecmp(line.data(), "location:", 9) == 0)
+        transfer.has_location = true;
+    return size * count;
+}
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
@@ -34,12 +46,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     long status = 0;
     curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
     // The body of a redirect we are about to follow is nobody's business.
-    if (status >= 300 && status < 400) {
-        char* location = nullptr;
-        curl_easy_getinfo(transfer.handle, CURLINFO_REDIRECT_URL, &location);
-        if (location)
-            return length;
-    }
+    if (status >= 300 && status < 400 && transfer.has_location)
+        return length;
     // An error status ends the request at once: its body is not the content we asked for.
     if (status >= 400 && transfer.request->status_policy == StatusPolicy::ErrorAtOrAbove400) {
         transfer.error = "HTTP status " + std::to_string(status);
@@ -126,6 +134,8 @@ Result<long> Client::get_streamed(const Request& request, const BodySink& sink) 
         curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, static_cast<long>(k_chunk_size));
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
+        curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
         curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
         if (headers)
             curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);

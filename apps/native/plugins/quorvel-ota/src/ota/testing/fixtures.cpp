@@ -176,7 +176,8 @@ void TestHttpServer::answer(int client) {
             return;
         sent += static_cast<std::size_t>(n);
     }
-    ::shutdown(client, SHUT_WR);
+    if (!route.stall)
+        ::shutdown(client, SHUT_WR);
     // Let the client read everything before the socket goes away.
     while (::recv(client, buffer, sizeof buffer, 0) > 0) { }
 }

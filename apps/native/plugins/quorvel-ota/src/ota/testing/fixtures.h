@@ -43,6 +43,8 @@ public:
         std::string body;
         std::optional<std::uint64_t> content_length; // default: the body's length
         std::optional<std::string> location;
+        // Keep the connection open after the body, as a stalled server does.
+        bool stall = false;
     };
 
     TestHttpServer();
