@@ -49,7 +49,8 @@ log="$data/logs/Quorvel.log"
 cat >"$work/session.sh" <<SESSION
 #!/usr/bin/env bash
 start=\$(date +%s%N)
-"$program" >"$work/stdout" 2>"$work/stderr" &
+# Software compositing, so that the screen capture sees what the web view draws.
+WEBKIT_DISABLE_COMPOSITING_MODE=1 "$program" >"$work/stdout" 2>"$work/stderr" &
 app=\$!
 for _ in \$(seq 1 1200); do
   grep -q 'bundle ready reported' "$log" 2>/dev/null && break
@@ -61,6 +62,7 @@ if [[ -z "${MEASURE:-}" ]]; then
   sleep 1
   window=\$(xdotool search --sync --onlyvisible --name '^Quorvel\$' | head -1)
   xdotool windowactivate --sync "\$window" 2>/dev/null || true
+  import -window root "$out/native-start.png"
   # The header's Settings link, then the end of the page where the About section is.
   xdotool mousemove --window "\$window" 1094 26 click 1
   sleep 2
