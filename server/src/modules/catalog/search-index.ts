@@ -8,6 +8,8 @@ interface Entry {
   nameNorm: string;
   releaseDate: string;
   usd: number;
+  /** Position in the catalogue's browsing order: cards before products, newest and dearest first. */
+  order: number;
 }
 
 /**
@@ -23,11 +25,18 @@ export class CatalogIndex {
   static async load(db: DB): Promise<CatalogIndex> {
     const index = new CatalogIndex();
     const rows = await db.selectFrom('items').select(['id', 'kind', 'language', 'name_norm', 'release_date', 'usd']).execute();
-    index.build(rows.map((r) => ({ id: r.id, kind: r.kind, language: r.language, nameNorm: r.name_norm, releaseDate: r.release_date ?? '', usd: r.usd ?? 0 })));
+    index.build(rows.map((r) => ({ id: r.id, kind: r.kind, language: r.language, nameNorm: r.name_norm, releaseDate: r.release_date ?? '', usd: r.usd ?? 0, order: 0 })));
     return index;
   }
 
   build(entries: Entry[]): void {
+    // Ranking by a precomputed position keeps a search for a common word (thousands of hits)
+    // to one numeric sort.
+    [...entries]
+      .sort((a, b) => (a.kind === b.kind ? 0 : a.kind === 'card' ? -1 : 1) || b.releaseDate.localeCompare(a.releaseDate) || b.usd - a.usd || a.id.localeCompare(b.id))
+      .forEach((e, i) => {
+        e.order = i;
+      });
     this.entries = entries;
     const byWord = new Map<string, number[]>();
     entries.forEach((e, i) => {
@@ -87,7 +96,11 @@ export class CatalogIndex {
       results.push(e);
     }
     const rank = (e: Entry) => (e.nameNorm === q ? 0 : e.nameNorm.startsWith(q) ? 1 : 2);
-    results.sort((a, b) => rank(a) - rank(b) || (a.kind === b.kind ? 0 : a.kind === 'card' ? -1 : 1) || b.releaseDate.localeCompare(a.releaseDate) || b.usd - a.usd || a.id.localeCompare(b.id));
-    return results.map((e) => e.id);
+    const keyed = results.map((e) => rank(e) * 1_000_000 + e.order);
+    const byKey = new Map(results.map((e, i) => [keyed[i], e.id]));
+    return Float64Array.from(keyed).sort().reduce<string[]>((ids, k) => {
+      ids.push(byKey.get(k)!);
+      return ids;
+    }, []);
   }
 }
