@@ -1,4 +1,6 @@
 import type { FastifyBaseLogger } from 'fastify';
+import fs from 'node:fs';
+import path from 'node:path';
 import type { AppContext } from './context';
 import { recordDailyPrices } from './seed/seed';
 
@@ -13,11 +15,8 @@ export function startJobs(ctx: AppContext, sqlite: import('better-sqlite3').Data
       .catch((err) => log.error({ err }, 'price job failed'));
   }, PRICE_JOB_INTERVAL_MS);
   const deletions = setInterval(() => {
-    ctx.db
-      .deleteFrom('users')
-      .where('deletion_scheduled_at', '<=', new Date().toISOString())
-      .executeTakeFirst()
-      .then((r) => Number(r.numDeletedRows) && log.info({ count: Number(r.numDeletedRows) }, 'deleted accounts'))
+    deleteDueAccounts(ctx)
+      .then((count) => count && log.info({ count }, 'deleted accounts'))
       .catch((err) => log.error({ err }, 'deletion job failed'));
   }, DELETION_JOB_INTERVAL_MS);
   const cleanup = setInterval(() => {
@@ -45,4 +44,16 @@ export async function cleanupExpired({ db }: AppContext, now = Date.now()): Prom
   await db.deleteFrom('verification_tokens').where('expires_at', '<=', iso).execute();
   await db.deleteFrom('native_auth_codes').where('expires_at', '<=', iso).execute();
   await db.deleteFrom('idempotency_keys').where('created_at', '<=', new Date(now - IDEMPOTENCY_KEEP_MS).toISOString()).execute();
+}
+
+/** Removes accounts whose deletion grace has passed, with their export files. */
+export async function deleteDueAccounts({ db, config }: AppContext, now = Date.now()): Promise<number> {
+  const due = await db.selectFrom('users').select('id').where('deletion_scheduled_at', '<=', new Date(now).toISOString()).execute();
+  if (!due.length) return 0;
+  const ids = due.map((u) => u.id);
+  const files = await db.selectFrom('exports').select('file_name').where('user_id', 'in', ids).execute();
+  // Rows cascade from the user; the files are removed after the rows so none is left unlisted.
+  await db.deleteFrom('users').where('id', 'in', ids).execute();
+  for (const f of files) if (f.file_name) fs.rmSync(path.join(config.dataDir, 'exports', f.file_name), { force: true });
+  return ids.length;
 }

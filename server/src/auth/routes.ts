@@ -197,8 +197,10 @@ export function authRoutes(app: FastifyInstance, ctx: AppContext): void {
     return { status: true };
   });
 
-  app.post('/v1/auth/sign-in/social', async () => {
-    // No social provider is configured on this server; the meta record lists none either.
-    throw new ApiError(404, 'PROVIDER_NOT_FOUND', 'Provider not found');
-  });
+  // No social provider is configured on this server; the meta record lists none either.
+  for (const route of ['/v1/auth/sign-in/social', '/v1/auth/link-social']) {
+    app.post(route, async () => {
+      throw new ApiError(404, 'PROVIDER_NOT_FOUND', 'Provider not found');
+    });
+  }
 }
