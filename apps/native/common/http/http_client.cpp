@@ -3,12 +3,17 @@
 #include <curl/curl.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <strings.h>
 #include <mutex>
 
 namespace quorvel::http {
 
 namespace {
+
+// Debian's bundle of the system's trusted certificates (ca-certificates).
+constexpr const char* k_system_ca_bundle = "/etc/ssl/certs/ca-certificates.crt";
 
 void ensure_global_init() {
     static std::once_flag once;
@@ -89,6 +94,17 @@ Client::Client(ClientOptions options)
     m_handle = curl_easy_init();
     if (!m_handle)
         std::abort();
+    // An extra CA is trusted in addition to the system's store, not instead of it, so a
+    // test CA never takes the real ones away.
+    if (m_options.extra_ca_file) {
+        for (auto const* file : { k_system_ca_bundle, m_options.extra_ca_file->c_str() }) {
+            std::ifstream in(file, std::ios::binary);
+            std::ostringstream content;
+            content << in.rdbuf();
+            m_trust_store += content.str();
+            m_trust_store += "\n";
+        }
+    }
 }
 
 Client::~Client() {
@@ -139,8 +155,10 @@ Result<long> Client::get_streamed(const Request& request, const BodySink& sink) 
         curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
         if (headers)
             curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-        if (m_options.extra_ca_file)
-            curl_easy_setopt(handle, CURLOPT_CAINFO, m_options.extra_ca_file->c_str());
+        if (!m_trust_store.empty()) {
+            curl_blob blob { m_trust_store.data(), m_trust_store.size(), CURL_BLOB_NOCOPY };
+            curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+        }
 
         auto code = curl_easy_perform(handle);
         curl_slist_free_all(headers);

@@ -65,6 +65,8 @@ public:
 
 private:
     ClientOptions m_options;
+    // The system's CA bundle followed by the extra CA file, when one is given.
+    std::string m_trust_store;
     void* m_handle;
 };
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
 #include <unistd.h>
 
@@ -47,7 +48,10 @@ Result<void> download_archive(http::Client& agent, const std::string& url, const
         return {};
     };
 
-    http::Request request { .url = url, .headers = {}, .body_limit = size + 1, .status_policy = http::StatusPolicy::ErrorAtOrAbove400 };
+    // One byte over the announced size is read, so that a longer archive is told apart
+    // from a truncated one.
+    auto const limit = size == std::numeric_limits<std::uint64_t>::max() ? size : size + 1;
+    http::Request request { .url = url, .headers = {}, .body_limit = limit, .status_policy = http::StatusPolicy::ErrorAtOrAbove400 };
     auto status = agent.get_streamed(request, sink);
     if (sink_error)
         return std::unexpected(*sink_error);
