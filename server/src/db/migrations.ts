@@ -338,8 +338,20 @@ const inventory: Migration = {
   },
 };
 
+const catalogFilterIndexes: Migration = {
+  async up(db: AnyDb) {
+    // Selective browse filters read these instead of walking the catalogue in display order.
+    await db.schema.createIndex('items_rarity').on('items').columns(['rarity', 'release_date']).execute();
+    await db.schema.createIndex('items_illustrator').on('items').column('illustrator').execute();
+    await db.schema.createIndex('items_series').on('items').columns(['series_id', 'release_date']).execute();
+    await db.schema.createIndex('item_dex_item').on('item_dex').column('item_id').execute();
+    await db.schema.createIndex('item_types_item').on('item_types').column('item_id').execute();
+  },
+};
+
 export const migrations: Record<string, Migration> = {
   '0001_accounts': accounts,
   '0002_catalog': catalog,
   '0003_inventory': inventory,
+  '0004_catalog_filter_indexes': catalogFilterIndexes,
 };

@@ -2,7 +2,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { getAllProvinces, getAllRegions, getMunicipalitiesByProvince } from '@aivangogh/ph-address';
 import type SQLite from 'better-sqlite3';
-import type { CompiledQuery } from 'kysely';
+import { sql, type CompiledQuery } from 'kysely';
 import type { DB } from '../db/database';
 import { nowIso, sha256 } from '../http/util';
 import { loadSeedCatalog } from './catalog';
@@ -119,6 +119,8 @@ export async function seed(db: DB, sqlite: SQLite.Database, catalogDir: string):
       .execute();
   });
   for (const job of ['catalog', 'sealed', 'prices', 'fx']) await markSync(db, job, today);
+  // Fresh statistics let the planner pick a selective index over walking the catalogue.
+  await sql`analyze`.execute(db);
 }
 
 async function seedLocations(db: DB): Promise<void> {
