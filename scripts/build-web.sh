@@ -8,7 +8,7 @@ stamp=web/.dist-native.stamp
 inputs=$( {
   echo "api=${QUORVEL_API_ORIGIN:-} content=${QUORVEL_CONTENT_ORIGIN:-} target=${QUORVEL_TARGET:-}"
   sha256sum package-lock.json
-  find web -path web/node_modules -prune -o -path web/dist-native -prune -o -path web/dist -prune -o -path web/dist-e2e -prune -o -path web/dist-native-e2e -prune \
+  find web -path web/node_modules -prune -o -path web/dist-native -prune -o -path web/dist -prune -o -path web/dist-e2e -prune -o -path web/dist-native-e2e -prune -o -path web/dist-test -prune \
     -o -path web/src/paraglide -prune -o -path web/project.inlang/cache -prune -o -path web/test-results -prune -o -path web/.dist-native.stamp -prune \
     -o -type f -print0 | sort -z | xargs -0 sha256sum
 } | sha256sum | cut -d' ' -f1)
