@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { dateOfBirthBody } from "@/domain/api";
-import { api, unwrap } from "@/lib/api/client";
+import { api, unwrap, ApiError } from "@/lib/api/client";
 import { sessionQueryOptions } from "@/features/session/session";
 import { Button, Field, ErrorText } from "@/components/ui";
 import { Modal } from "./modal";
@@ -18,7 +18,7 @@ export function DateOfBirthPrompt() {
   const save = useMutation({
     mutationFn: async (dateOfBirth: string) => unwrap(await api.me["date-of-birth"].put({ dateOfBirth })),
     onSuccess: () => queryClient.invalidateQueries({ queryKey: ["me"] }),
-    onError: () => setError(m.auth_error_generic()),
+    onError: (e) => setError(e instanceof ApiError && e.code === "age_restricted" ? m.dob_too_young() : m.auth_error_generic()),
   });
   const me = session?.me;
   if (!me || !me.user.username || me.profile?.dateOfBirth || dismissed) return null;
