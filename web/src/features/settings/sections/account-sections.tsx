@@ -11,7 +11,7 @@ import { chooseLanguage, currentLanguage, interfaceLocales, LANGUAGE_NAMES } fro
 import { readTheme, saveTheme, type Theme } from "@/lib/theme";
 import { Button, ErrorText, Field } from "@/components/ui";
 import { authClient } from "@/features/auth/auth-client";
-import { isApp, openExternal } from "@/lib/native/platform";
+import { isApp, mobileOS, openExternal } from "@/lib/native/platform";
 import { prepareBrowserSignIn } from "@/features/auth/native-auth";
 import { toast } from "@/components/ui/toast";
 import { issuesToErrors, type FieldErrors } from "../owned-list";
@@ -185,11 +185,12 @@ export function RecordToggles({ path, method, fields }: { path: "trade-settings"
   );
 }
 
+/** Tips go through the phone stores; the desktop has no store channel and only says so. */
 export function SupportSection() {
+  if (mobileOS() === null) return <p className="text-sm">{m.support_desktop()}</p>;
   return (
     <div className="flex flex-col gap-2 text-sm">
       <p>{m.settings_support_text()}</p>
-      <p className="text-zinc-600 dark:text-zinc-400">{m.support_desktop()}</p>
       <a href="/costs" className="underline">{m.title_costs()}</a>
     </div>
   );
