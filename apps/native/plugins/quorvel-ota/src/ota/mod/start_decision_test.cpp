@@ -181,7 +181,7 @@ TEST_P(StartDecisionTable, DecidesServesWritesAndCleans) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StartDecision, StartDecisionTable, ::testing::ValuesIn(cases()),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(StartDecision, DropsInstalledBundlesNotNewerThanTheEmbeddedOne) {
     struct Embedded {
