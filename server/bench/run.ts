@@ -18,10 +18,21 @@ interface Result {
   errors: number;
 }
 
+function percentile(sorted: number[], p: number): number {
+  return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))] : Number.NaN;
+}
+
 async function measure(name: string, url: string, requests: autocannon.Request[]): Promise<Result> {
-  const result = await autocannon({ url, connections: 10, overallRate: RATE, duration: DURATION_S, requests });
+  // autocannon's own percentiles are whole milliseconds; loopback answers take a fraction of
+  // one, so the response times it reports per request are collected instead.
+  const times: number[] = [];
+  // Without a callback autocannon answers its tracker, an event emitter that is also a promise.
+  const instance = autocannon({ url, connections: 10, overallRate: RATE, duration: DURATION_S, requests }) as unknown as Promise<autocannon.Result> & import('node:events').EventEmitter;
+  instance.on('response', (_client: unknown, _status: number, _bytes: number, responseTime: number) => times.push(responseTime));
+  const result = await instance;
+  times.sort((a, b) => a - b);
   const errors = result.errors + result.non2xx;
-  return { name, p50: result.latency.p50, p99: result.latency.p99, rps: result.requests.average, errors };
+  return { name, p50: percentile(times, 50), p99: percentile(times, 99), rps: result.requests.average, errors };
 }
 
 const server = await startServer({ LOG_LEVEL: 'warn', QUORVEL_MAIL_LIMIT: '1000' });
@@ -53,7 +64,7 @@ try {
   console.log(`rate ${RATE} req/s for ${DURATION_S} s each, 10 connections, loopback, autocannon`);
   console.log(['route'.padEnd(28), 'p50 ms', 'p99 ms', 'req/s', 'errors', 'p50 / trivial'].join('\t'));
   for (const r of results) {
-    console.log([r.name.padEnd(28), r.p50.toFixed(2), r.p99.toFixed(2), r.rps.toFixed(0), String(r.errors), (r.p50 / base).toFixed(2)].join('\t'));
+    console.log([r.name.padEnd(28), r.p50.toFixed(3), r.p99.toFixed(3), r.rps.toFixed(0), String(r.errors), (r.p50 / base).toFixed(2)].join('\t'));
   }
   const search = results[1];
   const ok = search.p50 <= GOAL_FACTOR * base && results.every((r) => r.errors === 0);

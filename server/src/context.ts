@@ -9,6 +9,8 @@ export interface AppContext {
   config: Config;
   mailer: Mailer;
   bus: EventBus;
+  /** Set by the catalogue family: drops what it keeps in memory after the catalogue or prices change. */
+  catalog?: { invalidate(): void };
 }
 
 export interface Auth {

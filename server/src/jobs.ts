@@ -11,7 +11,11 @@ const DELETION_JOB_INTERVAL_MS = 60 * 60 * 1000;
 export function startJobs(ctx: AppContext, sqlite: import('better-sqlite3').Database, log: FastifyBaseLogger): () => void {
   const prices = setInterval(() => {
     recordDailyPrices(ctx.db, sqlite)
-      .then((ran) => ran && log.info('recorded the day\'s demonstration prices'))
+      .then((ran) => {
+        if (!ran) return;
+        ctx.catalog?.invalidate();
+        log.info("recorded the day's demonstration prices");
+      })
       .catch((err) => log.error({ err }, 'price job failed'));
   }, PRICE_JOB_INTERVAL_MS);
   const deletions = setInterval(() => {

@@ -7,6 +7,7 @@ import { notFound } from '../../http/errors';
 import { likeContains } from '../../db/like';
 import { decodeCursor, encodeCursor, isOffset, json, parse } from '../../http/util';
 import type { CatalogIndex } from './search-index';
+import { ItemCache } from './item-cache';
 import { normalizeName } from './text';
 import {
   browseBody, cardLanguage, itemKind, priceHistoryQuery, searchQuery, setType, type CatalogFilter,
@@ -112,14 +113,17 @@ const topQuery = z.object({
 const facetsQuery = z.object({ lang: cardLanguage.optional(), kind: itemKind.optional() });
 const HISTORY_DAYS = { '30d': 30, '90d': 90, '1y': 365, all: 100_000 } as const;
 
-export function catalogRoutes(app: FastifyInstance, { db }: AppContext, index: CatalogIndex): void {
+export function catalogRoutes(app: FastifyInstance, ctx: AppContext, index: CatalogIndex): void {
+  const { db } = ctx;
   // Set names are needed on every item answer; the set list is small and changes only with the seed.
   let setNames: Map<string, string> | null = null;
   const nameOfSet = async (id: string) => {
     if (!setNames) setNames = new Map((await db.selectFrom('sets').select(['id', 'name']).execute()).map((s) => [s.id, s.name]));
     return setNames.get(id) ?? id;
   };
-  const views = async (rows: ItemTable[]) => Promise.all(rows.map(async (r) => itemView(r, await nameOfSet(r.set_id))));
+  const cache = new ItemCache(db, async (r) => itemView(r, await nameOfSet(r.set_id)));
+  ctx.catalog = { invalidate: () => cache.clear() };
+  const views = (rows: ItemTable[]) => cache.fromRows(rows);
 
   app.post('/v1/catalog/browse', async (request) => {
     const body = parse(browseBody, request.body);
@@ -146,9 +150,10 @@ export function catalogRoutes(app: FastifyInstance, { db }: AppContext, index: C
         query = query.orderBy('usd', 'asc').orderBy('id');
         break;
     }
-    const rows = await query.limit(body.limit + 1).offset(offset).execute();
+    // Only the ids are read here; the items themselves mostly come from the cache.
+    const rows = await query.clearSelect().select('items.id').limit(body.limit + 1).offset(offset).execute();
     return {
-      items: await views(rows.slice(0, body.limit)),
+      items: await cache.views(rows.slice(0, body.limit).map((r) => r.id)),
       nextCursor: rows.length > body.limit ? encodeCursor({ o: offset + body.limit }) : null,
     };
   });
@@ -157,11 +162,8 @@ export function catalogRoutes(app: FastifyInstance, { db }: AppContext, index: C
     const q = parse(searchQuery, request.query);
     const offset = decodeCursor(q.cursor, isOffset)?.o ?? 0;
     const ids = index.search(q.q, { kind: q.kind, language: q.lang === 'all' ? undefined : q.lang });
-    const pageIds = ids.slice(offset, offset + q.limit);
-    const rows = pageIds.length ? await db.selectFrom('items').selectAll().where('id', 'in', pageIds).execute() : [];
-    const byId = new Map(rows.map((r) => [r.id, r]));
     return {
-      items: await views(pageIds.map((id) => byId.get(id)!).filter(Boolean)),
+      items: await cache.views(ids.slice(offset, offset + q.limit)),
       total: ids.length,
       nextCursor: offset + q.limit < ids.length ? encodeCursor({ o: offset + q.limit }) : null,
     };

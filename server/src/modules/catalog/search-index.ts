@@ -21,6 +21,9 @@ export class CatalogIndex {
   private words: string[] = [];
   private postings: Uint32Array[] = [];
   private entries: Entry[] = [];
+  // Popular searches repeat; their ranked ids are kept, newest use last.
+  private readonly recent = new Map<string, string[]>();
+  private static readonly RECENT_QUERIES = 1000;
 
   static async load(db: DB): Promise<CatalogIndex> {
     const index = new CatalogIndex();
@@ -30,6 +33,7 @@ export class CatalogIndex {
   }
 
   build(entries: Entry[]): void {
+    this.recent.clear();
     // Ranking by a precomputed position keeps a search for a common word (thousands of hits)
     // to one numeric sort.
     [...entries]
@@ -79,6 +83,20 @@ export class CatalogIndex {
    * first: exact names, then names that start with the query, then newer and dearer items.
    */
   search(query: string, filter: { kind?: string; language?: string }): string[] {
+    const key = `${filter.kind ?? ''}|${filter.language ?? ''}|${query}`;
+    const cached = this.recent.get(key);
+    if (cached) {
+      this.recent.delete(key);
+      this.recent.set(key, cached);
+      return cached;
+    }
+    const ids = this.rank(query, filter);
+    this.recent.set(key, ids);
+    if (this.recent.size > CatalogIndex.RECENT_QUERIES) this.recent.delete(this.recent.keys().next().value as string);
+    return ids;
+  }
+
+  private rank(query: string, filter: { kind?: string; language?: string }): string[] {
     const q = normalizeName(query).trim();
     const terms = searchWords(q).sort((a, b) => b.length - a.length);
     if (!terms.length) return [];
