@@ -289,7 +289,8 @@ export function inventoryRoutes(app: FastifyInstance, ctx: AppContext): void {
         sql<number>`count(copies.id)`.as('lots'),
         sql<string>`max(copies.created_at)`.as('last_added_at'),
       ])
-      .groupBy('copies.item_id');
+      // Grouped by the item's key, so that PostgreSQL too accepts the item's other columns.
+      .groupBy('items.id');
     switch (q.sort) {
       case 'added': query = query.orderBy('last_added_at', 'desc'); break;
       case 'name': query = query.orderBy('items.name_norm'); break;
