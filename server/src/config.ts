@@ -7,6 +7,8 @@ export interface Config {
   host: string;
   port: number;
   dataDir: string;
+  /** A PostgreSQL connection URL; without one the server keeps SQLite in the data folder. */
+  databaseUrl: string | null;
   catalogDir: string;
   seedDemo: boolean;
   /** Origins allowed to call the API from a browser context besides the program's own scheme. */
@@ -27,7 +29,10 @@ export interface Config {
   logLevel: string;
 }
 
+// The desktop program serves the client from its own scheme; the rest are the browser
+// development and preview servers.
 const DEFAULT_CORS_ORIGINS = [
+  'quorvel-app://localhost',
   'http://localhost:5173', 'http://127.0.0.1:5173', 'http://localhost:4173', 'http://127.0.0.1:4173',
 ];
 
@@ -44,6 +49,7 @@ export function loadConfig(env: NodeJS.ProcessEnv = process.env): Config {
     host: env.HOST ?? '127.0.0.1',
     port,
     dataDir: path.resolve(env.QUORVEL_DATA_DIR ?? path.join(serverRoot, '.data')),
+    databaseUrl: env.QUORVEL_DATABASE_URL || null,
     catalogDir: path.resolve(env.QUORVEL_CATALOG_DIR ?? path.join(serverRoot, '..', '..', 'shared', 'data', 'catalog')),
     seedDemo: env.QUORVEL_SEED_DEMO === '1',
     corsOrigins: env.QUORVEL_CORS_ORIGINS ? env.QUORVEL_CORS_ORIGINS.split(',').map((s) => s.trim()).filter(Boolean) : DEFAULT_CORS_ORIGINS,
