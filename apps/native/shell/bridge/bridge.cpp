@@ -159,7 +159,8 @@ void dispatch(AppInner& inner, const std::string& window_label, JSCValue* messag
         } catch (const std::exception& error) {
             result = std::unexpected(std::string("command failed: ") + error.what());
         }
-        app.run_on_window_thread([reply, result = std::move(result)] { reply->send(result); });
+        // The reply belongs to the web view: only the window thread may hold or release it.
+        app.run_on_window_thread([reply = std::move(reply), result = std::move(result)] { reply->send(result); });
     });
 }
 
