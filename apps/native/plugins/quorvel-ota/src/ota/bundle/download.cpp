@@ -16,7 +16,8 @@ using internal::FileDescriptor;
 Result<void> download_archive(http::Client& agent, const std::string& url, const std::filesystem::path& file,
     std::uint64_t size, std::string_view sha256) {
     auto create = [&]() -> Result<FileDescriptor> {
-        FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        // A link planted at the download name must not lead the archive anywhere else.
+        FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (!fd.valid())
             return std::unexpected(internal::path_error(file, errno));
         return fd;
