@@ -13,6 +13,9 @@ CONTENT_ORIGIN ?= https://cdn.quorvel.app
 run: API_ORIGIN = http://127.0.0.1:8787
 run: CONTENT_ORIGIN = http://127.0.0.1:8788
 ORIGINS = -DQUORVEL_API_ORIGIN=$(API_ORIGIN) -DQUORVEL_CONTENT_ORIGIN=$(CONTENT_ORIGIN)
+# `make run` signs its local bundles with a development key (scripts/run.sh); every build
+# starts again from the production key, so that key never outlives the run.
+ORIGINS += -UQUORVEL_OTA_PUBLIC_KEY
 
 .PHONY: deps web build build-asan test run bench fuzz clean
 

@@ -1,5 +1,6 @@
 #include "lib/plugin.h"
 
+#include "log/logger.h"
 #include "ota/mod/health.h"
 #include "ota/mod/log.h"
 #include "ota/mod/log_targets.h"
@@ -17,6 +18,8 @@ namespace {
 // The first check waits until the window and the web client are up.
 constexpr std::chrono::seconds k_first_check_delay { 5 };
 constexpr std::chrono::seconds k_check_period { 3600 };
+constexpr std::chrono::seconds k_logging_grace { 60 };
+constexpr std::chrono::milliseconds k_logging_poll { 100 };
 
 void log_failed_check(const Result<std::string>& result)
 {
@@ -27,6 +30,11 @@ void log_failed_check(const Result<std::string>& result)
 void background_worker(std::shared_ptr<OtaContext> context)
 {
     std::this_thread::sleep_for(k_first_check_delay);
+    // The notes are logged again so that they reach the log; on a slow start the window (and
+    // with it logging) may not be up after the first delay, so wait for it a little longer.
+    for (auto waited = std::chrono::milliseconds(0); !quorvel::log::installed() && waited < k_logging_grace;
+         waited += k_logging_poll)
+        std::this_thread::sleep_for(k_logging_poll);
     for (auto& line : context->notes.take())
         log(LogLevel::Info, k_ota_log_target, line);
     // Every start checks once, whatever lastCheck says, unless something checked already.

@@ -167,7 +167,9 @@ private:
     }
 
     // A symbolic link is removed as a link: the removal never reaches outside the OTA directory.
-    static void remove_entry(const fs::path& path, const std::string& name) {
+    // The lines are notes, because the start decision runs before logging is set up and what
+    // was deleted belongs in the log.
+    void remove_entry(const fs::path& path, const std::string& name) {
         std::error_code error;
         auto const status = fs::status(path, error);
         bool const is_link = fs::is_symlink(fs::symlink_status(path, error));
@@ -176,10 +178,13 @@ private:
             fs::remove_all(path, error);
         else
             fs::remove(path, error);
-        if (error)
-            log(LogLevel::Warn, k_ota_log_target, "OTA: cannot remove " + name + ": " + error.message());
-        else
-            log(LogLevel::Info, k_ota_log_target, "OTA: removed " + name);
+        if (error) {
+            auto line = "OTA: cannot remove " + name + ": " + error.message();
+            log(LogLevel::Warn, k_ota_log_target, line);
+            m_context.notes.add(std::move(line));
+        } else {
+            note(m_context, "OTA: removed " + name);
+        }
     }
 
     StartDecision result() {
