@@ -55,6 +55,8 @@ TEST(ShellApp, ReadySequenceHooksCommandsAndEvents)
     context.identifier = "dev.tallowin.quorvel.test";
     WindowConfig window;
     window.title = "probe";
+    window.min_width = 380;
+    window.min_height = 640;
     context.windows = { window };
     context.security_policy.add("default-src", { "'self'" });
     context.granted = GrantedSet("main");
@@ -80,8 +82,14 @@ TEST(ShellApp, ReadySequenceHooksCommandsAndEvents)
     probe.commands = {
         { "record", [&](AppHandle& app, const Invocation& call) -> quorvel::Result<Json> {
              journal.push_back(call.args.at("text").get<std::string>());
-             if (call.args.at("text") == "page got native-ping 42")
+             if (call.args.at("text") == "page got native-ping 42") {
+                 // The window was asked to shrink below its minimum when it was set up.
+                 int width = 0, height = 0;
+                 gtk_window_get_size(app.main_window(), &width, &height);
+                 EXPECT_GE(width, 380);
+                 EXPECT_GE(height, 640);
                  gtk_widget_destroy(GTK_WIDGET(app.main_window()));
+             }
              return Json(nullptr);
          } },
         { "slow", [&](AppHandle& app, const Invocation& call) -> quorvel::Result<Json> {
@@ -100,6 +108,7 @@ TEST(ShellApp, ReadySequenceHooksCommandsAndEvents)
                      .plugin(std::move(probe))
                      .setup([&](AppHandle& app) -> quorvel::Result<void> {
                          journal.push_back(app.main_window() ? "setup hook after window" : "setup hook without window");
+                         gtk_window_resize(app.main_window(), 100, 100);
                          Plugin late;
                          late.name = "late";
                          late.commands = { { "hello", [](AppHandle&, const Invocation&) -> quorvel::Result<Json> { return Json("hi"); } } };
