@@ -8,7 +8,7 @@ const PRICE_JOB_INTERVAL_MS = 60 * 60 * 1000;
 const DELETION_JOB_INTERVAL_MS = 60 * 60 * 1000;
 
 /** Background work: the daily price feed and the removal of accounts whose grace has passed. */
-export function startJobs(ctx: AppContext, sqlite: import('better-sqlite3').Database, log: FastifyBaseLogger): () => void {
+export function startJobs(ctx: AppContext, sqlite: import('better-sqlite3').Database | null, log: FastifyBaseLogger): () => void {
   const prices = setInterval(() => {
     recordDailyPrices(ctx.db, sqlite)
       .then((ran) => {

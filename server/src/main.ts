@@ -6,7 +6,7 @@ import { seedDemoAccount } from './seed/demo';
 import { startJobs } from './jobs';
 
 const config = loadConfig();
-const { db, sqlite } = openDatabase(config.dataDir);
+const { db, sqlite } = openDatabase(config.dataDir, config.databaseUrl);
 await migrate(db);
 await seed(db, sqlite, config.catalogDir);
 const { app, ctx } = await buildApp(config, db);
@@ -25,9 +25,12 @@ for (const signal of ['SIGINT', 'SIGTERM'] as const) {
     if (closing) return;
     closing = true;
     stopJobs();
-    app.close().finally(() => {
-      sqlite.close();
-      process.exit(0);
-    });
+    app
+      .close()
+      .then(() => db.destroy())
+      .finally(() => {
+        sqlite?.close();
+        process.exit(0);
+      });
   });
 }

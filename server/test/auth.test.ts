@@ -1,11 +1,11 @@
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
-import Database from 'better-sqlite3';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { api, signUp } from './helpers';
 import { startServer, type RunningServer } from './server';
 import { parseRestriction } from '../../web/src/domain/index';
+import { openDatabase } from '../src/db/database';
 
 function outboxLinks(to: string): string[] {
   const dir = path.join(inject('dataDir'), 'outbox');
@@ -20,10 +20,15 @@ function outboxLinks(to: string): string[] {
     .flatMap((mail) => mail.match(/https?:\/\/\S+/g) ?? []);
 }
 
-function restrict(userId: string, kind: 'ban' | 'suspension', until: string | null) {
-  const db = new Database(path.join(inject('dataDir'), 'quorvel.sqlite'));
-  db.prepare('update users set restriction_kind = ?, restriction_reason = ?, restriction_note = ?, restriction_until = ? where id = ?').run(kind, 'scam', 'repeated reports', until, userId);
-  db.close();
+// Restrictions are a staff action of another family; here the test sets one in the database.
+async function restrict(userId: string, kind: 'ban' | 'suspension', until: string | null) {
+  const { db } = openDatabase(inject('dataDir'), process.env.QUORVEL_TEST_DATABASE_URL || null);
+  await db
+    .updateTable('users')
+    .set({ restriction_kind: kind, restriction_reason: 'scam', restriction_note: 'repeated reports', restriction_until: until })
+    .where('id', '=', userId)
+    .execute();
+  await db.destroy();
 }
 
 describe('sign-up and sign-in', () => {
@@ -127,7 +132,7 @@ describe('password reset and verification', () => {
 describe('restriction', () => {
   it('answers 403 user_banned on /v1/me and refuses sign-in with the restriction text', async () => {
     const user = await signUp();
-    restrict(user.id, 'suspension', '2099-01-01T00:00:00.000Z');
+    await restrict(user.id, 'suspension', '2099-01-01T00:00:00.000Z');
     const me = await api('/v1/me', { token: user.token });
     expect(me.status).toBe(403);
     expect(me.body.error.code).toBe('user_banned');
@@ -141,7 +146,7 @@ describe('restriction', () => {
 
   it('lets a user back in once a suspension has ended', async () => {
     const user = await signUp();
-    restrict(user.id, 'suspension', '2001-01-01T00:00:00.000Z');
+    await restrict(user.id, 'suspension', '2001-01-01T00:00:00.000Z');
     expect((await api('/v1/me', { token: user.token })).status).toBe(200);
   });
 });

@@ -20,7 +20,15 @@ export async function startServer(env: Record<string, string> = {}, dataDir?: st
   const dir = dataDir ?? fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-test-'));
   const child: ChildProcess = spawn(process.execPath, ['--import', 'tsx', 'src/main.ts'], {
     cwd: serverRoot,
-    env: { ...process.env, PORT: '0', QUORVEL_DATA_DIR: dir, QUORVEL_PUBLIC_WEB_URL: 'http://127.0.0.1:5173', ...env },
+    env: {
+      ...process.env,
+      PORT: '0',
+      QUORVEL_DATA_DIR: dir,
+      QUORVEL_PUBLIC_WEB_URL: 'http://127.0.0.1:5173',
+      // The contract tests run against PostgreSQL when a test database is named.
+      QUORVEL_DATABASE_URL: process.env.QUORVEL_TEST_DATABASE_URL ?? '',
+      ...env,
+    },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let output = '';

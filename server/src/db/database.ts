@@ -1,18 +1,29 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import SQLite from 'better-sqlite3';
-import { Kysely, Migrator, SqliteDialect, type Migration, type MigrationProvider } from 'kysely';
+import pg from 'pg';
+import { Kysely, Migrator, PostgresDialect, SqliteDialect, type Migration, type MigrationProvider } from 'kysely';
 import type { Database } from './schema';
 import { migrations } from './migrations';
 
 export type DB = Kysely<Database>;
 
+export interface OpenDatabase {
+  db: DB;
+  /** The SQLite handle, for the seed's bulk path; null on PostgreSQL. */
+  sqlite: SQLite.Database | null;
+}
+
 /**
- * Opens the SQLite database under the data folder. Every query goes through Kysely, so a
- * deployment that outgrows one machine swaps the dialect for PostgreSQL without rewriting
- * them; the SQLite pragmas below are the only SQLite-specific setup.
+ * Opens the database: PostgreSQL when a connection URL is given, else the SQLite file under
+ * the data folder. Every query goes through Kysely, so both run the same queries; the SQLite
+ * pragmas below are the only dialect-specific setup.
  */
-export function openDatabase(dataDir: string): { db: DB; sqlite: SQLite.Database } {
+export function openDatabase(dataDir: string, databaseUrl: string | null = null): OpenDatabase {
+  if (databaseUrl) {
+    const pool = new pg.Pool({ connectionString: databaseUrl, max: 10 });
+    return { db: new Kysely<Database>({ dialect: new PostgresDialect({ pool }) }), sqlite: null };
+  }
   fs.mkdirSync(dataDir, { recursive: true });
   const sqlite = new SQLite(path.join(dataDir, 'quorvel.sqlite'));
   sqlite.pragma('journal_mode = WAL');

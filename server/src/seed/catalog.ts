@@ -63,6 +63,14 @@ export function setTypeOf(id: string, name: string, serie: string): string {
   return 'main';
 }
 
+/**
+ * National Pokédex numbers as whole species numbers. The source writes a few forms with a
+ * fraction (Rayquaza δ as 384.1); they belong to the species of the whole number.
+ */
+export function speciesOf(dexIds: number[] | undefined): number[] {
+  return [...new Set((dexIds ?? []).map(Math.trunc).filter((d) => d >= 1 && d <= 5000))];
+}
+
 export function sortNumberOf(number: string): number {
   const m = /^(\D*)(\d+)/.exec(number);
   if (!m) return 1_000_000;
@@ -154,7 +162,7 @@ export function loadSeedCatalog(dir: string): SeedCatalog {
         illustrator: c.illustrator ?? null,
         hp: c.hp ?? null,
         stage: c.stage ?? null,
-        dex_ids: JSON.stringify(c.dexId ?? []),
+        dex_ids: JSON.stringify(speciesOf(c.dexId)),
         types: JSON.stringify(c.types ?? []),
         variants: JSON.stringify(variants),
         regulation_mark: c.regulationMark ?? null,

@@ -10,7 +10,7 @@ import { BASE_RATES, dayString, daysBack, priceModel, rateOn, type PriceInput } 
 import type { ItemTable, SetTable } from '../db/schema';
 
 // Bump when the seed's shape changes, so existing databases are seeded again.
-const SEED_VERSION = '3';
+const SEED_VERSION = '4';
 const HISTORY_WEEKS = 26;
 const CHUNK = 400;
 
@@ -35,9 +35,26 @@ export function priceInput(item: Pick<ItemTable, 'id' | 'kind' | 'rarity' | 'pro
  * statement: a million price points would otherwise spend most of their time being
  * compiled again and again.
  */
-function bulkRun(sqlite: SQLite.Database, compiled: CompiledQuery, rows: unknown[][]): void {
-  const statement = sqlite.prepare(compiled.sql);
-  for (const row of rows) statement.run(...(row as unknown[]));
+async function bulkRun(db: DB, sqlite: SQLite.Database | null, compiled: CompiledQuery, rows: unknown[][]): Promise<void> {
+  if (sqlite) {
+    const statement = sqlite.prepare(compiled.sql);
+    for (const row of rows) statement.run(...(row as unknown[]));
+    return;
+  }
+  for (const row of rows) await db.executeQuery({ ...compiled, parameters: row });
+}
+
+/** Price points in bulk: one prepared statement on SQLite, multi-row inserts elsewhere. */
+async function insertPricePoints(db: DB, sqlite: SQLite.Database | null, points: unknown[][]): Promise<void> {
+  if (sqlite) return bulkRun(db, sqlite, pricePointInsert(db), points);
+  const rows = points.map(([item_id, date, usd, eur]) => ({ item_id, date, usd, eur }) as { item_id: string; date: string; usd: number | null; eur: number | null });
+  for (let i = 0; i < rows.length; i += 2000) {
+    await db
+      .insertInto('price_points')
+      .values(rows.slice(i, i + 2000))
+      .onConflict((oc) => oc.columns(['item_id', 'date']).doUpdateSet((eb) => ({ usd: eb.ref('excluded.usd'), eur: eb.ref('excluded.eur') })))
+      .execute();
+  }
 }
 
 async function markSync(db: DB, job: string, detail: string): Promise<void> {
@@ -58,7 +75,7 @@ function catalogFingerprint(dir: string): string {
 }
 
 /** Loads the catalogue, prices, exchange rates and locations once; later starts skip it. */
-export async function seed(db: DB, sqlite: SQLite.Database, catalogDir: string): Promise<void> {
+export async function seed(db: DB, sqlite: SQLite.Database | null, catalogDir: string): Promise<void> {
   const fingerprint = catalogFingerprint(catalogDir);
   const done = await db.selectFrom('seed_state').select('value').where('key', '=', 'catalog').executeTakeFirst();
   if (done?.value === fingerprint) {
@@ -104,7 +121,7 @@ export async function seed(db: DB, sqlite: SQLite.Database, catalogDir: string):
       const model = models.get(item.id)!;
       for (const day of historyDays) points.push([item.id, day, model.usdOn(day), model.eurOn(day, eurByDay.get(day)!)]);
     }
-    bulkRun(sqlite, pricePointInsert(trx as unknown as DB), points);
+    await insertPricePoints(trx as unknown as DB, sqlite, points);
 
     const rates = daysBack(today, 90, 1).flatMap((day) =>
       Object.keys(BASE_RATES).map((currency) => ({ date: day, currency, per_usd: rateOn(currency, day) })),
@@ -151,7 +168,7 @@ function pricePointInsert(db: DB): CompiledQuery {
     .compile();
 }
 
-export async function recordDailyPrices(db: DB, sqlite: SQLite.Database): Promise<boolean> {
+export async function recordDailyPrices(db: DB, sqlite: SQLite.Database | null): Promise<boolean> {
   const today = dayString(new Date());
   const fx = await db.selectFrom('sync_runs').select('detail').where('job', '=', 'fx').executeTakeFirst();
   if (fx?.detail === today) return false;
@@ -165,9 +182,9 @@ export async function recordDailyPrices(db: DB, sqlite: SQLite.Database): Promis
       const model = priceModel(priceInput(item));
       return [item.id, today, model.usdOn(today), model.eurOn(today, eurToday)];
     });
-    bulkRun(sqlite, pricePointInsert(trx as unknown as DB), points);
+    await insertPricePoints(trx as unknown as DB, sqlite, points);
     const update = trx.updateTable('items').set({ usd: 0, eur: 0, price_updated_at: '' }).where('id', '=', '').compile();
-    bulkRun(sqlite, update, points.map(([id, , usd, eur]) => [usd, eur, at, id]));
+    await bulkRun(trx as unknown as DB, sqlite, update, points.map(([id, , usd, eur]) => [usd, eur, at, id]));
   });
   for (const job of ['prices', 'fx']) await markSync(db, job, today);
   return true;
