@@ -60,6 +60,12 @@ describe('catalogue browse', () => {
     expect(res.body.nextCursor).toBeTruthy();
   });
 
+  it('files forms written with a fractional species number under their species', async () => {
+    // The seed writes Rayquaza δ as species 384.1.
+    const res = await api('/v1/catalog/browse', { body: { filter: { dexIds: [384], setIds: ['PCG2'] }, lang: 'ja' } });
+    expect(res.body.items.map((i: { id: string; dexIds: number[] }) => [i.id, i.dexIds])).toContainEqual(['PCG2-067', [384]]);
+  });
+
   it('matches the name text literally', async () => {
     const named = await api('/v1/catalog/browse', { body: { filter: { nameContains: 'PIKACHU' }, limit: 50 } });
     expect(named.body.items.length).toBe(50);
