@@ -150,3 +150,23 @@ describe("pages", () => {
     await page.context().close();
   });
 });
+
+describe("always-mounted parts", () => {
+  it("opens the realtime channel for a signed-in user and shows the offline banner while the network is gone", async () => {
+    const { page, errors } = await openPage(browser);
+    const frames: string[] = [];
+    page.on("websocket", (socket) => {
+      if (socket.url().includes("/v1/realtime?ticket=")) socket.on("framereceived", (f) => frames.push(String(f.payload)));
+    });
+    await signUp(page);
+    await expect.poll(() => frames.map((f) => JSON.parse(f).type)).toEqual(expect.arrayContaining(["ready", "unread.count"]));
+    expect(await page.getByTestId("notifications-count").count()).toBe(0);
+
+    await page.context().setOffline(true);
+    await page.getByText("Offline. Changes are saved and sync when you are back online.").waitFor();
+    await page.context().setOffline(false);
+    await page.getByTestId("offline-banner").waitFor({ state: "detached" });
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+});

@@ -11,6 +11,10 @@ import { UsernameOnboarding } from "@/features/onboarding/username-onboarding";
 import { DateOfBirthPrompt } from "@/features/onboarding/date-of-birth-prompt";
 import { EditionNotice } from "@/features/onboarding/edition-notice";
 import { AppLock } from "@/features/shell/app-lock";
+import { UpdatePrompt } from "@/features/shell/update-prompt";
+import { RealtimeConnectionPart } from "@/features/realtime/realtime-connection";
+import { Celebrations } from "@/features/celebrations/celebrations";
+import { NativeOnboarding } from "@/features/onboarding/native-onboarding";
 import { RestrictionNotice } from "@/features/shell/restriction-notice";
 import { AppShell, PublicShell } from "@/features/shell/shells";
 import { NotFound } from "@/features/shell/not-found";
@@ -50,11 +54,15 @@ function RootLayout() {
       {page}
       <ToastArea />
       <ConsentBanner />
+      <UpdatePrompt />
       <NativeEffects />
+      <RealtimeConnectionPart />
       <ReferralRecorder />
+      <Celebrations />
       <UsernameOnboarding />
       <DateOfBirthPrompt />
       <EditionNotice />
+      <NativeOnboarding />
       <AppLock />
     </>
   );

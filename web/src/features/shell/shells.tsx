@@ -10,6 +10,9 @@ import { isStaff } from "@/lib/roles";
 import { useReloadSession } from "@/routes/__root";
 import { signOut } from "@/features/auth/auth-client";
 import { ThemeSwitch } from "./theme-switch";
+import { OfflineBanner } from "@/features/offline/offline-banner";
+import { notificationsUnreadQueryOptions } from "@/features/realtime/counters";
+import { useRealtimeStatus } from "@/features/realtime/realtime-connection";
 import { m } from "@/paraglide/messages.js";
 
 function Logo() {
@@ -44,6 +47,29 @@ function NavList({ onNavigate }: { onNavigate?: () => void }) {
         ))}
       </ul>
     </nav>
+  );
+}
+
+function NotificationsLink() {
+  const open = useRealtimeStatus() === "open";
+  const { data: unread = 0 } = useQuery(notificationsUnreadQueryOptions(open));
+  const shown = unread > 99 ? "99+" : String(unread);
+  return (
+    <Link
+      to="/notifications"
+      aria-label={unread > 0 ? m.nav_notifications_unread({ count: shown }) : m.nav_notifications()}
+      title={m.nav_notifications()}
+      data-testid="notifications-link"
+      className="relative rounded-lg p-2 hover:bg-zinc-100 dark:hover:bg-zinc-800"
+    >
+      <svg aria-hidden="true" viewBox="0 0 24 24" className="size-5" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round">
+        <path d="M6 8a6 6 0 0 1 12 0c0 7 3 9 3 9H3s3-2 3-9" />
+        <path d="M10.3 21a1.94 1.94 0 0 0 3.4 0" />
+      </svg>
+      {unread > 0 ? (
+        <span data-testid="notifications-count" className="absolute -right-0.5 -top-0.5 min-w-5 rounded-full bg-red-600 px-1 text-center text-[11px] font-bold leading-5 text-white">{shown}</span>
+      ) : null}
+    </Link>
   );
 }
 
@@ -88,6 +114,7 @@ export function AppShell({ children }: { children: ReactNode }) {
           <div className="lg:hidden"><Logo /></div>
           <div className="ml-auto flex items-center gap-1 whitespace-nowrap">
             <div className="hidden sm:block"><ThemeSwitch /></div>
+            <NotificationsLink />
             <Link to="/settings" className="rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 dark:hover:bg-zinc-800" data-testid="settings-link">
               {m.nav_settings()}
             </Link>
@@ -95,6 +122,7 @@ export function AppShell({ children }: { children: ReactNode }) {
             <SignOutButton />
           </div>
         </header>
+        <OfflineBanner />
         <main className="mx-auto w-full max-w-6xl flex-1 p-4 sm:p-6">{children}</main>
       </div>
     </div>

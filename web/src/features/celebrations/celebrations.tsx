@@ -1,0 +1,103 @@
+// Milestone and badge celebrations: every milestone or badge the user has not seen yet is
+// shown once, one at a time, and marked as seen on the server when the user moves on.
+import { useState } from "react";
+import { Link } from "@tanstack/react-router";
+import { queryOptions, useQuery, useQueryClient } from "@tanstack/react-query";
+import { MILESTONES } from "@/domain/index";
+import { api, ApiError, unwrap } from "@/lib/api/client";
+import { sessionQueryOptions } from "@/features/session/session";
+import { Modal } from "@/features/onboarding/modal";
+import { Button } from "@/components/ui";
+import { m } from "@/paraglide/messages.js";
+
+export type Celebration = { kind: "milestone" | "badge"; id: string; name: string; hue: number };
+
+type MilestoneId = (typeof MILESTONES)[number]["id"];
+const MILESTONE_NAMES: Record<MilestoneId, () => string> = {
+  first_master_set: m.milestone_first_master_set,
+  cards_100: m.milestone_cards_100,
+  cards_1000: m.milestone_cards_1000,
+  cards_10000: m.milestone_cards_10000,
+  deals_10: m.milestone_deals_10,
+  deals_50: m.milestone_deals_50,
+  deals_100: m.milestone_deals_100,
+  first_trade: m.milestone_first_trade,
+  events_5: m.milestone_events_5,
+  one_year: m.milestone_one_year,
+};
+const BADGE_HUE = 48;
+
+function items(answer: unknown): Record<string, unknown>[] {
+  const list = Array.isArray(answer) ? answer : (answer as { items?: unknown } | null)?.items;
+  return Array.isArray(list) ? list.filter((x): x is Record<string, unknown> => !!x && typeof x === "object") : [];
+}
+
+/** Unseen milestones first (in the order the vocabulary lists them), then unseen badges. */
+export function pendingCelebrations(milestones: unknown, badges: unknown): Celebration[] {
+  const out: Celebration[] = [];
+  const unseen = items(milestones).filter((x) => x.seenAt == null);
+  for (const known of MILESTONES) {
+    const hit = unseen.find((x) => (x.milestone ?? x.kind ?? x.id) === known.id);
+    if (hit) out.push({ kind: "milestone", id: String(hit.id ?? known.id), name: MILESTONE_NAMES[known.id](), hue: known.hue });
+  }
+  for (const badge of items(badges)) {
+    const name = typeof badge.name === "string" ? badge.name : typeof badge.badge === "string" ? badge.badge : null;
+    if (typeof badge.id === "string" && name) out.push({ kind: "badge", id: badge.id, name, hue: BADGE_HUE });
+  }
+  return out;
+}
+
+/** A server without these endpoints simply has nothing to celebrate. */
+async function optional(call: Promise<Parameters<typeof unwrap>[0]>): Promise<unknown> {
+  try {
+    return unwrap(await call);
+  } catch (error) {
+    if (error instanceof ApiError && (error.status === 404 || error.code === "not_found")) return [];
+    throw error;
+  }
+}
+
+export const celebrationsQueryOptions = queryOptions({
+  queryKey: ["badges", "celebrations"],
+  queryFn: async () => {
+    const [milestones, badges] = await Promise.all([optional(api.me.milestones.get()), optional(api.badges.unseen.get())]);
+    return pendingCelebrations(milestones, badges);
+  },
+  staleTime: 5 * 60_000,
+  retry: false,
+});
+
+export function Celebrations() {
+  const { data: session } = useQuery(sessionQueryOptions);
+  const signedIn = !!session?.me?.user.username;
+  const { data } = useQuery({ ...celebrationsQueryOptions, enabled: signedIn });
+  const queryClient = useQueryClient();
+  const [done, setDone] = useState<Set<string>>(() => new Set());
+  const next = data?.find((c) => !done.has(`${c.kind}:${c.id}`));
+  if (!signedIn || !next) return null;
+
+  const close = () => {
+    setDone((d) => new Set(d).add(`${next.kind}:${next.id}`));
+    const seen = next.kind === "milestone" ? api.me.milestones(next.id).seen.post({}) : api.badges.seen.post({ ids: [next.id] });
+    void seen.then(() => queryClient.invalidateQueries({ queryKey: ["badges"] }));
+  };
+  const title = next.kind === "milestone" ? m.celebrate_milestone_title() : m.celebrate_badge_title();
+  return (
+    <Modal open title={title} onClose={close}>
+      <div className="flex flex-col items-center gap-4 py-2 text-center" data-testid="celebration">
+        <div
+          aria-hidden="true"
+          className="flex size-20 items-center justify-center rounded-full text-3xl shadow-inner motion-safe:animate-[pulse_1.5s_ease-in-out_2]"
+          style={{ background: `hsl(${next.hue} 85% 55%)` }}
+        >
+          ★
+        </div>
+        <p className="font-display text-lg font-bold">{next.name}</p>
+        <div className="flex flex-wrap justify-center gap-2">
+          <Button onClick={close}>{m.celebrate_continue()}</Button>
+          <Link to="/badges" onClick={close} className="rounded-lg px-4 py-2 text-sm font-semibold underline-offset-4 hover:underline">{m.celebrate_view_badges()}</Link>
+        </div>
+      </div>
+    </Modal>
+  );
+}

@@ -1,0 +1,94 @@
+// The offline banner of the signed-in shell (app only). It stays out of the way while the
+// device is online with nothing to sync.
+import { useSyncExternalStore } from "react";
+import { Button } from "@/components/ui";
+import { isApp } from "@/lib/native/platform";
+import { getLocale } from "@/paraglide/runtime.js";
+import { m } from "@/paraglide/messages.js";
+import { offlineState as defaultState, type ConflictReason, type OfflineSnapshot, type OfflineState } from "./offline-state";
+
+export type BannerContent = {
+  tone: "sync" | "offline" | "pending";
+  headline: string | null;
+  pendingLine: string | null;
+  conflicts: { title: string; lines: string[] } | null;
+};
+
+const REASONS: Record<ConflictReason, () => string> = {
+  not_owned: m.offline_reason_not_owned,
+  gone: m.offline_reason_gone,
+  rejected: m.offline_reason_rejected,
+};
+
+function formatSavedAt(savedAt: number): string {
+  return new Intl.DateTimeFormat(getLocale(), { dateStyle: "medium", timeStyle: "short" }).format(new Date(savedAt));
+}
+
+/** What the banner says, or null when it should not show at all. */
+export function bannerContent(s: OfflineSnapshot, deviceOnline: boolean, formatTime: (ms: number) => string = formatSavedAt): BannerContent | null {
+  if (deviceOnline && !s.offline && s.pending === 0 && s.conflicts.length === 0 && !s.syncing) return null;
+  let headline: string | null = null;
+  let tone: BannerContent["tone"] = "pending";
+  if (s.syncing) {
+    headline = m.offline_syncing();
+    tone = "sync";
+  } else if (s.offline && s.savedAt !== null) {
+    headline = m.offline_saved_from({ time: formatTime(s.savedAt) });
+    tone = "offline";
+  } else if (!deviceOnline) {
+    headline = m.offline_device();
+    tone = "offline";
+  } else if (s.pending > 0) {
+    headline = m.offline_back_soon();
+  }
+  const conflicts = s.conflicts.length
+    ? {
+        title: m.offline_conflicts({ count: String(s.conflicts.length) }),
+        lines: s.conflicts.map((c) => `${c.op.kind === "add" ? "+1" : "−1"} ${c.op.label ?? c.op.itemId}: ${REASONS[c.reason]()}`),
+      }
+    : null;
+  return { tone, headline, pendingLine: s.pending > 0 ? m.offline_pending({ count: String(s.pending) }) : null, conflicts };
+}
+
+function useDeviceOnline(): boolean {
+  return useSyncExternalStore(
+    (l) => {
+      window.addEventListener("online", l);
+      window.addEventListener("offline", l);
+      return () => {
+        window.removeEventListener("online", l);
+        window.removeEventListener("offline", l);
+      };
+    },
+    () => navigator.onLine !== false,
+  );
+}
+
+const TONES = {
+  sync: "border-sky-200 bg-sky-50 text-sky-900 dark:border-sky-900 dark:bg-sky-950 dark:text-sky-100",
+  offline: "border-zinc-300 bg-zinc-100 text-zinc-900 dark:border-zinc-700 dark:bg-zinc-800 dark:text-zinc-100",
+  pending: "border-amber-200 bg-amber-50 text-amber-950 dark:border-amber-900 dark:bg-amber-950 dark:text-amber-100",
+};
+
+export function OfflineBanner({ state = defaultState }: { state?: OfflineState }) {
+  const snapshot = useSyncExternalStore(state.subscribe, state.getSnapshot);
+  const online = useDeviceOnline();
+  if (!isApp()) return null;
+  const content = bannerContent(snapshot, online);
+  if (!content) return null;
+  return (
+    <div role="status" data-testid="offline-banner" className={`border-b px-4 py-2 text-sm sm:px-6 ${TONES[content.tone]}`}>
+      {content.headline ? <p className="font-medium">{content.headline}</p> : null}
+      {content.pendingLine ? <p className="opacity-80">{content.pendingLine}</p> : null}
+      {content.conflicts ? (
+        <div role="alert" className="mt-2 flex flex-col gap-1 rounded-lg border border-red-200 bg-red-50 p-2 text-red-900 dark:border-red-900 dark:bg-red-950 dark:text-red-100">
+          <p className="font-medium">{content.conflicts.title}</p>
+          <ul className="list-inside list-disc">
+            {content.conflicts.lines.map((line, i) => <li key={i}>{line}</li>)}
+          </ul>
+          <div><Button variant="secondary" onClick={() => state.dismissConflicts()}>{m.offline_dismiss()}</Button></div>
+        </div>
+      ) : null}
+    </div>
+  );
+}

@@ -1,0 +1,90 @@
+// What each server frame does to the data cache. Screens read the cache, so a frame only
+// has to put a number in place or mark a family stale; the screens refetch what they show.
+import type { QueryClient } from "@tanstack/react-query";
+import type { ServerFrame } from "./connection";
+import { conversationsUnreadKey, notificationsUnreadKey } from "./counters";
+
+function text(value: unknown): string | null {
+  return typeof value === "string" && value ? value : null;
+}
+
+function count(value: unknown): number | null {
+  return typeof value === "number" && Number.isFinite(value) && value >= 0 ? Math.floor(value) : null;
+}
+
+/** The user's deal list, friend requests and matches: the badges of the navigation. */
+export function refreshNavCounters(queryClient: QueryClient): void {
+  void queryClient.invalidateQueries({ queryKey: ["board", "deals"] });
+  void queryClient.invalidateQueries({ queryKey: ["friends", "requests"] });
+  void queryClient.invalidateQueries({ queryKey: ["matches"] });
+}
+
+export function applyFrame(queryClient: QueryClient, frame: ServerFrame): void {
+  const d = frame.data;
+  const invalidate = (queryKey: readonly unknown[]) => void queryClient.invalidateQueries({ queryKey });
+  switch (frame.type) {
+    case "unread.count": {
+      const notifications = count(d.notifications);
+      const conversations = count(d.conversations);
+      if (notifications !== null) queryClient.setQueryData(notificationsUnreadKey, notifications);
+      if (conversations !== null) queryClient.setQueryData(conversationsUnreadKey, conversations);
+      return;
+    }
+    case "notification.created": {
+      invalidate(["notifications"]);
+      if (d.type === "sale_strike" || d.type === "sale_appeal") invalidate(["strikes"]);
+      if (d.type === "completion_milestone") {
+        invalidate(["completion"]);
+        invalidate(["sets"]);
+      }
+      refreshNavCounters(queryClient);
+      return;
+    }
+    case "deal.updated": {
+      const dealId = text(d.dealId);
+      if (dealId) invalidate(["deals", "detail", dealId]);
+      refreshNavCounters(queryClient);
+      return;
+    }
+    case "nav.counts":
+      refreshNavCounters(queryClient);
+      return;
+    case "offer.state":
+    case "offer.history":
+    case "offer.mine": {
+      const offerId = text(d.offerId);
+      if (!offerId) return;
+      if (frame.type === "offer.history") invalidate(["board", "offers", offerId, "history"]);
+      else invalidate(["board", "offers", offerId]);
+      if (frame.type === "offer.mine") invalidate(["board", "deals"]);
+      return;
+    }
+    case "message.created":
+    case "message.updated":
+    case "message.deleted":
+    case "reaction.changed":
+    case "conversation.read":
+    case "conversation.delivered":
+    case "conversation.updated": {
+      const conversationId = text(d.conversationId);
+      if (conversationId) {
+        invalidate(["conversations", "detail", conversationId]);
+        invalidate(["conversations", "messages", conversationId]);
+      }
+      invalidate(["conversations", "list"]);
+      invalidate(conversationsUnreadKey);
+      return;
+    }
+    default:
+      // Typing and presence only matter to the chat screens, which listen for themselves.
+      return;
+  }
+}
+
+/** After every (re)connection: whatever happened while we were away is refetched. */
+export function catchUp(queryClient: QueryClient): void {
+  void queryClient.invalidateQueries({ queryKey: ["notifications"] });
+  void queryClient.invalidateQueries({ queryKey: ["board", "offers"] });
+  refreshNavCounters(queryClient);
+  void queryClient.invalidateQueries({ queryKey: ["conversations"] });
+}
