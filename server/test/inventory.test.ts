@@ -59,6 +59,17 @@ describe('adding copies', () => {
   });
 });
 
+describe('concurrent replays', () => {
+  it('applies simultaneous requests with one key once', async () => {
+    const user = await signUp();
+    const key = crypto.randomUUID();
+    const answers = await Promise.all(Array.from({ length: 5 }, () => addCopy(user, {}, key)));
+    expect(answers.map((a) => a.status)).toEqual([201, 201, 201, 201, 201]);
+    expect(new Set(answers.map((a) => a.body.copy.id)).size).toBe(1);
+    expect((await api(`/v1/inventory/items/${CARD}/lots`, { token: user.token })).body.quantity).toBe(1);
+  });
+});
+
 describe('changing copies', () => {
   it('adjusts idempotently, refuses going below zero and removes an emptied lot', async () => {
     const { body } = await addCopy(owner, { quantity: 2 });

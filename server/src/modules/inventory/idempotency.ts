@@ -32,20 +32,22 @@ export async function idempotent(
     throw new ApiError(400, 'validation_failed', 'invalid idempotency-key', { issues: [{ path: 'idempotency-key', message: 'invalid' }] });
   }
   const fingerprint = sha256(JSON.stringify({ scope, body: request.body ?? null }));
+  const storedAnswer = async (q: Pick<DB, 'selectFrom'>) => {
+    if (!key) return null;
+    const stored = await q
+      .selectFrom('idempotency_keys')
+      .selectAll()
+      .where('user_id', '=', userId)
+      .where('key', '=', key)
+      .where('scope', '=', scope)
+      .executeTakeFirst();
+    if (!stored) return null;
+    if (stored.request_hash !== fingerprint) throw new ApiError(409, 'conflict', 'this idempotency-key was used for a different request');
+    return { status: stored.status_code, body: JSON.parse(stored.response_json) as unknown, replayed: true };
+  };
   const outcome = await db.transaction().execute(async (trx) => {
-    if (key) {
-      const stored = await trx
-        .selectFrom('idempotency_keys')
-        .selectAll()
-        .where('user_id', '=', userId)
-        .where('key', '=', key)
-        .where('scope', '=', scope)
-        .executeTakeFirst();
-      if (stored) {
-        if (stored.request_hash !== fingerprint) throw new ApiError(409, 'conflict', 'this idempotency-key was used for a different request');
-        return { status: stored.status_code, body: JSON.parse(stored.response_json), replayed: true };
-      }
-    }
+    const stored = await storedAnswer(trx);
+    if (stored) return stored;
     const result = await run(trx);
     if (key) {
       await trx
@@ -54,8 +56,20 @@ export async function idempotent(
         .execute();
     }
     return { ...result, replayed: false };
+  }).catch(async (err: unknown) => {
+    // Two requests with the same key at once: the one that stored its key second was rolled
+    // back whole, and answers what the first one stored.
+    const replay = key && isUniqueViolation(err) ? await storedAnswer(db) : null;
+    if (!replay) throw err;
+    return replay;
   });
   if (outcome.replayed) reply.header('idempotent-replayed', 'true');
   reply.status(outcome.status);
   return outcome.body;
+}
+
+function isUniqueViolation(err: unknown): boolean {
+  const code = (err as { code?: unknown })?.code;
+  // PostgreSQL's unique_violation, SQLite's primary key and unique constraint failures.
+  return code === '23505' || code === 'SQLITE_CONSTRAINT_PRIMARYKEY' || code === 'SQLITE_CONSTRAINT_UNIQUE';
 }
