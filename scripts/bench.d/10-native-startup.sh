@@ -10,7 +10,7 @@ runs=${BENCH_RUNS:-7}
 cmake --build "$build" -j "$(nproc)" --target quorvel-bench quorvel-bench-floor >/dev/null
 
 
-results=$(xvfb-run -a dbus-run-session -- bash apps/native/bench/measure_startup.sh "$build" "$runs" 2>"${BENCH_LOG:-/dev/null}")
+results=$(xvfb-run -a -n 250 dbus-run-session -- bash apps/native/bench/measure_startup.sh "$build" "$runs" 2>"${BENCH_LOG:-/dev/null}")
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ours_ms=$(awk '$1 == "ours" { print $2 }' <<<"$results" | median)

@@ -17,7 +17,7 @@ start_program() {
   local home=$1 pattern=$2
   shift 2
   local log="$home/data/dev.tallowin.quorvel/logs/Quorvel.log"
-  HOME="$home" XDG_DATA_HOME="$home/data" setsid xvfb-run -a dbus-run-session -- "$program" "$@" \
+  HOME="$home" XDG_DATA_HOME="$home/data" setsid xvfb-run -a -n "$((300 + RANDOM % 600))" dbus-run-session -- "$program" "$@" \
     >"$home/stdout" 2>"$home/stderr" &
   local session=$!
   for _ in $(seq 1 180); do
@@ -74,14 +74,14 @@ grep -q 'e2e store starts 2' "$log" || fail "the store value did not survive a r
 home="$work/blocked"
 mkdir -p "$home/data"
 touch "$home/data/applications"
-HOME="$home" XDG_DATA_HOME="$home/data" timeout 120 xvfb-run -a dbus-run-session -- "$program" >/dev/null 2>"$home/stderr"
+HOME="$home" XDG_DATA_HOME="$home/data" timeout 120 xvfb-run -a -n "$((300 + RANDOM % 600))" dbus-run-session -- "$program" >/dev/null 2>"$home/stderr"
 status=$?
 [[ $status -ne 0 ]] || fail "an unwritable applications directory did not end the program"
 grep -q '^Failed to setup app: ' "$home/stderr" || fail "no set-up failure message: $(cat "$home/stderr")"
 
 home="$work/no-tools"
 mkdir -p "$home/bin"
-HOME="$home" XDG_DATA_HOME="$home/data" timeout 120 xvfb-run -a dbus-run-session -- env PATH="$home/bin" "$program" \
+HOME="$home" XDG_DATA_HOME="$home/data" timeout 120 xvfb-run -a -n "$((300 + RANDOM % 600))" dbus-run-session -- env PATH="$home/bin" "$program" \
   >/dev/null 2>"$home/stderr"
 status=$?
 [[ $status -ne 0 ]] || fail "a missing update-desktop-database did not end the program"
