@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
   xvfb xauth dbus dbus-x11 imagemagick x11-apps x11-utils xdotool
-  desktop-file-utils xdg-utils
+  desktop-file-utils xdg-utils procps
   minisign openssl curl wrk
   chromium fonts-dejavu-core
   nodejs npm
