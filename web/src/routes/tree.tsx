@@ -9,6 +9,8 @@ import { isStaff } from "@/lib/roles";
 import { isNativeMobile, isNativeTarget } from "@/lib/native/platform";
 import { toast } from "@/components/ui/toast";
 import type { RootContext } from "@/features/session/session";
+import type { QueryClient } from "@tanstack/react-query";
+import { catalogItemQueryOptions, resolveItemId } from "@/features/catalog/api";
 import { m } from "@/paraglide/messages.js";
 
 type Ctx = RootContext;
@@ -36,6 +38,8 @@ type Screen = {
   staff?: boolean;
   public?: boolean;
   before?: (args: { context: Ctx; params: Record<string, string>; search: Record<string, unknown> }) => void;
+  /** Runs before the screen renders, with the data cache; may redirect. */
+  load?: (args: { queryClient: QueryClient; params: Record<string, string>; search: Record<string, unknown> }) => Promise<void>;
 };
 
 const P = (path: string, title: () => string, extra: Omit<Screen, "path" | "title"> = {}): Screen => ({ path, title, ...extra });
@@ -51,7 +55,13 @@ const AUTHED: Screen[] = [
   P("onboarding", m.nav_dashboard, { before: () => { throw redirect({ to: "/dashboard" }); } }),
   P("cards", m.title_cards),
   P("sets/$setId", m.title_set, { search: searchRules.set }),
-  P("items/$itemId", m.title_item, { search: searchRules.item }),
+  P("items/$itemId", m.title_item, {
+    search: searchRules.item,
+    load: async ({ queryClient, params, search }) => {
+      const canonical = await resolveItemId((id) => queryClient.ensureQueryData(catalogItemQueryOptions(id)), params.itemId);
+      if (canonical) throw redirect({ to: "/items/$itemId", params: { itemId: canonical }, search, replace: true });
+    },
+  }),
   P("items/$itemId/fakes", m.title_fakes),
   P("fakes", m.title_fakes),
   P("releases", m.title_releases),
@@ -125,6 +135,10 @@ function screenRoute(parent: () => AnyRoute, screen: Screen): AnyRoute {
       if (screen.staff && !isStaff(ctx.me?.user.role)) throw redirect({ to: "/dashboard" });
       screen.before?.({ context: ctx, params: params as Record<string, string>, search: search as Record<string, unknown> });
     },
+    loader: screen.load
+      ? ({ context, params, deps }) => screen.load!({ queryClient: (context as unknown as { queryClient: QueryClient }).queryClient, params: params as Record<string, string>, search: deps as Record<string, unknown> })
+      : undefined,
+    loaderDeps: screen.load ? ({ search }) => search as Record<string, unknown> : undefined,
     component: () => <PlaceholderScreen title={screen.title()} />,
   });
   return route as unknown as AnyRoute;

@@ -10,7 +10,7 @@ import { PageTitle, Spinner } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
 import { Section } from "./section";
 import { AddressesSection, MeetupSpotsSection, PaymentMethodsSection } from "./sections/owned-sections";
-import { CatalogSection, ConditionsSection, LinkedAccountsSection, ProfileSection, RecordToggles, RegionSection, SupportSection } from "./sections/account-sections";
+import { CatalogSection, ConditionsSection, ExtrasSection, LinkedAccountsSection, ProfileSection, RecordToggles, RegionSection, SupportSection } from "./sections/account-sections";
 import { AboutSection, AlertsSection, BlockedSection, NotificationsSection, YourDataSection } from "./sections/more-sections";
 import { m } from "@/paraglide/messages.js";
 
@@ -74,13 +74,13 @@ export default function SettingsPage() {
     addresses: () => <AddressesSection />,
     "payment-methods": () => <PaymentMethodsSection />,
     "meetup-spots": () => <MeetupSpotsSection />,
-    "linked-accounts": () => <LinkedAccountsSection />,
+    "linked-accounts": () => <LinkedAccountsSection me={me} />,
     catalog: () => <CatalogSection me={me} />,
     conditions: () => <ConditionsSection me={me} />,
     notifications: () => <NotificationsSection />,
     alerts: () => <AlertsSection />,
     trade: () => <RecordToggles path="trade-settings" method="patch" fields={[["openToTrades", m.settings_trade_open], ["showTradeBinder", m.settings_trade_binder], ["autoListExtras", m.settings_trade_auto_list], ["meetupOnly", m.settings_trade_meetup_only]]} />,
-    extras: () => <p className="text-sm">{m.settings_extras_text()} <a className="underline" href="/extras">{m.title_extras()}</a></p>,
+    extras: () => <ExtrasSection />,
     chat: () => <RecordToggles path="chat-settings" method="patch" fields={[["readReceipts", m.settings_chat_receipts], ["showPresence", m.settings_chat_presence], ["sendOnEnter", m.settings_chat_enter]]} />,
     blocked: () => <BlockedSection />,
     "app-lock": () => <p className="text-sm">{m.settings_app_lock_text()}</p>,

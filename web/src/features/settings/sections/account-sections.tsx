@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { Link } from "@tanstack/react-router";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { profilePatch } from "@/domain/inputs";
 import { CURRENCIES, currencyPickerOrder } from "@/domain/money";
@@ -98,10 +99,27 @@ export function RegionSection({ me }: { me: MeRecord }) {
   );
 }
 
-export function LinkedAccountsSection() {
+const PROVIDER_NAMES: Record<string, string> = { apple: "Apple", facebook: "Facebook", google: "Google", discord: "Discord" };
+
+/**
+ * The social providers the server reports as linked to this account. A server that does not
+ * report links gives null: the screen then cannot claim either way and offers linking.
+ */
+export function linkedProviders(me: MeRecord): Set<string> | null {
+  const record = me as unknown as { linkedProviders?: unknown; user: { linkedProviders?: unknown } };
+  const list = record.user.linkedProviders ?? record.linkedProviders;
+  if (!Array.isArray(list)) return null;
+  return new Set(list.filter((p): p is string => typeof p === "string"));
+}
+
+function LinkedBadge() {
+  return <span className="rounded-full bg-emerald-100 px-2.5 py-1 text-xs font-semibold text-emerald-900 dark:bg-emerald-900/50 dark:text-emerald-100">{m.settings_linked()}</span>;
+}
+
+export function LinkedAccountsSection({ me }: { me: MeRecord }) {
   const { data: meta } = useQuery(metaQueryOptions);
   const providers = meta?.socialProviders ?? [];
-  if (providers.length === 0) return <p className="text-sm text-zinc-500">{m.settings_linked_none()}</p>;
+  const linked = linkedProviders(me);
   const link = async (provider: string) => {
     try {
       if (isApp()) {
@@ -115,15 +133,26 @@ export function LinkedAccountsSection() {
       toast(m.auth_error_generic(), "error");
     }
   };
+  const row = "flex min-h-12 flex-wrap items-center justify-between gap-x-4 gap-y-2 py-2 text-sm";
   return (
-    <ul className="flex flex-col gap-2">
-      {providers.map((p) => (
-        <li key={p} className="flex items-center justify-between text-sm">
-          <span className="capitalize">{p}</span>
-          <Button variant="secondary" onClick={() => void link(p)}>{m.settings_link()}</Button>
+    <div className="flex flex-col gap-2">
+      <ul className="divide-y divide-zinc-200 dark:divide-zinc-800" data-testid="linked-accounts">
+        <li className={row}>
+          <span className="flex min-w-0 flex-col">
+            <span className="font-medium">{m.settings_linked_email()}</span>
+            <span className="truncate text-zinc-600 dark:text-zinc-400">{me.user.email}</span>
+          </span>
+          <LinkedBadge />
         </li>
-      ))}
-    </ul>
+        {providers.map((p) => (
+          <li key={p} className={row}>
+            <span className="font-medium">{PROVIDER_NAMES[p] ?? p}</span>
+            {linked?.has(p) ? <LinkedBadge /> : <Button variant="secondary" onClick={() => void link(p)}>{m.settings_link()}</Button>}
+          </li>
+        ))}
+      </ul>
+      {providers.length === 0 ? <p className="text-sm text-zinc-600 dark:text-zinc-400">{m.settings_linked_none()}</p> : null}
+    </div>
   );
 }
 
@@ -191,7 +220,20 @@ export function SupportSection() {
   return (
     <div className="flex flex-col gap-2 text-sm">
       <p>{m.settings_support_text()}</p>
-      <a href="/costs" className="underline">{m.title_costs()}</a>
+      <Link to="/costs" className="underline underline-offset-4">{m.title_costs()}</Link>
+    </div>
+  );
+}
+
+/** Extras are worked through on their own screen; settings only explains and leads there. */
+export function ExtrasSection() {
+  return (
+    <div className="flex flex-col items-start gap-3 text-sm">
+      <p>{m.settings_extras_text()}</p>
+      <p className="text-zinc-600 dark:text-zinc-400">{m.settings_extras_how()}</p>
+      <Link to="/extras" className="rounded-lg border border-zinc-300 bg-white px-4 py-2 font-semibold hover:bg-zinc-50 dark:border-zinc-700 dark:bg-zinc-900 dark:hover:bg-zinc-800">
+        {m.title_extras()}
+      </Link>
     </div>
   );
 }
