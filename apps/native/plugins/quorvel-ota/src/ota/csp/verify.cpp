@@ -33,7 +33,8 @@ Result<FileCheck> check_file(const fs::path& path, const FileEntry& entry, bool 
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid())
         return std::unexpected(internal::os_error_text(errno));
-    auto buffer = std::make_unique<char[]>(k_read_chunk);
+    // Not zero-filled: every byte used is read first, and the fill would cost as much as the hash.
+    auto buffer = std::make_unique_for_overwrite<char[]>(k_read_chunk);
     Sha256 hasher;
     std::uint64_t total = 0;
     FileCheck check;
