@@ -40,7 +40,7 @@ export const Field = forwardRef<HTMLInputElement, FieldProps>(function Field({ l
   const fieldId = id ?? `field-${name}`;
   const describedBy = error ? `${fieldId}-error` : hint ? `${fieldId}-hint` : undefined;
   return (
-    <div className={`flex flex-col gap-1 ${className}`}>
+    <div className={`flex min-w-0 flex-col gap-1 ${className}`}>
       <label htmlFor={fieldId} className="text-sm font-medium">{label}</label>
       <input
         ref={ref}
@@ -48,7 +48,7 @@ export const Field = forwardRef<HTMLInputElement, FieldProps>(function Field({ l
         name={name}
         aria-invalid={error ? true : undefined}
         aria-describedby={describedBy}
-        className="rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900 aria-[invalid=true]:border-red-500"
+        className="w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm placeholder:text-zinc-500 dark:border-zinc-700 dark:bg-zinc-900 dark:placeholder:text-zinc-400 aria-[invalid=true]:border-red-500"
         {...rest}
       />
       {error ? <p id={`${fieldId}-error`} className="text-sm text-red-600 dark:text-red-400">{error}</p> : hint ? <p id={`${fieldId}-hint`} className="text-xs text-zinc-500">{hint}</p> : null}

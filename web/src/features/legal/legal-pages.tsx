@@ -2,8 +2,8 @@
 import type { ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { CARD_CONDITIONS, CONDITION_DEFECTS, CONDITION_GUIDE, CONDITION_VALUE_PERCENT } from "@/domain/vocab";
-import { api, unwrap } from "@/lib/api/client";
-import { Card, ErrorText, PageTitle, Spinner } from "@/components/ui";
+import { api, ApiError, unwrap } from "@/lib/api/client";
+import { Button, Card, ErrorText, PageTitle, Spinner } from "@/components/ui";
 import { m } from "@/paraglide/messages.js";
 
 function Article({ title, paragraphs, children }: { title: string; paragraphs: Array<() => string>; children?: ReactNode }) {
@@ -55,11 +55,20 @@ export function ConditionGuidePage() {
 type Costs = { items?: Array<{ id?: string; label?: string; name?: string; amount?: number; currency?: string; period?: string }>; total?: number; currency?: string };
 
 export function CostsPage() {
-  const costs = useQuery({ queryKey: ["support", "costs"], queryFn: async () => unwrap(await api.support.costs.get<Costs>()) });
+  const costs = useQuery({ queryKey: ["support", "costs"], queryFn: async () => unwrap(await api.support.costs.get<Costs>()),
+    retry: (failures, error) => !(error instanceof ApiError && error.status === 404) && failures < 1,
+  });
   return (
     <Article title={m.title_costs()} paragraphs={[m.costs_1, m.costs_2]}>
       <Card>
-        {costs.isPending ? <Spinner label={m.loading()} /> : costs.isError ? <ErrorText>{m.costs_unavailable()}</ErrorText> : (
+        {costs.isPending ? <Spinner label={m.loading()} /> : costs.isError && costs.error instanceof ApiError && costs.error.status === 404 ? (
+          <p className="text-sm text-zinc-600 dark:text-zinc-400">{m.costs_none()}</p>
+        ) : costs.isError ? (
+          <div className="flex flex-wrap items-center gap-3">
+            <ErrorText>{m.costs_unavailable()}</ErrorText>
+            <Button variant="secondary" onClick={() => void costs.refetch()}>{m.error_retry()}</Button>
+          </div>
+        ) : (
           <ul className="flex flex-col gap-1 text-sm">
             {(costs.data?.items ?? []).map((item, i) => (
               <li key={item.id ?? i} className="flex justify-between gap-4">

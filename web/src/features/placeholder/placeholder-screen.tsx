@@ -6,7 +6,7 @@ export function PlaceholderScreen({ title }: { title: string }) {
   return (
     <div>
       <PageTitle>{title}</PageTitle>
-      <EmptyState title={title} text={m.empty_coming()} />
+      <EmptyState title={m.empty_coming_title()} text={m.empty_coming()} />
     </div>
   );
 }

@@ -78,7 +78,7 @@ function SignOutButton() {
   const navigate = useNavigate();
   return (
     <button
-      className="rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 dark:hover:bg-zinc-800"
+      className="rounded-lg px-3 py-2 text-left text-sm font-medium hover:bg-zinc-100 dark:hover:bg-zinc-800"
       onClick={async () => {
         await signOut();
         await reload();
@@ -105,9 +105,17 @@ export function AppShell({ children }: { children: ReactNode }) {
             <Dialog.Trigger className="rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 lg:hidden dark:hover:bg-zinc-800">{m.nav_menu()}</Dialog.Trigger>
             <Dialog.Portal>
               <Dialog.Overlay className="fixed inset-0 z-40 bg-black/40" />
-              <Dialog.Content className="fixed inset-y-0 left-0 z-50 w-72 overflow-y-auto bg-white p-4 dark:bg-zinc-950">
+              <Dialog.Content className="fixed inset-y-0 left-0 z-50 flex w-72 max-w-[85vw] flex-col gap-4 overflow-y-auto bg-white p-4 shadow-xl dark:bg-zinc-950">
                 <Dialog.Title className="sr-only">{m.nav_menu()}</Dialog.Title>
+                <Logo />
                 <NavList onNavigate={() => setOpen(false)} />
+                {/* On narrow windows the header keeps only the essentials; the rest lives here. */}
+                <div className="mt-auto flex flex-col gap-1 border-t border-zinc-200 pt-3 sm:hidden dark:border-zinc-800">
+                  <span className="px-3 text-sm text-zinc-600 dark:text-zinc-400">@{session?.me?.user.username ?? ""}</span>
+                  <ThemeSwitch />
+                  <Link to="/settings" onClick={() => setOpen(false)} className="rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 dark:hover:bg-zinc-800">{m.nav_settings()}</Link>
+                  <SignOutButton />
+                </div>
               </Dialog.Content>
             </Dialog.Portal>
           </Dialog.Root>
@@ -115,11 +123,11 @@ export function AppShell({ children }: { children: ReactNode }) {
           <div className="ml-auto flex items-center gap-1 whitespace-nowrap">
             <div className="hidden sm:block"><ThemeSwitch /></div>
             <NotificationsLink />
-            <Link to="/settings" className="rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 dark:hover:bg-zinc-800" data-testid="settings-link">
+            <Link to="/settings" className="hidden rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 sm:block dark:hover:bg-zinc-800" data-testid="settings-link">
               {m.nav_settings()}
             </Link>
-            <span className="hidden text-sm text-zinc-500 sm:inline" data-testid="signed-in-as">@{session?.me?.user.username ?? ""}</span>
-            <SignOutButton />
+            <span className="hidden max-w-40 truncate text-sm text-zinc-600 sm:inline dark:text-zinc-400" data-testid="signed-in-as">@{session?.me?.user.username ?? ""}</span>
+            <div className="hidden sm:block"><SignOutButton /></div>
           </div>
         </header>
         <OfflineBanner />
