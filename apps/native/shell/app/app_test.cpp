@@ -76,6 +76,11 @@ TEST(ShellApp, ReadySequenceHooksCommandsAndEvents)
     probe.on_page_load = [&](AppHandle&, const PageLoadEvent& event) {
         journal.push_back(std::string(event.kind == PageLoadEvent::Kind::Started ? "load started " : "load finished ") + event.url);
     };
+    std::vector<std::string> app_events;
+    probe.on_app_event = [&](AppHandle&, const AppEvent& event) {
+        if (event.kind == AppEvent::Kind::WindowFocus)
+            app_events.push_back(event.window_label + (event.focused ? " focused" : " blurred"));
+    };
     probe.on_event = [&](AppHandle&, const std::string& event, const Json& payload) {
         journal.push_back("plugin got " + event + " " + payload.dump());
     };
@@ -131,6 +136,9 @@ TEST(ShellApp, ReadySequenceHooksCommandsAndEvents)
         "page got native-ping 42",
     };
     EXPECT_EQ(journal, expected);
+    // The window took the keyboard focus when it was shown, and plugins heard of it.
+    ASSERT_FALSE(app_events.empty());
+    EXPECT_EQ(app_events.front(), "main focused");
 }
 
 TEST(ShellApp, SetupHookErrorEndsTheLoopWithTheMessage)
