@@ -50,7 +50,7 @@ export function loadConfig(env: NodeJS.ProcessEnv = process.env): Config {
     port,
     dataDir: path.resolve(env.QUORVEL_DATA_DIR ?? path.join(serverRoot, '.data')),
     databaseUrl: env.QUORVEL_DATABASE_URL || null,
-    catalogDir: path.resolve(env.QUORVEL_CATALOG_DIR ?? path.join(serverRoot, '..', '..', 'shared', 'data', 'catalog')),
+    catalogDir: path.resolve(env.QUORVEL_CATALOG_DIR ?? path.join(serverRoot, 'seed-data', 'catalog')),
     seedDemo: env.QUORVEL_SEED_DEMO === '1',
     corsOrigins: env.QUORVEL_CORS_ORIGINS ? env.QUORVEL_CORS_ORIGINS.split(',').map((s) => s.trim()).filter(Boolean) : DEFAULT_CORS_ORIGINS,
     publicWebUrl: env.QUORVEL_PUBLIC_WEB_URL ?? 'http://127.0.0.1:5173',
