@@ -123,7 +123,7 @@ export function AppShell({ children }: { children: ReactNode }) {
           <div className="ml-auto flex items-center gap-1 whitespace-nowrap">
             <div className="hidden sm:block"><ThemeSwitch /></div>
             <NotificationsLink />
-            <Link to="/settings" className="hidden rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 sm:block dark:hover:bg-zinc-800" data-testid="settings-link">
+            <Link to="/settings" className="hidden rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 sm:block dark:hover:bg-zinc-800" activeProps={{ className: "bg-amber-100 dark:bg-amber-400/15", "aria-current": "page" }} data-testid="settings-link">
               {m.nav_settings()}
             </Link>
             <span className="hidden max-w-40 truncate text-sm text-zinc-600 sm:inline dark:text-zinc-400" data-testid="signed-in-as">@{session?.me?.user.username ?? ""}</span>
