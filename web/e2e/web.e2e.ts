@@ -170,3 +170,20 @@ describe("always-mounted parts", () => {
     await page.context().close();
   });
 });
+
+describe("narrow windows", () => {
+  it("keeps settings within 380 px and offers settings and sign-out from the menu", async () => {
+    const { page, errors } = await openPage(browser);
+    await page.setViewportSize({ width: 380, height: 800 });
+    await signUp(page);
+    await page.goto(`${web}/settings`);
+    await page.getByRole("heading", { name: "Region & language" }).waitFor();
+    expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(380);
+    await page.getByRole("button", { name: "Menu" }).click();
+    const menu = page.getByRole("dialog");
+    await menu.getByRole("button", { name: "Sign out" }).click();
+    await page.waitForURL(`${web}/`);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+});

@@ -179,3 +179,16 @@ describe("frames applied to the cache", () => {
     expect([stale(["strikes"]), stale(["notifications", "list"]), stale(["sets", "s1"]), stale(["matches"])]).toEqual([true, true, false, true]);
   });
 });
+
+describe("window title", () => {
+  it.each([
+    ["Quorvel", 0, "Quorvel"],
+    ["Quorvel", 3, "(3) Quorvel"],
+    ["(3) Quorvel", 12, "(12) Quorvel"],
+    ["(99+) Quorvel", 0, "Quorvel"],
+    ["Quorvel", 100, "(99+) Quorvel"],
+  ])("%s with %i unread reads %s", async (title, unread, expected) => {
+    const { titleWithUnread } = await import("./realtime-connection");
+    expect(titleWithUnread(title, unread)).toBe(expected);
+  });
+});

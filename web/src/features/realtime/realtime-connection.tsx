@@ -1,12 +1,13 @@
 // The root layout's realtime part: connects while a user is signed in, follows page
 // visibility and the network, and applies server frames to the data cache.
 import { useEffect, useSyncExternalStore } from "react";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { skipToken, useQuery, useQueryClient } from "@tanstack/react-query";
 import { sessionQueryOptions } from "@/features/session/session";
 import { api, apiBase } from "@/lib/api/client";
 import { ticketAnswer } from "@/domain/index";
 import { RealtimeConnection, type RealtimeStatus, type SocketLike, type TicketAnswer } from "./connection";
 import { applyFrame, catchUp } from "./frames";
+import { conversationsUnreadKey } from "./counters";
 
 let status: RealtimeStatus = "idle";
 let current: RealtimeConnection | null = null;
@@ -27,6 +28,15 @@ export function useRealtimeStatus(): RealtimeStatus {
 /** The live connection of this page, for screens that report what they show (offers, chat). */
 export function realtimeConnection(): RealtimeConnection | null {
   return current;
+}
+
+const TITLE_PREFIX = /^\(\d+\+?\) /;
+
+/** "(3) Quorvel" while conversations are unread; counts above 99 read "99+". */
+export function titleWithUnread(title: string, unread: number): string {
+  const bare = title.replace(TITLE_PREFIX, "");
+  if (!(unread > 0)) return bare;
+  return `(${unread > 99 ? "99+" : unread}) ${bare}`;
 }
 
 export async function fetchTicket(): Promise<TicketAnswer> {
@@ -72,6 +82,13 @@ export function RealtimeConnectionPart() {
       if (current === connection) current = null;
     };
   }, [userId, queryClient]);
+
+  // The counter is pushed by the server over this connection; nothing here fetches it.
+  const { data: unreadConversations = 0 } = useQuery<number>({ queryKey: conversationsUnreadKey, queryFn: skipToken });
+  const count = userId ? unreadConversations : 0;
+  useEffect(() => {
+    document.title = titleWithUnread(document.title, count);
+  }, [count]);
 
   return null;
 }
