@@ -8,8 +8,10 @@ import { createAppRouter, createQueryClient } from "./router";
 import { loadToken } from "./lib/api/token";
 import { applyTheme, readTheme, watchSystemTheme } from "./lib/theme";
 import { getLocale } from "./paraglide/runtime.js";
+import { normalizeStartAddress } from "./lib/start-address";
 
 async function start() {
+  normalizeStartAddress();
   document.documentElement.lang = getLocale();
   applyTheme(readTheme());
   watchSystemTheme();
