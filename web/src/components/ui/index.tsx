@@ -51,7 +51,7 @@ export const Field = forwardRef<HTMLInputElement, FieldProps>(function Field({ l
         className="w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm placeholder:text-zinc-500 dark:border-zinc-700 dark:bg-zinc-900 dark:placeholder:text-zinc-400 aria-[invalid=true]:border-red-500"
         {...rest}
       />
-      {error ? <p id={`${fieldId}-error`} className="text-sm text-red-600 dark:text-red-400">{error}</p> : hint ? <p id={`${fieldId}-hint`} className="text-xs text-zinc-500">{hint}</p> : null}
+      {error ? <p id={`${fieldId}-error`} className="text-sm text-red-600 dark:text-red-400">{error}</p> : hint ? <p id={`${fieldId}-hint`} className="text-xs text-zinc-600 dark:text-zinc-400">{hint}</p> : null}
     </div>
   );
 });

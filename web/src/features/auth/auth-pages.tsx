@@ -54,7 +54,7 @@ function SocialButtons({ redirect }: { redirect: string }) {
           {m.sign_in_with({ provider: p[0]!.toUpperCase() + p.slice(1) })}
         </Button>
       ))}
-      <p className="text-center text-xs text-zinc-500">{m.sign_in_or()}</p>
+      <p className="text-center text-xs text-zinc-600 dark:text-zinc-400">{m.sign_in_or()}</p>
     </div>
   );
 }

@@ -35,7 +35,7 @@ export function ConditionGuidePage() {
           <thead>
             <tr className="border-b border-zinc-200 dark:border-zinc-800">
               <th scope="col" className="py-2 pr-3">{m.help_condition_defect()}</th>
-              {CARD_CONDITIONS.map((c) => <th key={c} scope="col" className="py-2 pr-3">{c} <span className="font-normal text-zinc-500">{CONDITION_VALUE_PERCENT[c]}%</span></th>)}
+              {CARD_CONDITIONS.map((c) => <th key={c} scope="col" className="py-2 pr-3">{c} <span className="font-normal text-zinc-600 dark:text-zinc-400">{CONDITION_VALUE_PERCENT[c]}%</span></th>)}
             </tr>
           </thead>
           <tbody>

@@ -68,7 +68,7 @@ export function OwnedList<Draft>({ path, schema, empty, fromRecord, toInput, sum
     <Loading query={query}>
       {(items) => (
         <div className="flex flex-col gap-3">
-          {items.length === 0 && !editing ? <p className="text-sm text-zinc-500">{emptyText}</p> : null}
+          {items.length === 0 && !editing ? <p className="text-sm text-zinc-600 dark:text-zinc-400">{emptyText}</p> : null}
           <ul className="flex flex-col gap-2">
             {items.map((item) => (
               <li key={item.id} className="flex flex-wrap items-center gap-3 rounded-xl border border-zinc-200 p-3 text-sm dark:border-zinc-800">

@@ -149,12 +149,14 @@ export function PublicShell({ children }: { children: ReactNode }) {
         </div>
       </header>
       <main className="mx-auto w-full max-w-5xl flex-1 p-4 sm:p-6">{children}</main>
-      <footer className="flex flex-wrap justify-center gap-4 border-t border-zinc-200 px-4 py-6 text-sm text-zinc-500 dark:border-zinc-800">
+      <footer className="flex flex-wrap items-center justify-center gap-4 border-t border-zinc-200 px-4 py-6 text-sm text-zinc-600 dark:text-zinc-400 dark:border-zinc-800">
         <Link to="/legal/terms">{m.footer_terms()}</Link>
         <Link to="/legal/privacy">{m.footer_privacy()}</Link>
         <Link to="/legal/cookies">{m.footer_cookies()}</Link>
         <Link to="/legal/imprint">{m.footer_imprint()}</Link>
         <Link to="/costs">{m.footer_costs()}</Link>
+        {/* The header has no room for the theme switch on narrow windows. */}
+        <div className="basis-full text-center sm:hidden"><ThemeSwitch /></div>
       </footer>
     </div>
   );

@@ -199,7 +199,7 @@ export function RecordToggles({ path, method, fields }: { path: "trade-settings"
   const queryClient = useQueryClient();
   const query = useQuery({ queryKey: ["me", path], queryFn: async () => unwrap(await api.me[path].get<Record<string, unknown>>()) });
   const save = useSave(async (body: unknown) => unwrap(await api.me[path][method](body)), ["me", path]);
-  if (query.isPending) return <p className="text-sm text-zinc-500">{m.loading()}</p>;
+  if (query.isPending) return <p className="text-sm text-zinc-600 dark:text-zinc-400">{m.loading()}</p>;
   if (query.isError) return <ErrorText>{m.settings_load_failed()}</ErrorText>;
   return (
     <div className="flex flex-col gap-2">

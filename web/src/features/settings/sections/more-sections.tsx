@@ -99,11 +99,11 @@ export function BlockedSection() {
   const unblock = useSave(async (username: string) => unwrap(await api.users(username).block.delete()), ["me", "blocks"]);
   return (
     <Loading query={query}>
-      {(items) => items.length === 0 ? <p className="text-sm text-zinc-500">{m.settings_blocked_empty()}</p> : (
+      {(items) => items.length === 0 ? <p className="text-sm text-zinc-600 dark:text-zinc-400">{m.settings_blocked_empty()}</p> : (
         <ul className="flex flex-col gap-2">
           {items.map((b) => (
             <li key={b.userId} className="flex items-center justify-between text-sm">
-              <span>{b.name} <span className="text-zinc-500">@{b.username}</span></span>
+              <span>{b.name} <span className="text-zinc-600 dark:text-zinc-400">@{b.username}</span></span>
               <Button variant="secondary" onClick={() => unblock.mutate(b.username)}>{m.settings_unblock()}</Button>
             </li>
           ))}

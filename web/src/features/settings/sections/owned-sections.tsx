@@ -22,7 +22,7 @@ export function AddressesSection() {
       emptyText={m.settings_addresses_empty()}
       fromRecord={(r) => ({ label: str(r.label), recipient: str(r.recipient), phone: r.phone ? formatPhMobile(str(r.phone)) : "", street: str(r.street), unit: str(r.unit), barangay: str(r.barangay), regionCode: (r.regionCode as string) ?? null, provinceCode: (r.provinceCode as string) ?? null, cityCode: (r.cityCode as string) ?? null, postalCode: str(r.postalCode), landmark: str(r.landmark) })}
       toInput={(d) => ({ ...d, regionCode: d.regionCode ?? "", cityCode: d.cityCode ?? "", unit: orNull(d.unit), barangay: orNull(d.barangay), landmark: orNull(d.landmark) })}
-      summary={(r) => (<><strong>{str(r.label)}</strong> · {str(r.recipient)} · {str(r.street)} {str(r.postalCode)}<br /><span className="text-zinc-500">{r.phone ? formatPhMobile(str(r.phone)) : ""}</span></>)}
+      summary={(r) => (<><strong>{str(r.label)}</strong> · {str(r.recipient)} · {str(r.street)} {str(r.postalCode)}<br /><span className="text-zinc-600 dark:text-zinc-400">{r.phone ? formatPhMobile(str(r.phone)) : ""}</span></>)}
       form={(d, set, e) => (
         <>
           <div className="grid gap-3 sm:grid-cols-2">
