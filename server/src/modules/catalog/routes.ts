@@ -8,6 +8,7 @@ import { likeContains } from '../../db/like';
 import { decodeCursor, encodeCursor, isOffset, json, parse } from '../../http/util';
 import type { CatalogIndex } from './search-index';
 import { ItemCache } from './item-cache';
+import { PageCache } from './page-cache';
 import { normalizeName } from './text';
 import {
   browseBody, cardLanguage, itemKind, priceHistoryQuery, searchQuery, setType, type CatalogFilter,
@@ -111,8 +112,6 @@ const topQuery = z.object({
   limit: z.coerce.number().int().min(1).max(100).default(20),
 });
 const facetsQuery = z.object({ lang: cardLanguage.optional(), kind: itemKind.optional() });
-// A search page is some 20 kB, so this bounds the kept pages to a few tens of megabytes.
-const SEARCH_PAGES = 1000;
 const JSON_TYPE = 'application/json; charset=utf-8';
 const HISTORY_DAYS = { '30d': 30, '90d': 90, '1y': 365, all: 100_000 } as const;
 
@@ -125,24 +124,23 @@ export function catalogRoutes(app: FastifyInstance, ctx: AppContext, index: Cata
     return setNames.get(id) ?? id;
   };
   const cache = new ItemCache(db, async (r) => itemView(r, await nameOfSet(r.set_id)));
-  // The same few searches arrive many times a second and their answers change only with the
-  // catalogue's prices, so whole pages are kept already encoded: building and stringifying
-  // thirty item views cost far more than the search itself.
-  const searchPages = new Map<string, Buffer>();
-  // Bumped on every change, so that a page built from views read before the change is not kept.
-  let generation = 0;
+  const pages = new PageCache();
   ctx.catalog = {
     invalidate: () => {
-      generation++;
       cache.clear();
-      searchPages.clear();
+      pages.clear();
     },
   };
   const views = (rows: ItemTable[]) => cache.fromRows(rows);
 
-  app.post('/v1/catalog/browse', async (request) => {
+  app.post('/v1/catalog/browse', async (request, reply) => {
     const body = parse(browseBody, request.body);
     const offset = decodeCursor(body.cursor, isOffset)?.o ?? 0;
+    const key = `browse|${offset}|${JSON.stringify({ ...body, cursor: undefined })}`;
+    return reply.type(JSON_TYPE).send(await pages.get(key, () => browsePage(body, offset)));
+  });
+
+  const browsePage = async (body: z.output<typeof browseBody>, offset: number) => {
     let query = applyFilter(db.selectFrom('items').selectAll(), body.filter);
     if (body.lang !== 'all') query = query.where('language', '=', body.lang);
     switch (body.sort) {
@@ -171,30 +169,20 @@ export function catalogRoutes(app: FastifyInstance, ctx: AppContext, index: Cata
       items: await cache.views(rows.slice(0, body.limit).map((r) => r.id)),
       nextCursor: rows.length > body.limit ? encodeCursor({ o: offset + body.limit }) : null,
     };
-  });
+  };
 
   app.get('/v1/catalog/search', async (request, reply) => {
     const q = parse(searchQuery, request.query);
     const offset = decodeCursor(q.cursor, isOffset)?.o ?? 0;
-    const key = `${q.kind ?? ''}|${q.lang}|${offset}|${q.limit}|${q.q}`;
-    let body = searchPages.get(key);
-    if (body) {
-      // Re-inserting marks the page as recently used.
-      searchPages.delete(key);
-      searchPages.set(key, body);
-    } else {
-      const built = generation;
+    const key = `search|${q.kind ?? ''}|${q.lang}|${offset}|${q.limit}|${q.q}`;
+    const body = await pages.get(key, async () => {
       const ids = index.search(q.q, { kind: q.kind, language: q.lang === 'all' ? undefined : q.lang });
-      body = Buffer.from(JSON.stringify({
+      return {
         items: await cache.views(ids.slice(offset, offset + q.limit)),
         total: ids.length,
         nextCursor: offset + q.limit < ids.length ? encodeCursor({ o: offset + q.limit }) : null,
-      }));
-      if (built === generation) {
-        searchPages.set(key, body);
-        if (searchPages.size > SEARCH_PAGES) searchPages.delete(searchPages.keys().next().value as string);
-      }
-    }
+      };
+    });
     return reply.type(JSON_TYPE).send(body);
   });
 
