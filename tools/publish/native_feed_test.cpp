@@ -1,4 +1,5 @@
 #include "native_feed.h"
+#include "testing/files.h"
 
 #include "feed.h"
 #include "minisign.h"
@@ -15,12 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_text(fs::path const& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_support::read_file;
 
 bool minisign_accepts(std::string const& arguments) {
     return std::system((std::string(QUORVEL_MINISIGN_PATH) + " " + arguments + " >/dev/null 2>&1 </dev/null").c_str())
@@ -52,16 +48,16 @@ TEST_F(NativeFeed, KeyPairIsAMinisignKeyPair) {
 
     // minisign itself signs with our secret key, and our verifier accepts the result.
     ASSERT_TRUE(minisign_accepts("-S -s " + at("keys/updater.key") + " -m " + m_package.string() + " -x " + at("peer.sig")));
-    auto data = read_text(m_package);
+    auto data = read_file(m_package);
     auto verdict = updater::minisign::verify({ reinterpret_cast<std::uint8_t const*>(data.data()), data.size() },
         updater::minisign::parse_public_key_file(m_pair.public_file).value(),
-        updater::minisign::parse_signature_file(read_text(m_dir / "peer.sig")).value());
+        updater::minisign::parse_signature_file(read_file(m_dir / "peer.sig")).value());
     EXPECT_TRUE(verdict.has_value()) << verdict.error();
 
     auto again = write_key_pair(m_dir / "keys");
     ASSERT_FALSE(again.has_value());
     EXPECT_NE(again.error().find("not overwriting"), std::string::npos) << again.error();
-    EXPECT_EQ(read_text(m_dir / "keys/updater.pub"), m_pair.public_file);
+    EXPECT_EQ(read_file(m_dir / "keys/updater.pub"), m_pair.public_file);
 }
 
 TEST_F(NativeFeed, PublishesAFeedThatMinisignAndTheUpdaterAccept) {
@@ -69,7 +65,7 @@ TEST_F(NativeFeed, PublishesAFeedThatMinisignAndTheUpdaterAccept) {
         .secret_key = m_dir / "keys/updater.key", .notes = "Faster binders", .out_dir = m_dir / "out" });
     ASSERT_TRUE(feed_path.has_value()) << feed_path.error();
 
-    auto entry = updater::parse_feed(read_text(*feed_path));
+    auto entry = updater::parse_feed(read_file(*feed_path));
     ASSERT_TRUE(entry.has_value()) << entry.error();
     EXPECT_EQ(entry->version_text, "1.58.1");
     EXPECT_EQ(entry->url, "https://cdn.example/Q.AppImage");
@@ -78,7 +74,7 @@ TEST_F(NativeFeed, PublishesAFeedThatMinisignAndTheUpdaterAccept) {
     auto signature = updater::minisign::decode_signature(entry->signature).value();
     EXPECT_EQ(signature.algorithm, updater::minisign::Algorithm::Prehashed);
     EXPECT_NE(signature.trusted_comment.find("\tversion:1.58.1"), std::string::npos) << signature.trusted_comment;
-    auto data = read_text(m_package);
+    auto data = read_file(m_package);
     auto key = updater::minisign::decode_public_key(updater_pubkey(m_pair.public_file)).value();
     EXPECT_TRUE(updater::minisign::verify({ reinterpret_cast<std::uint8_t const*>(data.data()), data.size() }, key, signature));
 

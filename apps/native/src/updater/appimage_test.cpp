@@ -1,4 +1,5 @@
 #include "appimage.h"
+#include "testing/files.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_text(fs::path const& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_support::read_file;
 
 class AppImageFile : public testing::Test {
 protected:
@@ -57,7 +53,7 @@ TEST_F(AppImageFile, ReplacesWithCheckedExecutableContents) {
     });
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(seen, "new program");
-    EXPECT_EQ(read_text(m_target), "new program");
+    EXPECT_EQ(read_file(m_target), "new program");
     struct stat info {};
     ASSERT_EQ(::stat(m_target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0750u);
@@ -87,7 +83,7 @@ TEST_F(AppImageFile, FailureLeavesTheOldFileAndNoTemporaryFile) {
         auto result = replace_executable(m_target, test.write, test.check);
         ASSERT_FALSE(result.has_value()) << test.name;
         EXPECT_EQ(result.error(), test.error);
-        EXPECT_EQ(read_text(m_target), "old program") << test.name;
+        EXPECT_EQ(read_file(m_target), "old program") << test.name;
         EXPECT_TRUE(leftovers().empty()) << test.name;
     }
 }
@@ -98,7 +94,7 @@ TEST_F(AppImageFile, FollowsASymbolicLinkToTheRealFile) {
     auto result = replace_executable(link, writes("new program"), [](auto) { return Result<void> {}; });
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(read_text(m_target), "new program");
+    EXPECT_EQ(read_file(m_target), "new program");
 }
 
 TEST_F(AppImageFile, RefusesMissingTargetsAndDirectories) {

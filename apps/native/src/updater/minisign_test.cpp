@@ -1,4 +1,5 @@
 #include "minisign.h"
+#include "testing/files.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_text(fs::path const& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_text(fs::path const& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using test_support::read_file;
+using test_support::write_file;
 
 class MinisignPeer : public testing::Test {
 protected:
@@ -33,7 +26,7 @@ protected:
         fs::create_directories(m_dir);
         run("-G -W -p " + path("key.pub") + " -s " + path("key.sec"));
         m_package = "#!/bin/sh\necho 'Quorvel 1.58.1'\n" + std::string(70000, 'x');
-        write_text(m_dir / "package", m_package);
+        write_file(m_dir / "package", m_package);
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
@@ -48,7 +41,7 @@ protected:
     std::string sign(char const* extra_flags) const {
         run(std::string("-S ") + extra_flags + " -s " + path("key.sec") + " -m " + path("package") + " -x "
             + path("package.minisig") + " -t 'version:1.58.1'");
-        return read_text(m_dir / "package.minisig");
+        return read_file(m_dir / "package.minisig");
     }
 
     std::span<std::uint8_t const> package() const {
@@ -60,7 +53,7 @@ protected:
 };
 
 TEST_F(MinisignPeer, VerifiesLegacyAndPrehashedSignatures) {
-    auto public_file = read_text(m_dir / "key.pub");
+    auto public_file = read_file(m_dir / "key.pub");
     auto key = decode_public_key(base64_encode({ reinterpret_cast<std::uint8_t const*>(public_file.data()), public_file.size() }));
     ASSERT_TRUE(key.has_value()) << key.error();
 
@@ -81,7 +74,7 @@ TEST_F(MinisignPeer, VerifiesLegacyAndPrehashedSignatures) {
 }
 
 TEST_F(MinisignPeer, AnyFlippedByteFails) {
-    auto key = parse_public_key_file(read_text(m_dir / "key.pub")).value();
+    auto key = parse_public_key_file(read_file(m_dir / "key.pub")).value();
     for (char const* flags : { "", "-l" }) {
         auto const good = parse_signature_file(sign(flags)).value();
         struct Case {
@@ -119,7 +112,7 @@ TEST_F(MinisignPeer, AnyFlippedByteFails) {
 TEST_F(MinisignPeer, SignatureFromAnotherKeyIsRefusedByKeyId) {
     auto signature = parse_signature_file(sign("")).value();
     run("-G -W -f -p " + path("other.pub") + " -s " + path("other.sec"));
-    auto other = parse_public_key_file(read_text(m_dir / "other.pub")).value();
+    auto other = parse_public_key_file(read_file(m_dir / "other.pub")).value();
     auto verdict = verify(package(), other, signature);
     ASSERT_FALSE(verdict.has_value());
     EXPECT_EQ(verdict.error(),

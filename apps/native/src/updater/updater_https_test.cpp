@@ -1,4 +1,5 @@
 #include "check_cycle.h"
+#include "testing/files.h"
 #include "http_transport.h"
 #include "minisign.h"
 
@@ -22,16 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_text(fs::path const& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_text(fs::path const& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+using test_support::read_file;
+using test_support::write_file;
 
 std::string base64_of(std::string_view text) {
     return minisign::base64_encode({ reinterpret_cast<std::uint8_t const*>(text.data()), text.size() });
@@ -51,7 +44,7 @@ protected:
         fs::create_directories(s_dir / "www/quorvel-production-catalog/downloads/linux");
         auto at = [](char const* name) { return (s_dir / name).string(); };
 
-        write_text(s_dir / "server.ext", "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
+        write_file(s_dir / "server.ext", "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
         ASSERT_TRUE(run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj '/CN=Quorvel Test CA'"
             " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign -keyout " + at("ca.key") + " -out " + at("ca.pem")));
         ASSERT_TRUE(run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=127.0.0.1 -keyout " + at("server.key")
@@ -59,7 +52,7 @@ protected:
         ASSERT_TRUE(run("openssl x509 -req -days 2 -in " + at("server.csr") + " -CA " + at("ca.pem") + " -CAkey " + at("ca.key")
             + " -CAcreateserial -extfile " + at("server.ext") + " -out " + at("server.pem")));
         ASSERT_TRUE(run(std::string(QUORVEL_MINISIGN_PATH) + " -G -W -p " + at("key.pub") + " -s " + at("key.sec")));
-        s_pubkey = base64_of(read_text(s_dir / "key.pub"));
+        s_pubkey = base64_of(read_file(s_dir / "key.pub"));
 
         int out[2];
         ASSERT_EQ(::pipe(out), 0);
@@ -93,7 +86,7 @@ protected:
 
     void SetUp() override {
         m_appimage = s_dir / "Quorvel-x86_64.AppImage";
-        write_text(m_appimage, "old program");
+        write_file(m_appimage, "old program");
         fs::permissions(m_appimage, fs::perms(0755));
     }
 
@@ -105,15 +98,15 @@ public:
         if (signed_version.empty())
             signed_version = version;
         auto downloads = s_dir / "www/quorvel-production-catalog/downloads/linux";
-        write_text(downloads / "Quorvel-new.AppImage", package);
-        write_text(s_dir / "signed", signed_bytes);
+        write_file(downloads / "Quorvel-new.AppImage", package);
+        write_file(s_dir / "signed", signed_bytes);
         ASSERT_TRUE(run(std::string(QUORVEL_MINISIGN_PATH) + " -S -s " + (s_dir / "key.sec").string() + " -m "
             + (s_dir / "signed").string() + " -x " + (s_dir / "signed.minisig").string() + " -t 'timestamp:1\tversion:"
             + signed_version + "'"));
-        write_text(downloads / "update.json",
+        write_file(downloads / "update.json",
             R"({"version":")" + version + R"(","pub_date":"2026-12-12T10:00:00Z","platforms":{"linux-x86_64":{"url":")"
                 + s_origin + "/quorvel-production-catalog/downloads/linux/Quorvel-new.AppImage" + R"(","signature":")"
-                + base64_of(read_text(s_dir / "signed.minisig")) + R"("}}})");
+                + base64_of(read_file(s_dir / "signed.minisig")) + R"("}}})");
     }
 
 protected:
@@ -165,7 +158,7 @@ TEST_F(HttpsUpdate, ReplacesTheAppImageAndAsksForARestart) {
     std::vector<std::string> const expected { "ask Quorvel 1.58.1 is available. Install now and restart?",
         "updated to 1.58.1, restarting", "restart" };
     EXPECT_EQ(m_events, expected);
-    EXPECT_EQ(read_text(m_appimage), package);
+    EXPECT_EQ(read_file(m_appimage), package);
     struct stat info {};
     ASSERT_EQ(::stat(m_appimage.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);
@@ -202,7 +195,7 @@ TEST_F(HttpsUpdate, FailuresLeaveTheRunningFileUntouched) {
         test.publish(*this);
         EXPECT_EQ(run_check_cycle(services(s_dir / "ca.pem")), test.outcome) << test.name;
         EXPECT_EQ(m_events, test.events) << test.name;
-        EXPECT_EQ(read_text(m_appimage), "old program") << test.name;
+        EXPECT_EQ(read_file(m_appimage), "old program") << test.name;
         for (auto const& entry : fs::directory_iterator(s_dir))
             EXPECT_FALSE(entry.path().filename().string().starts_with(".Quorvel")) << test.name << ": " << entry.path();
     }
@@ -213,7 +206,7 @@ TEST_F(HttpsUpdate, TheSystemStoreAloneDoesNotTrustTheTestAuthority) {
     EXPECT_EQ(run_check_cycle(services(std::nullopt)), CycleOutcome::Failed);
     ASSERT_EQ(m_events.size(), 1u);
     EXPECT_TRUE(m_events[0].starts_with("update check failed: ")) << m_events[0];
-    EXPECT_EQ(read_text(m_appimage), "old program");
+    EXPECT_EQ(read_file(m_appimage), "old program");
 }
 
 }

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/files.h"
+
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -30,39 +30,30 @@ TEST(DeepLink, DesktopSchemesFromTheSettings)
     EXPECT_TRUE(deep_link::desktop_schemes(Json::parse(R"({"desktop":{"schemes":"quorvel"}})")).empty());
 }
 
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        char name[] = "/tmp/quorvel-deeplink-XXXXXX";
-        path = ::mkdtemp(name);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using quorvel::test_support::read_file;
+using quorvel::test_support::TempDir;
 
 // Runs with PATH pointing at an empty directory, so that neither desktop tool can start.
 TEST(DeepLink, RegistrationFailures)
 {
     TempDir dir;
     std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    fs::create_directories(dir.path / "empty-bin");
-    ::setenv("PATH", (dir.path / "empty-bin").c_str(), 1);
-    deep_link::Registration registration { dir.path / "applications", "/opt/Quorvel 1/quorvel", "dev.tallowin.quorvel", "Quorvel", "quorvel" };
+    fs::create_directories(dir.path() / "empty-bin");
+    ::setenv("PATH", (dir.path() / "empty-bin").c_str(), 1);
+    deep_link::Registration registration { dir.path() / "applications", "/opt/Quorvel 1/quorvel", "dev.tallowin.quorvel", "Quorvel", "quorvel" };
     auto missing_tool = deep_link::register_scheme(registration);
     ::setenv("PATH", saved_path.c_str(), 1);
     ASSERT_FALSE(missing_tool);
     EXPECT_TRUE(missing_tool.error().starts_with("update-desktop-database: ")) << missing_tool.error();
 
     // The entry was written before the tool was looked for; its Exec line is quoted.
-    std::ifstream entry(dir.path / "applications" / "dev.tallowin.quorvel-handler.desktop");
-    std::stringstream text;
-    text << entry.rdbuf();
-    EXPECT_NE(text.str().find("Exec=\"/opt/Quorvel 1/quorvel\" %u\n"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("MimeType=x-scheme-handler/quorvel;\n"), std::string::npos);
+    auto const entry = read_file(dir.path() / "applications" / "dev.tallowin.quorvel-handler.desktop");
+    EXPECT_NE(entry.find("Exec=\"/opt/Quorvel 1/quorvel\" %u\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("MimeType=x-scheme-handler/quorvel;\n"), std::string::npos);
 
     // An applications "directory" that is a file cannot hold the entry.
-    std::ofstream(dir.path / "blocked") << "";
-    registration.applications_dir = dir.path / "blocked";
+    std::ofstream(dir.path() / "blocked") << "";
+    registration.applications_dir = dir.path() / "blocked";
     EXPECT_FALSE(deep_link::register_scheme(registration));
 }
 

@@ -2,38 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/files.h"
+
 #include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace quorvel::shell;
 using store::Store;
-
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        char name[] = "/tmp/quorvel-store-XXXXXX";
-        path = ::mkdtemp(name);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
-std::string read(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using quorvel::test_support::read_file;
+using quorvel::test_support::TempDir;
 
 TEST(Store, SavedValuesSurviveAReload)
 {
     TempDir dir;
-    auto path = dir.path / "nested" / "settings.json";
+    auto path = dir.path() / "nested" / "settings.json";
     Store store(path, Json { { "theme", "system" } });
     store.reload();
     EXPECT_EQ(store.get("theme"), Json("system"));
@@ -61,24 +45,24 @@ TEST(Store, CorruptFileReadsAsEmptyAndIsReplacedOnSave)
 {
     TempDir dir;
     for (std::string corrupt : { "{\"token\": \"abc\"", "[1,2]", "", "\xff\xfe" }) {
-        auto path = dir.path / "auth.json";
+        auto path = dir.path() / "auth.json";
         std::ofstream(path, std::ios::binary | std::ios::trunc) << corrupt;
         Store store(path, Json { { "default", true } });
         store.reload();
         EXPECT_EQ(store.length(), 1u) << corrupt;
         EXPECT_FALSE(store.has("token"));
         // The corrupt file is left alone until the next save replaces it.
-        EXPECT_EQ(read(path), corrupt);
+        EXPECT_EQ(read_file(path), corrupt);
         store.set("token", "new");
         ASSERT_TRUE(store.save());
-        EXPECT_EQ(Json::parse(read(path)), Json({ { "default", true }, { "token", "new" } }));
+        EXPECT_EQ(Json::parse(read_file(path)), Json({ { "default", true }, { "token", "new" } }));
     }
 }
 
 TEST(Store, ResetAndClear)
 {
     TempDir dir;
-    Store store(dir.path / "s.json", Json { { "a", 1 } });
+    Store store(dir.path() / "s.json", Json { { "a", 1 } });
     store.set("b", 2);
     store.reset();
     EXPECT_EQ(store.entries(), Json::parse(R"([["a",1]])"));
@@ -89,8 +73,8 @@ TEST(Store, ResetAndClear)
 TEST(Store, SaveFailureIsReportedAndKeepsTheValues)
 {
     TempDir dir;
-    std::ofstream(dir.path / "file") << "x";
-    Store store(dir.path / "file" / "auth.json", Json::object());
+    std::ofstream(dir.path() / "file") << "x";
+    Store store(dir.path() / "file" / "auth.json", Json::object());
     store.set("token", "abc");
     auto saved = store.save();
     ASSERT_FALSE(saved);

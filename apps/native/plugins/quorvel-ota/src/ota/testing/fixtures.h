@@ -9,27 +9,17 @@
 #include <string>
 #include <thread>
 
+#include "testing/files.h"
+
 namespace quorvel::ota::testing {
 
 // A key pair for tests only; the seed is public knowledge and signs nothing real.
 inline constexpr const char* k_test_secret_seed = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
 const std::string& test_public_key();
 
-// A fresh directory below the system's temporary directory, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
-void write_file(const std::filesystem::path& path, std::string_view bytes);
-std::string read_file(const std::filesystem::path& path);
+using quorvel::test_support::TempDir;
+using quorvel::test_support::read_file;
+using quorvel::test_support::write_file;
 // Every entry below a directory, relative, sorted: a cheap picture of a tree.
 std::string tree_listing(const std::filesystem::path& dir);
 
