@@ -39,7 +39,7 @@ describe("accounts", () => {
     const { page, errors } = await openPage(browser);
     const user = await signUp(page);
     await expect.poll(() => page.getByTestId("signed-in-as").textContent()).toBe(`@${user.username}`);
-    expect(await page.getByRole("heading", { name: "Dashboard", level: 1 }).isVisible()).toBe(true);
+    await page.getByRole("heading", { name: "Dashboard", level: 1 }).waitFor();
 
     await page.getByRole("button", { name: "Sign out" }).click();
     await page.waitForURL(`${web}/`);
@@ -113,7 +113,7 @@ describe("pages", () => {
     const { page } = await openPage(browser);
     await page.goto(`${web}/legal/no-such-page`);
     await page.getByRole("heading", { name: "Page not found" }).waitFor();
-    expect(await page.getByText("This pocket is empty.", { exact: false }).isVisible()).toBe(true);
+    await page.getByText("This pocket is empty.", { exact: false }).waitFor();
     await page.getByRole("link", { name: "Back to start" }).click();
     await page.waitForURL(`${web}/`);
     await page.context().close();
@@ -146,7 +146,8 @@ describe("pages", () => {
     expect(page.url()).toBe(`${web}/settings`);
     expect(await page.evaluate(() => document.documentElement.lang)).toBe("de");
     await page.goto(`${web}/dashboard`);
-    expect(await page.getByRole("link", { name: "Meine Karten" }).isVisible()).toBe(true);
+    // The signed-in shell renders after the session check; wait for it rather than sampling once.
+    await page.getByRole("link", { name: "Meine Karten" }).first().waitFor();
     await page.context().close();
   });
 });
