@@ -18,6 +18,7 @@ import { catalogRoutes } from './modules/catalog/routes';
 import { CatalogIndex } from './modules/catalog/search-index';
 import { inventoryRoutes } from './modules/inventory/routes';
 import { realtimeRoutes } from './modules/realtime/routes';
+import { offerRoutes } from './modules/offers/routes';
 
 // Request bodies of this API are small JSON documents; files go to dedicated upload routes.
 const BODY_LIMIT_BYTES = 1024 * 1024;
@@ -70,5 +71,6 @@ export async function buildApp(config: Config, db: DB, options: { mailer?: Maile
   catalogRoutes(app, ctx, catalog);
   inventoryRoutes(app, ctx);
   realtimeRoutes(app, ctx);
+  offerRoutes(app, ctx);
   return { app, ctx };
 }

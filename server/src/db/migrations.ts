@@ -1,4 +1,5 @@
 import { sql, type Kysely, type Migration } from 'kysely';
+import { offersMigration } from '../modules/offers/migration';
 
 // Migrations run in name order on every start; Kysely records the applied ones, so a second
 // start does nothing here. Never edit a released migration: add a new one.
@@ -354,4 +355,5 @@ export const migrations: Record<string, Migration> = {
   '0002_catalog': catalog,
   '0003_inventory': inventory,
   '0004_catalog_filter_indexes': catalogFilterIndexes,
+  '0005_offers': offersMigration,
 };

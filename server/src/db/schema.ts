@@ -294,6 +294,46 @@ export interface AnnouncementTable {
   created_at: string;
 }
 
+export interface OfferTable {
+  id: string;
+  user_id: string;
+  kind: string;
+  status: string;
+  title: string;
+  title_norm: string;
+  description: string | null;
+  amount: number;
+  currency: string;
+  sale_format: string;
+  sale_json: string;
+  delivery: string;
+  shipping_paid_by: string | null;
+  payment_tags: string;
+  region_code: string | null;
+  province_code: string | null;
+  city_code: string | null;
+  meetup_spots: string | null;
+  close_reason: string | null;
+  created_at: string;
+  updated_at: string;
+  closed_at: string | null;
+}
+
+export interface OfferLineTable {
+  id: string;
+  offer_id: string;
+  position: number;
+  copy_id: string;
+  item_id: string;
+  variant: string;
+  language: string;
+  condition: string;
+  sealed_condition: string | null;
+  grader: string | null;
+  grade: number | null;
+  quantity: number;
+}
+
 export interface Database {
   users: UserTable;
   profiles: ProfileTable;
@@ -326,6 +366,8 @@ export interface Database {
   disposals: DisposalTable;
   idempotency_keys: IdempotencyKeyTable;
   announcements: AnnouncementTable;
+  offers: OfferTable;
+  offer_lines: OfferLineTable;
 }
 
 export type OwnedRecordTableName = 'addresses' | 'payment_methods' | 'meetup_spots' | 'alerts';

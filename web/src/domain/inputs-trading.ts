@@ -2,9 +2,9 @@ import { z } from 'zod';
 import {
   CLAIM_TIERS, DEAL_DELIVERY_MODES, LINE_REMOVAL_REASONS, PAYMENT_METHOD_TYPES, cardCondition, delivery, eventKind,
   gradingCompany, sealedCondition, shippingPayer, shopStockMode, weekday, RELEASE_KINDS, RELEASE_STATUSES,
-  CONTENT_REPORT_REASONS, BUYLIST_PRICE_MODES, BUYLIST_PAYOUTS,
+  CONTENT_REPORT_REASONS, BUYLIST_PRICE_MODES, BUYLIST_PAYOUTS, DELIVERIES, SALE_FORMATS, SHIPPING_PAYERS,
 } from './vocab';
-import { currency } from './money';
+import { currency, type PriceRecord } from './money';
 import { cardLanguage } from './languages';
 
 // Input rules of the board, local shops and events, moderation and releases. The server
@@ -60,10 +60,13 @@ export const saleFormatInput = z.discriminatedUnion('format', [
 ]);
 
 export const offerLine = z.strictObject({ copyId: z.string().min(1).max(64), quantity: z.number().int().min(1).max(100) });
-export const offerInput = z.strictObject({
+// Prices are kept in whole cents: a fraction of a cent could never be paid, and it would show
+// rounded to a price the seller never asked for.
+const price = money(100_000_000).refine((v) => Math.abs(v * 100 - Math.round(v * 100)) < 1e-6, 'at most two decimals');
+const offerFields = {
   title: text(1, 80),
   description: optionalText(1000).optional(),
-  amount: money(100_000_000),
+  amount: price,
   currency,
   lines: z.array(offerLine).min(1).max(100),
   sale: saleFormatInput.default({ format: 'fixed' }),
@@ -74,7 +77,82 @@ export const offerInput = z.strictObject({
   provinceCode: regionCode,
   cityCode: regionCode,
   meetupSpots: optionalText(300).optional(),
+};
+// A copy appears once per offer; two lines for one copy would let the quantities add up past
+// what the seller owns without either line saying so.
+const distinctCopies = (lines: Array<{ copyId: string }>) => new Set(lines.map((l) => l.copyId)).size === lines.length;
+export const offerInput = z
+  .strictObject(offerFields)
+  .refine((o) => distinctCopies(o.lines), { message: 'each copy at most once', path: ['lines'] });
+export type OfferInput = z.infer<typeof offerInput>;
+/** A single offer sells copies of one lot; `amount` is the price of one copy. */
+export const singleOfferInput = offerInput.refine((o) => o.lines.length === 1, { message: 'a single offer has one line', path: ['lines'] });
+/** Edits name only what changes; the result is checked again as a whole offer. */
+export const offerPatch = z.strictObject(offerFields).partial();
+
+export const OFFER_KINDS = ['single', 'bundle'] as const;
+export type OfferKind = (typeof OFFER_KINDS)[number];
+/** `hidden` is set by moderation; `deleted` offers are kept for the deals that refer to them. */
+export const OFFER_STATUSES = ['active', 'closed', 'sold', 'hidden', 'deleted'] as const;
+export type OfferStatus = (typeof OFFER_STATUSES)[number];
+export const MY_OFFER_TABS = ['active', 'closed'] as const;
+const pageQuery = { cursor: z.string().max(200).optional(), limit: z.coerce.number().int().min(1).max(100).default(30) };
+export const boardQuery = z.object({
+  q: z.string().trim().max(80).optional(),
+  kind: z.enum(OFFER_KINDS).optional(),
+  format: z.enum(SALE_FORMATS).optional(),
+  ...pageQuery,
 });
+export type BoardQuery = z.infer<typeof boardQuery>;
+export const myOffersQuery = z.object({ tab: z.enum(MY_OFFER_TABS).default('active'), ...pageQuery });
+export const closeOfferInput = z.strictObject({ reason: optionalText(300).optional() });
+
+/** An offer as the board, the offer page and the bundle page read it. */
+export interface OfferRecord {
+  id: string;
+  kind: OfferKind;
+  status: OfferStatus;
+  title: string;
+  description: string | null;
+  amount: number;
+  currency: string;
+  sale: z.infer<typeof saleFormatInput>;
+  delivery: (typeof DELIVERIES)[number];
+  shippingPaidBy: (typeof SHIPPING_PAYERS)[number] | null;
+  paymentTags: Array<(typeof PAYMENT_METHOD_TYPES)[number]>;
+  regionCode: string | null;
+  provinceCode: string | null;
+  cityCode: string | null;
+  meetupSpots: string | null;
+  seller: { id: string; username: string | null; displayName: string };
+  lines: OfferLineRecord[];
+  quantity: number;
+  createdAt: string;
+  updatedAt: string;
+  closedAt: string | null;
+}
+export interface OfferLineRecord {
+  id: string;
+  copyId: string;
+  quantity: number;
+  variant: string;
+  language: string;
+  condition: string;
+  sealedCondition: string | null;
+  grader: string | null;
+  grade: number | null;
+  item: {
+    id: string;
+    kind: string;
+    name: string;
+    setId: string;
+    setName: string;
+    number: string | null;
+    rarity: string | null;
+    image: string | null;
+    price: PriceRecord | null;
+  };
+}
 
 export const claimInput = z.strictObject({
   quantity: z.number().int().min(1).max(100).default(1),
