@@ -18,6 +18,10 @@ import { catalogRoutes } from './modules/catalog/routes';
 import { CatalogIndex } from './modules/catalog/search-index';
 import { inventoryRoutes } from './modules/inventory/routes';
 import { realtimeRoutes } from './modules/realtime/routes';
+import { badgeRoutes } from './modules/badges/routes';
+import { milestoneRoutes } from './modules/milestones/routes';
+import { supportRoutes } from './modules/support/routes';
+import { conversationRoutes } from './modules/conversations/routes';
 import { offerRoutes } from './modules/offers/routes';
 
 // Request bodies of this API are small JSON documents; files go to dedicated upload routes.
@@ -71,6 +75,10 @@ export async function buildApp(config: Config, db: DB, options: { mailer?: Maile
   catalogRoutes(app, ctx, catalog);
   inventoryRoutes(app, ctx);
   realtimeRoutes(app, ctx);
+  badgeRoutes(app, ctx);
+  milestoneRoutes(app, ctx);
+  supportRoutes(app, ctx);
+  conversationRoutes(app, ctx);
   offerRoutes(app, ctx);
   return { app, ctx };
 }

@@ -1,4 +1,5 @@
 import { sql, type Kysely, type Migration } from 'kysely';
+import { social } from '../modules/social/migration';
 import { offersMigration } from '../modules/offers/migration';
 
 // Migrations run in name order on every start; Kysely records the applied ones, so a second
@@ -356,4 +357,5 @@ export const migrations: Record<string, Migration> = {
   '0003_inventory': inventory,
   '0004_catalog_filter_indexes': catalogFilterIndexes,
   '0005_offers': offersMigration,
+  '0006_social': social,
 };

@@ -334,6 +334,91 @@ export interface OfferLineTable {
   quantity: number;
 }
 
+export interface UserBadgeTable {
+  user_id: string;
+  badge: string;
+  earned_at: string;
+  seen_at: string | null;
+}
+
+export interface UserMilestoneTable {
+  user_id: string;
+  milestone: string;
+  value: number;
+  reached_at: string;
+  seen_at: string | null;
+}
+
+export interface SupportCostTable {
+  id: string;
+  label: string;
+  amount: number;
+  currency: string;
+  period: string;
+  note: string | null;
+  starts_at: string;
+  ends_at: string | null;
+  created_at: string;
+  updated_at: string;
+  updated_by: string | null;
+}
+
+export interface SupportTipTable {
+  id: string;
+  user_id: string;
+  amount: number;
+  currency: string;
+  source: string;
+  created_at: string;
+}
+
+export interface SupportPromptTable {
+  user_id: string;
+  dismissed_at: string;
+  snoozed_until: string | null;
+  dismiss_count: number;
+}
+
+export interface ConversationTable {
+  id: string;
+  kind: string;
+  pair_key: string | null;
+  offer_id: string | null;
+  seller_id: string | null;
+  created_by: string;
+  created_at: string;
+  last_message_id: string | null;
+  last_activity_at: string;
+}
+
+export interface ConversationMemberTable {
+  conversation_id: string;
+  user_id: string;
+  other_user_id: string;
+  archived_at: string | null;
+  muted_until: string | null;
+  last_read_message_id: string | null;
+  last_read_at: string | null;
+  last_delivered_message_id: string | null;
+  tip_dismissed_at: string | null;
+  created_at: string;
+}
+
+export interface MessageTable {
+  id: string;
+  conversation_id: string;
+  sender_id: string;
+  kind: string;
+  body: string | null;
+  payload: string | null;
+  reply_to_id: string | null;
+  client_id: string | null;
+  created_at: string;
+  updated_at: string;
+  edited_at: string | null;
+  deleted_at: string | null;
+}
+
 export interface Database {
   users: UserTable;
   profiles: ProfileTable;
@@ -366,6 +451,14 @@ export interface Database {
   disposals: DisposalTable;
   idempotency_keys: IdempotencyKeyTable;
   announcements: AnnouncementTable;
+  user_badges: UserBadgeTable;
+  user_milestones: UserMilestoneTable;
+  support_costs: SupportCostTable;
+  support_tips: SupportTipTable;
+  support_prompts: SupportPromptTable;
+  conversations: ConversationTable;
+  conversation_members: ConversationMemberTable;
+  messages: MessageTable;
   offers: OfferTable;
   offer_lines: OfferLineTable;
 }

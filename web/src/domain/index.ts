@@ -7,3 +7,4 @@ export * from './inputs';
 export * from './inputs-trading';
 export * from './restriction';
 export * from './api';
+export * from './social';

@@ -1,3 +1,5 @@
+import type { ClientFrame } from '../../../../web/src/domain/index';
+
 /**
  * The in-process event bus of the realtime channel. Families publish frames for a user;
  * every open socket of that user receives them. Counters that appear in `unread.count` are
@@ -10,6 +12,10 @@ export interface Frame {
 }
 
 type Listener = (frame: Frame) => void;
+/** A family's handler of what clients send (typing, delivery); it must not throw. */
+type ClientFrameHandler = (userId: string, frame: ClientFrame) => Promise<void>;
+/** Told when a user's first socket opens (online) and their last one closes (offline). */
+type PresenceHandler = (userId: string, online: boolean) => Promise<void>;
 
 /** What one open socket told us: the conversation on screen and the offers being looked at. */
 export interface ConnectionState {
@@ -24,12 +30,15 @@ export class EventBus {
   private readonly listeners = new Map<string, Set<Listener>>();
   private readonly states = new Map<Listener, ConnectionState>();
   private readonly counters = new Map<string, Counter>();
+  private readonly clientFrameHandlers: ClientFrameHandler[] = [];
+  private readonly presenceHandlers: PresenceHandler[] = [];
 
   subscribe(userId: string, listener: Listener): { state: ConnectionState; unsubscribe: () => void } {
     let set = this.listeners.get(userId);
     if (!set) {
       set = new Set();
       this.listeners.set(userId, set);
+      this.presenceChanged(userId, true);
     }
     set.add(listener);
     const state: ConnectionState = { focus: { conversationId: null, visible: true }, watched: new Set() };
@@ -39,7 +48,10 @@ export class EventBus {
       unsubscribe: () => {
         set.delete(listener);
         this.states.delete(listener);
-        if (set.size === 0) this.listeners.delete(userId);
+        if (set.size === 0 && this.listeners.get(userId) === set) {
+          this.listeners.delete(userId);
+          this.presenceChanged(userId, false);
+        }
       },
     };
   }
@@ -75,6 +87,23 @@ export class EventBus {
 
   isOnline(userId: string): boolean {
     return this.listeners.has(userId);
+  }
+
+  onClientFrame(handler: ClientFrameHandler): void {
+    this.clientFrameHandlers.push(handler);
+  }
+
+  /** Hands a frame a client sent to the families that listen for it. */
+  clientFrame(userId: string, frame: ClientFrame): void {
+    for (const handler of this.clientFrameHandlers) void handler(userId, frame);
+  }
+
+  onPresence(handler: PresenceHandler): void {
+    this.presenceHandlers.push(handler);
+  }
+
+  private presenceChanged(userId: string, online: boolean): void {
+    for (const handler of this.presenceHandlers) void handler(userId, online);
   }
 
   registerCounter(name: 'notifications' | 'conversations', counter: Counter): void {

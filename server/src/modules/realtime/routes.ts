@@ -72,7 +72,8 @@ export function realtimeRoutes(app: FastifyInstance, ctx: AppContext): void {
           EventBus.watch(state, frame.data.offerIds);
           break;
         default:
-          // Typing and delivery frames belong to the chat family, which subscribes here once it exists.
+          // Typing and delivery frames belong to the conversations family.
+          ctx.bus.clientFrame(user.id, frame.data);
           break;
       }
     });
