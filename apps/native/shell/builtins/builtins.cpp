@@ -1,5 +1,7 @@
 #include "builtins/builtins.h"
 
+#include "builtins/image.h"
+
 #include "app/internal/app_inner.h"
 #include "events/events.h"
 #include "paths/paths.h"
@@ -397,6 +399,7 @@ std::vector<Plugin> plugins()
     list.push_back(resources_plugin());
     list.push_back(window_plugin());
     list.push_back(webview_plugin());
+    list.push_back(image_plugin());
     return list;
 }
 
