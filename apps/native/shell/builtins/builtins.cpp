@@ -1,6 +1,7 @@
 #include "builtins/builtins.h"
 
 #include "builtins/image.h"
+#include "builtins/menu.h"
 
 #include "app/internal/app_inner.h"
 #include "events/events.h"
@@ -400,6 +401,7 @@ std::vector<Plugin> plugins()
     list.push_back(window_plugin());
     list.push_back(webview_plugin());
     list.push_back(image_plugin());
+    list.push_back(menu_plugin());
     return list;
 }
 

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "builtins/image.h"
+#include "plugin/plugin.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace quorvel::shell {
+class AppHandle;
+}
+
+// The `menu` command set. A page builds menus as a tree of items held in the resource table; the
+// tree is the truth, and GTK widgets are views of it: the window's menu bar, a popup menu, a tray
+// icon's menu. A change to an item reaches every view that shows it.
+namespace quorvel::shell::builtins {
+
+enum class MenuKind {
+    Menu,
+    Submenu,
+    Text,
+    Check,
+    Separator,
+    Predefined,
+};
+
+// Menus nest at most this deep, so that describing a menu can never recurse without end.
+inline constexpr int k_max_menu_depth = 16;
+
+// The event every activated text or check item sends, with {id} or {id, checked}.
+inline constexpr const char* k_menu_event = "menu-event";
+
+struct Accelerator {
+    // As the page wrote it ("CmdOrCtrl+Shift+N").
+    std::string text;
+    unsigned key = 0;
+    unsigned modifiers = 0;
+};
+
+struct MenuNode {
+    MenuKind kind = MenuKind::Text;
+    std::string id;
+    std::string text;
+    bool enabled = true;
+    bool checked = false;
+    std::optional<Accelerator> accelerator;
+    std::shared_ptr<Image> icon;
+    // The native action of a predefined item ("copy", "quit", ...).
+    std::string action;
+    // The items of a menu or submenu.
+    std::vector<std::shared_ptr<MenuNode>> children;
+
+    // The rid the page knows this node by; given when the page first learns of the node.
+    std::uint32_t rid = 0;
+    // Views, window thread only: the menu shells that show this node's items, and the menu item
+    // widgets that show this node. Each is removed when its widget is destroyed.
+    std::vector<GtkWidget*> shells;
+    std::vector<GtkWidget*> widgets;
+    // Set while the views are brought in line with the node, so that GTK's own "activate" on a
+    // check item whose state is set from here is not taken for the user's click.
+    bool syncing = false;
+};
+
+// Parses "Ctrl+Shift+N", "CmdOrCtrl+Q", "Alt+F4", "F11" and the like. A printable key needs Ctrl,
+// Alt or Super: as a bare key (or with Shift alone) it would take typing away from the page.
+[[nodiscard]] Result<Accelerator> parse_accelerator(std::string_view text);
+
+// The menu or menu item behind an rid of the resource table.
+[[nodiscard]] Result<std::shared_ptr<MenuNode>> menu_resource(AppHandle& app, std::uint32_t rid);
+
+// A new popup menu (a floating GtkMenu) that shows the items of `menu` and keeps it alive.
+GtkWidget* new_popup_menu(AppHandle& app, std::shared_ptr<MenuNode> menu);
+
+Plugin menu_plugin();
+
+}
