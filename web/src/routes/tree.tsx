@@ -11,6 +11,8 @@ import { toast } from "@/components/ui/toast";
 import type { RootContext } from "@/features/session/session";
 import type { QueryClient } from "@tanstack/react-query";
 import { catalogItemQueryOptions, resolveItemId } from "@/features/catalog/api";
+import { boardQueryOptions, boardSearch, myOffersQueryOptions, myOffersTab } from "@/features/board/api";
+import { loadOfferPage } from "@/features/board/redirect";
 import { m } from "@/paraglide/messages.js";
 
 type Ctx = RootContext;
@@ -40,6 +42,8 @@ type Screen = {
   before?: (args: { context: Ctx; params: Record<string, string>; search: Record<string, unknown> }) => void;
   /** Runs before the screen renders, with the data cache; may redirect. */
   load?: (args: { queryClient: QueryClient; params: Record<string, string>; search: Record<string, unknown> }) => Promise<void>;
+  /** The built screen; screens without one show their title and an empty state. */
+  component?: AnyRoute["options"]["component"];
 };
 
 const P = (path: string, title: () => string, extra: Omit<Screen, "path" | "title"> = {}): Screen => ({ path, title, ...extra });
@@ -91,12 +95,31 @@ const AUTHED: Screen[] = [
   }),
   P("scan/barcode", m.title_scan_barcode),
   P("scan/bulk", m.title_bulk_scan, { search: searchRules.scan }),
-  P("board", m.nav_board, { feature: "board" }),
-  P("board/offers/$offerId", m.title_offer, { feature: "board", search: searchRules.offer }),
+  P("board", m.nav_board, {
+    feature: "board",
+    search: boardSearch,
+    load: async ({ queryClient, search }) => void (await queryClient.prefetchInfiniteQuery(boardQueryOptions(boardSearch.parse(search)))),
+    component: lazyRouteComponent(() => import("@/features/board/board-page"), "BoardPage"),
+  }),
+  P("board/offers/$offerId", m.title_offer, {
+    feature: "board",
+    search: searchRules.offer,
+    load: ({ queryClient, params, search }) => loadOfferPage(queryClient, "offer", params.offerId!, search),
+    component: lazyRouteComponent(() => import("@/features/board/offer-page"), "OfferRoutePage"),
+  }),
   P("board/bundles/new", m.title_new_bundle, { feature: "board" }),
-  P("board/bundles/$bundleId", m.title_bundle, { feature: "board" }),
+  P("board/bundles/$bundleId", m.title_bundle, {
+    feature: "board",
+    load: ({ queryClient, params, search }) => loadOfferPage(queryClient, "bundle", params.bundleId!, search),
+    component: lazyRouteComponent(() => import("@/features/board/offer-page"), "BundleRoutePage"),
+  }),
   P("board/bundles/$bundleId/edit", m.title_edit_bundle, { feature: "board" }),
-  P("board/mine", m.nav_my_offers, { feature: "board", search: searchRules.tabbed }),
+  P("board/mine", m.nav_my_offers, {
+    feature: "board",
+    search: searchRules.tabbed,
+    load: async ({ queryClient, search }) => void (await queryClient.prefetchInfiniteQuery(myOffersQueryOptions(myOffersTab(search.tab)))),
+    component: lazyRouteComponent(() => import("@/features/board/board-page"), "MyOffersPage"),
+  }),
   P("board/deals", m.nav_deals, { feature: "board", search: searchRules.tabbed }),
   P("matches", m.nav_matches, { feature: "board" }),
   P("strikes", m.title_strikes, { feature: "board" }),
@@ -139,7 +162,7 @@ function screenRoute(parent: () => AnyRoute, screen: Screen): AnyRoute {
       ? ({ context, params, deps }) => screen.load!({ queryClient: (context as unknown as { queryClient: QueryClient }).queryClient, params: params as Record<string, string>, search: deps as Record<string, unknown> })
       : undefined,
     loaderDeps: screen.load ? ({ search }) => search as Record<string, unknown> : undefined,
-    component: () => <PlaceholderScreen title={screen.title()} />,
+    component: screen.component ?? (() => <PlaceholderScreen title={screen.title()} />),
   });
   return route as unknown as AnyRoute;
 }

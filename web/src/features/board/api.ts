@@ -1,0 +1,56 @@
+// Board offers and bundles: one place for their reads, shared by the route loaders and the
+// screens. Both the offer page and the bundle page read GET /v1/offers/{id}, so they share one
+// cache entry and a redirect between them costs no second request.
+import { infiniteQueryOptions, queryOptions } from "@tanstack/react-query";
+import { z } from "zod";
+import { api, unwrap } from "@/lib/api/client";
+import { OFFER_KINDS, type OfferRecord } from "@/domain/index";
+
+/** Times arrive as Date values: the API client revives ISO date-time strings. */
+type Revived<T, K extends keyof T> = Omit<T, K> & { [P in K]: T[P] extends string ? Date | string : Date | string | null };
+export type Offer = Revived<OfferRecord, "createdAt" | "updatedAt" | "closedAt">;
+export type OfferPage = { items: Offer[]; nextCursor?: string | null };
+
+export const offerKeys = {
+  all: ["board"] as const,
+  detail: (id: string) => ["board", "offer", id] as const,
+  list: (filter: BoardSearch) => ["board", "list", filter] as const,
+  mine: (tab: MyOffersTab) => ["board", "mine", tab] as const,
+};
+
+export function offerQueryOptions(id: string) {
+  return queryOptions({
+    queryKey: offerKeys.detail(id),
+    queryFn: async () => unwrap(await api.offers(id).get<Offer>()),
+  });
+}
+
+// Search of the board route: a bad value is dropped rather than followed.
+export const boardSearch = z.object({
+  q: z.string().trim().max(80).optional().catch(undefined),
+  kind: z.enum(OFFER_KINDS).optional().catch(undefined),
+});
+export type BoardSearch = z.infer<typeof boardSearch>;
+
+export function boardQueryOptions(filter: BoardSearch) {
+  const clean = { q: filter.q || undefined, kind: filter.kind };
+  return infiniteQueryOptions({
+    queryKey: offerKeys.list(clean),
+    queryFn: async ({ pageParam }) => unwrap(await api.offers.get<OfferPage>({ query: { ...clean, cursor: pageParam } })),
+    initialPageParam: undefined as string | undefined,
+    getNextPageParam: (last) => last.nextCursor ?? undefined,
+  });
+}
+
+export type MyOffersTab = "active" | "closed";
+/** Any other tab in an old link means the default one. */
+export const myOffersTab = (tab: unknown): MyOffersTab => (tab === "closed" ? "closed" : "active");
+
+export function myOffersQueryOptions(tab: MyOffersTab) {
+  return infiniteQueryOptions({
+    queryKey: offerKeys.mine(tab),
+    queryFn: async ({ pageParam }) => unwrap(await api.me.offers.get<OfferPage>({ query: { tab, cursor: pageParam } })),
+    initialPageParam: undefined as string | undefined,
+    getNextPageParam: (last) => last.nextCursor ?? undefined,
+  });
+}

@@ -1,0 +1,105 @@
+// The board: everyone's active offers, newest first, narrowed by the filters in the address.
+import { useState } from "react";
+import { Link, useNavigate, useSearch } from "@tanstack/react-router";
+import { useInfiniteQuery } from "@tanstack/react-query";
+import { Button, PageTitle } from "@/components/ui";
+import { m } from "@/paraglide/messages.js";
+import { boardQueryOptions, boardSearch, myOffersQueryOptions, myOffersTab, type BoardSearch, type MyOffersTab } from "./api";
+import { OfferGrid } from "./components";
+
+const selectClass = "rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900";
+
+export function BoardPage() {
+  const search = boardSearch.parse(useSearch({ strict: false }));
+  const query = useInfiniteQuery(boardQueryOptions(search));
+  const filtered = !!(search.q || search.kind);
+  return (
+    <div>
+      <PageTitle actions={<Link to="/board/mine" search={{ tab: "active" }} className="text-sm font-semibold hover:underline">{m.nav_my_offers()}</Link>}>
+        {m.nav_board()}
+      </PageTitle>
+      <BoardFilters key={`${search.q ?? ""}|${search.kind ?? ""}`} search={search} />
+      <OfferGrid
+        query={query}
+        empty={filtered ? { title: m.board_no_match_title(), text: m.board_no_match_text() } : { title: m.board_empty_title(), text: m.board_empty_text() }}
+      />
+    </div>
+  );
+}
+
+function BoardFilters({ search }: { search: BoardSearch }) {
+  const navigate = useNavigate();
+  const [q, setQ] = useState(search.q ?? "");
+  const [kind, setKind] = useState(search.kind ?? "");
+  const submit = (event: React.FormEvent) => {
+    event.preventDefault();
+    const next = boardSearch.parse({ q: q.trim() || undefined, kind: kind || undefined });
+    void navigate({ to: "/board", search: next });
+  };
+  return (
+    <form role="search" onSubmit={submit} className="mb-6 flex flex-wrap items-end gap-3">
+      <div className="flex min-w-0 flex-1 basis-56 flex-col gap-1">
+        <label htmlFor="board-q" className="text-sm font-medium">{m.board_search_label()}</label>
+        <input
+          id="board-q"
+          type="search"
+          value={q}
+          maxLength={80}
+          onChange={(e) => setQ(e.target.value)}
+          placeholder={m.board_search_placeholder()}
+          className="w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm placeholder:text-zinc-500 dark:border-zinc-700 dark:bg-zinc-900 dark:placeholder:text-zinc-400"
+        />
+      </div>
+      <div className="flex flex-col gap-1">
+        <label htmlFor="board-kind" className="text-sm font-medium">{m.board_kind_label()}</label>
+        <select id="board-kind" value={kind} onChange={(e) => setKind(e.target.value)} className={selectClass}>
+          <option value="">{m.board_kind_all()}</option>
+          <option value="single">{m.board_kind_single()}</option>
+          <option value="bundle">{m.board_kind_bundle()}</option>
+        </select>
+      </div>
+      <Button type="submit">{m.board_search_button()}</Button>
+    </form>
+  );
+}
+
+const TABS: Array<{ tab: MyOffersTab; label: () => string }> = [
+  { tab: "active", label: () => m.board_tab_active() },
+  { tab: "closed", label: () => m.board_tab_closed() },
+];
+
+export function MyOffersPage() {
+  const { tab: raw } = useSearch({ strict: false }) as { tab?: unknown };
+  const tab = myOffersTab(raw);
+  const query = useInfiniteQuery(myOffersQueryOptions(tab));
+  const newBundle = (
+    <Link to="/board/bundles/new" className="inline-flex items-center rounded-lg bg-brand px-4 py-2 text-sm font-semibold text-zinc-950 hover:bg-amber-400">
+      {m.title_new_bundle()}
+    </Link>
+  );
+  return (
+    <div>
+      <PageTitle actions={newBundle}>{m.nav_my_offers()}</PageTitle>
+      <nav aria-label={m.board_tabs_label()} className="mb-6 flex gap-1 border-b border-zinc-200 dark:border-zinc-800">
+        {TABS.map((t) => (
+          <Link
+            key={t.tab}
+            to="/board/mine"
+            search={{ tab: t.tab }}
+            aria-current={t.tab === tab ? "page" : undefined}
+            className={`-mb-px border-b-2 px-4 py-2 text-sm font-semibold ${t.tab === tab ? "border-amber-500 text-zinc-950 dark:text-white" : "border-transparent text-zinc-600 hover:text-zinc-950 dark:text-zinc-400 dark:hover:text-white"}`}
+          >
+            {t.label()}
+          </Link>
+        ))}
+      </nav>
+      <OfferGrid
+        query={query}
+        showStatus={tab === "closed"}
+        empty={tab === "active"
+          ? { title: m.board_mine_empty_title(), text: m.board_mine_empty_text(), action: newBundle }
+          : { title: m.board_closed_empty_title(), text: m.board_closed_empty_text() }}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,60 @@
+// Texts of the board: money, people and the names of the trading codes.
+import { getLocale } from "@/paraglide/runtime.js";
+import { displayPrice, type Rates } from "@/domain/money";
+import type { OfferRecord } from "@/domain/index";
+import { m } from "@/paraglide/messages.js";
+
+export function formatMoney(amount: number, currency: string, locale: string = getLocale()): string {
+  try {
+    return new Intl.NumberFormat(locale, { style: "currency", currency }).format(amount);
+  } catch {
+    // A currency code the runtime does not know still reads as amount and code.
+    return `${amount.toFixed(2)} ${currency}`;
+  }
+}
+
+/** "@" and the username, else the display name, else "Someone". */
+export function personName(user: { username?: string | null; displayName?: string | null } | null | undefined): string {
+  if (user?.username) return `@${user.username}`;
+  if (user?.displayName) return user.displayName;
+  return m.board_someone();
+}
+
+/**
+ * What the offer's cards are worth on the market in the user's currency, by the display-price
+ * rule, or null when any card has no price: a partial sum would understate the value.
+ */
+export function marketValue(lines: OfferRecord["lines"], currency: string, rates: Rates): { amount: number; currency: string } | null {
+  let total = 0;
+  let shown: string | null = null;
+  for (const line of lines) {
+    const price = displayPrice(line.item.price, currency, rates);
+    if (!price) return null;
+    total += price.amount * line.quantity;
+    shown = price.currency;
+  }
+  return shown ? { amount: total, currency: shown } : null;
+}
+
+/** The name of a code from a table of messages, or the code itself when it is new to this client. */
+function named(table: Record<string, () => string>, code: string): string {
+  return Object.hasOwn(table, code) ? table[code]!() : code;
+}
+
+export const saleFormatName = (format: string): string =>
+  named({ fixed: m.sale_fixed, mine: m.sale_mine, dsb: m.sale_dsb, auction: m.sale_auction }, format);
+
+export const deliveryName = (delivery: string): string =>
+  named({ meetup: m.board_delivery_meetup, shipping: m.board_delivery_shipping, both: m.board_delivery_both }, delivery);
+
+export const shippingPayerName = (payer: string): string =>
+  named({ buyer: m.board_shipping_buyer, seller: m.board_shipping_seller, split: m.board_shipping_split }, payer);
+
+export const paymentName = (tag: string): string =>
+  named({
+    gcash: m.payment_gcash, maya: m.payment_maya, bank_transfer: m.payment_bank_transfer, cash_meetup: m.payment_cash_meetup,
+    paypal: m.payment_paypal, other: m.payment_other,
+  }, tag);
+
+export const statusName = (status: string): string =>
+  named({ active: m.board_status_active, closed: m.board_status_closed, sold: m.board_status_sold, hidden: m.board_status_hidden }, status);
