@@ -92,7 +92,8 @@ function OfferView({ offer }: { offer: Offer }) {
           ) : null}
         </div>
 
-        <aside className="flex flex-col gap-4">
+        {/* On a narrow window the price and the seller come before the cards. */}
+        <aside className="order-first flex flex-col gap-4 lg:order-none">
           <Card className="flex flex-col gap-3">
             <p className="text-sm font-medium text-zinc-600 dark:text-zinc-400">{saleFormatName(offer.sale.format)}</p>
             <OfferPrice offer={offer} className="text-3xl font-bold" />
@@ -137,7 +138,7 @@ function Fact({ label, children }: { label: string; children: React.ReactNode })
 
 function LineTile({ line, currency, rates }: { line: OfferLineRecord; currency: string; rates: Record<string, number | undefined> }) {
   const market = marketValue([{ ...line, quantity: 1 }], currency, rates);
-  const details = [line.condition, line.language.toUpperCase(), line.variant, line.grader ? `${line.grader} ${line.grade ?? ""}`.trim() : null].filter(Boolean).join(" · ");
+  const details = [line.condition, line.language.toUpperCase(), line.variant.split(":").join(" · "), line.grader ? `${line.grader} ${line.grade ?? ""}`.trim() : null].filter(Boolean).join(" · ");
   return (
     <li className="flex flex-col gap-2">
       <div className="relative">
