@@ -4,7 +4,7 @@ import { useState } from "react";
 import { Link } from "@tanstack/react-router";
 import { queryOptions, useQuery, useQueryClient } from "@tanstack/react-query";
 import { MILESTONES } from "@/domain/index";
-import { api, ApiError, unwrap } from "@/lib/api/client";
+import { api, unwrap } from "@/lib/api/client";
 import { sessionQueryOptions } from "@/features/session/session";
 import { Modal } from "@/features/onboarding/modal";
 import { Button } from "@/components/ui";
@@ -47,24 +47,13 @@ export function pendingCelebrations(milestones: unknown, badges: unknown): Celeb
   return out;
 }
 
-/** A server without these endpoints simply has nothing to celebrate. */
-async function optional(call: Promise<Parameters<typeof unwrap>[0]>): Promise<unknown> {
-  try {
-    return unwrap(await call);
-  } catch (error) {
-    if (error instanceof ApiError && (error.status === 404 || error.code === "not_found")) return [];
-    throw error;
-  }
-}
-
 export const celebrationsQueryOptions = queryOptions({
   queryKey: ["badges", "celebrations"],
   queryFn: async () => {
-    const [milestones, badges] = await Promise.all([optional(api.me.milestones.get()), optional(api.badges.unseen.get())]);
-    return pendingCelebrations(milestones, badges);
+    const [milestones, badges] = await Promise.all([api.me.milestones.get(), api.badges.unseen.get()]);
+    return pendingCelebrations(unwrap(milestones), unwrap(badges));
   },
   staleTime: 5 * 60_000,
-  retry: false,
 });
 
 export function Celebrations() {

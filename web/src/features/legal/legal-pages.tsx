@@ -2,7 +2,7 @@
 import type { ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { CARD_CONDITIONS, CONDITION_DEFECTS, CONDITION_GUIDE, CONDITION_VALUE_PERCENT } from "@/domain/vocab";
-import { api, ApiError, unwrap } from "@/lib/api/client";
+import { api, unwrap } from "@/lib/api/client";
 import { Button, Card, ErrorText, PageTitle, Spinner } from "@/components/ui";
 import { m } from "@/paraglide/messages.js";
 
@@ -52,31 +52,46 @@ export function ConditionGuidePage() {
   );
 }
 
-type Costs = { items?: Array<{ id?: string; label?: string; name?: string; amount?: number; currency?: string; period?: string }>; total?: number; currency?: string };
+type Cost = { id?: string; label?: string; name?: string; amount?: number; currency?: string; period?: string };
+type Costs = { items?: Cost[]; total?: number | null; currency?: string };
+
+const money = (amount: number, currency: string) => new Intl.NumberFormat(undefined, { style: "currency", currency }).format(amount);
+
+/** The amount as billed, with how often: yearly bills must not read like monthly ones. */
+function billed(item: Cost, fallbackCurrency: string): string {
+  if (item.amount == null) return "";
+  const amount = money(item.amount, item.currency ?? fallbackCurrency);
+  if (item.period === "month") return m.costs_per_month({ amount });
+  if (item.period === "year") return m.costs_per_year({ amount });
+  if (item.period === "once") return m.costs_once({ amount });
+  return amount;
+}
 
 export function CostsPage() {
-  const costs = useQuery({ queryKey: ["support", "costs"], queryFn: async () => unwrap(await api.support.costs.get<Costs>()),
-    retry: (failures, error) => !(error instanceof ApiError && error.status === 404) && failures < 1,
-  });
+  const costs = useQuery({ queryKey: ["support", "costs"], queryFn: async () => unwrap(await api.support.costs.get<Costs>()), retry: 1 });
   return (
     <Article title={m.title_costs()} paragraphs={[m.costs_1, m.costs_2]}>
       <Card>
-        {costs.isPending ? <Spinner label={m.loading()} /> : costs.isError && costs.error instanceof ApiError && costs.error.status === 404 ? (
-          <p className="text-sm text-zinc-600 dark:text-zinc-400">{m.costs_none()}</p>
-        ) : costs.isError ? (
+        {costs.isPending ? <Spinner label={m.loading()} /> : costs.isError ? (
           <div className="flex flex-wrap items-center gap-3">
             <ErrorText>{m.costs_unavailable()}</ErrorText>
             <Button variant="secondary" onClick={() => void costs.refetch()}>{m.error_retry()}</Button>
           </div>
         ) : (
-          <ul className="flex flex-col gap-1 text-sm">
+          <ul className="flex flex-col gap-1 text-sm" data-testid="costs">
             {(costs.data?.items ?? []).map((item, i) => (
               <li key={item.id ?? i} className="flex justify-between gap-4">
                 <span>{item.label ?? item.name}</span>
-                <span className="tabular-nums">{item.amount != null ? new Intl.NumberFormat(undefined, { style: "currency", currency: item.currency ?? costs.data?.currency ?? "USD" }).format(item.amount) : ""}</span>
+                <span className="tabular-nums">{billed(item, costs.data?.currency ?? "USD")}</span>
               </li>
             ))}
             {(costs.data?.items ?? []).length === 0 ? <li>{m.costs_none()}</li> : null}
+            {(costs.data?.items ?? []).length > 0 && costs.data?.total != null ? (
+              <li className="mt-2 flex justify-between gap-4 border-t border-zinc-200 pt-2 font-semibold dark:border-zinc-800">
+                <span>{m.costs_total()}</span>
+                <span className="tabular-nums">{money(costs.data.total, costs.data.currency ?? "USD")}</span>
+              </li>
+            ) : null}
           </ul>
         )}
       </Card>

@@ -19,3 +19,15 @@ export function notificationsUnreadQueryOptions(channelOpen: boolean) {
     refetchInterval: channelOpen ? POLL_MS_WHILE_OPEN : POLL_MS,
   });
 }
+
+/** Conversations with unread messages, for the window title; the server leaves out muted and archived ones. */
+export function conversationsUnreadQueryOptions(channelOpen: boolean) {
+  return queryOptions({
+    queryKey: conversationsUnreadKey,
+    queryFn: async () => {
+      const answer = unwrap(await api.conversations["unread-count"].get<{ count: number }>());
+      return typeof answer?.count === "number" ? answer.count : 0;
+    },
+    refetchInterval: channelOpen ? POLL_MS_WHILE_OPEN : POLL_MS,
+  });
+}

@@ -1,13 +1,13 @@
 // The root layout's realtime part: connects while a user is signed in, follows page
 // visibility and the network, and applies server frames to the data cache.
 import { useEffect, useSyncExternalStore } from "react";
-import { skipToken, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { sessionQueryOptions } from "@/features/session/session";
 import { api, apiBase } from "@/lib/api/client";
 import { ticketAnswer } from "@/domain/index";
 import { RealtimeConnection, type RealtimeStatus, type SocketLike, type TicketAnswer } from "./connection";
 import { applyFrame, catchUp } from "./frames";
-import { conversationsUnreadKey } from "./counters";
+import { conversationsUnreadQueryOptions } from "./counters";
 
 let status: RealtimeStatus = "idle";
 let current: RealtimeConnection | null = null;
@@ -83,8 +83,10 @@ export function RealtimeConnectionPart() {
     };
   }, [userId, queryClient]);
 
-  // The counter is pushed by the server over this connection; nothing here fetches it.
-  const { data: unreadConversations = 0 } = useQuery<number>({ queryKey: conversationsUnreadKey, queryFn: skipToken });
+  // The server pushes the counter over this connection; the request is the fallback while
+  // the channel is down, and chat needs a username, so users without one have nothing to count.
+  const channelOpen = useRealtimeStatus() === "open";
+  const { data: unreadConversations = 0 } = useQuery({ ...conversationsUnreadQueryOptions(channelOpen), enabled: !!session?.me?.user.username });
   const count = userId ? unreadConversations : 0;
   useEffect(() => {
     document.title = titleWithUnread(document.title, count);

@@ -1,0 +1,103 @@
+import { readdirSync, readFileSync, existsSync } from "node:fs";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import type { Browser } from "playwright-core";
+import { launch, openPage, uniqueUser } from "./browser";
+
+const web = inject("webOrigin");
+const apiOrigin = inject("apiOrigin");
+let browser: Browser;
+
+beforeAll(async () => {
+  browser = await launch();
+});
+afterAll(async () => {
+  await browser?.close();
+});
+
+async function call<T = any>(path: string, token: string | null, body?: unknown, method = body === undefined ? "GET" : "POST"): Promise<T> {
+  const res = await fetch(`${apiOrigin}${path}`, {
+    method,
+    headers: { ...(token ? { authorization: `Bearer ${token}` } : {}), ...(body === undefined ? {} : { "content-type": "application/json" }) },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    redirect: "manual",
+  });
+  const text = await res.text();
+  if (res.status >= 400) throw new Error(`${method} ${path}: ${res.status} ${text}`);
+  return (text.startsWith("{") ? JSON.parse(text) : null) as T;
+}
+
+/** A user past the first-run prompts, with the address confirmed through the sign-up mail. */
+async function collector() {
+  const user = uniqueUser();
+  const { token } = await call<{ token: string }>("/v1/auth/sign-up/email", null, user);
+  await call("/v1/me/date-of-birth", token, { dateOfBirth: "1990-05-01" }, "PUT");
+  await call("/v1/me/edition-notice-seen", token, {});
+  const outbox = join(inject("dataDir"), "outbox");
+  const mail = existsSync(outbox)
+    ? readdirSync(outbox).map((f) => readFileSync(join(outbox, f), "utf8")).find((m) => m.includes(`To: ${user.email}`))
+    : undefined;
+  const link = mail?.replace(/=\r?\n/g, "").replace(/=3D/g, "=").match(/https?:\/\/\S*verify-email\S*/)?.[0];
+  if (!link) throw new Error(`no verification mail for ${user.email}`);
+  await call(new URL(link).pathname + new URL(link).search, null);
+  return { ...user, token };
+}
+
+async function signedIn(token: string) {
+  const opened = await openPage(browser);
+  await opened.page.context().addInitScript((value) => localStorage.setItem("quorvel.authToken", value), token);
+  return opened;
+}
+
+describe("costs page", () => {
+  it("lists the running costs with how often each is billed, and the monthly total", async () => {
+    const { page, errors } = await openPage(browser);
+    await page.goto(`${web}/costs`);
+    const costs = page.getByTestId("costs");
+    await costs.getByText("Servers and hosting").waitFor();
+    const text = await costs.innerText();
+    expect(text).toContain("$180.00 / month");
+    expect(text).toContain("$60.00 / year");
+    expect(text).toMatch(/Total per month\s+\$\d+\.\d\d/);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+});
+
+describe("celebrations", () => {
+  it("celebrates a newly earned badge once", async () => {
+    const user = await collector();
+    await call("/v1/inventory/copies", user.token, { itemId: "ex5.5-1", variant: "normal", quantity: 1 });
+    const { page, errors } = await signedIn(user.token);
+    await page.goto(`${web}/dashboard`);
+    const dialog = page.getByRole("dialog");
+    await dialog.getByText("You earned a badge!").waitFor();
+    await dialog.getByText("First card").waitFor();
+    await page.getByRole("button", { name: "Nice!" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await expect.poll(async () => (await call<{ items: unknown[] }>("/v1/badges/unseen", user.token)).items).toEqual([]);
+
+    await page.reload();
+    await page.getByTestId("signed-in-as").waitFor();
+    await page.waitForTimeout(1500);
+    expect(await page.getByTestId("celebration").count()).toBe(0);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+});
+
+describe("unread conversations", () => {
+  it("counts them in the window title as messages arrive and are read", async () => {
+    const [writer, reader] = await Promise.all([collector(), collector()]);
+    const { page, errors } = await signedIn(reader.token);
+    await page.goto(`${web}/dashboard`);
+    await page.getByTestId("signed-in-as").waitFor();
+    const { conversation } = await call<{ conversation: { id: string } }>("/v1/conversations", writer.token, { username: reader.username });
+    await call(`/v1/conversations/${conversation.id}/messages`, writer.token, { body: "Still trading your Charizard?" });
+    await expect.poll(() => page.title()).toMatch(/^\(1\) /);
+    await call(`/v1/conversations/${conversation.id}/read`, reader.token, {});
+    await expect.poll(() => page.title()).not.toMatch(/^\(\d+\) /);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+});
