@@ -2,6 +2,7 @@
 
 #include "builtins/image.h"
 #include "builtins/menu.h"
+#include "builtins/tray.h"
 
 #include "app/internal/app_inner.h"
 #include "events/events.h"
@@ -402,6 +403,7 @@ std::vector<Plugin> plugins()
     list.push_back(webview_plugin());
     list.push_back(image_plugin());
     list.push_back(menu_plugin());
+    list.push_back(tray_plugin());
     return list;
 }
 
