@@ -3,7 +3,7 @@ import type { AppContext } from '../../context';
 import type { OfferTable } from '../../db/schema';
 import { ApiError } from '../../http/errors';
 import { decodeCursor, encodeCursor, newId, nowIso, parse } from '../../http/util';
-import { requireUsername } from '../../auth/session';
+import { requireUser, requireUsername } from '../../auth/session';
 import { likeContains } from '../../db/like';
 import { normalizeName } from '../catalog/text';
 import { buildLines, offerAsInput, offerColumns, offerLines, offerViews, visibleOffer } from './service';
@@ -51,7 +51,8 @@ export function offerRoutes(app: FastifyInstance, ctx: AppContext): void {
   });
 
   app.get('/v1/me/offers', async (request) => {
-    const user = requireUsername(request);
+    // Reading one's own list needs no public name: without one it is simply empty.
+    const user = requireUser(request);
     const q = parse(myOffersQuery, request.query);
     const after = decodeCursor(q.cursor, isPageCursor);
     // Hidden offers stay in the seller's closed tab, so that they can see what moderation took down.
