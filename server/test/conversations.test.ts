@@ -266,3 +266,28 @@ describe('realtime frames', () => {
     sa.socket.close();
   });
 });
+
+describe('editing and deleting messages', () => {
+  it('lets only the sender change a message, tells both sides and reports it to a catching-up client', async () => {
+    const sent = (await send(a, conversationId, { body: 'Selling for 500' })).body.message;
+    const since = new Date().toISOString();
+    const sb = await connect(b);
+    expect((await api(`/v1/messages/${sent.id}`, { method: 'PATCH', token: b.token, body: { body: 'mine now' } })).status).toBe(403);
+    expect((await api(`/v1/messages/${sent.id}`, { method: 'PATCH', token: a.token, body: { body: '' } })).status).toBe(400);
+    expect((await api('/v1/messages/unknown', { method: 'DELETE', token: a.token })).status).toBe(404);
+
+    const edited = await api(`/v1/messages/${sent.id}`, { method: 'PATCH', token: a.token, body: { body: 'Selling for 450' } });
+    expect(edited.body.message).toMatchObject({ id: sent.id, body: 'Selling for 450', editedAt: expect.any(String) });
+    expect((await sb.next('message.updated')).data).toMatchObject({ conversationId, message: { id: sent.id, body: 'Selling for 450' } });
+    const back = (await api(`/v1/conversations/${conversationId}/messages?after=${sent.id}&changedSince=${encodeURIComponent(since)}`, { token: b.token })).body;
+    expect(back.changed.map((m: { body: string }) => m.body)).toEqual(['Selling for 450']);
+
+    expect(await unread(b)).toBe(1);
+    const deleted = await api(`/v1/messages/${sent.id}`, { method: 'DELETE', token: a.token });
+    expect(deleted.body.message).toMatchObject({ id: sent.id, body: null, cards: [], deletedAt: expect.any(String) });
+    expect((await sb.next('message.deleted')).data).toEqual({ conversationId, messageId: sent.id });
+    expect(await unread(b)).toBe(0);
+    expect((await api(`/v1/messages/${sent.id}`, { method: 'DELETE', token: a.token })).status).toBe(409);
+    sb.socket.close();
+  });
+});

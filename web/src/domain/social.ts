@@ -98,5 +98,6 @@ export const sendMessageInput = z.preprocess(
 );
 export type SendMessageInput = z.infer<typeof sendMessageBody>;
 
+export const editMessageBody = z.strictObject({ body: messageBody });
 export const readConversationBody = z.strictObject({ messageId: messageRef.optional() });
 export const muteConversationBody = z.strictObject({ duration: z.enum(MUTE_DURATIONS) });

@@ -58,8 +58,14 @@ export function conversationFrames(ctx: AppContext, log: FastifyBaseLogger) {
     const chat = await readSettings(db, userId, 'chat');
     if (chat.showPresence === false) return;
     const partners = await db.selectFrom('conversation_members').select('other_user_id').distinct().where('user_id', '=', userId).execute();
+    const blocked = await db
+      .selectFrom('blocks')
+      .select(['user_id', 'blocked_user_id'])
+      .where((eb) => eb.or([eb('user_id', '=', userId), eb('blocked_user_id', '=', userId)]))
+      .execute();
+    const hidden = new Set(blocked.map((b) => (b.user_id === userId ? b.blocked_user_id : b.user_id)));
     const data = { userId, online, lastActiveAt: nowIso() };
-    for (const p of partners) bus.publish(p.other_user_id, 'presence', data);
+    for (const p of partners) if (!hidden.has(p.other_user_id)) bus.publish(p.other_user_id, 'presence', data);
   }
 
   // Frame handlers run outside any request; a failure must not reach the socket loop.

@@ -16,6 +16,7 @@ import {
   type CardRef,
 } from './service';
 import { conversationFrames } from './frames';
+import { messageRoutes } from './messages';
 
 // Sends per user and minute: generous for a conversation, low enough to stop a runaway script.
 const SEND_LIMIT_PER_MINUTE = 60;
@@ -41,6 +42,7 @@ export function conversationRoutes(app: FastifyInstance, ctx: AppContext): void 
   const frames = conversationFrames(ctx, app.log);
 
   bus.registerCounter('conversations', (userId) => unreadConversations(db, userId));
+  messageRoutes(app, ctx);
 
   async function viewOf(userId: string, conversationId: string) {
     const row = await conversationQuery(db, userId).where('c.id', '=', conversationId).executeTakeFirst();
