@@ -168,6 +168,9 @@ TEST(ShellMenus, WindowMenuFollowsThePageAndReportsActivation)
         ASSERT_TRUE(shell.call("plugin:menu|set_as_window_menu", { { "rid", nullptr } }));
         EXPECT_EQ(children(box).size(), 1u);
         EXPECT_FALSE(gtk_accel_groups_activate(G_OBJECT(window), GDK_KEY_o, GDK_CONTROL_MASK));
+        // The tree outlives its former views.
+        EXPECT_TRUE(shell.call("plugin:menu|append", { { "rid", file_item["rid"] }, { "items", { autosave["rid"] } } }));
+        EXPECT_TRUE(shell.call("plugin:menu|set_text", { { "rid", file_item["rid"] }, { "text", "Collection" } }));
     });
 }
 

@@ -518,6 +518,13 @@ Result<std::shared_ptr<MenuNode>> build_node(AppHandle& app, MenuState& state, c
     return node;
 }
 
+std::string past_the_end(std::size_t position, const MenuNode& container)
+{
+    auto count = container.children.size();
+    return "position: " + std::to_string(position) + " is past the end of the menu (it has " + std::to_string(count)
+        + (count == 1 ? " item)" : " items)");
+}
+
 Result<Json> insert_items(AppHandle& app, const Invocation& call, std::optional<std::size_t> position)
 {
     auto& state = menu_state(app);
@@ -527,8 +534,7 @@ Result<Json> insert_items(AppHandle& app, const Invocation& call, std::optional<
         return std::unexpected(std::string("items: expected an array of item rids or item descriptions"));
     auto at = position.value_or(container->children.size());
     if (at > container->children.size())
-        return std::unexpected("position: " + std::to_string(at) + " is past the end of the menu ("
-                               + std::to_string(container->children.size()) + " items)");
+        return std::unexpected(past_the_end(at, *container));
     auto nodes = TRY(items_arg(app, state, *found, container.get(), 0));
     container->children.insert(container->children.begin() + static_cast<std::ptrdiff_t>(at), nodes.begin(), nodes.end());
     refresh_items(state, app.inner(), container);
@@ -591,10 +597,22 @@ Result<Json> popup(AppHandle& app, const Invocation& call)
         at.x = TRY(internal::int_value((*position)["x"], "position.x"));
         at.y = TRY(internal::int_value((*position)["y"], "position.y"));
     } else {
-        GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
-        if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)
+        GdkSeat* pointer_seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
+        if (GdkDevice* pointer = pointer_seat ? gdk_seat_get_pointer(pointer_seat) : nullptr)
             gdk_window_get_device_position(surface, pointer, &at.x, &at.y, nullptr);
     }
+    // The request arrives from the web process, not inside a GDK event, so GTK has no event to
+    // take the pointer grab from. The page asks from a click in almost every case; a right-button
+    // press on the web view at this moment stands in for it.
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
+    GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
+    trigger->button.window = GDK_WINDOW(g_object_ref(surface));
+    trigger->button.button = 3;
+    trigger->button.time = GDK_CURRENT_TIME;
+    trigger->button.x = at.x;
+    trigger->button.y = at.y;
+    if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)
+        gdk_event_set_device(trigger, pointer);
     GtkWidget* shown = new_popup_menu(app, menu);
     gtk_menu_attach_to_widget(GTK_MENU(shown), GTK_WIDGET(window->view), nullptr);
     // A popup menu lives until it closes; it is freed after the chosen item has been activated.
@@ -607,7 +625,8 @@ Result<Json> popup(AppHandle& app, const Invocation& call)
             },
             g_object_ref(closed));
     }), nullptr);
-    gtk_menu_popup_at_rect(GTK_MENU(shown), surface, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    gtk_menu_popup_at_rect(GTK_MENU(shown), surface, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
+    gdk_event_free(trigger);
     return Json(nullptr);
 }
 
@@ -770,8 +789,7 @@ Plugin menu_plugin()
             auto container = TRY(container_arg(app, call.args));
             auto position = TRY(internal::index_arg(call.args, "position"));
             if (position >= container->children.size())
-                return std::unexpected("position: " + std::to_string(position) + " is past the end of the menu ("
-                                       + std::to_string(container->children.size()) + " items)");
+                return std::unexpected(past_the_end(position, *container));
             auto removed = container->children[position];
             container->children.erase(container->children.begin() + static_cast<std::ptrdiff_t>(position));
             refresh_items(menu_state(app), app.inner(), container);
