@@ -1,6 +1,7 @@
 import crypto from 'node:crypto';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { api, signUp, type TestUser } from './helpers';
+import { withDb } from './db';
 
 // Venusaur V (holo only) and Pikachu of Base Set, so that bundle lines show two items.
 const VENUSAUR = 'swsh3.5-1';
@@ -190,6 +191,21 @@ describe('editing, closing and deleting', () => {
     for (const token of [seller.token, buyer.token]) expect((await api(`/v1/offers/${offer.id}`, { token })).status).toBe(404);
     expect((await api(`/v1/offers/${offer.id}`, { method: 'DELETE', token: seller.token })).status).toBe(404);
     expect((await patch(`/v1/offers/${offer.id}`, seller, { amount: 1 })).status).toBe(404);
+  });
+});
+
+describe('offers hidden by moderation', () => {
+  it('exist only for their seller, who finds them in the closed tab', async () => {
+    const user = await signUp();
+    const offer = (await post('/v1/offers', user, offerBody(await copy(user, 1), { title: `Hidden ${crypto.randomUUID()}` }))).body;
+    // No moderation route exists here yet, so the test hides the offer the way moderation will.
+    await withDb((db) => db.updateTable('offers').set({ status: 'hidden' }).where('id', '=', offer.id).execute());
+    expect((await api(`/v1/offers/${offer.id}`, { token: user.token })).body.status).toBe('hidden');
+    for (const token of [buyer.token, undefined]) expect((await api(`/v1/offers/${offer.id}`, { token })).body.error.code).toBe('not_found');
+    expect((await api(`/v1/offers/${offer.id}`, { method: 'DELETE', token: buyer.token })).status).toBe(404);
+    expect((await api(`/v1/offers?q=${encodeURIComponent(offer.title)}`)).body.items).toEqual([]);
+    const closed = await api('/v1/me/offers?tab=closed', { token: user.token });
+    expect(closed.body.items.map((o: { id: string }) => o.id)).toEqual([offer.id]);
   });
 });
 
