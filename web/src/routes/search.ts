@@ -4,7 +4,10 @@ import { z } from "zod";
 import { isSafeRedirect } from "@/lib/paths";
 
 const opt = <T extends z.ZodType>(schema: T) => schema.optional().catch(undefined);
-const text = (max = 200) => opt(z.string().max(max));
+// The router reads each search value as JSON when it can, so `?q=151` arrives as the number 151
+// and `?fb=true` as a boolean; a text field takes them back as the text the address shows.
+const asText = (value: unknown) => (typeof value === "number" || typeof value === "boolean" ? String(value) : value);
+const text = (max = 200) => opt(z.preprocess(asText, z.string().max(max)));
 const int = (min: number, max: number) => opt(z.coerce.number().int().min(min).max(max));
 
 export const redirectParam = opt(z.string().refine(isSafeRedirect, "redirect must start with /"));
