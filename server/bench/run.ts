@@ -1,6 +1,7 @@
 import fs from 'node:fs';
 import autocannon from 'autocannon';
 import { startServer } from '../test/server';
+import { seedConversations } from './social';
 
 // Latency of the catalogue and session routes beside a route that does no work, measured in
 // the same run at a fixed rate so that the figures compare the server's work, not the machine.
@@ -35,7 +36,7 @@ async function measure(name: string, url: string, requests: autocannon.Request[]
   return { name, p50: percentile(times, 50), p99: percentile(times, 99), rps: result.requests.average, errors };
 }
 
-const server = await startServer({ LOG_LEVEL: 'warn', QUORVEL_MAIL_LIMIT: '1000' });
+const server = await startServer({ LOG_LEVEL: 'warn', QUORVEL_MAIL_LIMIT: '1000', QUORVEL_SIGNIN_LIMIT: '1000' });
 try {
   const signUp = await fetch(`${server.url}/v1/auth/sign-up/email`, {
     method: 'POST',
@@ -59,6 +60,11 @@ try {
     ]),
   );
   results.push(await measure('GET /v1/me', server.url, [{ method: 'GET', path: '/v1/me', headers: auth }]));
+  const chat = await seedConversations(server, token);
+  results.push(await measure('GET /v1/conversations', server.url, [{ method: 'GET', path: '/v1/conversations?limit=30', headers: auth }]));
+  results.push(await measure('GET conversation messages', server.url, [{ method: 'GET', path: `/v1/conversations/${chat.conversationId}/messages?limit=50`, headers: auth }]));
+  results.push(await measure('GET .../unread-count', server.url, [{ method: 'GET', path: '/v1/conversations/unread-count', headers: auth }]));
+  results.push(await measure('GET /v1/badges', server.url, [{ method: 'GET', path: '/v1/badges', headers: auth }]));
 
   const base = results[0].p50;
   console.log(`rate ${RATE} req/s for ${DURATION_S} s each, 10 connections, loopback, autocannon`);

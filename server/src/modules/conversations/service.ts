@@ -3,7 +3,6 @@ import type { DB } from '../../db/database';
 import type { Database, MessageTable } from '../../db/schema';
 import type { EventBus } from '../realtime/bus';
 import { json } from '../../http/util';
-import { readSettings } from '../me/service';
 
 // A mute without an end is stored as this far-future time, so that "muted now" is one
 // comparison; answers show it as `mutedUntil: null` with `muted: true`.
@@ -112,11 +111,11 @@ export async function conversationViews(db: DB, bus: EventBus, userId: string, r
     ])).execute(),
     db.selectFrom('sessions').select((eb) => ['user_id', eb.fn.max('last_used_at').as('last')]).where('user_id', 'in', otherIds).groupBy('user_id').execute(),
   ]);
-  const settings = new Map(await Promise.all(otherIds.map(async (id) => [id, await readSettings(db, id, 'chat')] as const)));
+  const settings = await chatPrivacy(db, otherIds);
   const now = new Date().toISOString();
   return rows.map((r) => {
     const other = others.find((o) => o.conversation_id === r.id);
-    const chat = settings.get(r.other_id) ?? {};
+    const chat = settings.get(r.other_id) ?? { readReceipts: true, showPresence: true };
     const blockedByMe = blocks.some((b) => b.user_id === userId && b.blocked_user_id === r.other_id);
     const blockedMe = blocks.some((b) => b.user_id === r.other_id && b.blocked_user_id === userId);
     const receipts = chat.readReceipts !== false;
@@ -153,6 +152,18 @@ export async function conversationViews(db: DB, bus: EventBus, userId: string, r
   });
 }
 export type ConversationView = Awaited<ReturnType<typeof conversationViews>>[number];
+
+/**
+ * Whether each user shares read receipts and presence, read for a whole page of conversations
+ * in one query. Both are on unless the user turned them off.
+ */
+async function chatPrivacy(db: DB, userIds: string[]): Promise<Map<string, { readReceipts: boolean; showPresence: boolean }>> {
+  const rows = await db.selectFrom('user_settings').select(['user_id', 'value']).where('kind', '=', 'chat').where('user_id', 'in', userIds).execute();
+  return new Map(rows.map((r) => {
+    const value = json<Record<string, unknown>>(r.value, {});
+    return [r.user_id, { readReceipts: value.readReceipts !== false, showPresence: value.showPresence !== false }];
+  }));
+}
 
 export async function blockedBetween(db: DB, a: string, b: string): Promise<boolean> {
   const row = await db
