@@ -250,6 +250,7 @@ TEST(ShellTray, PropertiesMenuAndClicks)
             { "new", { { "tooltip", 5 } }, "tooltip: expected a string or null" },
             { "new", { { "icon", menu["rid"] } }, "resource " + menu["rid"].dump() + " is not an image" },
             { "new", { { "iconPath", "/x.png" } }, "unknown tray option iconPath" },
+            { "new", { { "tempDirPath", "tmp" } }, "tempDirPath: tmp is not absolute" },
             { "set_temp_dir_path", { { "rid", rid }, { "path", "tmp" } }, "path: tmp is not absolute" },
             { "set_menu", { { "rid", rid }, { "menu", image["rid"] } }, "resource " + image["rid"].dump() + " is not a menu or menu item" },
             { "set_visible", { { "rid", image["rid"] }, { "visible", true } }, "resource " + image["rid"].dump() + " is not a tray icon" },

@@ -160,11 +160,11 @@ Result<std::shared_ptr<MenuNode>> menu_arg(AppHandle& app, const Json& args)
     return menu;
 }
 
-Result<std::optional<std::string>> temp_dir_arg(const Json& args)
+Result<std::optional<std::string>> temp_dir_arg(const Json& args, const std::string& key)
 {
-    auto path = TRY(internal::optional_text_arg(args, "path"));
+    auto path = TRY(internal::optional_text_arg(args, key));
     if (path && !std::filesystem::path(*path).is_absolute())
-        return std::unexpected("path: " + *path + " is not absolute");
+        return std::unexpected(key + ": " + *path + " is not absolute");
     return path;
 }
 
@@ -208,8 +208,7 @@ Result<Json> create(AppHandle& app, const Invocation& call)
     bool visible = call.args.contains("visible") ? TRY(internal::bool_arg(call.args, "visible")) : true;
     bool on_left = call.args.contains("menuOnLeftClick") ? TRY(internal::bool_arg(call.args, "menuOnLeftClick")) : false;
     bool as_template = call.args.contains("iconAsTemplate") ? TRY(internal::bool_arg(call.args, "iconAsTemplate")) : false;
-    Json temp_dir_args { { "path", call.args.value("tempDirPath", Json()) } };
-    auto temp_dir = TRY(temp_dir_arg(temp_dir_args));
+    auto temp_dir = TRY(temp_dir_arg(call.args, "tempDirPath"));
     while (id.empty() || state.trays.contains(id))
         id = "tray-" + std::to_string(state.next_tray++);
 
@@ -320,7 +319,7 @@ Plugin tray_plugin()
         // GtkStatusIcon hands its pixels to the panel directly and writes no files, so the
         // directory is only kept (and checked) for callers that read it back.
         setter("set_temp_dir_path", [](AppHandle&, Tray& tray, const Json& args) -> Result<void> {
-            tray.temp_dir = TRY(temp_dir_arg(args));
+            tray.temp_dir = TRY(temp_dir_arg(args, "path"));
             return {};
         }),
         setter("set_title", [](AppHandle& app, Tray& tray, const Json& args) -> Result<void> {
