@@ -45,6 +45,7 @@ export const supportPromptBody = z.strictObject({ action: z.enum(SUPPORT_PROMPT_
 
 export const CONVERSATION_FILTERS = ['all', 'unread', 'buying', 'selling', 'trades', 'archived'] as const;
 export const MESSAGE_MAX_LENGTH = 4000;
+/** The page size the chat screens ask for; the server's default is the usual 30. */
 export const MESSAGE_PAGE_LIMIT = 50;
 export const MAX_CARDS_PER_MESSAGE = 20;
 export const MUTE_DURATIONS = ['1h', '8h', '24h', '7d', 'forever'] as const;
@@ -71,7 +72,7 @@ export const messageListQuery = z
     after: messageRef.optional(),
     cursor: messageRef.optional(),
     changedSince: isoTime.optional(),
-    limit: z.coerce.number().int().min(1).max(100).default(MESSAGE_PAGE_LIMIT),
+    limit: z.coerce.number().int().min(1).max(100).default(DEFAULT_PAGE_LIMIT),
   })
   .refine((q) => !(q.after && (q.before || q.cursor)), { message: 'after cannot be combined with before', path: ['after'] })
   .refine((q) => !q.changedSince || q.after, { message: 'changedSince needs after', path: ['changedSince'] });
