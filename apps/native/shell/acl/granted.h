@@ -34,6 +34,8 @@ public:
     // `bridge_name` is "plugin:NAME|COMMAND".
     [[nodiscard]] Result<void> check(const Caller& caller, std::string_view bridge_name, const nlohmann::ordered_json& args) const;
     bool allows(std::string_view bridge_name) const { return m_commands.contains(std::string(bridge_name)); }
+    // Every granted bridge name, "plugin:NAME|COMMAND", in name order.
+    const std::set<std::string, std::less<>>& commands() const { return m_commands; }
     const std::string& window_label() const { return m_window_label; }
 
 private:

@@ -284,6 +284,14 @@ Plugin window_plugin()
         window_query("is_enabled", [](WindowState& w) { return Json(gtk_widget_is_sensitive(GTK_WIDGET(w.window)) != 0); }),
         window_query("scale_factor", [](WindowState& w) { return Json(scale_of(w)); }),
         window_query("theme", [](WindowState& w) { return Json(is_dark(w) ? "dark" : "light"); }),
+        // Android activities and iOS scenes have no counterpart in a desktop window; the page
+        // learns that plainly instead of getting an invented name.
+        query("activity_name", [](AppHandle&, const Invocation&) -> Result<Json> {
+            return std::unexpected(std::string("activity_name is only available on Android"));
+        }),
+        query("scene_identifier", [](AppHandle&, const Invocation&) -> Result<Json> {
+            return std::unexpected(std::string("scene_identifier is only available on iOS"));
+        }),
         window_query("inner_size", [](WindowState& w) {
             GtkAllocation area {};
             gtk_widget_get_allocation(GTK_WIDGET(w.view), &area);

@@ -1,6 +1,10 @@
 #include "context.h"
 
+#include "builtins/builtins.h"
+
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -61,6 +65,28 @@ TEST(Configuration, GrantedCommands)
     EXPECT_TRUE(granted.check(page, "plugin:opener|open_url", { { "url", "mailto:help@quorvel.app" } }));
     EXPECT_FALSE(granted.check(page, "plugin:opener|open_url", { { "url", "file:///home" } }));
     EXPECT_FALSE(granted.check(page, "plugin:opener|open_url", { { "url", "javascript:alert(1)" } }));
+}
+
+// A granted command of the shell's own plugins that has no handler would answer "not found"
+// to a page that is allowed to call it.
+TEST(Configuration, EveryGrantedBuiltInCommandHasAHandler)
+{
+    std::set<std::string> handled;
+    for (auto const& plugin : shell::builtins::plugins())
+        for (auto const& command : plugin.commands)
+            handled.insert("plugin:" + plugin.name + "|" + command.name);
+    const std::set<std::string> built_in { "app", "path", "resources", "image", "menu", "tray", "webview", "window" };
+    int checked = 0;
+    auto const granted = granted_commands();
+    for (auto const& name : granted.commands()) {
+        auto parts = shell::parse_bridge_name(name);
+        ASSERT_TRUE(parts) << name;
+        if (!built_in.contains(parts->plugin))
+            continue;
+        ++checked;
+        EXPECT_TRUE(handled.contains(name)) << name << " is granted but has no handler";
+    }
+    EXPECT_GT(checked, 80); // the loop above must not pass by checking nothing
 }
 
 TEST(Configuration, MainWindow)
