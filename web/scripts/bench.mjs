@@ -12,7 +12,7 @@ const root = join(web, process.argv[2] ?? "dist-native");
 const html = await readFile(join(root, "index.html"), "utf8");
 const preloads = [...html.matchAll(/<link rel="modulepreload" href="([^"]+)"/g)].map((m) => m[1]);
 const css = [...html.matchAll(/<link rel="stylesheet" href="([^"]+)"/g)].map((m) => m[1]);
-const state = /"preloads":(\[[^\]]*\])/.exec(html);
+const state = /preloads:(?:\$R\[\d+\]=)?(\[[^\]]*\])/.exec(html);
 const rootModules = state ? JSON.parse(state[1].replace(/\\u003c/g, "<")) : preloads;
 
 async function gz(paths) {

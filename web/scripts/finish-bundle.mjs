@@ -1,11 +1,11 @@
-// Completes the bundle tree after `vite build`: the bootstrap page, the offline page, the bundle
-// marker, the web manifest, robots.txt and the brand files; then checks the tree's rules.
+// Completes the bundle tree after `vite build`, which prerendered the bootstrap page: the page's
+// first-screen preloads, the offline page, the bundle marker, the web manifest, robots.txt and
+// the brand files; then checks the tree's rules.
 import { readFile, writeFile, readdir, rm } from "node:fs/promises";
 import { existsSync } from "node:fs";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { writeBrand } from "./brand.mjs";
-import { fallbackRootState } from "./root-state.mjs";
 
 const web = join(dirname(fileURLToPath(import.meta.url)), "..");
 const out = join(web, process.env.QUORVEL_WEB_OUT || "dist-native");
@@ -17,6 +17,7 @@ export const APP_VERSION = pkg.version;
 export const BUNDLE_VERSION = `${pkg.version}+local`;
 const DESCRIPTION = "Track your Pokémon TCG collection and trade with collectors near you.";
 const ASSET_NAME = /^[A-Za-z0-9_.-]+-[A-Za-z0-9_-]{8}\.(js|css|wasm|woff2)$/;
+const json = (value) => JSON.stringify(value).replace(/</g, "\\u003c");
 
 const manifest = JSON.parse(await readFile(join(out, ".vite", "manifest.json"), "utf8"));
 const entryKey = Object.keys(manifest).find((k) => manifest[k].isEntry);
@@ -29,65 +30,50 @@ function staticClosure(key, seen = new Set()) {
   for (const dep of manifest[key].imports ?? []) staticClosure(dep, seen);
   return seen;
 }
-const rootKeys = [...staticClosure(entryKey)];
-const rootModules = rootKeys.map((k) => `/${manifest[k].file}`);
+
+// The bootstrap page is the root route prerendered by the router framework during `vite build`.
+// It preloads what the root route needs; the module of the `/` page is added here, after those,
+// because in single-page mode only the root route is rendered ahead of time and the first
+// screen of most starts is that page.
+const page = await readFile(join(out, "index.html"), "utf8");
+const rootModules = [...staticClosure(entryKey)].map((k) => `/${manifest[k].file}`);
 const landingKey = Object.keys(manifest).find((k) => /features\/landing\/landing-page\.tsx$/.test(k));
-const landingModules = landingKey ? [...staticClosure(landingKey)].map((k) => `/${manifest[k].file}`).filter((f) => !rootModules.includes(f)) : [];
-const styles = [...new Set(rootKeys.flatMap((k) => manifest[k].css ?? []))];
-const stylesheet = styles.find((f) => /\/styles-/.test(f));
-if (!stylesheet) throw new Error("main stylesheet missing");
+if (!landingKey) throw new Error("the landing page module is missing from the build");
+const preloaded = new Set([...page.matchAll(/<link rel="modulepreload" href="([^"]+)"/g)].map((m) => m[1]));
+const landingModules = [...staticClosure(landingKey)].map((k) => `/${manifest[k].file}`).filter((f) => !preloaded.has(f) && !rootModules.includes(f));
+const lastPreload = /<link rel="modulepreload"[^>]*\/>(?![\s\S]*<link rel="modulepreload")/.exec(page);
+if (!lastPreload) throw new Error("the prerendered page has no module preloads");
+const at = lastPreload.index + lastPreload[0].length;
+const html = page.slice(0, at) + landingModules.map((href) => `<link rel="modulepreload" href="${href}" fetchPriority="low"/>`).join("") + page.slice(at);
+checkBootstrapPage(html, rootModules[0]);
+await writeFile(join(out, "index.html"), html);
 
-const bootstrap = async (name) => (await readFile(join(web, "bootstrap", name), "utf8")).trim();
-const json = (value) => JSON.stringify(value).replace(/</g, "\\u003c");
-const attr = (s) => s.replace(/&/g, "&amp;").replace(/"/g, "&quot;");
-
-function preconnects() {
-  let origin;
-  try {
-    const url = new URL(apiOrigin);
-    if (url.protocol !== "https:" && url.protocol !== "http:") return "";
-    origin = url.origin;
-  } catch {
-    return "";
-  }
-  return `<link rel="preconnect" href="${attr(origin)}"/><link rel="preconnect" href="${attr(origin)}" crossorigin="use-credentials"/>`;
+/** The order of the page's parts that the program and the boot sequence rely on. */
+function checkBootstrapPage(text, mainModule) {
+  const fail = (why) => {
+    throw new Error(`bootstrap page: ${why}`);
+  };
+  if (text.includes("\n")) fail("must be one line");
+  if (!text.startsWith('<!DOCTYPE html><html lang="en">')) fail('must start with <html lang="en">');
+  const head = text.slice(0, text.indexOf("</head>"));
+  const body = text.slice(text.indexOf("<body>"), text.indexOf("</body>"));
+  const scripts = (part) => [...part.matchAll(/<script([^>]*)>([\s\S]*?)<\/script>/g)].map((m) => ({ attrs: m[1], text: m[2] }));
+  const inHead = scripts(head);
+  if (inHead.length !== (native ? 3 : 2) || inHead.some((s) => /\bsrc=/.test(s.attrs))) fail(`head must end in ${native ? 3 : 2} inline scripts`);
+  if (inHead.at(-1).text !== `window.__QUORVEL__=${json({ apiUrl: apiOrigin, build: null })}`) fail("runtime configuration script differs");
+  const inBody = scripts(body);
+  const roles = [
+    (s) => /\bdata-tsr-stream-part\b/.test(s.attrs),
+    (s) => s.attrs.includes(`src="${mainModule}"`) && /\btype="module"/.test(s.attrs) && /\basync\b/.test(s.attrs),
+    (s) => s.text.includes("/*$tsr-stream-boundary*/"),
+    (s) => s.text.includes("$_TSR.e()"),
+  ];
+  if (inBody.length !== roles.length || !roles.every((role, i) => role(inBody[i]))) fail("body must hold the stream data, main module, boundary and end scripts in order");
+  if (body.replace(/<script[\s\S]*?<\/script>/g, "") !== "<body>") fail("body must hold no markup");
+  const firstPreload = /<link rel="modulepreload" href="([^"]+)"/.exec(head);
+  if (firstPreload?.[1] !== mainModule) fail("the main module must be preloaded first");
 }
 
-const rootState = fallbackRootState({ preload: rootModules, mainModule: rootModules[0], now: Date.now() });
-const viewport = native
-  ? "width=device-width, initial-scale=1, maximum-scale=1, user-scalable=no, viewport-fit=cover"
-  : "width=device-width, initial-scale=1, viewport-fit=cover";
-
-const head = [
-  `<meta charset="utf-8"/>`,
-  `<meta name="viewport" content="${viewport}"/>`,
-  `<link rel="stylesheet" href="/${stylesheet}"/>`,
-  `<meta name="theme-color" media="(prefers-color-scheme: light)" content="#ffffff"/>`,
-  `<meta name="theme-color" media="(prefers-color-scheme: dark)" content="#09090b"/>`,
-  `<title>Quorvel</title>`,
-  `<meta name="description" content="${attr(DESCRIPTION)}"/>`,
-  `<meta name="mobile-web-app-capable" content="yes"/>`,
-  `<meta name="apple-mobile-web-app-capable" content="yes"/>`,
-  `<meta name="apple-mobile-web-app-title" content="Quorvel"/>`,
-  `<meta name="apple-mobile-web-app-status-bar-style" content="default"/>`,
-  ...[...rootModules, ...landingModules].map((href) => `<link rel="modulepreload" href="${href}"/>`),
-  preconnects(),
-  `<link rel="icon" href="/favicon.ico" sizes="32x32"/>`,
-  `<link rel="icon" href="/brand/quorvel-favicon.svg" type="image/svg+xml"/>`,
-  `<link rel="apple-touch-icon" href="/icons/apple-touch-icon.png"/>`,
-  native ? `<script>${await bootstrap("boot-diagnostics.js")}</script>` : "",
-  `<script>${await bootstrap("theme.js")}</script>`,
-  `<script>window.__QUORVEL__=${json({ apiUrl: apiOrigin, build: null })}</script>`,
-].join("");
-
-const body = [
-  `<script data-tsr-stream-part>${(await bootstrap("stream-data.js")).replace("__ROOT_STATE__", () => json(rootState))}</script>`,
-  `<script type="module" async src="${rootModules[0]}"></script>`,
-  `<script>/*$tsr-stream-boundary*/document.currentScript.remove()</script>`,
-  `<script>self.$_TSR&&($_TSR.queries.close(),$_TSR.e());document.currentScript.remove()</script>`,
-].join("");
-
-await writeFile(join(out, "index.html"), `<!DOCTYPE html><html lang="en"><head>${head}</head><body>${body}</body></html>`);
 await writeFile(join(out, "offline.html"), await readFile(join(web, "bootstrap", "offline.html"), "utf8"));
 
 const now = new Date();
@@ -117,6 +103,7 @@ await writeFile(join(out, "manifest.json"), JSON.stringify({
 await writeFile(join(out, "robots.txt"), "User-agent: *\nDisallow:\n");
 await writeBrand(out);
 await rm(join(out, ".vite"), { recursive: true, force: true });
+await rm(`${out}.server`, { recursive: true, force: true });
 
 // The native side and OTA tooling rely on these; a build that breaks them must fail here.
 const assets = await readdir(join(out, "assets"));

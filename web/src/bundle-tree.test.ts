@@ -2,6 +2,7 @@
 import { execFileSync } from "node:child_process";
 import { existsSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
+import { createContext, runInContext } from "node:vm";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 const web = resolve(import.meta.dirname, "..");
@@ -40,16 +41,20 @@ describe("bundle tree", () => {
   });
 
   it("orders the bootstrap page's head as the native side expects", () => {
-    expect(html.startsWith('<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"/><meta name="viewport" content="width=device-width, initial-scale=1, maximum-scale=1, user-scalable=no, viewport-fit=cover"/><link rel="stylesheet" href="/assets/styles-')).toBe(true);
+    expect(html).toMatch(/^<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"\/><meta name="viewport" content="width=device-width, initial-scale=1, maximum-scale=1, user-scalable=no, viewport-fit=cover"\/><link rel="stylesheet" href="\/assets\/styles-[A-Za-z0-9_-]{8}\.css"/i);
     expect(html).not.toContain("\n");
     const head = html.slice(0, html.indexOf("</head>"));
-    const order = ['rel="stylesheet"', 'content="#ffffff"', 'content="#09090b"', "<title>Quorvel</title>", 'name="description"', 'name="mobile-web-app-capable"', 'rel="modulepreload"', 'rel="preconnect" href="https://api.example.test"/>', 'crossorigin="use-credentials"', 'href="/favicon.ico" sizes="32x32"', 'href="/brand/quorvel-favicon.svg" type="image/svg+xml"', 'rel="apple-touch-icon"', "<script>"];
+    const order = ['rel="stylesheet"', 'content="#ffffff"', 'content="#09090b"', "<title>Quorvel</title>", 'name="description"', 'name="mobile-web-app-capable"', 'name="apple-mobile-web-app-status-bar-style"', 'rel="modulepreload"', 'rel="preconnect" href="https://api.example.test"/>', 'crossorigin="use-credentials"', 'href="/favicon.ico" sizes="32x32"', 'href="/brand/quorvel-favicon.svg" type="image/svg+xml"', 'rel="apple-touch-icon"', "<script>"];
     const positions = order.map((part) => head.indexOf(part));
     expect(positions.every((p) => p >= 0)).toBe(true);
     expect([...positions].sort((a, b) => a - b)).toEqual(positions);
+    // Nothing but the inline scripts follows the icons.
+    expect(head.slice(head.indexOf('rel="apple-touch-icon"')).replace(/<script>[\s\S]*?<\/script>/g, "")).toMatch(/^rel="apple-touch-icon" href="\/icons\/apple-touch-icon.png"\/>$/);
     const preloads = [...head.matchAll(/rel="modulepreload" href="([^"]+)"/g)].map((m) => m[1]);
     expect(preloads[0]).toMatch(/^\/assets\/index-[A-Za-z0-9_-]{8}\.js$/);
     expect(preloads.at(-1)).toMatch(/^\/assets\/landing-page-/);
+    expect(new Set(preloads).size).toBe(preloads.length);
+    for (const href of preloads) expect(existsSync(join(out, href))).toBe(true);
   });
 
   it("carries six inline scripts: three in the head, the stream scripts around the main module in the body", () => {
@@ -62,15 +67,55 @@ describe("bundle tree", () => {
     expect(stream!.attrs).toContain("data-tsr-stream-part");
     expect(boundary!.text).toContain("/*$tsr-stream-boundary*/");
     expect(end!.text).toContain("$_TSR.e()");
-    const body = html.slice(html.indexOf("<body>"));
-    expect(body.indexOf("data-tsr-stream-part")).toBeLessThan(body.indexOf('type="module" async src="/assets/index-'));
-    expect(body.indexOf('type="module" async')).toBeLessThan(body.indexOf("$tsr-stream-boundary"));
-    // The prerendered root state is the signed-out root with the built-in meta record.
-    const state = /router:(\{.*\}),p:/.exec(stream!.text);
-    expect(state).not.toBeNull();
-    const root = JSON.parse(state![1]!).matches[0].__beforeLoadContext;
-    expect(root).toMatchObject({ theme: "system", me: null, restriction: null, meta: { fallback: true, currency: "PHP", edition: "ph", fx: { perUsd: { USD: 1 } } } });
+    const body = html.slice(html.indexOf("<body>"), html.indexOf("</body>"));
+    expect(body.replace(/<script[\s\S]*?<\/script>/g, "")).toBe("<body>");
+    const parts = [...body.matchAll(/<script([^>]*)>/g)].map((m) => m[1]);
+    expect(parts).toHaveLength(4);
+    expect(parts[0]).toContain("data-tsr-stream-part");
+    expect(parts[1]).toMatch(/^ type="module" async(="")? src="\/assets\/index-[A-Za-z0-9_-]{8}\.js"$/);
+  });
+
+  it("prerenders the signed-out root state in the router's stream, which ends once hydrated and closed", async () => {
+    const [, , , stream, boundary, end] = inlineScripts(html);
+    const removed: string[] = [];
+    const script = (name: string) => ({ previousElementSibling: null, remove: () => removed.push(name) });
+    const page: Record<string, unknown> & { document: { currentScript: unknown } } = { ReadableStream, document: { currentScript: null } };
+    page.self = page;
+    createContext(page);
+    for (const [name, part] of [["stream", stream], ["boundary", boundary]] as const) {
+      page.document.currentScript = script(name);
+      runInContext(part!.text, page);
+    }
+    const tsr = page.$_TSR as { router: Dehydrated; h(): void };
+    type Dehydrated = { manifest: { routes: Record<string, { preloads: string[]; scripts: Array<{ attrs: Record<string, unknown> }> }> }; matches: Array<Record<string, unknown>>; dehydratedData: { query: { initial?: unknown; stream: ReadableStream } } };
+    const { manifest, matches, dehydratedData } = tsr.router;
+
+    // One match, the root route, rendered ahead of time with the context computed without a session.
+    expect(matches).toHaveLength(1);
+    expect(matches[0]).toMatchObject({ s: "success", ssr: true, u: expect.any(Number) });
+    const root = matches[0]!.b as { meta: { editionFeatures: Record<string, boolean> } };
+    expect(root).toMatchObject({ theme: "system", me: null, restriction: null, meta: { fallback: true, currency: "PHP", edition: "ph", locales: ["en", "de", "tl", "fr", "es", "it", "pt"], catalogLangs: ["en", "ja"], fx: { date: null, perUsd: { USD: 1 } }, freshness: { catalog: { lastSuccessAt: null, stale: true } } } });
     expect(Object.values(root.meta.editionFeatures)).toEqual(Array(9).fill(true));
+
+    // The root route's module list is the head's preloads without the `/` page's modules.
+    const headPreloads = [...html.matchAll(/rel="modulepreload" href="([^"]+)"/g)].map((m) => m[1]);
+    const rootRoute = manifest.routes.__root__!;
+    expect(headPreloads.slice(0, rootRoute.preloads.length)).toEqual(rootRoute.preloads);
+    expect(rootRoute.scripts).toEqual([{ attrs: { type: "module", async: true, src: rootRoute.preloads[0] } }]);
+
+    // The data cache travels as a stream that is empty and that the end script closes.
+    expect(dehydratedData.query.initial).toBeUndefined();
+    const reader = dehydratedData.query.stream.getReader();
+    const first = reader.read();
+    page.document.currentScript = script("end");
+    runInContext(end!.text, page);
+    expect(await first).toEqual({ done: true, value: undefined });
+    expect(removed).toEqual(["stream", "boundary", "end"]);
+
+    // The stream state lives until the client has hydrated and the stream has ended.
+    expect(page.$_TSR).toBeDefined();
+    tsr.h();
+    expect(page.$_TSR).toBeUndefined();
   });
 
   it("writes the offline page with its one inline script and no other loads", () => {

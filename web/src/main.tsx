@@ -1,14 +1,14 @@
 import "./lib/zod-config";
 import "./styles.css";
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
-import { QueryClientProvider } from "@tanstack/react-query";
+import { StrictMode, startTransition, use } from "react";
+import { hydrateRoot } from "react-dom/client";
 import { RouterProvider } from "@tanstack/react-router";
-import { createAppRouter, createQueryClient } from "./router";
+import { hydrateStart } from "@tanstack/react-start/client";
 import { loadToken } from "./lib/api/token";
 import { applyTheme, readTheme, watchSystemTheme } from "./lib/theme";
 import { getLocale } from "./paraglide/runtime.js";
 import { normalizeStartAddress } from "./lib/start-address";
+import { reloadPrerenderedRoot } from "./router";
 
 async function start() {
   normalizeStartAddress();
@@ -17,21 +17,21 @@ async function start() {
   watchSystemTheme();
   await loadToken();
 
-  const queryClient = createQueryClient();
-  const router = createAppRouter(queryClient);
-  await router.load();
-  window.$_TSR?.h();
+  // Creates the data cache and the router, restores the prerendered root state, then runs the
+  // root loading step for this user before anything is shown.
+  const loaded = hydrateStart().then(reloadPrerenderedRoot);
+  startTransition(() => {
+    hydrateRoot(
+      document,
+      <StrictMode>
+        <App loaded={loaded} />
+      </StrictMode>,
+    );
+  });
+}
 
-  const container = document.createElement("div");
-  container.id = "app";
-  document.body.appendChild(container);
-  createRoot(container).render(
-    <StrictMode>
-      <QueryClientProvider client={queryClient}>
-        <RouterProvider router={router} />
-      </QueryClientProvider>
-    </StrictMode>,
-  );
+function App({ loaded }: { loaded: ReturnType<typeof reloadPrerenderedRoot> }) {
+  return <RouterProvider router={use(loaded)} />;
 }
 
 void start();

@@ -1,5 +1,6 @@
 import { createRouter } from "@tanstack/react-router";
 import { QueryClient, onlineManager } from "@tanstack/react-query";
+import { setupRouterSsrQueryIntegration } from "@tanstack/react-router-ssr-query";
 import { routeTree } from "./routes/tree";
 import { NotFound, RouteError } from "./features/shell/not-found";
 import { isNativeTarget } from "./lib/native/platform";
@@ -17,6 +18,11 @@ export function createQueryClient(): QueryClient {
   });
 }
 
+export type AppRouter = ReturnType<typeof createAppRouter>;
+
+// The router's own reload, kept where the native build narrows `invalidate` below.
+const fullReload = new WeakMap<object, () => Promise<void>>();
+
 export function createAppRouter(queryClient: QueryClient) {
   const router = createRouter({
     routeTree,
@@ -27,14 +33,37 @@ export function createAppRouter(queryClient: QueryClient) {
     defaultErrorComponent: RouteError,
     defaultNotFoundComponent: NotFound,
   });
+  // The prerendered page carries the data cache as a stream for the client to restore. It is
+  // always empty: answers a build computed without a session must never stand in for a user's.
+  setupRouterSsrQueryIntegration({ router, queryClient, dehydrateOptions: { shouldDehydrateQuery: () => false } });
   if (isNativeTarget) {
     // Reloading route data offline would only replace good screens with error screens.
     const invalidate = router.invalidate.bind(router);
+    fullReload.set(router, () => invalidate());
     router.invalidate = ((options?: Parameters<typeof invalidate>[0]) => {
       const anyError = router.state.matches.some((match) => match.status === "error");
       if (!onlineManager.isOnline() && !anyError) return Promise.resolve();
       return invalidate(options);
     }) as typeof router.invalidate;
   }
+  return router;
+}
+
+/**
+ * The router as the page starts it: with a fresh data cache, both when the bootstrap page is
+ * prerendered and when the client hydrates it.
+ */
+export function getRouter() {
+  return createAppRouter(createQueryClient());
+}
+
+/**
+ * The prerendered root state was computed at build time, without a session, storage or
+ * network. After hydration the client runs the root loading step again for this user, and the
+ * screens below it load with that context; `router` is returned once everything has loaded.
+ * This happens offline too: the session then comes from the answers saved earlier.
+ */
+export async function reloadPrerenderedRoot<R extends AppRouter>(router: R): Promise<R> {
+  await (fullReload.get(router) ?? (() => router.invalidate()))();
   return router;
 }

@@ -25,6 +25,9 @@ export const FALLBACK_META: MetaRecord = {
 };
 
 export async function fetchMeta(): Promise<MetaRecord> {
+  // The prerendered bootstrap page carries the built-in record: a build must neither depend on
+  // nor wait for the API server.
+  if (import.meta.env.SSR) return FALLBACK_META;
   try {
     const meta = unwrap(await api.meta.get<MetaRecord>());
     return meta && typeof meta === "object" ? { ...meta, fallback: false } : FALLBACK_META;

@@ -1,4 +1,4 @@
-import { createRootRouteWithContext, Outlet, redirect, useRouter, useRouterState } from "@tanstack/react-router";
+import { ClientOnly, createRootRouteWithContext, Outlet, redirect, useRouter, useRouterState } from "@tanstack/react-router";
 import type { QueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
 import { loadRootContext, type RootContext } from "@/features/session/session";
@@ -18,6 +18,7 @@ import { NativeOnboarding } from "@/features/onboarding/native-onboarding";
 import { RestrictionNotice } from "@/features/shell/restriction-notice";
 import { AppShell, PublicShell } from "@/features/shell/shells";
 import { NotFound } from "@/features/shell/not-found";
+import { AppDocument, documentHead } from "@/features/shell/document";
 
 export type RouterContext = { queryClient: QueryClient };
 
@@ -29,12 +30,27 @@ export const rootRoute = createRootRouteWithContext<RouterContext>()({
     }
     return root;
   },
-  component: RootLayout,
+  head: documentHead,
+  shellComponent: AppDocument,
+  component: ClientRootLayout,
   notFoundComponent: NotFound,
 });
 
+// The route generator of the build looks for the root route under this name.
+export { rootRoute as Route };
+
 export function useRoot(): RootContext {
   return rootRoute.useRouteContext() as RootContext;
+}
+
+// The layout depends on the stored session, theme and language, which the prerendered page
+// cannot know, so it renders only on the client: its prerendered placeholder is empty.
+function ClientRootLayout() {
+  return (
+    <ClientOnly>
+      <RootLayout />
+    </ClientOnly>
+  );
 }
 
 function RootLayout() {

@@ -25,6 +25,8 @@ export function restrictionFrom(value: unknown): Restriction | null {
 }
 
 export async function fetchSession(): Promise<Session> {
+  // The bootstrap page is prerendered at build time, where no session exists.
+  if (import.meta.env.SSR) return { me: null, restriction: null };
   if (isNativeTarget && !getToken()) return (lastFresh = { me: null, restriction: null });
   const result = await api.me.get<MeRecord>();
   if (!result.error) return (lastFresh = { me: result.data, restriction: null });
