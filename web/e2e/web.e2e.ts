@@ -136,6 +136,43 @@ describe("pages", () => {
     await page.context().close();
   });
 
+  it("hydrates the prerendered page for a signed-in user and leaves no stream state behind", async () => {
+    const { page, errors } = await openPage(browser);
+    await signUp(page);
+    // Every address the router shows on the way, and every script the page's policy refuses.
+    await page.context().addInitScript(() => {
+      const seen: string[] = ((window as unknown as { __addresses: string[] }).__addresses = []);
+      for (const name of ["pushState", "replaceState"] as const) {
+        const original = history[name].bind(history);
+        history[name] = (state, unused, url) => {
+          if (url) seen.push(String(url));
+          return original(state, unused, url);
+        };
+      }
+      const refused: string[] = ((window as unknown as { __refused: string[] }).__refused = []);
+      document.addEventListener("securitypolicyviolation", (e) => refused.push(`${e.violatedDirective} ${e.blockedURI}`));
+    });
+    await page.goto(`${web}/settings`);
+    await page.getByRole("heading", { name: "Settings", exact: true }).waitFor();
+    await page.waitForFunction(() => document.documentElement.dataset.hydrated === "true" && !("$_TSR" in window));
+    const state = await page.evaluate(() => ({
+      streamScripts: document.querySelectorAll("script[data-tsr-stream-part]").length,
+      bodyScripts: [...document.body.querySelectorAll("script")].map((s) => s.getAttribute("src") ?? "inline"),
+      refs: (window as unknown as { $R?: Record<string, unknown> }).$R?.tsr,
+      addresses: (window as unknown as { __addresses: string[] }).__addresses,
+      refused: (window as unknown as { __refused: string[] }).__refused,
+    }));
+    expect(state.streamScripts).toBe(0);
+    expect(state.bodyScripts.every((src) => /^\/assets\/index-/.test(src))).toBe(true);
+    expect(state.refs).toBeUndefined();
+    // The session is read before any screen loads, so the page never passes through sign-in.
+    expect(state.addresses.filter((url) => url.includes("sign-in"))).toEqual([]);
+    expect(new URL(page.url()).pathname).toBe("/settings");
+    expect(state.refused).toEqual([]);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
   it("switches the interface to German, reloading the current address", async () => {
     const { page } = await openPage(browser);
     await signUp(page);
