@@ -9,5 +9,4 @@ interface QuorvelShell {
 interface Window {
   __QUORVEL_SHELL__?: QuorvelShell;
   __QUORVEL__?: { apiUrl: string; build: string | null };
-  $_TSR?: { h(): void; e(): void; router?: unknown };
 }
