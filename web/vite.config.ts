@@ -21,6 +21,9 @@ const namedModules: Array<[string, RegExp, number]> = [
   ["platform", /src\/lib\/native\/platform\.ts$/, 30],
   ["native-plugin", /src\/lib\/native\/native-plugin\.ts$/, 20],
   ["ota", /src\/lib\/native\/ota\.ts$/, 10],
+  // zod and the setting that keeps it from probing for eval (which the page's policy refuses)
+  // share one module, so the setting is made before any other module builds a schema.
+  ["zod", /node_modules\/zod\/|src\/lib\/zod-config\.ts$/, 5],
 ];
 
 export default defineConfig({

@@ -3,12 +3,12 @@ import "./styles.css";
 import { StrictMode, startTransition, use } from "react";
 import { hydrateRoot } from "react-dom/client";
 import { RouterProvider } from "@tanstack/react-router";
-import { hydrateStart } from "@tanstack/react-start/client";
+import { hydrate } from "@tanstack/router-core/ssr/client";
 import { loadToken } from "./lib/api/token";
 import { applyTheme, readTheme, watchSystemTheme } from "./lib/theme";
 import { getLocale } from "./paraglide/runtime.js";
 import { normalizeStartAddress } from "./lib/start-address";
-import { reloadPrerenderedRoot } from "./router";
+import { getRouter, reloadPrerenderedRoot, type AppRouter } from "./router";
 
 async function start() {
   normalizeStartAddress();
@@ -17,9 +17,7 @@ async function start() {
   watchSystemTheme();
   await loadToken();
 
-  // Creates the data cache and the router, restores the prerendered root state, then runs the
-  // root loading step for this user before anything is shown.
-  const loaded = hydrateStart().then(reloadPrerenderedRoot);
+  const loaded = hydrateRouter();
   startTransition(() => {
     hydrateRoot(
       document,
@@ -30,7 +28,24 @@ async function start() {
   });
 }
 
-function App({ loaded }: { loaded: ReturnType<typeof reloadPrerenderedRoot> }) {
+/**
+ * Creates the data cache and the router, restores the prerendered root state from the page's
+ * stream, and runs the root loading step for this user before anything is shown. The router's
+ * own hydration is used rather than the framework's client start: that one also brings the
+ * client of server functions, which a bundle served from files can never call.
+ */
+async function hydrateRouter(): Promise<AppRouter> {
+  const router = getRouter();
+  await hydrate(router);
+  try {
+    await reloadPrerenderedRoot(router);
+  } finally {
+    window.$_TSR?.h();
+  }
+  return router;
+}
+
+function App({ loaded }: { loaded: Promise<AppRouter> }) {
   return <RouterProvider router={use(loaded)} />;
 }
 
