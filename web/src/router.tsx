@@ -20,7 +20,7 @@ export function createQueryClient(): QueryClient {
 
 export type AppRouter = ReturnType<typeof createAppRouter>;
 
-// The router's own reload, kept where the native build narrows `invalidate` below.
+// The router's own reload, kept because the native build narrows `invalidate` below.
 const fullReload = new WeakMap<object, () => Promise<void>>();
 
 export function createAppRouter(queryClient: QueryClient) {
@@ -36,10 +36,10 @@ export function createAppRouter(queryClient: QueryClient) {
   // The prerendered page carries the data cache as a stream for the client to restore. It is
   // always empty: answers a build computed without a session must never stand in for a user's.
   setupRouterSsrQueryIntegration({ router, queryClient, dehydrateOptions: { shouldDehydrateQuery: () => false } });
+  const invalidate = router.invalidate.bind(router);
+  fullReload.set(router, () => invalidate());
   if (isNativeTarget) {
     // Reloading route data offline would only replace good screens with error screens.
-    const invalidate = router.invalidate.bind(router);
-    fullReload.set(router, () => invalidate());
     router.invalidate = ((options?: Parameters<typeof invalidate>[0]) => {
       const anyError = router.state.matches.some((match) => match.status === "error");
       if (!onlineManager.isOnline() && !anyError) return Promise.resolve();
@@ -64,6 +64,6 @@ export function getRouter() {
  * This happens offline too: the session then comes from the answers saved earlier.
  */
 export async function reloadPrerenderedRoot<R extends AppRouter>(router: R): Promise<R> {
-  await (fullReload.get(router) ?? (() => router.invalidate()))();
+  await fullReload.get(router)!();
   return router;
 }
