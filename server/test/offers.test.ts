@@ -238,6 +238,20 @@ describe('lists', () => {
     }
   });
 
+  it('hides offers between two users when either has blocked the other', async () => {
+    const tag = crypto.randomBytes(4).toString('hex');
+    const [blocker, blocked, bystander] = await Promise.all([signUp(), signUp(), signUp()]);
+    const mine = (await post('/v1/offers', blocker, offerBody(await copy(blocker), { title: `Block ${tag} a` }))).body.id;
+    const theirs = (await post('/v1/offers', blocked, offerBody(await copy(blocked), { title: `Block ${tag} b` }))).body.id;
+    expect((await post(`/v1/users/${blocked.username}/block`, blocker, {})).status).toBeLessThan(300);
+    const board = async (user: TestUser | null) =>
+      (await api(`/v1/offers?q=${tag}`, { token: user?.token })).body.items.map((o: { id: string }) => o.id).sort();
+    expect(await board(blocker)).toEqual([mine]);
+    expect(await board(blocked)).toEqual([theirs]);
+    expect(await board(bystander)).toEqual([mine, theirs].sort());
+    expect(await board(null)).toEqual([mine, theirs].sort());
+  });
+
   it('shows the user their own offers by tab', async () => {
     const user = await signUp();
     const a = await copy(user, 3);

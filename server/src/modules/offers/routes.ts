@@ -42,6 +42,13 @@ export function offerRoutes(app: FastifyInstance, ctx: AppContext): void {
     const q = parse(boardQuery, request.query);
     const after = decodeCursor(q.cursor, isPageCursor);
     let query = db.selectFrom('offers').selectAll().where('status', '=', 'active');
+    const me = viewer(request);
+    if (me) {
+      // A block works both ways on the board: neither side sees the other's offers.
+      query = query
+        .where('user_id', 'not in', db.selectFrom('blocks').select('blocked_user_id').where('user_id', '=', me))
+        .where('user_id', 'not in', db.selectFrom('blocks').select('user_id').where('blocked_user_id', '=', me));
+    }
     if (q.q) query = query.where(likeContains('title_norm', normalizeName(q.q)));
     if (q.kind) query = query.where('kind', '=', q.kind);
     if (q.format) query = query.where('sale_format', '=', q.format);
