@@ -124,8 +124,11 @@ const AUTHED: Screen[] = [
   P("matches", m.nav_matches, { feature: "board" }),
   P("strikes", m.title_strikes, { feature: "board" }),
   P("facebook-post", m.title_facebook_post),
-  P("messages", m.nav_messages, { feature: "chat" }),
-  P("messages/$conversationId", m.title_conversation, { feature: "chat" }),
+  P("messages", m.nav_messages, { feature: "chat", component: lazyRouteComponent(() => import("@/features/messages/messages-page"), "MessagesPage") }),
+  P("messages/$conversationId", m.title_conversation, {
+    feature: "chat",
+    component: lazyRouteComponent(() => import("@/features/messages/messages-page"), "ConversationPage"),
+  }),
   P("friends", m.nav_friends, { search: searchRules.friends }),
   P("u/$username", m.title_profile),
   P("u/$username/binder", m.title_trade_binder, { feature: "board" }),

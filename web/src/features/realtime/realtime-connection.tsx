@@ -5,7 +5,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { sessionQueryOptions } from "@/features/session/session";
 import { api, apiBase } from "@/lib/api/client";
 import { ticketAnswer } from "@/domain/index";
-import { RealtimeConnection, type RealtimeStatus, type SocketLike, type TicketAnswer } from "./connection";
+import { RealtimeConnection, type RealtimeStatus, type ServerFrame, type SocketLike, type TicketAnswer } from "./connection";
 import { applyFrame, catchUp } from "./frames";
 import { conversationsUnreadQueryOptions } from "./counters";
 
@@ -28,6 +28,30 @@ export function useRealtimeStatus(): RealtimeStatus {
 /** The live connection of this page, for screens that report what they show (offers, chat). */
 export function realtimeConnection(): RealtimeConnection | null {
   return current;
+}
+
+// Screens that show live state the cache does not hold (typing, presence) listen to frames.
+const frameListeners = new Set<(frame: ServerFrame) => void>();
+export function subscribeFrames(listener: (frame: ServerFrame) => void): () => void {
+  frameListeners.add(listener);
+  return () => frameListeners.delete(listener);
+}
+
+// The conversation on screen, reported to the server in every `focus` frame.
+let focusedConversation: string | null = null;
+export function setFocusedConversation(conversationId: string | null): void {
+  if (focusedConversation === conversationId) return;
+  focusedConversation = conversationId;
+  current?.sendFocus();
+}
+
+/** A message from someone else reached this page: the sender's ticks move to "delivered". */
+export function deliveredFrame(frame: ServerFrame, ownUserId: string | null): { type: "delivered"; conversationId: string; messageId: string } | null {
+  if (frame.type !== "message.created") return null;
+  const message = frame.data.message as { id?: unknown; senderId?: unknown } | undefined;
+  const conversationId = frame.data.conversationId;
+  if (typeof conversationId !== "string" || typeof message?.id !== "string" || !ownUserId || message.senderId === ownUserId) return null;
+  return { type: "delivered", conversationId, messageId: message.id };
 }
 
 const TITLE_PREFIX = /^\(\d+\+?\) /;
@@ -58,10 +82,21 @@ export function RealtimeConnectionPart() {
       fetchTicket,
       // The DOM types its handlers with `this: WebSocket`; the connection never relies on `this`.
       openSocket: (url) => new WebSocket(url) as unknown as SocketLike,
-      onFrame: (frame) => applyFrame(queryClient, frame),
+      onFrame: (frame) => {
+        applyFrame(queryClient, frame);
+        const delivered = deliveredFrame(frame, userId);
+        if (delivered) connection.send(delivered);
+        for (const listener of frameListeners) {
+          try {
+            listener(frame);
+          } catch (error) {
+            console.error("[realtime] handler failed", error);
+          }
+        }
+      },
       onReady: () => catchUp(queryClient),
       onStatus: setStatus,
-      focus: () => ({ conversationId: null, visible: document.visibilityState === "visible" }),
+      focus: () => ({ conversationId: focusedConversation, visible: document.visibilityState === "visible" }),
     });
     current = connection;
     connection.start();

@@ -1,0 +1,201 @@
+// Conversations and their messages: the records the chat screens read, their cache keys, and
+// the pure rules that change cached pages when a message is sent, edited or deleted.
+import { infiniteQueryOptions, queryOptions, type InfiniteData } from "@tanstack/react-query";
+import { DateTime } from "luxon";
+import { api, unwrap } from "@/lib/api/client";
+import { MESSAGE_PAGE_LIMIT, type CONVERSATION_FILTERS } from "@/domain/index";
+
+/** Times arrive as Date values (the API client revives ISO strings) or as text from frames. */
+export type Time = Date | string;
+
+export type CardRef = { itemId: string; name: string; number: string | null; setId: string; variant: string | null; condition: string | null };
+
+export type ChatMessage = {
+  id: string;
+  conversationId: string;
+  senderId: string;
+  kind: string;
+  body: string | null;
+  cards: CardRef[];
+  replyToId: string | null;
+  clientId: string | null;
+  createdAt: Time;
+  updatedAt: Time;
+  editedAt: Time | null;
+  deletedAt: Time | null;
+};
+
+export type Conversation = {
+  id: string;
+  kind: string;
+  role: "buyer" | "seller" | null;
+  otherUser: { id: string; username: string | null; name: string | null; online: boolean | null; lastActiveAt: Time | null };
+  lastMessage: { id: string; senderId: string; kind: string; body: string | null; cardCount: number; createdAt: Time; deletedAt: Time | null } | null;
+  lastMessageAt: Time | null;
+  unreadCount: number;
+  archived: boolean;
+  muted: boolean;
+  mutedUntil: Time | null;
+  lastReadMessageId: string | null;
+  otherRead: { messageId: string; at: Time | null } | null;
+  otherDeliveredMessageId: string | null;
+  blocked: boolean;
+  canSend: boolean;
+  createdAt: Time;
+};
+
+export type ConversationFilter = (typeof CONVERSATION_FILTERS)[number];
+export type ConversationPage = { items: Conversation[]; nextCursor?: string | null };
+export type MessagePage = { items: ChatMessage[]; changed?: ChatMessage[]; hasMore: boolean; nextCursor: string | null };
+export type MessagePages = InfiniteData<MessagePage, string | undefined>;
+
+export const conversationKeys = {
+  all: ["conversations"] as const,
+  lists: ["conversations", "list"] as const,
+  list: (filter: ConversationFilter, q: string) => ["conversations", "list", filter, q] as const,
+  detail: (id: string) => ["conversations", "detail", id] as const,
+  messages: (id: string) => ["conversations", "messages", id] as const,
+};
+
+export function conversationListQueryOptions(filter: ConversationFilter, q: string) {
+  return infiniteQueryOptions({
+    queryKey: conversationKeys.list(filter, q),
+    queryFn: async ({ pageParam }) =>
+      unwrap(await api.conversations.get<ConversationPage>({ query: { filter, q: q || undefined, cursor: pageParam, limit: 30 } })),
+    initialPageParam: undefined as string | undefined,
+    getNextPageParam: (last) => last.nextCursor ?? undefined,
+  });
+}
+
+export function conversationQueryOptions(id: string) {
+  return queryOptions({
+    queryKey: conversationKeys.detail(id),
+    queryFn: async () => unwrap(await api.conversations(id).get<Conversation>()),
+  });
+}
+
+/** Pages newest first; the next page holds the messages before the oldest one shown. */
+export function messagesQueryOptions(id: string) {
+  return infiniteQueryOptions({
+    queryKey: conversationKeys.messages(id),
+    queryFn: async ({ pageParam }) =>
+      unwrap(await api.conversations(id).messages.get<MessagePage>({ query: { limit: MESSAGE_PAGE_LIMIT, before: pageParam } })),
+    initialPageParam: undefined as string | undefined,
+    getNextPageParam: (last) => (last.hasMore ? (last.nextCursor ?? undefined) : undefined),
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// Cached pages
+
+/**
+ * Puts a message into cached pages (newest first): in place of the one with its id, else in
+ * the first page before the first older message, so that a message from a frame and the same
+ * message from a send answer never show twice.
+ */
+export function insertMessage(data: MessagePages | undefined, message: ChatMessage): MessagePages | undefined {
+  if (!data || data.pages.length === 0) return data;
+  let replaced = false;
+  const pages = data.pages.map((page) => {
+    const at = page.items.findIndex((x) => x.id === message.id);
+    if (at < 0) return page;
+    replaced = true;
+    const items = page.items.slice();
+    items[at] = message;
+    return { ...page, items };
+  });
+  if (replaced) return { ...data, pages };
+  const first = pages[0]!;
+  const at = first.items.findIndex((x) => x.id < message.id);
+  const items = first.items.slice();
+  items.splice(at < 0 ? items.length : at, 0, message);
+  return { ...data, pages: [{ ...first, items }, ...pages.slice(1)] };
+}
+
+/** A deleted message keeps its place and loses its content. */
+export function markDeleted(data: MessagePages | undefined, messageId: string, at: Time): MessagePages | undefined {
+  if (!data) return data;
+  return {
+    ...data,
+    pages: data.pages.map((page) => ({
+      ...page,
+      items: page.items.map((x) => (x.id === messageId ? { ...x, body: null, cards: [], deletedAt: x.deletedAt ?? at } : x)),
+    })),
+  };
+}
+
+/** Every cached message, oldest first. */
+export function flatten(data: MessagePages | undefined): ChatMessage[] {
+  if (!data) return [];
+  const seen = new Set<string>();
+  const out: ChatMessage[] = [];
+  for (const page of data.pages) {
+    for (const m of page.items) {
+      if (seen.has(m.id)) continue;
+      seen.add(m.id);
+      out.push(m);
+    }
+  }
+  return out.sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
+}
+
+// ---------------------------------------------------------------------------------------
+// Presentation rules
+
+export type Delivery = "seen" | "delivered" | "sent";
+
+/** Message ids sort in the order of writing, so a marker at or past an id covers it. */
+export function deliveryState(conversation: Pick<Conversation, "otherRead" | "otherDeliveredMessageId"> | undefined, messageId: string): Delivery {
+  if (conversation?.otherRead && conversation.otherRead.messageId >= messageId) return "seen";
+  if (conversation?.otherDeliveredMessageId && conversation.otherDeliveredMessageId >= messageId) return "delivered";
+  return "sent";
+}
+
+export function toDateTime(time: Time, zone: string | undefined, locale: string): DateTime {
+  const dt = DateTime.fromJSDate(time instanceof Date ? time : new Date(time)).setLocale(locale);
+  if (!zone) return dt;
+  const zoned = dt.setZone(zone);
+  // An unknown zone name leaves the device's own zone rather than an invalid time.
+  return zoned.isValid ? zoned : dt;
+}
+
+export type DayGroup<T> = { day: string; items: T[] };
+
+/** Consecutive messages of the same calendar day in the user's zone. */
+export function groupByDay<T extends { createdAt: Time }>(messages: T[], zone: string | undefined, locale: string): DayGroup<T>[] {
+  const groups: DayGroup<T>[] = [];
+  for (const message of messages) {
+    const day = toDateTime(message.createdAt, zone, locale).toISODate() ?? "";
+    const last = groups.at(-1);
+    if (last && last.day === day) last.items.push(message);
+    else groups.push({ day, items: [message] });
+  }
+  return groups;
+}
+
+/** The time of a list entry: the hour today, the weekday this week, else the date. */
+export function listTime(time: Time, zone: string | undefined, locale: string, now: Date = new Date()): string {
+  const dt = toDateTime(time, zone, locale);
+  const today = toDateTime(now, zone, locale);
+  if (dt.hasSame(today, "day")) return dt.toLocaleString(DateTime.TIME_SIMPLE);
+  if (today.diff(dt, "days").days < 6) return dt.toFormat("ccc");
+  if (dt.hasSame(today, "year")) return dt.toFormat("d LLL");
+  return dt.toLocaleString(DateTime.DATE_SHORT);
+}
+
+export type KeyAction = "send" | "newline";
+
+/**
+ * What a key press in the composer does. Enter sends (Shift+Enter breaks the line) unless the
+ * user turned "send on Enter" off; then Ctrl or Cmd+Enter sends. Keys typed while an input
+ * method is composing a character belong to it.
+ */
+export function composerKey(
+  event: { key: string; shiftKey: boolean; ctrlKey: boolean; metaKey: boolean; isComposing?: boolean },
+  sendOnEnter: boolean,
+): KeyAction | null {
+  if (event.key !== "Enter" || event.isComposing) return null;
+  if (event.ctrlKey || event.metaKey) return "send";
+  if (event.shiftKey) return "newline";
+  return sendOnEnter ? "send" : "newline";
+}
