@@ -10,7 +10,7 @@ import { isNativeMobile, isNativeTarget } from "@/lib/native/platform";
 import { toast } from "@/components/ui/toast";
 import type { RootContext } from "@/features/session/session";
 import type { QueryClient } from "@tanstack/react-query";
-import { catalogItemQueryOptions, resolveItemId } from "@/features/catalog/api";
+import { cardsQueryOptions, cardsSearch, catalogItemQueryOptions, resolveItemId, setQueryOptions, setsQueryOptions } from "@/features/catalog/api";
 import { boardQueryOptions, boardSearch, myOffersQueryOptions, myOffersTab } from "@/features/board/api";
 import { loadOfferPage } from "@/features/board/redirect";
 import { m } from "@/paraglide/messages.js";
@@ -57,14 +57,27 @@ const AUTHED: Screen[] = [
   P("extras", m.title_extras, { search: searchRules.extras }),
   P("upgrades", m.title_upgrades),
   P("onboarding", m.nav_dashboard, { before: () => { throw redirect({ to: "/dashboard" }); } }),
-  P("cards", m.title_cards),
-  P("sets/$setId", m.title_set, { search: searchRules.set }),
+  P("cards", m.title_cards, {
+    search: cardsSearch,
+    load: async ({ queryClient, search }) => {
+      const parsed = cardsSearch.parse(search);
+      if (parsed.tab === "sets") await queryClient.prefetchQuery(setsQueryOptions);
+      else await queryClient.prefetchInfiniteQuery(cardsQueryOptions(parsed));
+    },
+    component: lazyRouteComponent(() => import("@/features/catalog/cards-page"), "CardsPage"),
+  }),
+  P("sets/$setId", m.title_set, {
+    search: searchRules.set,
+    load: async ({ queryClient, params }) => void (await queryClient.prefetchQuery(setQueryOptions(params.setId!))),
+    component: lazyRouteComponent(() => import("@/features/catalog/set-page"), "SetRoutePage"),
+  }),
   P("items/$itemId", m.title_item, {
     search: searchRules.item,
     load: async ({ queryClient, params, search }) => {
-      const canonical = await resolveItemId((id) => queryClient.ensureQueryData(catalogItemQueryOptions(id)), params.itemId);
+      const canonical = await resolveItemId((id) => queryClient.ensureQueryData(catalogItemQueryOptions(id)), params.itemId!);
       if (canonical) throw redirect({ to: "/items/$itemId", params: { itemId: canonical }, search, replace: true });
     },
+    component: lazyRouteComponent(() => import("@/features/catalog/item-page"), "ItemRoutePage"),
   }),
   P("items/$itemId/fakes", m.title_fakes),
   P("fakes", m.title_fakes),

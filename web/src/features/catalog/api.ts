@@ -1,14 +1,97 @@
-// Catalogue items. An item can be known under more than one id (reprints merged into one
-// record, old links); the server answers with the record under its canonical id.
-import { queryOptions } from "@tanstack/react-query";
+// Catalogue reads and adding copies from the catalogue. An item can be known under more than
+// one id (reprints merged into one record, old links); the server answers with the record
+// under its canonical id.
+import { infiniteQueryOptions, queryOptions, type QueryClient } from "@tanstack/react-query";
+import { z } from "zod";
 import { api, ApiError, unwrap } from "@/lib/api/client";
+import {
+  CATALOG_SORTS, ITEM_KINDS, PRICE_HISTORY_RANGES, cardLanguage, type AddCopyBody, type CatalogFilter, type PriceRecord,
+} from "@/domain/index";
 
-export type CatalogItem = { id: string; canonicalId?: string; name?: string };
+export type CatalogItem = {
+  id: string;
+  canonicalId?: string;
+  kind: "card" | "sealed";
+  name: string;
+  language: string;
+  setId: string;
+  setName: string;
+  seriesId?: string | null;
+  number: string | null;
+  rarity: string | null;
+  illustrator?: string | null;
+  types?: string[];
+  variants: string[];
+  productType?: string | null;
+  releaseDate: string | null;
+  price: (PriceRecord & { updatedAt?: string | Date }) | null;
+};
+
+export type CatalogSet = {
+  id: string;
+  name: string;
+  names: Record<string, string>;
+  seriesId: string | null;
+  releaseDate: string | null;
+  officialCount: number | null;
+  cardCount: number;
+  abbreviation: string | null;
+  setType: string;
+  languages: string[];
+};
+
+export type ItemDetail = CatalogItem & { set: CatalogSet; sealedProducts: CatalogItem[] };
+export type SetDetail = CatalogSet & { cards: CatalogItem[]; sealed: CatalogItem[] };
+export type FacetValue = { value: string; count: number };
+export type Facets = {
+  series: Array<{ id: string; name: string; releaseDate: string | null }>;
+  sets: CatalogSet[];
+  rarities: FacetValue[];
+  productTypes: FacetValue[];
+  setTypes: FacetValue[];
+  languages: FacetValue[];
+  types: FacetValue[];
+};
+export type ItemPage = { items: CatalogItem[]; nextCursor?: string | null; total?: number };
+export type PriceHistoryRange = (typeof PRICE_HISTORY_RANGES)[number];
+export type PricePoint = { date: string; usd: number | null; eur: number | null };
+export type PriceHistory = { itemId: string; range: PriceHistoryRange; points: PricePoint[] };
+
+/** A copy (lot) the user owns, as the inventory answers it. */
+export type Lot = {
+  id: string;
+  itemId: string;
+  variant: string;
+  language: string;
+  condition: string;
+  sealedCondition: string | null;
+  grader: string | null;
+  grade: number | null;
+  purchasePrice: number | null;
+  purchaseCurrency: string | null;
+  quantity: number;
+  reservedQuantity: number;
+  tradeQuantity: number;
+  createdAt: string | Date;
+};
+export type Lots = { itemId: string; items: Lot[]; quantity: number; reservedQuantity: number };
+
+export const catalogKeys = {
+  all: ["catalog"] as const,
+  item: (id: string) => ["catalog", "items", id] as const,
+  history: (id: string, range: PriceHistoryRange) => ["catalog", "items", id, "price-history", range] as const,
+  list: (search: CardsSearch) => ["catalog", "list", search] as const,
+  facets: ["catalog", "facets"] as const,
+  sets: ["catalog", "sets"] as const,
+  set: (id: string) => ["catalog", "sets", id] as const,
+  lots: (itemId: string) => ["inventory", "items", itemId, "lots"] as const,
+  ownedInSet: (setId: string) => ["inventory", "cards", { set: setId }] as const,
+};
 
 export function catalogItemQueryOptions(itemId: string) {
   return queryOptions({
-    queryKey: ["catalog", "items", itemId],
-    queryFn: async () => unwrap(await api.catalog.items(itemId).get<CatalogItem>()),
+    queryKey: catalogKeys.item(itemId),
+    queryFn: async () => unwrap(await api.catalog.items(itemId).get<ItemDetail>()),
     staleTime: 5 * 60_000,
   });
 }
@@ -32,4 +115,139 @@ export async function resolveItemId(ensure: (id: string) => Promise<unknown>, it
     if (error instanceof ApiError) return null;
     throw error;
   }
+}
+
+export function priceHistoryQueryOptions(itemId: string, range: PriceHistoryRange) {
+  return queryOptions({
+    queryKey: catalogKeys.history(itemId, range),
+    queryFn: async () => unwrap(await api.catalog.items(itemId)["price-history"].get<PriceHistory>({ query: { range } })),
+    staleTime: 10 * 60_000,
+  });
+}
+
+export function lotsQueryOptions(itemId: string) {
+  return queryOptions({
+    queryKey: catalogKeys.lots(itemId),
+    queryFn: async () => unwrap(await api.inventory.items(itemId).lots.get<Lots>()),
+  });
+}
+
+export const facetsQueryOptions = queryOptions({
+  queryKey: catalogKeys.facets,
+  queryFn: async () => unwrap(await api.catalog.facets.get<Facets>()),
+  staleTime: 30 * 60_000,
+});
+
+export const setsQueryOptions = queryOptions({
+  queryKey: catalogKeys.sets,
+  queryFn: async () => unwrap(await api.catalog.sets.get<{ items: CatalogSet[] }>()).items,
+  staleTime: 30 * 60_000,
+});
+
+export function setQueryOptions(setId: string) {
+  return queryOptions({
+    queryKey: catalogKeys.set(setId),
+    queryFn: async () => unwrap(await api.catalog.sets(setId).get<SetDetail>()),
+    staleTime: 5 * 60_000,
+  });
+}
+
+type OwnedCard = { item: { id: string }; quantity: number; variants: string[] };
+
+/**
+ * What the user owns of one set: item id → the variants held. The inventory is read page by
+ * page to the end, because a missing-cards list built from a first page would be wrong.
+ */
+export function ownedInSetQueryOptions(setId: string) {
+  return queryOptions({
+    queryKey: catalogKeys.ownedInSet(setId),
+    queryFn: async () => {
+      const owned = new Map<string, string[]>();
+      let cursor: string | undefined;
+      do {
+        const page = unwrap(await api.inventory.cards.get<{ items: OwnedCard[]; nextCursor?: string | null }>({ query: { set: setId, limit: 100, cursor } }));
+        for (const row of page.items) if (row.quantity > 0) owned.set(row.item.id, row.variants);
+        cursor = page.nextCursor ?? undefined;
+      } while (cursor);
+      return owned;
+    },
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// "Cards & products": the search of the address, and the list it asks for.
+
+const opt = <T extends z.ZodType>(schema: T) => schema.optional().catch(undefined);
+// The router reads `?q=151` as the number 151; a text field takes it back as text.
+const asText = (value: unknown) => (typeof value === "number" || typeof value === "boolean" ? String(value) : value);
+const text = (max: number) => opt(z.preprocess(asText, z.string().trim().min(1).max(max)));
+
+export const cardsSearch = z.object({
+  q: text(100),
+  kind: opt(z.enum(ITEM_KINDS)),
+  set: text(64),
+  rarity: text(80),
+  type: text(40),
+  lang: opt(cardLanguage),
+  sort: opt(z.enum(CATALOG_SORTS)),
+  tab: opt(z.enum(["sets"])),
+});
+export type CardsSearch = z.infer<typeof cardsSearch>;
+
+export const PAGE_SIZE = 30;
+
+/** The browse request for the filters of the address (everything but the text search). */
+export function browseRequest(search: CardsSearch, cursor?: string) {
+  const filter: CatalogFilter = {};
+  if (search.kind) filter.kind = search.kind;
+  if (search.set) filter.setIds = [search.set];
+  if (search.rarity) filter.rarities = [search.rarity];
+  if (search.type) filter.types = [search.type];
+  return { filter, sort: search.sort ?? "release_desc", lang: search.lang ?? "all", limit: PAGE_SIZE, ...(cursor ? { cursor } : {}) };
+}
+
+/**
+ * Text goes to the search endpoint, which narrows by kind and language only; without text the
+ * browse endpoint applies every filter and the sort.
+ */
+export function cardsQueryOptions(full: CardsSearch) {
+  const { tab: _tab, ...search } = full;
+  return infiniteQueryOptions({
+    queryKey: catalogKeys.list(search),
+    queryFn: async ({ pageParam }) => {
+      if (search.q) {
+        return unwrap(await api.catalog.search.get<ItemPage>({ query: { q: search.q, kind: search.kind, lang: search.lang ?? "all", limit: PAGE_SIZE, cursor: pageParam } }));
+      }
+      return unwrap(await api.catalog.browse.post<ItemPage>(browseRequest(search, pageParam)));
+    },
+    initialPageParam: undefined as string | undefined,
+    getNextPageParam: (last) => last.nextCursor ?? undefined,
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// Adding a copy
+
+export type AddCopyAnswer = { copy: Lot; eventId: string; batchId: string };
+
+export async function addCopy(body: AddCopyBody, idempotencyKey: string): Promise<AddCopyAnswer> {
+  return unwrap(await api.inventory.copies.post<AddCopyAnswer>(body, { headers: { "idempotency-key": idempotencyKey } }));
+}
+
+/**
+ * Puts a newly added copy into the item's cached lots (a replayed answer may carry a copy the
+ * cache already holds), then lets every other inventory list fetch again.
+ */
+export function addLotToCache(lots: Lots | undefined, copy: Lot, itemId: string): Lots {
+  const base = lots ?? { itemId, items: [], quantity: 0, reservedQuantity: 0 };
+  if (base.items.some((l) => l.id === copy.id)) return base;
+  return { ...base, items: [copy, ...base.items], quantity: base.quantity + copy.quantity, reservedQuantity: base.reservedQuantity + copy.reservedQuantity };
+}
+
+export async function afterCopyAdded(queryClient: QueryClient, copy: Lot): Promise<void> {
+  queryClient.setQueryData<Lots>(catalogKeys.lots(copy.itemId), (lots) => addLotToCache(lots, copy, copy.itemId));
+  await queryClient.invalidateQueries({
+    queryKey: ["inventory"],
+    predicate: (q) => !(q.queryKey[1] === "items" && q.queryKey[2] === copy.itemId),
+  });
 }

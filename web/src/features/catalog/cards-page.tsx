@@ -1,0 +1,207 @@
+// "Cards & products": search the catalogue by name, or browse it by set, rarity, type, language
+// and kind in a chosen order; a second tab lists the sets. The filters live in the address so
+// a list can be linked to and the loader fills the cache before the screen renders.
+import { useEffect, useMemo, useRef, useState } from "react";
+import { Link, useNavigate, useSearch } from "@tanstack/react-router";
+import { useInfiniteQuery, useQuery } from "@tanstack/react-query";
+import { Button, EmptyState, PageTitle } from "@/components/ui";
+import { CATALOG_SORTS } from "@/domain/index";
+import { getLocale } from "@/paraglide/runtime.js";
+import { m } from "@/paraglide/messages.js";
+import { cardsQueryOptions, cardsSearch, facetsQueryOptions, setsQueryOptions, type CardsSearch, type CatalogSet } from "./api";
+import { formatDay, ItemGrid, languageName, Loading, LoadError, Select } from "./components";
+
+const SEARCH_DELAY_MS = 300;
+
+const SORT_NAMES: Record<(typeof CATALOG_SORTS)[number], () => string> = {
+  release_desc: () => m.catalog_sort_release_desc(),
+  release_asc: () => m.catalog_sort_release_asc(),
+  name: () => m.catalog_sort_name(),
+  number: () => m.catalog_sort_number(),
+  price_desc: () => m.catalog_sort_price_desc(),
+  price_asc: () => m.catalog_sort_price_asc(),
+};
+
+export function CardsPage() {
+  const search = cardsSearch.parse(useSearch({ strict: false }));
+  const tabs = [
+    { sets: false, label: m.catalog_tab_items() },
+    { sets: true, label: m.catalog_tab_sets() },
+  ];
+  return (
+    <div>
+      <PageTitle>{m.title_cards()}</PageTitle>
+      <nav aria-label={m.catalog_tabs_label()} className="mb-6 flex gap-1 border-b border-zinc-200 dark:border-zinc-800">
+        {tabs.map((t) => {
+          const current = t.sets === (search.tab === "sets");
+          return (
+            <Link
+              key={String(t.sets)}
+              to="/cards"
+              search={t.sets ? { tab: "sets" } : {}}
+              aria-current={current ? "page" : undefined}
+              className={`-mb-px border-b-2 px-4 py-2 text-sm font-semibold ${current ? "border-amber-500 text-zinc-950 dark:text-white" : "border-transparent text-zinc-600 hover:text-zinc-950 dark:text-zinc-400 dark:hover:text-white"}`}
+            >
+              {t.label}
+            </Link>
+          );
+        })}
+      </nav>
+      {search.tab === "sets" ? <SetsList /> : <Browser search={search} />}
+    </div>
+  );
+}
+
+function Browser({ search }: { search: CardsSearch }) {
+  const query = useInfiniteQuery(cardsQueryOptions(search));
+  const filtered = Object.entries(search).some(([k, v]) => k !== "sort" && v !== undefined);
+  const navigate = useNavigate();
+  const clear = <Button variant="secondary" onClick={() => void navigate({ to: "/cards", search: {} })}>{m.catalog_clear_filters()}</Button>;
+  return (
+    <>
+      <Filters search={search} />
+      <ItemGrid
+        query={query}
+        empty={filtered ? { title: m.catalog_no_match_title(), text: m.catalog_no_match_text(), action: clear } : { title: m.catalog_empty_title(), text: m.catalog_empty_text() }}
+      />
+    </>
+  );
+}
+
+function Filters({ search }: { search: CardsSearch }) {
+  const navigate = useNavigate();
+  const facets = useQuery(facetsQueryOptions);
+  const [text, setText] = useState(search.q ?? "");
+  const sent = useRef(search.q ?? "");
+  const go = (next: Partial<CardsSearch>) => void navigate({ to: "/cards", search: cardsSearch.parse({ ...search, ...next }), replace: true });
+
+  // Typing searches once the user pauses; each keystroke would otherwise be a request.
+  useEffect(() => {
+    const wanted = text.trim();
+    if (wanted === sent.current) return;
+    const timer = setTimeout(() => {
+      sent.current = wanted;
+      go({ q: wanted || undefined });
+    }, SEARCH_DELAY_MS);
+    return () => clearTimeout(timer);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [text]);
+  // Going back or following a link changes the address under the box; the box follows it.
+  useEffect(() => {
+    if ((search.q ?? "") !== sent.current) {
+      sent.current = search.q ?? "";
+      setText(search.q ?? "");
+    }
+  }, [search.q]);
+
+  const searching = !!search.q;
+  const f = facets.data;
+  return (
+    <form role="search" onSubmit={(e) => { e.preventDefault(); sent.current = text.trim(); go({ q: text.trim() || undefined }); }} className="mb-6 flex flex-col gap-3">
+      <div className="flex min-w-0 flex-col gap-1">
+        <label htmlFor="catalog-q" className="text-sm font-medium">{m.catalog_search_label()}</label>
+        <input
+          id="catalog-q"
+          type="search"
+          value={text}
+          maxLength={100}
+          autoComplete="off"
+          onChange={(e) => setText(e.target.value)}
+          placeholder={m.catalog_search_placeholder()}
+          className="w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm placeholder:text-zinc-500 dark:border-zinc-700 dark:bg-zinc-900 dark:placeholder:text-zinc-400"
+        />
+      </div>
+      <div className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-6">
+        <Select id="catalog-kind" label={m.catalog_filter_kind()} value={search.kind ?? ""} onChange={(v) => go({ kind: (v || undefined) as CardsSearch["kind"] })}>
+          <option value="">{m.catalog_kind_all()}</option>
+          <option value="card">{m.catalog_kind_cards()}</option>
+          <option value="sealed">{m.catalog_kind_sealed()}</option>
+        </Select>
+        <Select id="catalog-lang" label={m.catalog_filter_language()} value={search.lang ?? ""} onChange={(v) => go({ lang: (v || undefined) as CardsSearch["lang"] })}>
+          <option value="">{m.catalog_language_all()}</option>
+          {(f?.languages ?? []).map((l) => <option key={l.value} value={l.value}>{languageName(l.value)}</option>)}
+        </Select>
+        <Select id="catalog-set" label={m.catalog_filter_set()} value={search.set ?? ""} disabled={searching} onChange={(v) => go({ set: v || undefined })}>
+          <option value="">{m.catalog_set_all()}</option>
+          {(f?.sets ?? []).map((s) => <option key={s.id} value={s.id}>{s.name}</option>)}
+        </Select>
+        <Select id="catalog-rarity" label={m.catalog_filter_rarity()} value={search.rarity ?? ""} disabled={searching} onChange={(v) => go({ rarity: v || undefined })}>
+          <option value="">{m.catalog_rarity_all()}</option>
+          {(f?.rarities ?? []).map((r) => <option key={r.value} value={r.value}>{r.value}</option>)}
+        </Select>
+        <Select id="catalog-type" label={m.catalog_filter_type()} value={search.type ?? ""} disabled={searching} onChange={(v) => go({ type: v || undefined })}>
+          <option value="">{m.catalog_type_all()}</option>
+          {(f?.types ?? []).map((t) => <option key={t.value} value={t.value}>{t.value}</option>)}
+        </Select>
+        <Select id="catalog-sort" label={m.catalog_sort_label()} value={search.sort ?? "release_desc"} disabled={searching} onChange={(v) => go({ sort: v === "release_desc" ? undefined : (v as CardsSearch["sort"]) })}>
+          {CATALOG_SORTS.map((s) => <option key={s} value={s}>{SORT_NAMES[s]()}</option>)}
+        </Select>
+      </div>
+      {searching ? <p className="text-xs text-zinc-600 dark:text-zinc-400">{m.catalog_search_hint()}</p> : null}
+      {/* The list follows every change at once; the button is there for keyboards that submit. */}
+      <button type="submit" className="sr-only">{m.catalog_search_button()}</button>
+    </form>
+  );
+}
+
+function SetsList() {
+  const sets = useQuery(setsQueryOptions);
+  const facets = useQuery(facetsQueryOptions);
+  const [filter, setFilter] = useState("");
+  const locale = getLocale();
+  const groups = useMemo(() => {
+    const wanted = filter.trim().toLowerCase();
+    const series = new Map((facets.data?.series ?? []).map((s) => [s.id, s.name]));
+    const out = new Map<string, { name: string; sets: CatalogSet[] }>();
+    for (const set of sets.data ?? []) {
+      if (wanted && !`${set.name} ${set.abbreviation ?? ""} ${set.id}`.toLowerCase().includes(wanted)) continue;
+      const key = set.seriesId ?? "";
+      if (!out.has(key)) out.set(key, { name: series.get(key) ?? key, sets: [] });
+      out.get(key)!.sets.push(set);
+    }
+    return [...out.entries()];
+  }, [sets.data, facets.data, filter]);
+
+  if (sets.isPending) return <Loading />;
+  if (sets.isError) return <LoadError text={m.catalog_sets_error()} onRetry={sets.refetch} busy={sets.isFetching} />;
+  return (
+    <div className="flex flex-col gap-6">
+      <div className="flex max-w-md flex-col gap-1">
+        <label htmlFor="sets-filter" className="text-sm font-medium">{m.catalog_sets_filter()}</label>
+        <input
+          id="sets-filter"
+          type="search"
+          value={filter}
+          maxLength={100}
+          onChange={(e) => setFilter(e.target.value)}
+          className="w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900"
+        />
+      </div>
+      {!groups.length ? <EmptyState title={m.catalog_no_match_title()} text={m.catalog_sets_none()} /> : null}
+      {groups.map(([id, group]) => (
+        <section key={id} aria-labelledby={`series-${id}`}>
+          <h2 id={`series-${id}`} className="mb-2 text-lg font-semibold">{group.name || m.catalog_series_other()}</h2>
+          <ul className="grid gap-2 sm:grid-cols-2 xl:grid-cols-3">
+            {group.sets.map((set) => (
+              <li key={set.id}>
+                <Link
+                  to="/sets/$setId"
+                  params={{ setId: set.id }}
+                  className="flex items-center justify-between gap-3 rounded-xl border border-zinc-200 bg-white px-4 py-3 hover:border-amber-400 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500 dark:border-zinc-800 dark:bg-zinc-900"
+                >
+                  <span className="min-w-0">
+                    <span className="block truncate font-semibold">{set.name}</span>
+                    <span className="block text-xs text-zinc-600 dark:text-zinc-400">
+                      {[formatDay(set.releaseDate, locale), languageName(set.languages[0] ?? "")].filter(Boolean).join(" · ")}
+                    </span>
+                  </span>
+                  <span className="shrink-0 text-sm tabular-nums text-zinc-600 dark:text-zinc-400">{m.catalog_set_cards({ count: String(set.cardCount) })}</span>
+                </Link>
+              </li>
+            ))}
+          </ul>
+        </section>
+      ))}
+    </div>
+  );
+}

@@ -1,0 +1,158 @@
+// Building blocks of the catalogue screens: prices in the user's currency, item tiles and a
+// paged grid of them with its loading, error, empty and "Load more" states.
+import { Link } from "@tanstack/react-router";
+import { useQuery } from "@tanstack/react-query";
+import type { ReactNode } from "react";
+import { Button, EmptyState, ErrorText, Spinner } from "@/components/ui";
+import { CARD_LANGUAGES } from "@/domain/index";
+import { CardFace } from "@/features/board/components";
+import { formatMoney } from "@/features/board/format";
+import { sessionQueryOptions } from "@/features/session/session";
+import { currentEdition, metaQueryOptions } from "@/lib/meta";
+import { m } from "@/paraglide/messages.js";
+import type { CatalogItem } from "./api";
+import { itemPrice, variantParts } from "./model";
+
+/** The currency the user sees prices in, the rates to convert with and the edition. */
+export function useMoney() {
+  const { data: session } = useQuery(sessionQueryOptions);
+  const { data: meta } = useQuery(metaQueryOptions);
+  const currency = (session?.me?.profile.currency as string | undefined) ?? meta?.currency ?? "USD";
+  return { currency, rates: meta?.fx.perUsd ?? {}, edition: currentEdition(meta), own: session?.me?.profile.currency as string | undefined };
+}
+
+/** An item's price by the display-price rule, "≈" before an estimate; "No price" without one. */
+export function PriceTag({ price, className = "" }: { price: CatalogItem["price"]; className?: string }) {
+  const { currency, rates } = useMoney();
+  const shown = itemPrice(price, currency, rates);
+  if (!shown) return <span className={`text-zinc-600 dark:text-zinc-400 ${className}`}>{m.catalog_no_price()}</span>;
+  const text = formatMoney(shown.amount, shown.currency);
+  return <span className={`tabular-nums ${className}`} title={shown.estimate ? m.catalog_estimate() : undefined}>{shown.estimate ? `≈ ${text}` : text}</span>;
+}
+
+const PART_NAMES: Record<string, () => string> = {
+  normal: () => m.catalog_variant_normal(),
+  holo: () => m.catalog_variant_holo(),
+  reverse: () => m.catalog_variant_reverse(),
+  "reverse-holo": () => m.catalog_variant_reverse(),
+  "first-edition": () => m.catalog_stamp_first_edition(),
+  shadowless: () => m.catalog_stamp_shadowless(),
+  unlimited: () => m.catalog_stamp_unlimited(),
+  sealed: () => m.catalog_kind_sealed_one(),
+};
+
+/** "normal:shadowless:first-edition" → "Normal · Shadowless · 1st edition"; unknown parts read as written. */
+export function variantName(variant: string): string {
+  return variantParts(variant)
+    .map((part) => (Object.hasOwn(PART_NAMES, part) ? PART_NAMES[part]!() : part.replace(/-/g, " ").replace(/^./, (c) => c.toUpperCase())))
+    .join(" · ");
+}
+
+const SEALED_TYPES: Record<string, () => string> = {
+  booster_box: () => m.catalog_sealed_booster_box(),
+  booster_pack: () => m.catalog_sealed_booster_pack(),
+  etb: () => m.catalog_sealed_etb(),
+  bundle: () => m.catalog_sealed_bundle(),
+  tin: () => m.catalog_sealed_tin(),
+  blister: () => m.catalog_sealed_blister(),
+  collection_box: () => m.catalog_sealed_collection_box(),
+  deck: () => m.catalog_sealed_deck(),
+  other: () => m.catalog_sealed_other(),
+};
+export const productTypeName = (type: string | null | undefined): string =>
+  type && Object.hasOwn(SEALED_TYPES, type) ? SEALED_TYPES[type]!() : (type ?? "");
+
+export function ItemTile({ item, variant, owned }: { item: CatalogItem; variant?: string | null; owned?: boolean }) {
+  const facts = [item.setName, item.number ? `#${item.number}` : null].filter(Boolean).join(" · ");
+  const detail = variant ? variantName(variant) : item.kind === "sealed" ? productTypeName(item.productType) : item.rarity;
+  return (
+    <li>
+      <Link
+        to="/items/$itemId"
+        params={{ itemId: item.id }}
+        className="group flex h-full flex-col gap-2 rounded-2xl border border-zinc-200 bg-white p-3 shadow-sm transition hover:border-amber-400 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500 dark:border-zinc-800 dark:bg-zinc-900 dark:hover:border-amber-400"
+      >
+        <div className="relative mx-auto w-2/3 max-w-36">
+          {/* The tile is named by its heading; the drawn face would only repeat it. */}
+          <CardFace item={{ ...item, image: null }} decorative className={owned === false ? "opacity-60" : ""} />
+          {owned ? <span className="absolute right-1 top-1 rounded-full bg-emerald-600 px-1.5 py-0.5 text-[0.65rem] font-bold text-white">{m.catalog_owned_badge()}</span> : null}
+        </div>
+        <div className="flex min-w-0 flex-1 flex-col gap-0.5">
+          <h2 className="line-clamp-2 text-sm font-semibold group-hover:underline">{item.name}</h2>
+          <p className="truncate text-xs text-zinc-600 dark:text-zinc-400">{facts}</p>
+          {detail ? <p className="truncate text-xs text-zinc-600 dark:text-zinc-400">{detail}</p> : null}
+          <PriceTag price={item.price} className="mt-auto pt-1 text-sm font-bold" />
+        </div>
+      </Link>
+    </li>
+  );
+}
+
+export const GRID = "grid grid-cols-2 gap-3 sm:grid-cols-3 md:grid-cols-4 xl:grid-cols-5";
+
+export function Loading() {
+  return <div className="py-12 text-center"><Spinner label={m.loading()} /></div>;
+}
+
+export function LoadError({ text, onRetry, busy }: { text: string; onRetry: () => unknown; busy?: boolean }) {
+  return (
+    <div className="flex flex-col items-start gap-3">
+      <ErrorText>{text}</ErrorText>
+      <Button variant="secondary" busy={busy} onClick={() => onRetry()}>{m.error_retry()}</Button>
+    </div>
+  );
+}
+
+type Pages = {
+  data?: { pages: Array<{ items: CatalogItem[] }> };
+  isPending: boolean;
+  isError: boolean;
+  isFetching: boolean;
+  refetch: () => unknown;
+  hasNextPage: boolean;
+  fetchNextPage: () => unknown;
+  isFetchingNextPage: boolean;
+};
+
+export function ItemGrid({ query, empty }: { query: Pages; empty: { title: string; text: string; action?: ReactNode } }) {
+  if (query.isPending) return <Loading />;
+  if (query.isError && !query.data) return <LoadError text={m.catalog_list_error()} onRetry={query.refetch} busy={query.isFetching} />;
+  const items = query.data?.pages.flatMap((p) => p.items) ?? [];
+  if (!items.length) return <EmptyState title={empty.title} text={empty.text} action={empty.action} />;
+  return (
+    <div className="flex flex-col gap-6">
+      <ul className={GRID}>{items.map((item) => <ItemTile key={item.id} item={item} />)}</ul>
+      {query.isError ? <LoadError text={m.catalog_list_error()} onRetry={query.fetchNextPage} /> : null}
+      {query.hasNextPage && !query.isError ? (
+        <Button variant="secondary" className="self-center" busy={query.isFetchingNextPage} onClick={() => query.fetchNextPage()}>
+          {m.catalog_load_more()}
+        </Button>
+      ) : null}
+    </div>
+  );
+}
+
+export const selectClass = "w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900";
+
+export function Select({ id, label, value, onChange, children, disabled }: { id: string; label: string; value: string; onChange: (value: string) => void; children: ReactNode; disabled?: boolean }) {
+  return (
+    <div className="flex min-w-0 flex-col gap-1">
+      <label htmlFor={id} className="text-sm font-medium">{label}</label>
+      <select id={id} value={value} disabled={disabled} onChange={(e) => onChange(e.target.value)} className={`${selectClass} disabled:opacity-60`}>
+        {children}
+      </select>
+    </div>
+  );
+}
+
+export function formatDay(day: string | null | undefined, locale: string): string | null {
+  if (!day) return null;
+  const date = new Date(`${day.slice(0, 10)}T00:00:00Z`);
+  if (Number.isNaN(date.getTime())) return null;
+  return new Intl.DateTimeFormat(locale, { dateStyle: "medium", timeZone: "UTC" }).format(date);
+}
+
+export const languageName = (code: string) => CARD_LANGUAGES.find((l) => l.code === code)?.nativeName ?? code;
+
+export const sealedConditionName = (code: string): string =>
+  ({ mint: m.catalog_sealed_mint, damaged_box: m.catalog_sealed_damaged_box, no_shrink: m.catalog_sealed_no_shrink, opened: m.catalog_sealed_opened } as Record<string, () => string>)[code]?.() ?? code;

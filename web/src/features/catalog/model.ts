@@ -1,0 +1,188 @@
+// The catalogue screens' logic, kept apart from React so it can be tested on its own: variant
+// names, prices in the user's currency, the set page's tiles and the price chart's geometry.
+import { addCopyBody, CARD_CONDITIONS, displayPrice, PRINTING_STAMPS, SEALED_CONDITIONS, type AddCopyBody, type DisplayPrice, type PriceRecord, type Rates } from "@/domain/index";
+import type { CatalogItem, PricePoint, SetDetail } from "./api";
+
+/** "normal:shadowless:first-edition" → ["normal", "shadowless", "first-edition"]. */
+export const variantParts = (variant: string): string[] => variant.split(":").filter(Boolean);
+
+/** Whether a variant carries a printing stamp (first edition, shadowless, unlimited). */
+export function hasStamp(variant: string, stamp: string): boolean {
+  return variantParts(variant).includes(stamp);
+}
+
+export const isPrintingStamp = (value: string | undefined): value is (typeof PRINTING_STAMPS)[number] =>
+  !!value && (PRINTING_STAMPS as readonly string[]).includes(value);
+
+// ---------------------------------------------------------------------------------------
+// Prices
+
+export function itemPrice(price: PriceRecord | null | undefined, currency: string, rates: Rates): DisplayPrice | null {
+  return displayPrice(price ?? null, currency, rates);
+}
+
+/** One history point read as a price record, so the chart follows the same display rule as the page. */
+export function pointPrice(point: PricePoint, currency: string, rates: Rates): number | null {
+  const record: PriceRecord = {
+    usd: point.usd,
+    source: "tcgplayer",
+    basis: "market",
+    flags: { estimatedFromCardmarket: false, allLanguages: false },
+    cardmarket: point.eur === null ? null : { eur: point.eur, allLanguages: false },
+  };
+  return displayPrice(record, currency, rates)?.amount ?? null;
+}
+
+export type ChartPoint = { date: string; amount: number; x: number; y: number };
+export type Chart = { points: ChartPoint[]; path: string; min: number; max: number; currency: string };
+
+/**
+ * Places the history in a box of `width` × `height` (with `pad` around it). Points without a
+ * price in the shown currency are left out rather than drawn as zero. A flat history is drawn
+ * in the middle of the box instead of dividing by a zero range.
+ */
+export function chartGeometry(history: PricePoint[], currency: string, rates: Rates, width: number, height: number, pad = 8): Chart | null {
+  const priced = history
+    .map((p) => ({ date: p.date, amount: pointPrice(p, currency, rates) }))
+    .filter((p): p is { date: string; amount: number } => p.amount !== null);
+  if (!priced.length) return null;
+  const shown = displayPrice({ usd: 1, source: "tcgplayer", basis: "market", flags: { estimatedFromCardmarket: false, allLanguages: false } }, currency, rates)?.currency ?? "USD";
+  const amounts = priced.map((p) => p.amount);
+  const min = Math.min(...amounts);
+  const max = Math.max(...amounts);
+  const times = priced.map((p) => Date.parse(p.date));
+  const t0 = Math.min(...times);
+  const span = Math.max(...times) - t0;
+  const innerW = width - 2 * pad;
+  const innerH = height - 2 * pad;
+  const points = priced.map((p, i) => {
+    const x = pad + (span > 0 ? ((times[i]! - t0) / span) * innerW : innerW / 2);
+    const y = pad + (max > min ? (1 - (p.amount - min) / (max - min)) * innerH : innerH / 2);
+    return { ...p, x: round(x), y: round(y) };
+  });
+  const path = points.map((p, i) => `${i ? "L" : "M"}${p.x} ${p.y}`).join(" ");
+  return { points, path, min, max, currency: shown };
+}
+
+const round = (n: number) => Math.round(n * 10) / 10;
+
+// ---------------------------------------------------------------------------------------
+// The set page
+
+export type SetTab = "cards" | "sealed" | "missing";
+export type SetView = "stacked" | "variants";
+export type SetSort = "number" | "name" | "price" | "rarity";
+export type Collect = "cards" | "variants";
+export type SetTile = { item: CatalogItem; variant: string | null; owned: boolean };
+
+export const SET_SORTS: readonly SetSort[] = ["number", "name", "price", "rarity"];
+export const setSort = (value: string | undefined): SetSort => ((SET_SORTS as readonly string[]).includes(value ?? "") ? (value as SetSort) : "number");
+export const collectMode = (value: string | undefined): Collect => (value === "variants" ? "variants" : "cards");
+
+/** Catalogue numbers sort as people read them: "2" before "10", "TG05" after "TG4". */
+const byNumber = (a: CatalogItem, b: CatalogItem) => (a.number ?? "").localeCompare(b.number ?? "", undefined, { numeric: true }) || a.id.localeCompare(b.id);
+const RARITY_ORDER = ["Common", "Uncommon", "Rare", "Rare Holo", "Double Rare", "Ultra Rare", "Illustration Rare", "Special Illustration Rare", "Hyper Rare"];
+const rarityRank = (r: string | null) => {
+  const i = RARITY_ORDER.indexOf(r ?? "");
+  return i < 0 ? RARITY_ORDER.length : i;
+};
+
+function sortItems(items: CatalogItem[], sort: SetSort): CatalogItem[] {
+  const list = [...items];
+  switch (sort) {
+    case "name": return list.sort((a, b) => a.name.localeCompare(b.name) || byNumber(a, b));
+    // Unpriced cards go last: they are not the cheapest.
+    case "price": return list.sort((a, b) => (b.price?.usd ?? -1) - (a.price?.usd ?? -1) || byNumber(a, b));
+    case "rarity": return list.sort((a, b) => rarityRank(a.rarity) - rarityRank(b.rarity) || byNumber(a, b));
+    default: return list.sort(byNumber);
+  }
+}
+
+/**
+ * The tiles of a set page. `stacked` shows a card once; `variants` shows each printing. A
+ * printing stamp (`edition`) narrows the variants shown. What counts as owned depends on what
+ * the user collects: any copy of a card, or each variant. `missing` needs the user's holdings;
+ * without them (null) it has nothing to show, and the page says why.
+ */
+export function setTiles(
+  set: Pick<SetDetail, "cards" | "sealed">,
+  owned: Map<string, string[]> | null,
+  opts: { tab: SetTab; view: SetView; sort: SetSort; edition?: string; collect: Collect },
+): SetTile[] {
+  const source = sortItems(opts.tab === "sealed" ? set.sealed : set.cards, opts.sort);
+  const stamp = isPrintingStamp(opts.edition) ? opts.edition : undefined;
+  const perVariant = opts.view === "variants" || (opts.tab === "missing" && opts.collect === "variants");
+  const tiles: SetTile[] = [];
+  for (const item of source) {
+    const held = owned?.get(item.id) ?? [];
+    if (!perVariant) {
+      if (stamp && !item.variants.some((v) => hasStamp(v, stamp))) continue;
+      const ownsIt = stamp ? held.some((v) => hasStamp(v, stamp)) : held.length > 0;
+      tiles.push({ item, variant: null, owned: ownsIt });
+      continue;
+    }
+    for (const variant of item.variants) {
+      if (stamp && !hasStamp(variant, stamp)) continue;
+      tiles.push({ item, variant, owned: held.includes(variant) });
+    }
+  }
+  if (opts.tab !== "missing") return tiles;
+  return owned ? tiles.filter((t) => !t.owned) : [];
+}
+
+/** How far the user is with the set's cards: owned / total, counted as `collect` says. */
+export function setProgress(set: Pick<SetDetail, "cards">, owned: Map<string, string[]>, collect: Collect, edition?: string): { owned: number; total: number } {
+  const tiles = setTiles({ cards: set.cards, sealed: [] }, owned, { tab: "cards", view: collect === "variants" ? "variants" : "stacked", sort: "number", edition, collect });
+  return { owned: tiles.filter((t) => t.owned).length, total: tiles.length };
+}
+
+// ---------------------------------------------------------------------------------------
+// Adding a copy
+
+export type CopyForm = {
+  variant: string;
+  condition: string;
+  language: string;
+  quantity: string;
+  price: string;
+  currency: string;
+};
+export type CopyFormErrors = Partial<Record<keyof CopyForm, string>>;
+
+/**
+ * Reads the dialog's fields into the request body by the shared inventory rules. A price is
+ * optional; written, it is a number with at most two decimals, a comma read as the decimal
+ * mark. Returns the problems per field instead, so nothing typed is lost.
+ */
+export function copyBody(item: Pick<CatalogItem, "id" | "kind">, form: CopyForm): { body: AddCopyBody } | { errors: CopyFormErrors } {
+  const errors: CopyFormErrors = {};
+  const quantityText = form.quantity.trim();
+  const quantity = /^\d+$/.test(quantityText) ? Number(quantityText) : NaN;
+  if (!Number.isInteger(quantity) || quantity < 1 || quantity > 1000) errors.quantity = "quantity";
+  const priceText = form.price.trim().replace(",", ".");
+  let purchasePrice: number | undefined;
+  if (priceText) {
+    purchasePrice = /^\d+(\.\d{1,2})?$/.test(priceText) ? Number(priceText) : NaN;
+    if (!Number.isFinite(purchasePrice) || purchasePrice > 100_000_000) errors.price = "price";
+  }
+  const sealed = item.kind === "sealed";
+  if (sealed ? !(SEALED_CONDITIONS as readonly string[]).includes(form.condition) : !(CARD_CONDITIONS as readonly string[]).includes(form.condition)) errors.condition = "condition";
+  const raw = {
+    itemId: item.id,
+    variant: form.variant,
+    quantity,
+    language: form.language,
+    ...(sealed ? { sealedCondition: form.condition } : { condition: form.condition }),
+    ...(purchasePrice !== undefined ? { purchasePrice, purchaseCurrency: form.currency, acquiredHow: "purchase" as const } : {}),
+  };
+  if (Object.keys(errors).length) return { errors };
+  const parsed = addCopyBody.safeParse(raw);
+  if (!parsed.success) {
+    for (const issue of parsed.error.issues) {
+      const key = ({ variant: "variant", language: "language", quantity: "quantity", purchasePrice: "price", purchaseCurrency: "currency", condition: "condition", sealedCondition: "condition" } as const)[String(issue.path[0]) as "variant"];
+      if (key) errors[key] = key;
+    }
+    return { errors: Object.keys(errors).length ? errors : { variant: "variant" } };
+  }
+  return { body: parsed.data };
+}
