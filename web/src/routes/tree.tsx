@@ -13,6 +13,7 @@ import type { QueryClient } from "@tanstack/react-query";
 import { cardsQueryOptions, cardsSearch, catalogItemQueryOptions, resolveItemId, setQueryOptions, setsQueryOptions } from "@/features/catalog/api";
 import { boardQueryOptions, boardSearch, myOffersQueryOptions, myOffersTab } from "@/features/board/api";
 import { loadOfferPage } from "@/features/board/redirect";
+import { loadEditBundle } from "@/features/my-cards/bundle-load";
 import { m } from "@/paraglide/messages.js";
 
 type Ctx = RootContext;
@@ -85,7 +86,10 @@ const AUTHED: Screen[] = [
   P("releases/$releaseId", m.title_release),
   P("price-check", m.title_price_check),
   P("ph-market", m.title_ph_market, { feature: "phPrices", search: searchRules.phMarket }),
-  P("my-cards", m.nav_my_cards, { search: searchRules.myCards }),
+  P("my-cards", m.nav_my_cards, {
+    search: searchRules.myCards,
+    component: lazyRouteComponent(() => import("@/features/my-cards/my-cards-page"), "MyCardsPage"),
+  }),
   P("binders", m.nav_binders),
   P("binders/$binderId", m.title_binder),
   P("collections", m.nav_collections),
@@ -120,13 +124,20 @@ const AUTHED: Screen[] = [
     load: ({ queryClient, params, search }) => loadOfferPage(queryClient, "offer", params.offerId!, search),
     component: lazyRouteComponent(() => import("@/features/board/offer-page"), "OfferRoutePage"),
   }),
-  P("board/bundles/new", m.title_new_bundle, { feature: "board" }),
+  P("board/bundles/new", m.title_new_bundle, {
+    feature: "board",
+    component: lazyRouteComponent(() => import("@/features/my-cards/bundle-page"), "NewBundlePage"),
+  }),
   P("board/bundles/$bundleId", m.title_bundle, {
     feature: "board",
     load: ({ queryClient, params, search }) => loadOfferPage(queryClient, "bundle", params.bundleId!, search),
     component: lazyRouteComponent(() => import("@/features/board/offer-page"), "BundleRoutePage"),
   }),
-  P("board/bundles/$bundleId/edit", m.title_edit_bundle, { feature: "board" }),
+  P("board/bundles/$bundleId/edit", m.title_edit_bundle, {
+    feature: "board",
+    load: ({ queryClient, params }) => loadEditBundle(queryClient, params.bundleId!),
+    component: lazyRouteComponent(() => import("@/features/my-cards/bundle-page"), "EditBundlePage"),
+  }),
   P("board/mine", m.nav_my_offers, {
     feature: "board",
     search: searchRules.tabbed,

@@ -3,14 +3,16 @@ import * as Toast from "@radix-ui/react-toast";
 import { useSyncExternalStore } from "react";
 import { m } from "@/paraglide/messages.js";
 
-type Notice = { id: number; text: string; tone: "info" | "error" };
+/** An action offered in the notice itself, such as undoing what was just done. */
+export type ToastAction = { label: string; run: () => void };
+type Notice = { id: number; text: string; tone: "info" | "error"; action?: ToastAction };
 let notices: Notice[] = [];
 let nextId = 1;
 const listeners = new Set<() => void>();
 const emit = () => listeners.forEach((l) => l());
 
-export function toast(text: string, tone: Notice["tone"] = "info"): void {
-  notices = [...notices, { id: nextId++, text, tone }];
+export function toast(text: string, tone: Notice["tone"] = "info", action?: ToastAction): void {
+  notices = [...notices, { id: nextId++, text, tone, action }];
   emit();
 }
 
@@ -29,10 +31,17 @@ export function ToastArea() {
       {list.map((n) => (
         <Toast.Root
           key={n.id}
+          duration={n.action ? 10000 : undefined}
           onOpenChange={(open) => !open && dismiss(n.id)}
           className={`flex items-start gap-3 rounded-xl px-4 py-3 text-sm shadow-lg ${n.tone === "error" ? "bg-red-600 text-white" : "bg-zinc-900 text-white dark:bg-zinc-100 dark:text-zinc-900"}`}
         >
           <Toast.Description className="flex-1">{n.text}</Toast.Description>
+          {n.action ? (
+            // A notice with an action stays a little longer, so that there is time to reach it.
+            <Toast.Action altText={n.action.label} asChild>
+              <button type="button" className="font-semibold underline underline-offset-2" onClick={n.action.run}>{n.action.label}</button>
+            </Toast.Action>
+          ) : null}
           <Toast.Close aria-label={m.toast_close()} className="font-bold">×</Toast.Close>
         </Toast.Root>
       ))}

@@ -54,3 +54,10 @@ export function myOffersQueryOptions(tab: MyOffersTab) {
     getNextPageParam: (last) => last.nextCursor ?? undefined,
   });
 }
+
+/** Writes of offers and bundles; the caller refreshes the `board` family afterwards. */
+export const offerWrites = {
+  createOffer: async (body: unknown) => unwrap(await api.offers.post<Offer>(body)),
+  createBundle: async (body: unknown) => unwrap(await api.bundles.post<Offer>(body)),
+  updateBundle: async (id: string, body: unknown) => unwrap(await api.bundles(id).patch<Offer>(body)),
+};

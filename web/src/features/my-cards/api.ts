@@ -1,0 +1,171 @@
+// Reads and writes of the user's own copies. The list shows one row per card (the server
+// groups copies by catalogue item); a card's lots are read when it is opened.
+import { infiniteQueryOptions, queryOptions, type QueryClient } from "@tanstack/react-query";
+import { api, unwrap } from "@/lib/api/client";
+import { cardCondition, cardLanguage, gradingCompany } from "@/domain/index";
+import type { CatalogItem } from "@/domain/index";
+import { offerKeys } from "@/features/board/api";
+
+export type Copy = {
+  id: string;
+  itemId: string;
+  variant: string;
+  language: string;
+  condition: string;
+  sealedCondition: string | null;
+  grader: string | null;
+  grade: number | null;
+  graded: boolean;
+  binderId: string | null;
+  note: string | null;
+  quantity: number;
+  reservedQuantity: number;
+  tradeQuantity: number;
+  forTrade: boolean;
+};
+
+export type OwnedCard = {
+  item: CatalogItem & { setName: string; image: string | null };
+  quantity: number;
+  tradeQuantity: number;
+  lots: number;
+  variants: string[];
+  valueUsd: number | null;
+};
+export type CardsPage = { items: OwnedCard[]; nextCursor: string | null };
+export type Facet = { value: string; count: number; name?: string };
+export type Facets = {
+  totals: { copies: number; items: number; valueUsd: number; forTrade: number };
+  sets: Facet[];
+  rarities: Facet[];
+  conditions: Facet[];
+  languages: Facet[];
+  variants: Facet[];
+  graders: Facet[];
+};
+export type Lots = { itemId: string; items: Copy[]; quantity: number; reservedQuantity: number };
+/** Every single-copy write answers with the journal entry that undoes it. */
+export type CopyWrite = { copy: Copy | null; deleted?: boolean; eventId?: string; batchId: string };
+export type BulkWrite = { batchId: string; count: number };
+
+export const CARD_SORTS = ["added", "name", "value", "set", "quantity"] as const;
+export type CardSort = (typeof CARD_SORTS)[number];
+
+/** The filters the server applies, as read from the address of "My cards". */
+export type OwnedFilter = {
+  q?: string;
+  set?: string;
+  rarity?: string;
+  variant?: string;
+  condition?: string;
+  lang?: string;
+  graded?: "true" | "false";
+  grader?: string;
+  trade?: "true" | "false";
+  binder?: string;
+};
+
+const yesNo = (v: unknown): "true" | "false" | undefined =>
+  v === "true" || v === "1" || v === "yes" ? "true" : v === "false" || v === "0" || v === "no" ? "false" : undefined;
+const nonEmpty = (v: unknown): string | undefined => (typeof v === "string" && v.trim() ? v.trim() : undefined);
+const oneOf = (schema: { safeParse: (v: unknown) => { success: boolean } }, v: unknown): string | undefined =>
+  typeof v === "string" && schema.safeParse(v).success ? v : undefined;
+
+/**
+ * The server filter of an address. Values the server would refuse (an unknown condition in an
+ * old link, say) are dropped, so that a stale bookmark still shows the user's cards.
+ */
+export function ownedFilter(search: Record<string, unknown>): OwnedFilter {
+  const filter: OwnedFilter = {
+    q: nonEmpty(search.q),
+    set: nonEmpty(search.set),
+    rarity: nonEmpty(search.rarity),
+    variant: nonEmpty(search.variant),
+    condition: oneOf(cardCondition, search.condition),
+    lang: oneOf(cardLanguage, search.lang),
+    graded: yesNo(search.graded),
+    grader: oneOf(gradingCompany, search.grader),
+    trade: yesNo(search.trade),
+    binder: nonEmpty(search.binder),
+  };
+  // A grader implies a graded copy; "not graded" with a grader could never match.
+  if (filter.grader && filter.graded === "false") filter.graded = undefined;
+  return Object.fromEntries(Object.entries(filter).filter(([, v]) => v !== undefined)) as OwnedFilter;
+}
+
+export const cardSort = (v: unknown): CardSort => (CARD_SORTS as readonly unknown[]).includes(v) ? (v as CardSort) : "added";
+export const cardView = (v: unknown): "grid" | "list" => (v === "list" ? "list" : "grid");
+
+export const inventoryKeys = {
+  all: ["inventory"] as const,
+  cards: (filter: OwnedFilter, sort: CardSort) => ["inventory", "cards", filter, sort] as const,
+  facets: (filter: OwnedFilter) => ["inventory", "facets", filter] as const,
+  lots: (itemId: string) => ["inventory", "lots", itemId] as const,
+};
+
+export function cardsQueryOptions(filter: OwnedFilter, sort: CardSort) {
+  return infiniteQueryOptions({
+    queryKey: inventoryKeys.cards(filter, sort),
+    queryFn: async ({ pageParam }) => unwrap(await api.inventory.cards.get<CardsPage>({ query: { ...filter, sort, limit: 40, cursor: pageParam } })),
+    initialPageParam: undefined as string | undefined,
+    getNextPageParam: (last) => last.nextCursor ?? undefined,
+  });
+}
+
+export function facetsQueryOptions(filter: OwnedFilter) {
+  return queryOptions({
+    queryKey: inventoryKeys.facets(filter),
+    queryFn: async () => unwrap(await api.inventory.facets.get<Facets>({ query: { ...filter } })),
+  });
+}
+
+export function lotsQueryOptions(itemId: string) {
+  return queryOptions({
+    queryKey: inventoryKeys.lots(itemId),
+    queryFn: async () => unwrap(await api.inventory.items(itemId).lots.get<Lots>()),
+  });
+}
+
+/**
+ * A key for a write the server applies once however often it arrives: a retry after a lost
+ * answer must not add or remove a second time.
+ */
+export function idempotencyKey(): string {
+  if (typeof crypto !== "undefined" && typeof crypto.randomUUID === "function") return crypto.randomUUID();
+  return `k-${Date.now()}-${Math.random().toString(36).slice(2)}`;
+}
+
+export const inventory = {
+  adjust: async (id: string, delta: number, key: string) =>
+    unwrap(await api.inventory.copies(id).adjust.post<CopyWrite>({ delta }, { headers: { "idempotency-key": key } })),
+  edit: async (id: string, patch: { condition?: string; note?: string | null }) => unwrap(await api.inventory.copies(id).patch<CopyWrite>(patch)),
+  trade: async (id: string, forTrade: boolean, quantity?: number) =>
+    unwrap(await api.inventory.copies(id).trade.put<CopyWrite>(quantity === undefined ? { forTrade } : { forTrade, quantity })),
+  dispose: async (id: string, body: { kind: string; quantity: number; price?: number | null; currency?: string | null; note?: string | null }) =>
+    unwrap(await api.inventory.copies(id).dispose.post<CopyWrite>(body)),
+  remove: async (id: string) => unwrap(await api.inventory.copies(id).delete<CopyWrite>()),
+  undo: async (eventId: string) => unwrap(await api.inventory.undo(eventId).post<{ undone: number }>({})),
+  select: async (filter: OwnedFilter & { item?: string }) => unwrap(await api.inventory.bulk.select.get<{ ids: string[] }>({ query: { ...filter } })).ids,
+  bulkTrade: async (ids: string[], forTrade: boolean) => unwrap(await api.inventory.bulk.trade.post<BulkWrite>({ ids, forTrade })),
+  bulkMove: async (ids: string[], binderId: string | null) => unwrap(await api.inventory.bulk.move.post<BulkWrite>({ ids, binderId })),
+  bulkDelete: async (ids: string[]) => unwrap(await api.inventory.bulk("delete").post<BulkWrite>({ ids })),
+  bulkUndo: async (batchId: string) => unwrap(await api.inventory.bulk.undo.post<{ undone: number }>({ batchId })),
+};
+
+/**
+ * After a change to copies every inventory read may be stale, and so may offers: an offer
+ * shows which copies are still free to sell.
+ */
+export async function afterInventoryWrite(queryClient: QueryClient): Promise<void> {
+  await Promise.all([
+    queryClient.invalidateQueries({ queryKey: inventoryKeys.all }),
+    queryClient.invalidateQueries({ queryKey: offerKeys.all }),
+  ]);
+}
+
+/** The copy ids behind a selection: every copy matching the filters, or those of the picked cards. */
+export async function selectedCopyIds(filter: OwnedFilter, selection: { all: boolean; items: ReadonlySet<string> }, select = inventory.select): Promise<string[]> {
+  if (selection.all) return select(filter);
+  const lists = await Promise.all([...selection.items].map((item) => select({ ...filter, item })));
+  return [...new Set(lists.flat())];
+}

@@ -1,0 +1,343 @@
+// "My cards": the user's copies grouped by card, narrowed by the filters in the address, with
+// per-copy actions in the opened card and bulk actions on a selection.
+import { useInfiniteQuery, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { Link, useNavigate, useSearch } from "@tanstack/react-router";
+import { useState } from "react";
+import { Button, EmptyState, ErrorText, PageTitle, Spinner } from "@/components/ui";
+import { CARD_LANGUAGES, GRADING_COMPANIES } from "@/domain/index";
+import { CardFace } from "@/features/board/components";
+import { metaQueryOptions } from "@/lib/meta";
+import { m } from "@/paraglide/messages.js";
+import {
+  CARD_SORTS, afterInventoryWrite, cardSort, cardView, cardsQueryOptions, facetsQueryOptions, inventory, ownedFilter, selectedCopyIds,
+  type BulkWrite, type Facet, type OwnedCard, type OwnedFilter,
+} from "./api";
+import { CardDialog } from "./card-dialog";
+import { cardValue, sortName, usdValue, variantName } from "./format";
+import { inputClass, useOwnCurrency } from "./offer-form";
+import { copyFailure, doneWithUndo } from "./undo";
+
+type Search = Record<string, unknown>;
+const linkButton = "inline-flex items-center justify-center rounded-lg px-4 py-2 text-sm font-semibold";
+
+export function MyCardsPage() {
+  const search = useSearch({ strict: false }) as Search;
+  const filter = ownedFilter(search);
+  const sort = cardSort(search.sort);
+  const view = cardView(search.view);
+  const filtered = Object.keys(filter).length > 0;
+  return (
+    <div>
+      <PageTitle
+        actions={
+          <div className="flex flex-wrap gap-2">
+            <Link to="/board/bundles/new" className={`${linkButton} border border-zinc-300 bg-white hover:bg-zinc-50 dark:border-zinc-700 dark:bg-zinc-900 dark:hover:bg-zinc-800`}>{m.title_new_bundle()}</Link>
+            <Link to="/cards" className={`${linkButton} bg-brand text-zinc-950 hover:bg-amber-400`}>{m.mycards_add_cards()}</Link>
+          </div>
+        }
+      >
+        {m.nav_my_cards()}
+      </PageTitle>
+      <Totals filter={filter} />
+      <Filters key={JSON.stringify([filter, sort, view])} search={search} filter={filter} sort={sort} view={view} />
+      {/* A new filter starts a new selection: copies picked under the old one may not be shown. */}
+      <Results key={JSON.stringify([filter, sort])} filter={filter} sort={sort} view={view} filtered={filtered} />
+    </div>
+  );
+}
+
+function Totals({ filter }: { filter: OwnedFilter }) {
+  const facets = useQuery(facetsQueryOptions(filter));
+  const { data: meta } = useQuery(metaQueryOptions);
+  const currency = useOwnCurrency();
+  const t = facets.data?.totals;
+  if (!t || !t.copies) return null;
+  const value = usdValue(t.valueUsd, currency, meta?.fx.perUsd ?? {});
+  return (
+    <p className="-mt-3 mb-5 flex flex-wrap gap-x-4 gap-y-1 text-sm text-zinc-600 dark:text-zinc-400">
+      <span>{m.mycards_total_cards({ count: String(t.items) })}</span>
+      <span>{m.mycards_total_copies({ count: String(t.copies) })}</span>
+      {t.forTrade ? <span>{m.mycards_for_trade_count({ count: String(t.forTrade) })}</span> : null}
+      {value && t.valueUsd > 0 ? <span className="font-semibold text-zinc-900 dark:text-zinc-100">{m.mycards_total_value({ amount: value })}</span> : null}
+    </p>
+  );
+}
+
+/** The options of a filter, keeping the chosen value even when the facets no longer list it. */
+function options(facets: Facet[] | undefined, chosen: string | undefined, name: (f: Facet) => string = (f) => f.value) {
+  const list = [...(facets ?? [])];
+  if (chosen && !list.some((f) => f.value === chosen)) list.unshift({ value: chosen, count: 0 });
+  return list.map((f) => ({ value: f.value, label: f.count ? `${name(f)} (${f.count})` : name(f) }));
+}
+
+function Filters({ search, filter, sort, view }: { search: Search; filter: OwnedFilter; sort: string; view: "grid" | "list" }) {
+  const navigate = useNavigate();
+  const [q, setQ] = useState(filter.q ?? "");
+  // Facets count within the other filters, so each list shows what the rest leaves over.
+  const facets = useQuery(facetsQueryOptions(filter));
+  const go = (changes: Search) => {
+    const next: Search = { ...search, ...changes };
+    for (const [k, v] of Object.entries(next)) if (v === "" || v === undefined) delete next[k];
+    void navigate({ to: "/my-cards", search: next as never, replace: true });
+  };
+  const languageName = (code: string) => CARD_LANGUAGES.find((l) => l.code === code)?.nativeName ?? code;
+  const selects: Array<{ key: string; label: string; value?: string; items: Array<{ value: string; label: string }> }> = [
+    { key: "set", label: m.mycards_filter_set(), value: filter.set, items: options(facets.data?.sets, filter.set, (f) => f.name ?? f.value) },
+    { key: "rarity", label: m.mycards_filter_rarity(), value: filter.rarity, items: options(facets.data?.rarities, filter.rarity) },
+    { key: "condition", label: m.mycards_condition(), value: filter.condition, items: options(facets.data?.conditions, filter.condition) },
+    { key: "lang", label: m.mycards_filter_language(), value: filter.lang, items: options(facets.data?.languages, filter.lang, (f) => languageName(f.value)) },
+    { key: "variant", label: m.mycards_filter_variant(), value: filter.variant, items: options(facets.data?.variants, filter.variant, (f) => variantName(f.value)) },
+    { key: "grader", label: m.mycards_filter_grader(), value: filter.grader, items: options(facets.data?.graders ?? GRADING_COMPANIES.map((g) => ({ value: g, count: 0 })), filter.grader) },
+  ];
+  const active = Object.keys(filter).length > 0;
+  return (
+    <div className="mb-6 flex flex-col gap-3">
+      <form
+        role="search"
+        className="flex flex-wrap items-end gap-3"
+        onSubmit={(e) => {
+          e.preventDefault();
+          go({ q: q.trim() });
+        }}
+      >
+        <div className="flex min-w-0 flex-1 basis-56 flex-col gap-1">
+          <label htmlFor="mycards-q" className="text-sm font-medium">{m.mycards_search_label()}</label>
+          <input id="mycards-q" type="search" value={q} maxLength={100} onChange={(e) => setQ(e.target.value)} placeholder={m.mycards_search_placeholder()} className={inputClass} />
+        </div>
+        <Button type="submit">{m.board_search_button()}</Button>
+      </form>
+      <div className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-6">
+        {selects.map((s) => (
+          <div key={s.key} className="flex min-w-0 flex-col gap-1">
+            <label htmlFor={`mycards-${s.key}`} className="text-xs font-medium text-zinc-600 dark:text-zinc-400">{s.label}</label>
+            <select id={`mycards-${s.key}`} value={s.value ?? ""} onChange={(e) => go({ [s.key]: e.target.value })} className={inputClass}>
+              <option value="">{m.mycards_filter_any()}</option>
+              {s.items.map((o) => <option key={o.value} value={o.value}>{o.label}</option>)}
+            </select>
+          </div>
+        ))}
+        <div className="flex min-w-0 flex-col gap-1">
+          <label htmlFor="mycards-graded" className="text-xs font-medium text-zinc-600 dark:text-zinc-400">{m.mycards_filter_graded()}</label>
+          <select id="mycards-graded" value={filter.graded ?? ""} onChange={(e) => go({ graded: e.target.value })} className={inputClass}>
+            <option value="">{m.mycards_filter_any()}</option>
+            <option value="true">{m.mycards_graded_yes()}</option>
+            <option value="false">{m.mycards_graded_no()}</option>
+          </select>
+        </div>
+        <div className="flex min-w-0 flex-col gap-1">
+          <label htmlFor="mycards-trade" className="text-xs font-medium text-zinc-600 dark:text-zinc-400">{m.mycards_filter_trade()}</label>
+          <select id="mycards-trade" value={filter.trade ?? ""} onChange={(e) => go({ trade: e.target.value })} className={inputClass}>
+            <option value="">{m.mycards_filter_any()}</option>
+            <option value="true">{m.mycards_trade_yes()}</option>
+            <option value="false">{m.mycards_trade_no()}</option>
+          </select>
+        </div>
+        <div className="flex min-w-0 flex-col gap-1">
+          <label htmlFor="mycards-sort" className="text-xs font-medium text-zinc-600 dark:text-zinc-400">{m.mycards_sort()}</label>
+          <select id="mycards-sort" value={sort} onChange={(e) => go({ sort: e.target.value === "added" ? "" : e.target.value })} className={inputClass}>
+            {CARD_SORTS.map((s) => <option key={s} value={s}>{sortName(s)}</option>)}
+          </select>
+        </div>
+      </div>
+      <div className="flex flex-wrap items-center justify-between gap-3">
+        {active ? (
+          <Button variant="ghost" className="px-2" onClick={() => void navigate({ to: "/my-cards", search: (view === "list" ? { view } : {}) as never, replace: true })}>{m.mycards_filter_clear()}</Button>
+        ) : <span />}
+        <div role="group" aria-label={m.mycards_view()} className="inline-flex overflow-hidden rounded-lg border border-zinc-300 dark:border-zinc-700">
+          {(["grid", "list"] as const).map((v) => (
+            <button
+              key={v}
+              type="button"
+              aria-pressed={view === v}
+              onClick={() => go({ view: v === "grid" ? "" : v })}
+              className="px-3 py-1.5 text-sm font-medium aria-pressed:bg-zinc-900 aria-pressed:text-white dark:aria-pressed:bg-zinc-100 dark:aria-pressed:text-zinc-900"
+            >
+              {v === "grid" ? m.mycards_view_grid() : m.mycards_view_list()}
+            </button>
+          ))}
+        </div>
+      </div>
+    </div>
+  );
+}
+
+type Selection = { all: boolean; items: ReadonlySet<string> };
+
+function Results({ filter, sort, view, filtered }: { filter: OwnedFilter; sort: ReturnType<typeof cardSort>; view: "grid" | "list"; filtered: boolean }) {
+  const query = useInfiniteQuery(cardsQueryOptions(filter, sort));
+  const facets = useQuery(facetsQueryOptions(filter));
+  const { data: meta } = useQuery(metaQueryOptions);
+  const currency = useOwnCurrency();
+  const [open, setOpen] = useState<string | null>(null);
+  const [selection, setSelection] = useState<Selection>({ all: false, items: new Set() });
+
+  if (query.isPending) return <div className="py-12 text-center"><Spinner label={m.loading()} /></div>;
+  if (query.isError && !query.data) {
+    return (
+      <div className="flex flex-col items-start gap-3">
+        <ErrorText>{m.mycards_list_error()}</ErrorText>
+        <Button variant="secondary" busy={query.isFetching} onClick={() => query.refetch()}>{m.error_retry()}</Button>
+      </div>
+    );
+  }
+  const cards = query.data?.pages.flatMap((p) => p.items) ?? [];
+  if (!cards.length) {
+    return filtered
+      ? <EmptyState title={m.mycards_no_match_title()} text={m.mycards_no_match_text()} />
+      : <EmptyState title={m.mycards_empty_title()} text={m.mycards_empty_text()} action={<Link to="/cards" className={`${linkButton} bg-brand text-zinc-950 hover:bg-amber-400`}>{m.nav_cards()}</Link>} />;
+  }
+  const rates = meta?.fx.perUsd ?? {};
+  const isSelected = (id: string) => selection.all || selection.items.has(id);
+  const toggle = (id: string) => {
+    if (selection.all) {
+      // Leaving "all matching" by unticking one card keeps every other shown card ticked.
+      const items = new Set(cards.map((c) => c.item.id));
+      items.delete(id);
+      return setSelection({ all: false, items });
+    }
+    const items = new Set(selection.items);
+    if (items.has(id)) items.delete(id);
+    else items.add(id);
+    setSelection({ all: false, items });
+  };
+  const openCard = cards.find((c) => c.item.id === open) ?? null;
+  const count = selection.all ? (facets.data?.totals.items ?? cards.length) : selection.items.size;
+
+  return (
+    <div className="flex flex-col gap-6">
+      {count > 0 ? (
+        <SelectionBar filter={filter} selection={selection} count={count} total={facets.data?.totals.items ?? cards.length} onAll={() => setSelection({ all: true, items: new Set() })} onClear={() => setSelection({ all: false, items: new Set() })} />
+      ) : null}
+      {view === "grid" ? (
+        <ul className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-4 xl:grid-cols-5">
+          {cards.map((card) => (
+            <CardTile key={card.item.id} card={card} value={cardValue(card.item.price, card.quantity, currency, rates)} selected={isSelected(card.item.id)} onToggle={() => toggle(card.item.id)} onOpen={() => setOpen(card.item.id)} />
+          ))}
+        </ul>
+      ) : (
+        <ul className="divide-y divide-zinc-200 overflow-hidden rounded-2xl border border-zinc-200 bg-white dark:divide-zinc-800 dark:border-zinc-800 dark:bg-zinc-900">
+          {cards.map((card) => (
+            <CardRow key={card.item.id} card={card} value={cardValue(card.item.price, card.quantity, currency, rates)} selected={isSelected(card.item.id)} onToggle={() => toggle(card.item.id)} onOpen={() => setOpen(card.item.id)} />
+          ))}
+        </ul>
+      )}
+      {query.isError ? <ErrorText>{m.mycards_list_error()}</ErrorText> : null}
+      {query.hasNextPage ? (
+        <Button variant="secondary" className="self-center" busy={query.isFetchingNextPage} onClick={() => query.fetchNextPage()}>{m.board_load_more()}</Button>
+      ) : null}
+      <CardDialog card={openCard} onClose={() => setOpen(null)} />
+    </div>
+  );
+}
+
+type CardProps = { card: OwnedCard; value: string | null; selected: boolean; onToggle: () => void; onOpen: () => void };
+
+function SelectBox({ card, selected, onToggle, className = "" }: Pick<CardProps, "card" | "selected" | "onToggle"> & { className?: string }) {
+  return (
+    <input
+      type="checkbox"
+      checked={selected}
+      onChange={onToggle}
+      aria-label={m.mycards_select_card({ name: card.item.name })}
+      className={`size-5 cursor-pointer accent-amber-500 ${className}`}
+    />
+  );
+}
+
+function CardTile({ card, value, selected, onToggle, onOpen }: CardProps) {
+  return (
+    <li className={`relative flex flex-col gap-2 rounded-2xl border bg-white p-3 shadow-sm dark:bg-zinc-900 ${selected ? "border-amber-500 ring-2 ring-amber-400/60" : "border-zinc-200 dark:border-zinc-800"}`}>
+      <SelectBox card={card} selected={selected} onToggle={onToggle} className="absolute left-2 top-2 z-10" />
+      <button type="button" onClick={onOpen} className="group flex flex-1 flex-col gap-2 rounded-lg text-left focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500">
+        <div className="relative mx-auto w-3/4 max-w-40">
+          <CardFace item={card.item} decorative />
+          <span className="absolute right-1 top-1 rounded-full bg-zinc-950/80 px-2 py-0.5 text-xs font-bold text-white">×{card.quantity}</span>
+        </div>
+        <span className="line-clamp-2 font-semibold group-hover:underline">{card.item.name}</span>
+        <span className="truncate text-xs text-zinc-600 dark:text-zinc-400">{card.item.setName}{card.item.number ? ` · #${card.item.number}` : ""}</span>
+        <span className="mt-auto flex flex-wrap items-baseline justify-between gap-1 text-xs">
+          {card.tradeQuantity ? <span className="rounded-full bg-emerald-100 px-2 py-0.5 font-semibold text-emerald-900 dark:bg-emerald-400/15 dark:text-emerald-200">{m.mycards_for_trade_count({ count: String(card.tradeQuantity) })}</span> : <span />}
+          {value ? <span className="font-semibold tabular-nums">{value}</span> : null}
+        </span>
+      </button>
+    </li>
+  );
+}
+
+function CardRow({ card, value, selected, onToggle, onOpen }: CardProps) {
+  return (
+    <li className={`flex items-center gap-3 px-3 py-2 ${selected ? "bg-amber-50 dark:bg-amber-400/10" : ""}`}>
+      <SelectBox card={card} selected={selected} onToggle={onToggle} />
+      <button type="button" onClick={onOpen} className="group flex min-w-0 flex-1 items-center gap-3 rounded-lg text-left focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500">
+        <div className="w-10 shrink-0"><CardFace item={card.item} decorative /></div>
+        <span className="flex min-w-0 flex-1 flex-col">
+          <span className="truncate font-semibold group-hover:underline">{card.item.name}</span>
+          <span className="truncate text-xs text-zinc-600 dark:text-zinc-400">
+            {card.item.setName}{card.item.number ? ` · #${card.item.number}` : ""} · {card.variants.map(variantName).join(", ")}
+          </span>
+        </span>
+        {card.tradeQuantity ? <span className="hidden rounded-full bg-emerald-100 px-2 py-0.5 text-xs font-semibold text-emerald-900 sm:inline dark:bg-emerald-400/15 dark:text-emerald-200">{m.mycards_for_trade_count({ count: String(card.tradeQuantity) })}</span> : null}
+        <span className="w-20 shrink-0 text-right text-sm tabular-nums">{value ?? "—"}</span>
+        <span className="w-10 shrink-0 text-right font-bold tabular-nums">×{card.quantity}</span>
+      </button>
+    </li>
+  );
+}
+
+type BulkAction = "trade" | "untrade" | "unbind" | "delete";
+
+function SelectionBar({ filter, selection, count, total, onAll, onClear }: { filter: OwnedFilter; selection: Selection; count: number; total: number; onAll: () => void; onClear: () => void }) {
+  const queryClient = useQueryClient();
+  const [confirming, setConfirming] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const bulk = useMutation({
+    mutationFn: async (action: BulkAction) => {
+      const ids = await selectedCopyIds(filter, selection);
+      if (!ids.length) return { action, result: { batchId: "", count: 0 } };
+      // The server takes at most 500 copies at once; a larger selection goes in parts.
+      let batch = { batchId: "", count: 0 };
+      for (let i = 0; i < ids.length; i += 500) {
+        const part = ids.slice(i, i + 500);
+        const r: BulkWrite = action === "delete" ? await inventory.bulkDelete(part)
+          : action === "unbind" ? await inventory.bulkMove(part, null)
+          : await inventory.bulkTrade(part, action === "trade");
+        batch = { batchId: ids.length > 500 ? "" : r.batchId, count: batch.count + r.count };
+      }
+      return { action, result: batch };
+    },
+    onMutate: () => setError(null),
+    onSuccess: async ({ action, result }) => {
+      setConfirming(false);
+      const n = String(result.count);
+      const text = { trade: m.mycards_bulk_done_trade, untrade: m.mycards_bulk_done_untrade, unbind: m.mycards_bulk_done_unbind, delete: m.mycards_bulk_done_delete }[action]({ count: n });
+      doneWithUndo(queryClient, text, { batchId: result.batchId || undefined, bulk: true });
+      onClear();
+      await afterInventoryWrite(queryClient);
+    },
+    onError: (e) => setError(copyFailure(e)),
+  });
+  return (
+    <section aria-label={m.mycards_selection()} className="sticky top-2 z-20 flex flex-col gap-3 rounded-2xl border border-amber-300 bg-amber-50 p-3 shadow-sm dark:border-amber-400/40 dark:bg-zinc-900">
+      <div className="flex flex-wrap items-center gap-2">
+        <p className="mr-auto text-sm font-semibold" aria-live="polite">{m.mycards_selected({ count: String(count) })}</p>
+        {!selection.all && count < total ? <Button variant="ghost" className="px-2" onClick={onAll}>{m.mycards_select_all({ count: String(total) })}</Button> : null}
+        <Button variant="ghost" className="px-2" onClick={onClear}>{m.mycards_select_none()}</Button>
+      </div>
+      <div className="flex flex-wrap gap-2">
+        <Button variant="secondary" disabled={bulk.isPending} busy={bulk.isPending && bulk.variables === "trade"} onClick={() => bulk.mutate("trade")}>{m.mycards_trade()}</Button>
+        <Button variant="secondary" disabled={bulk.isPending} busy={bulk.isPending && bulk.variables === "untrade"} onClick={() => bulk.mutate("untrade")}>{m.mycards_untrade()}</Button>
+        <Button variant="secondary" disabled={bulk.isPending} busy={bulk.isPending && bulk.variables === "unbind"} onClick={() => bulk.mutate("unbind")}>{m.mycards_bulk_unbind()}</Button>
+        <Button variant="danger" disabled={bulk.isPending} onClick={() => setConfirming(true)}>{m.mycards_delete()}</Button>
+      </div>
+      {bulk.isPending ? <p role="status" className="text-sm">{m.mycards_bulk_working()}</p> : null}
+      {confirming ? (
+        <div role="alertdialog" aria-label={m.mycards_bulk_confirm_delete({ count: String(count) })} className="flex flex-wrap items-center gap-3 rounded-lg bg-red-50 p-3 text-sm text-red-900 dark:bg-red-950 dark:text-red-100">
+          <p className="flex-1 basis-48">{m.mycards_bulk_confirm_delete({ count: String(count) })}</p>
+          <Button variant="secondary" onClick={() => setConfirming(false)}>{m.mycards_cancel()}</Button>
+          <Button variant="danger" busy={bulk.isPending && bulk.variables === "delete"} onClick={() => bulk.mutate("delete")}>{m.mycards_delete()}</Button>
+        </div>
+      ) : null}
+      {error ? <ErrorText>{error}</ErrorText> : null}
+    </section>
+  );
+}
