@@ -1,0 +1,131 @@
+import { readdirSync, readFileSync, existsSync } from "node:fs";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import { launch, openPage, uniqueUser } from "./browser";
+
+const web = inject("webOrigin");
+const apiOrigin = inject("apiOrigin");
+let browser: Browser;
+
+beforeAll(async () => {
+  browser = await launch();
+});
+afterAll(async () => {
+  await browser?.close();
+});
+
+async function call<T = any>(path: string, token: string | null, body?: unknown, method = body === undefined ? "GET" : "POST"): Promise<T> {
+  const res = await fetch(`${apiOrigin}${path}`, {
+    method,
+    headers: { ...(token ? { authorization: `Bearer ${token}` } : {}), ...(body === undefined ? {} : { "content-type": "application/json" }) },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    redirect: "manual",
+  });
+  const text = await res.text();
+  if (res.status >= 400) throw new Error(`${method} ${path}: ${res.status} ${text}`);
+  return (text.startsWith("{") ? JSON.parse(text) : null) as T;
+}
+
+/** A user who may chat: past the first-run prompts, with the address confirmed through the sign-up mail. */
+async function chatter() {
+  const user = uniqueUser();
+  const { token } = await call<{ token: string }>("/v1/auth/sign-up/email", null, user);
+  await call("/v1/me/date-of-birth", token, { dateOfBirth: "1990-05-01" }, "PUT");
+  await call("/v1/me/edition-notice-seen", token, {});
+  const outbox = join(inject("dataDir"), "outbox");
+  const mail = existsSync(outbox)
+    ? readdirSync(outbox).map((f) => readFileSync(join(outbox, f), "utf8")).find((m) => m.includes(`To: ${user.email}`))
+    : undefined;
+  const link = mail?.replace(/=\r?\n/g, "").replace(/=3D/g, "=").match(/https?:\/\/\S*verify-email\S*/)?.[0];
+  if (!link) throw new Error(`no verification mail for ${user.email}`);
+  await call(new URL(link).pathname + new URL(link).search, null);
+  return { ...user, token };
+}
+
+async function signedIn(token: string): Promise<{ page: Page; errors: string[] }> {
+  const opened = await openPage(browser);
+  await opened.page.context().addInitScript((value) => localStorage.setItem("quorvel.authToken", value), token);
+  // The first message earns a badge; its celebration may cover the chat at any moment.
+  await opened.page.addLocatorHandler(opened.page.getByRole("button", { name: "Nice!" }), async (button) => button.click());
+  return opened;
+}
+
+const unread = (token: string) => call<{ count: number }>("/v1/conversations/unread-count", token).then((r) => r.count);
+
+describe("messages", () => {
+  it("lets two users exchange messages live, and reading one drops the unread count", async () => {
+    const [ana, ben] = await Promise.all([chatter(), chatter()]);
+    const a = await signedIn(ana.token);
+    const b = await signedIn(ben.token);
+
+    // Ana opens a conversation with Ben by username and writes; Enter sends.
+    await a.page.goto(`${web}/messages`);
+    await a.page.getByRole("heading", { name: "Messages", level: 1 }).waitFor();
+    await a.page.getByRole("button", { name: "New message" }).click();
+    await a.page.getByLabel("Write to (username)").fill(`@${ben.username}`);
+    await a.page.getByRole("button", { name: "Open", exact: true }).click();
+    await a.page.waitForURL(/\/messages\/[^/]+$/);
+    const conversationId = new URL(a.page.url()).pathname.split("/").pop()!;
+    const composer = a.page.getByLabel("Message", { exact: true });
+    await composer.fill("Still trading your Charizard?");
+    await composer.press("Enter");
+    await a.page.getByTestId("message").filter({ hasText: "Still trading your Charizard?" }).waitFor();
+    expect(await a.page.getByTestId("pending-message").count()).toBe(0);
+
+    // Ben sits on the list: the conversation arrives with its unread badge, without a reload.
+    await b.page.goto(`${web}/messages`);
+    await b.page.getByRole("heading", { name: "Messages", level: 1 }).waitFor();
+    const entry = b.page.getByRole("link", { name: /Still trading your Charizard\?/ });
+    await entry.waitFor();
+    await entry.getByText("1 unread").waitFor();
+    expect(await unread(ben.token)).toBe(1);
+
+    // Opening it marks it read: the count drops and Ana's tick turns to seen.
+    await entry.click();
+    await b.page.waitForURL(`${web}/messages/${conversationId}`);
+    await b.page.getByTestId("message").filter({ hasText: "Still trading your Charizard?" }).waitFor();
+    await expect.poll(() => unread(ben.token)).toBe(0);
+    await a.page.locator('[data-delivery="seen"]').first().waitFor();
+
+    // Ben answers with two lines; Ana sees it arrive live.
+    const reply = b.page.getByLabel("Message", { exact: true });
+    await reply.fill("Yes!");
+    await reply.press("Shift+Enter");
+    await reply.pressSequentially("Meet on Saturday?");
+    await reply.press("Enter");
+    await a.page.getByTestId("message").filter({ hasText: "Meet on Saturday?" }).waitFor();
+    expect(await a.page.getByTestId("message").filter({ hasText: "Meet on Saturday?" }).innerText()).toContain("Yes!\nMeet on Saturday?");
+
+    // Ana edits her message, and Ben sees the change.
+    const own = a.page.getByTestId("message").filter({ hasText: "Still trading your Charizard?" });
+    await own.hover();
+    await own.getByRole("button", { name: "Edit" }).click();
+    const editor = a.page.getByLabel("Edit message");
+    await editor.fill("Still trading your Charizard ex?");
+    await editor.press("Enter");
+    await b.page.getByTestId("message").filter({ hasText: "Still trading your Charizard ex?" }).getByText("edited").waitFor();
+
+    expect(a.errors).toEqual([]);
+    expect(b.errors).toEqual([]);
+    await a.page.context().close();
+    await b.page.context().close();
+  });
+
+  it("says why a conversation cannot be opened", async () => {
+    const [ana, ben] = await Promise.all([chatter(), chatter()]);
+    await call(`/v1/users/${ben.username}/block`, ana.token, {});
+    const { page, errors } = await signedIn(ana.token);
+    await page.goto(`${web}/messages`);
+    await page.getByRole("button", { name: "New message" }).click();
+    const field = page.getByLabel("Write to (username)");
+    await field.fill(ben.username);
+    await page.getByRole("button", { name: "Open", exact: true }).click();
+    await page.getByRole("alert").getByText("You can't message this user.").waitFor();
+    await field.fill("nobody_here_at_all");
+    await page.getByRole("button", { name: "Open", exact: true }).click();
+    await page.getByRole("alert").getByText("There is no user with this username.").waitFor();
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+});
