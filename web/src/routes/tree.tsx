@@ -14,6 +14,7 @@ import { cardsQueryOptions, cardsSearch, catalogItemQueryOptions, resolveItemId,
 import { boardQueryOptions, boardSearch, myOffersQueryOptions, myOffersTab } from "@/features/board/api";
 import { loadOfferPage } from "@/features/board/redirect";
 import { loadEditBundle } from "@/features/my-cards/bundle-load";
+import { cardSort, cardsQueryOptions as cardsOwnedQueryOptions, ownedFilter } from "@/features/my-cards/api";
 import { m } from "@/paraglide/messages.js";
 
 type Ctx = RootContext;
@@ -88,6 +89,7 @@ const AUTHED: Screen[] = [
   P("ph-market", m.title_ph_market, { feature: "phPrices", search: searchRules.phMarket }),
   P("my-cards", m.nav_my_cards, {
     search: searchRules.myCards,
+    load: async ({ queryClient, search }) => void (await queryClient.prefetchInfiniteQuery(cardsOwnedQueryOptions(ownedFilter(search), cardSort(search.sort)))),
     component: lazyRouteComponent(() => import("@/features/my-cards/my-cards-page"), "MyCardsPage"),
   }),
   P("binders", m.nav_binders),
