@@ -30,10 +30,18 @@ const EMPTY_TEXTS: Record<ConversationFilter, () => string> = {
   archived: m.chat_empty_archived,
 };
 
+// The list is drawn anew when a conversation opens beside it; the filter and search the user
+// chose stay for the rest of the session.
+const remembered: { filter: ConversationFilter; text: string } = { filter: "all", text: "" };
+
 export function ConversationList({ selected, headingLevel }: { selected: string | null; headingLevel: 1 | 2 }) {
-  const [filter, setFilter] = useState<ConversationFilter>("all");
-  const [text, setText] = useState("");
-  const [q, setQ] = useState("");
+  const [filter, setFilter] = useState<ConversationFilter>(() => remembered.filter);
+  const [text, setText] = useState(() => remembered.text);
+  const [q, setQ] = useState(() => remembered.text.trim());
+  useEffect(() => {
+    remembered.filter = filter;
+    remembered.text = text;
+  }, [filter, text]);
   const [composing, setComposing] = useState(false);
   // Searching as the user types, without a request per keystroke.
   useEffect(() => {

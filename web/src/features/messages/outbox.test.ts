@@ -143,6 +143,16 @@ describe("sending", () => {
     expect(outbox.all().map((x) => x.clientId)).toEqual(["k-00000003"]);
   });
 
+  it("flushes again after a flush that found nothing to send", async () => {
+    const post = vi.fn(async () => ({ id: "m" }));
+    const { deps: d } = deps(post);
+    await flushOutbox(d);
+    outbox.add(entry("k-00000001", { status: "queued" }));
+    await flushOutbox(d);
+    expect(post).toHaveBeenCalledTimes(1);
+    expect(outbox.all()).toEqual([]);
+  });
+
   it("stops flushing when the device goes offline", async () => {
     const post = vi.fn(async () => ({ id: "m" }));
     const { deps: d } = deps(post, false);

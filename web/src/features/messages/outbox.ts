@@ -202,20 +202,21 @@ export function flushOutbox<M>(deps: SendDeps<M>): Promise<void> {
     again = true;
     return flushing;
   }
-  flushing = (async () => {
-    try {
-      do {
-        again = false;
-        for (const entry of outbox.all().filter((x) => x.status === "queued")) {
-          if (!deps.online()) return;
-          outbox.event(entry.conversationId, entry.clientId, "online");
-          await sendEntry({ ...entry, status: "sending" }, deps);
-        }
-      } while (again);
-    } finally {
-      flushing = null;
-    }
-  })();
+  const run = async () => {
+    do {
+      again = false;
+      for (const entry of outbox.all().filter((x) => x.status === "queued")) {
+        if (!deps.online()) return;
+        outbox.event(entry.conversationId, entry.clientId, "online");
+        await sendEntry({ ...entry, status: "sending" }, deps);
+      }
+    } while (again);
+  };
+  // The reset runs in a later microtask even when there was nothing to send, so it always
+  // follows the assignment; a reset inside `run` could come first and block every later flush.
+  flushing = run().finally(() => {
+    flushing = null;
+  });
   return flushing;
 }
 

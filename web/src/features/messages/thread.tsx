@@ -14,7 +14,7 @@ import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 import {
   composerKey, conversationKeys, conversationQueryOptions, deliveryState, flatten, groupByDay, insertMessage, messagesQueryOptions, toDateTime,
-  type ChatMessage, type Conversation, type Delivery, type MessagePages,
+  type ChatMessage, type Conversation, type ConversationPage, type Delivery, type MessagePages,
 } from "./api";
 import { newClientId, outbox, sendEntry, useOutbox, type OutboxMessage, type SendDeps } from "./outbox";
 import { typingReporter, useTyping } from "./live";
@@ -219,6 +219,8 @@ function useMarkRead(conversationId: string, conversation: Conversation | undefi
     if (!needed || !visible || !newest || sent.current === newest) return;
     sent.current = newest;
     queryClient.setQueryData<Conversation>(conversationKeys.detail(conversationId), (c) => (c ? { ...c, unreadCount: 0 } : c));
+    queryClient.setQueriesData<{ pages: ConversationPage[]; pageParams: unknown[] }>({ queryKey: conversationKeys.lists }, (data) =>
+      data?.pages ? { ...data, pages: data.pages.map((p) => ({ ...p, items: p.items.map((c) => (c.id === conversationId ? { ...c, unreadCount: 0 } : c)) })) } : data);
     void (async () => {
       const result = await api.conversations(conversationId).read.post<Conversation>({ messageId: newest });
       if (result.data) queryClient.setQueryData(conversationKeys.detail(conversationId), result.data);
