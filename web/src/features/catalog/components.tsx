@@ -5,6 +5,7 @@ import { useQuery } from "@tanstack/react-query";
 import type { ReactNode } from "react";
 import { Button, EmptyState, ErrorText, Spinner } from "@/components/ui";
 import { CARD_LANGUAGES } from "@/domain/index";
+import { ApiError } from "@/lib/api/client";
 import { CardFace } from "@/features/board/components";
 import { formatMoney } from "@/features/board/format";
 import { sessionQueryOptions } from "@/features/session/session";
@@ -93,6 +94,9 @@ export const GRID = "grid grid-cols-2 gap-3 sm:grid-cols-3 md:grid-cols-4 xl:gri
 export function Loading() {
   return <div className="py-12 text-center"><Spinner label={m.loading()} /></div>;
 }
+
+/** An unknown record is not worth retrying; the screen says so instead. */
+export const isNotFound = (error: unknown): boolean => error instanceof ApiError && error.status === 404;
 
 export function LoadError({ text, onRetry, busy }: { text: string; onRetry: () => unknown; busy?: boolean }) {
   return (

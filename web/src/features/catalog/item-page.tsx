@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { Link, useParams, useRouter, useSearch } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
-import { Button, Card } from "@/components/ui";
+import { Button, Card, EmptyState } from "@/components/ui";
 import { PRICE_HISTORY_RANGES } from "@/domain/index";
 import { CardFace } from "@/features/board/components";
 import { formatMoney } from "@/features/board/format";
@@ -11,7 +11,7 @@ import { isSafeRedirect } from "@/lib/paths";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 import { catalogItemQueryOptions, lotsQueryOptions, priceHistoryQueryOptions, type ItemDetail, type Lot, type PriceHistoryRange } from "./api";
-import { formatDay, GRID, ItemTile, languageName, Loading, LoadError, PriceTag, productTypeName, sealedConditionName, useMoney, variantName } from "./components";
+import { formatDay, GRID, isNotFound, ItemTile, languageName, Loading, LoadError, PriceTag, productTypeName, sealedConditionName, useMoney, variantName } from "./components";
 import { chartGeometry, itemPrice } from "./model";
 import { AddCopyDialog } from "./add-copy-dialog";
 
@@ -26,7 +26,9 @@ export function ItemRoutePage() {
       <div className="flex max-w-xl flex-col gap-3">
         <BackLink to={back} />
         <h1 className="text-2xl font-bold tracking-tight">{m.title_item()}</h1>
-        <LoadError text={m.catalog_item_error()} onRetry={item.refetch} busy={item.isFetching} />
+        {isNotFound(item.error)
+          ? <EmptyState title={m.catalog_item_unknown_title()} text={m.catalog_item_unknown_text()} />
+          : <LoadError text={m.catalog_item_error()} onRetry={item.refetch} busy={item.isFetching} />}
       </div>
     );
   }

@@ -9,7 +9,7 @@ import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 import { searchRules } from "@/routes/search";
 import { facetsQueryOptions, ownedInSetQueryOptions, setQueryOptions, type SetDetail } from "./api";
-import { formatDay, GRID, ItemTile, languageName, Loading, LoadError, Select } from "./components";
+import { formatDay, GRID, isNotFound, ItemTile, languageName, Loading, LoadError, Select } from "./components";
 import { collectMode, isPrintingStamp, setProgress, setSort, setTiles, type SetTab } from "./model";
 
 type SetSearch = ReturnType<typeof searchRules.set.parse>;
@@ -24,7 +24,9 @@ export function SetRoutePage() {
       <div className="flex max-w-xl flex-col gap-3">
         <BackLink />
         <h1 className="text-2xl font-bold tracking-tight">{m.title_set()}</h1>
-        <LoadError text={m.catalog_set_error()} onRetry={set.refetch} busy={set.isFetching} />
+        {isNotFound(set.error)
+          ? <EmptyState title={m.catalog_set_unknown_title()} text={m.catalog_set_unknown_text()} />
+          : <LoadError text={m.catalog_set_error()} onRetry={set.refetch} busy={set.isFetching} />}
       </div>
     );
   }

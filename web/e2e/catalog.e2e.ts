@@ -1,0 +1,134 @@
+import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import { launch, openPage, uniqueUser } from "./browser";
+
+const web = inject("webOrigin");
+const apiOrigin = inject("apiOrigin");
+let browser: Browser;
+
+beforeAll(async () => {
+  browser = await launch();
+});
+afterAll(async () => {
+  await browser?.close();
+});
+
+async function call<T = any>(path: string, token: string | null, body?: unknown, method = body === undefined ? "GET" : "POST"): Promise<T> {
+  const res = await fetch(`${apiOrigin}${path}`, {
+    method,
+    headers: { ...(token ? { authorization: `Bearer ${token}` } : {}), ...(body === undefined ? {} : { "content-type": "application/json" }) },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const value = await res.json();
+  if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${JSON.stringify(value)}`);
+  return value as T;
+}
+
+/** A collector past the first-run prompts, with no cards yet. */
+async function collector() {
+  const { token } = await call<{ token: string }>("/v1/auth/sign-up/email", null, uniqueUser());
+  await call("/v1/me/date-of-birth", token, { dateOfBirth: "1990-05-01" }, "PUT");
+  await call("/v1/me/edition-notice-seen", token, {});
+  return token;
+}
+
+async function signedIn(token: string): Promise<{ page: Page; errors: string[] }> {
+  const opened = await openPage(browser);
+  await opened.page.context().addInitScript((value) => localStorage.setItem("quorvel.authToken", value), token);
+  return opened;
+}
+
+describe("catalogue", () => {
+  it("finds a card, adds copies of it once, and counts them on its set page", async () => {
+    const token = await collector();
+    const { page, errors } = await signedIn(token);
+    const posts: string[] = [];
+    page.on("request", (r) => {
+      if (r.method() === "POST" && r.url().endsWith("/v1/inventory/copies")) posts.push(r.headers()["idempotency-key"] ?? "");
+    });
+
+    await page.goto(`${web}/cards`);
+    await page.getByRole("heading", { name: "Cards & products", level: 1 }).waitFor();
+    const search = page.getByLabel("Search cards and products");
+    await search.fill("Pikachu");
+    // The search runs once typing pauses and is kept in the address; it does not take the
+    // browse filters, which say so by being disabled.
+    await page.waitForURL(/q=Pikachu/);
+    await page.getByRole("link", { name: /^Pikachu / }).first().waitFor();
+    expect(await page.getByLabel("Set", { exact: true }).isDisabled()).toBe(true);
+    await search.fill("");
+    await page.waitForURL((url) => !url.search.includes("q="));
+    await page.getByLabel("Set", { exact: true }).selectOption("base1");
+    await page.getByLabel("Order").selectOption("number");
+    await page.waitForURL(/sort=number/);
+    await page.getByRole("link", { name: /^Alakazam Base Set · #1 / }).waitFor();
+    expect(await page.getByRole("link", { name: /Base Set · #58/ }).count()).toBe(0);
+    await page.getByRole("button", { name: "Load more" }).click();
+    await page.getByRole("link", { name: /^Pikachu Base Set · #58 / }).click();
+    await page.waitForURL(`${web}/items/base1-58`);
+    await page.getByRole("heading", { name: "Pikachu", level: 1 }).waitFor();
+    await page.getByText("You have no copies of this yet.").waitFor();
+    await page.getByRole("img", { name: /^Price from/ }).waitFor();
+
+    await page.getByRole("button", { name: "Add to my cards" }).first().click();
+    const dialog = page.getByRole("dialog", { name: "Add to my cards" });
+    await dialog.getByLabel("Variant").selectOption("normal:unlimited");
+    await dialog.getByLabel("Condition").selectOption("LP");
+    // A wrong quantity is caught before anything is sent, and what was typed stays.
+    await dialog.getByLabel("Quantity").fill("0");
+    await dialog.getByLabel("Purchase price (optional)").fill("2,5");
+    await dialog.getByRole("button", { name: "Add", exact: true }).click();
+    await dialog.getByText("Enter a whole number from 1 to 1,000.").waitFor();
+    expect(posts).toEqual([]);
+    expect(await dialog.getByLabel("Purchase price (optional)").inputValue()).toBe("2,5");
+
+    await dialog.getByLabel("Quantity").fill("3");
+    await dialog.getByLabel("Currency").selectOption("EUR");
+    await dialog.getByRole("button", { name: "Add", exact: true }).click();
+    await page.getByText("Added 3 × Pikachu to My cards.", { exact: true }).waitFor();
+    await dialog.waitFor({ state: "detached" });
+    // The new lot shows at once, from the answer, without reloading the page.
+    await page.getByText(/×3\s*Normal · Unlimited · LP · English/).first().waitFor();
+    await page.getByText("paid €2.50 each", { exact: true }).waitFor();
+
+    expect(posts).toHaveLength(1);
+    expect(posts[0]).toMatch(/^[\x21-\x7e]{16,}$/);
+    const lots = await call<{ quantity: number; items: Array<{ purchasePrice: number; purchaseCurrency: string; condition: string }> }>("/v1/inventory/items/base1-58/lots", token);
+    expect(lots.quantity).toBe(3);
+    expect(lots.items[0]).toMatchObject({ purchasePrice: 2.5, purchaseCurrency: "EUR", condition: "LP" });
+
+    await page.getByRole("link", { name: "Base Set" }).first().click();
+    await page.waitForURL(`${web}/sets/base1`);
+    await page.getByRole("heading", { name: "Base Set", level: 1 }).waitFor();
+    await page.getByRole("progressbar", { name: "Your progress" }).waitFor();
+    expect(await page.getByRole("progressbar", { name: "Your progress" }).getAttribute("aria-valuenow")).toBe("1");
+    await page.getByRole("link", { name: "Missing" }).click();
+    await page.waitForURL(/tab=missing/);
+    await page.getByRole("link", { name: /^Alakazam/ }).waitFor();
+    expect(await page.getByRole("link", { name: /^Pikachu/ }).count()).toBe(0);
+    // Counting each first-edition variant, the unlimited Pikachu does not count.
+    await page.getByLabel("Printing").selectOption("first-edition");
+    await page.waitForURL(/edition=first-edition/);
+    await page.getByRole("link", { name: /^Pikachu/ }).waitFor();
+
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
+  it("lists the sets and opens one; an unknown item says so", async () => {
+    const token = await collector();
+    const { page, errors } = await signedIn(token);
+    await page.goto(`${web}/cards?tab=sets`);
+    await page.getByLabel("Find a set").fill("base set");
+    await page.getByRole("link", { name: /^Base Set Jan 9, 1999/ }).click();
+    await page.waitForURL(`${web}/sets/base1`);
+    await page.getByRole("link", { name: "Sealed (5)" }).click();
+    await page.getByRole("link", { name: /Base Set Booster Box/ }).waitFor();
+
+    await page.goto(`${web}/items/no-such-item`);
+    await page.getByRole("heading", { name: "Not in the catalogue" }).waitFor();
+    expect(await page.getByRole("button", { name: "Try again" }).count()).toBe(0);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+});
