@@ -65,6 +65,16 @@ try {
   results.push(await measure('GET conversation messages', server.url, [{ method: 'GET', path: `/v1/conversations/${chat.conversationId}/messages?limit=50`, headers: auth }]));
   results.push(await measure('GET .../unread-count', server.url, [{ method: 'GET', path: '/v1/conversations/unread-count', headers: auth }]));
   results.push(await measure('GET /v1/badges', server.url, [{ method: 'GET', path: '/v1/badges', headers: auth }]));
+  // The dashboard sums a collection: a hundred different cards and products, some in several copies.
+  const owned = (await (await fetch(`${server.url}/v1/catalog/browse`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ limit: 100 }) })).json()) as { items: Array<{ id: string; variants: string[] }> };
+  for (const [i, item] of owned.items.entries()) {
+    await fetch(`${server.url}/v1/inventory/copies`, {
+      method: 'POST',
+      headers: { ...auth, 'content-type': 'application/json' },
+      body: JSON.stringify({ itemId: item.id, variant: item.variants[0] ?? 'normal', quantity: 1 + (i % 3) }),
+    });
+  }
+  results.push(await measure('GET /v1/dashboard', server.url, [{ method: 'GET', path: '/v1/dashboard', headers: auth }]));
 
   const base = results[0].p50;
   console.log(`rate ${RATE} req/s for ${DURATION_S} s each, 10 connections, loopback, autocannon`);

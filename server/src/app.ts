@@ -23,6 +23,7 @@ import { milestoneRoutes } from './modules/milestones/routes';
 import { supportRoutes } from './modules/support/routes';
 import { conversationRoutes } from './modules/conversations/routes';
 import { offerRoutes } from './modules/offers/routes';
+import { dashboardRoutes } from './modules/dashboard/routes';
 
 // Request bodies of this API are small JSON documents; files go to dedicated upload routes.
 const BODY_LIMIT_BYTES = 1024 * 1024;
@@ -80,5 +81,6 @@ export async function buildApp(config: Config, db: DB, options: { mailer?: Maile
   supportRoutes(app, ctx);
   conversationRoutes(app, ctx);
   offerRoutes(app, ctx);
+  dashboardRoutes(app, ctx);
   return { app, ctx };
 }
