@@ -88,9 +88,11 @@ describe("messages", () => {
     await expect.poll(() => unread(ben.token)).toBe(0);
     await a.page.locator('[data-delivery="seen"]').first().waitFor();
 
-    // Ben answers with two lines; Ana sees it arrive live.
+    // Ana sees Ben come online and start typing; then his answer, in two lines, arrives live.
+    await a.page.getByText(/· Online$/).waitFor();
     const reply = b.page.getByLabel("Message", { exact: true });
     await reply.fill("Yes!");
+    await a.page.getByText(/is typing…$/).waitFor();
     await reply.press("Shift+Enter");
     await reply.pressSequentially("Meet on Saturday?");
     await reply.press("Enter");
@@ -105,6 +107,14 @@ describe("messages", () => {
     await editor.fill("Still trading your Charizard ex?");
     await editor.press("Enter");
     await b.page.getByTestId("message").filter({ hasText: "Still trading your Charizard ex?" }).getByText("edited").waitFor();
+
+    // Archiving moves the conversation from the main list to the archived one.
+    await a.page.getByRole("button", { name: "Archive", exact: true }).click();
+    const list = a.page.getByRole("list", { name: "Conversations" });
+    await a.page.getByRole("button", { name: "Unarchive" }).waitFor();
+    await a.page.getByRole("heading", { name: "No conversations yet" }).waitFor();
+    await a.page.getByRole("button", { name: "Archived", exact: true }).click();
+    await list.getByRole("link", { name: /Meet on Saturday\?/ }).waitFor();
 
     expect(a.errors).toEqual([]);
     expect(b.errors).toEqual([]);
