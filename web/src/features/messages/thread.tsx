@@ -55,7 +55,7 @@ export function Thread({ conversationId }: { conversationId: string }) {
   useMarkRead(conversationId, detail.data, list, me?.user.id ?? null);
 
   const scroller = useRef<HTMLDivElement>(null);
-  const { stick, keepPositionWhile } = useStickToBottom(scroller, [list.length, shown.length, typing]);
+  const { stick, keepPositionWhile } = useStickToBottom(scroller, list[0]?.id ?? null, [list.length, shown.length, typing]);
 
   if (detail.isError && detail.error instanceof ApiError && detail.error.status === 404) {
     return (
@@ -162,9 +162,11 @@ function sendText(queryClient: QueryClient, conversationId: string, body: string
  * Keeps the newest message in view while the user is at the bottom, and keeps the message the
  * user was reading in place when earlier ones are put above it.
  */
-function useStickToBottom(ref: React.RefObject<HTMLDivElement | null>, deps: unknown[]) {
+function useStickToBottom(ref: React.RefObject<HTMLDivElement | null>, oldest: string | null, deps: unknown[]) {
   const atBottom = useRef(true);
+  // Distance from the bottom when earlier messages were asked for; used once they are in.
   const anchor = useRef<number | null>(null);
+  const lastOldest = useRef(oldest);
   useEffect(() => {
     const el = ref.current;
     if (!el) return;
@@ -177,23 +179,26 @@ function useStickToBottom(ref: React.RefObject<HTMLDivElement | null>, deps: unk
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
-    if (anchor.current !== null) {
-      el.scrollTop = el.scrollHeight - anchor.current;
-      anchor.current = null;
-    } else if (atBottom.current) {
-      el.scrollTop = el.scrollHeight;
+    if (oldest !== lastOldest.current) {
+      lastOldest.current = oldest;
+      if (anchor.current !== null) {
+        el.scrollTop = el.scrollHeight - anchor.current;
+        anchor.current = null;
+        return;
+      }
     }
+    if (atBottom.current) el.scrollTop = el.scrollHeight;
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, deps);
+  }, [oldest, ...deps]);
   return {
     stick: () => {
       atBottom.current = true;
     },
     keepPositionWhile: (load: () => Promise<unknown>) => {
       const el = ref.current;
-      const fromBottom = el ? el.scrollHeight - el.scrollTop : null;
-      void load().then(() => {
-        anchor.current = fromBottom;
+      anchor.current = el ? el.scrollHeight - el.scrollTop : null;
+      void load().catch(() => {
+        anchor.current = null;
       });
     },
   };
