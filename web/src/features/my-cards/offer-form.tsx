@@ -1,11 +1,12 @@
 // The fields an offer and a bundle share: title, price, delivery, payment and place. The
 // lines (which copies, how many) are the caller's, shown above through `children`.
 import { useQuery } from "@tanstack/react-query";
-import type { ReactNode } from "react";
+import { useEffect, useRef, type ReactNode } from "react";
 import { Button, ErrorText, Field } from "@/components/ui";
 import { CURRENCIES, DELIVERIES, PAYMENT_METHOD_TYPES, SHIPPING_PAYERS, currencyPickerOrder } from "@/domain/index";
 import { metaQueryOptions } from "@/lib/meta";
 import { sessionQueryOptions } from "@/features/session/session";
+import { PlacePicker } from "@/features/settings/place-picker";
 import { deliveryName, paymentName, shippingPayerName } from "@/features/board/format";
 import { m } from "@/paraglide/messages.js";
 import type { FieldErrors, OfferDraft } from "./offer-form-model";
@@ -42,11 +43,18 @@ export function OfferFields({ idPrefix, draft, onChange, errors, children, formE
   const set = <K extends keyof OfferDraft>(key: K, value: OfferDraft[K]) => onChange({ ...draft, [key]: value });
   const id = (name: string) => `${idPrefix}-${name}`;
   const invalid = (name: string) => (errors[name] ? { "aria-invalid": true, "aria-describedby": `${id(name)}-error` } : {});
+  const form = useRef<HTMLFormElement>(null);
+  // After a refusal the first marked field takes the focus, so that the reason is read out
+  // and in view even when the form is scrolled to its button.
+  useEffect(() => {
+    if (Object.keys(errors).length) form.current?.querySelector<HTMLElement>('[aria-invalid="true"]')?.focus();
+  }, [errors]);
   const togglePayment = (tag: string) =>
     set("paymentTags", draft.paymentTags.includes(tag) ? draft.paymentTags.filter((t) => t !== tag) : [...draft.paymentTags, tag]);
 
   return (
     <form
+      ref={form}
       noValidate
       className="flex flex-col gap-5"
       onSubmit={(event) => {
@@ -115,11 +123,12 @@ export function OfferFields({ idPrefix, draft, onChange, errors, children, formE
       <fieldset className="flex flex-col gap-2">
         <legend className="mb-1 text-sm font-medium">{m.offer_field_location()}</legend>
         <p className="text-xs text-zinc-600 dark:text-zinc-400">{m.offer_field_location_hint()}</p>
-        <div className="grid gap-3 sm:grid-cols-3">
-          <Field id={id("regionCode")} name="regionCode" label={m.offer_field_region()} value={draft.regionCode} maxLength={12} inputMode="numeric" error={errors.regionCode} onChange={(e) => set("regionCode", e.target.value)} />
-          <Field id={id("provinceCode")} name="provinceCode" label={m.offer_field_province()} value={draft.provinceCode} maxLength={12} inputMode="numeric" error={errors.provinceCode} onChange={(e) => set("provinceCode", e.target.value)} />
-          <Field id={id("cityCode")} name="cityCode" label={m.offer_field_city()} value={draft.cityCode} maxLength={12} inputMode="numeric" error={errors.cityCode} onChange={(e) => set("cityCode", e.target.value)} />
-        </div>
+        <PlacePicker
+          name={id("place")}
+          value={{ regionCode: draft.regionCode || null, provinceCode: draft.provinceCode || null, cityCode: draft.cityCode || null }}
+          onChange={(place) => onChange({ ...draft, regionCode: place.regionCode ?? "", provinceCode: place.provinceCode ?? "", cityCode: place.cityCode ?? "" })}
+        />
+        <FieldError id={id("place")} error={errors.regionCode ?? errors.provinceCode ?? errors.cityCode} />
       </fieldset>
 
       {draft.delivery !== "shipping" ? (
