@@ -13,6 +13,7 @@ import type { QueryClient } from "@tanstack/react-query";
 import { cardsQueryOptions, cardsSearch, catalogItemQueryOptions, resolveItemId, setQueryOptions, setsQueryOptions } from "@/features/catalog/api";
 import { boardQueryOptions, boardSearch, myOffersQueryOptions, myOffersTab } from "@/features/board/api";
 import { loadOfferPage } from "@/features/board/redirect";
+import { dashboardQueryOptions, notificationsQueryOptions } from "@/features/home/api";
 import { loadEditBundle } from "@/features/my-cards/bundle-load";
 import { cardSort, cardsQueryOptions as cardsOwnedQueryOptions, ownedFilter } from "@/features/my-cards/api";
 import { m } from "@/paraglide/messages.js";
@@ -51,9 +52,16 @@ type Screen = {
 const P = (path: string, title: () => string, extra: Omit<Screen, "path" | "title"> = {}): Screen => ({ path, title, ...extra });
 
 const AUTHED: Screen[] = [
-  P("dashboard", m.nav_dashboard),
-  P("notifications", m.title_notifications),
-  P("badges", m.title_badges),
+  P("dashboard", m.nav_dashboard, {
+    // Started beside the screen's code rather than awaited, so that the skeleton shows at once.
+    load: async ({ queryClient }) => void queryClient.prefetchQuery(dashboardQueryOptions),
+    component: lazyRouteComponent(() => import("@/features/home/dashboard-page"), "DashboardPage"),
+  }),
+  P("notifications", m.title_notifications, {
+    load: async ({ queryClient }) => void queryClient.prefetchInfiniteQuery(notificationsQueryOptions),
+    component: lazyRouteComponent(() => import("@/features/home/notifications-page"), "NotificationsPage"),
+  }),
+  P("badges", m.title_badges, { component: lazyRouteComponent(() => import("@/features/home/badges-page"), "BadgesPage") }),
   P("challenges", m.nav_challenges),
   P("challenges/$challengeId", m.title_challenge),
   P("extras", m.title_extras, { search: searchRules.extras }),
