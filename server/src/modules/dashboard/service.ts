@@ -112,25 +112,18 @@ async function closestSets(db: DB, userId: string) {
     .execute();
   if (owned.length === 0) return [];
   const ids = owned.map((o) => o.set_id);
-  const sizes = new Map<string, number>();
-  const names = new Map<string, string>();
+  // A set's card count is kept with the set by the catalogue import, so no item is counted here.
+  const sets = new Map<string, { name: string; cards: number }>();
   for (let i = 0; i < ids.length; i += ID_CHUNK) {
-    const slice = ids.slice(i, i + ID_CHUNK);
-    const counted = await db
-      .selectFrom('items')
-      .select((eb) => ['set_id', eb.fn.countAll<number>().as('n')])
-      .where('kind', '=', 'card')
-      .where('set_id', 'in', slice)
-      .groupBy('set_id')
-      .execute();
-    for (const c of counted) sizes.set(c.set_id, Number(c.n));
-    for (const s of await db.selectFrom('sets').select(['id', 'name']).where('id', 'in', slice).execute()) names.set(s.id, s.name);
+    const rows = await db.selectFrom('sets').select(['id', 'name', 'card_count']).where('id', 'in', ids.slice(i, i + ID_CHUNK)).execute();
+    for (const s of rows) sets.set(s.id, { name: s.name, cards: s.card_count });
   }
   return owned
     .map((o) => {
-      const total = sizes.get(o.set_id) ?? 0;
+      const set = sets.get(o.set_id);
+      const total = set?.cards ?? 0;
       const have = Math.min(Number(o.owned), total);
-      return { setId: o.set_id, setName: names.get(o.set_id) ?? o.set_id, owned: have, total, complete: total > 0 && have >= total };
+      return { setId: o.set_id, setName: set?.name ?? o.set_id, owned: have, total, complete: total > 0 && have >= total };
     })
     .filter((s) => s.total > 0 && !s.complete)
     // Closest first: the largest share owned, then the fewest cards missing, then by name for a stable order.
