@@ -7,6 +7,8 @@ import { useQuery } from "@tanstack/react-query";
 import { Card } from "@/components/ui";
 import { formatMoney } from "@/features/board/format";
 import { variantName } from "@/features/catalog/components";
+import { conversationsUnreadQueryOptions, notificationsUnreadQueryOptions } from "@/features/realtime/counters";
+import { useRealtimeStatus } from "@/features/realtime/realtime-connection";
 import { sessionQueryOptions } from "@/features/session/session";
 import { featureEnabled, metaQueryOptions } from "@/lib/meta";
 import { getLocale } from "@/paraglide/runtime.js";
@@ -230,13 +232,18 @@ function CountRow({ to, label, count, children }: { to: "/board/mine" | "/messag
 
 function Activity({ summary }: { summary: DashboardSummary }) {
   const { data: meta } = useQuery(metaQueryOptions);
+  // The header's live counters, which the realtime channel keeps current; the summary's
+  // figures stand in until they are read.
+  const open = useRealtimeStatus() === "open";
+  const { data: notifications = summary.unread.notifications } = useQuery(notificationsUnreadQueryOptions(open));
+  const { data: conversations = summary.unread.conversations } = useQuery({ ...conversationsUnreadQueryOptions(open), enabled: featureEnabled(meta, "chat") });
   return (
     <Card>
       <h2 className={`${heading} mb-2`}>{m.home_activity_title()}</h2>
       <ul className="-mx-2 flex flex-col">
         {featureEnabled(meta, "board") ? <CountRow to="/board/mine" label={m.home_offers_active()} count={summary.activeOffers} /> : null}
-        {featureEnabled(meta, "chat") ? <CountRow to="/messages" label={m.home_unread_messages()} count={summary.unread.conversations} /> : null}
-        <CountRow to="/notifications" label={m.home_unread_notifications()} count={summary.unread.notifications} />
+        {featureEnabled(meta, "chat") ? <CountRow to="/messages" label={m.home_unread_messages()} count={conversations} /> : null}
+        <CountRow to="/notifications" label={m.home_unread_notifications()} count={notifications} />
       </ul>
     </Card>
   );

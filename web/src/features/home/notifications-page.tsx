@@ -6,6 +6,7 @@ import { useInfiniteQuery, useQuery, useQueryClient } from "@tanstack/react-quer
 import { Button, EmptyState, ErrorText, PageTitle } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
 import { notificationsUnreadQueryOptions } from "@/features/realtime/counters";
+import { useRealtimeStatus } from "@/features/realtime/realtime-connection";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 import { markNotificationsRead, notificationsQueryOptions, type NotificationRecord } from "./api";
@@ -29,7 +30,8 @@ function notificationText(n: NotificationRecord): string {
 export function NotificationsPage() {
   const query = useInfiniteQuery(notificationsQueryOptions);
   const queryClient = useQueryClient();
-  const { data: unreadCount = 0 } = useQuery(notificationsUnreadQueryOptions(false));
+  const open = useRealtimeStatus() === "open";
+  const { data: unreadCount = 0 } = useQuery(notificationsUnreadQueryOptions(open));
   const [busy, setBusy] = useState(false);
   const [failed, setFailed] = useState(false);
   const items = query.data?.pages.flatMap((p) => p.items) ?? [];
