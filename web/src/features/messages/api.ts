@@ -142,6 +142,9 @@ export function flatten(data: MessagePages | undefined): ChatMessage[] {
 // ---------------------------------------------------------------------------------------
 // Presentation rules
 
+/** The later of two message ids (ids sort in the order of writing); null counts as none. */
+export const maxId = (a: string | null, b: string | null): string | null => (a === null ? b : b === null ? a : a > b ? a : b);
+
 export type Delivery = "seen" | "delivered" | "sent";
 
 /** Message ids sort in the order of writing, so a marker at or past an id covers it. */

@@ -4,7 +4,7 @@ import { useEffect, useId, useState } from "react";
 import { Link, useNavigate } from "@tanstack/react-router";
 import { useInfiniteQuery, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Button, EmptyState, ErrorText, Spinner } from "@/components/ui";
-import { CONVERSATION_FILTERS } from "@/domain/index";
+import { CONVERSATION_FILTERS, openConversationBody } from "@/domain/index";
 import { ApiError, api, unwrap } from "@/lib/api/client";
 import { sessionQueryOptions } from "@/features/session/session";
 import { getLocale } from "@/paraglide/runtime.js";
@@ -192,9 +192,8 @@ function NewConversationForm({ onClose }: { onClose: () => void }) {
   });
   const submit = (event: React.FormEvent) => {
     event.preventDefault();
-    const name = username.trim().replace(/^@/, "");
-    if (!name) return;
-    open.mutate(name);
+    const parsed = openConversationBody.safeParse({ username });
+    if (parsed.success && parsed.data.username) open.mutate(parsed.data.username);
   };
   const error = open.isError ? openErrorText(open.error) : null;
   return (
@@ -213,7 +212,7 @@ function NewConversationForm({ onClose }: { onClose: () => void }) {
             if (open.isError) open.reset();
           }}
           onKeyDown={(e) => e.key === "Escape" && onClose()}
-          placeholder="@username"
+          placeholder={m.chat_new_placeholder()}
           aria-invalid={error ? true : undefined}
           aria-describedby={error ? `${id}-error` : undefined}
           className="w-full min-w-0 flex-1 rounded-lg border border-zinc-300 bg-white px-3 py-1.5 text-sm placeholder:text-zinc-500 dark:border-zinc-700 dark:bg-zinc-900 dark:placeholder:text-zinc-400 aria-[invalid=true]:border-red-500"

@@ -10,7 +10,8 @@ import { m } from "@/paraglide/messages.js";
 import { ConversationList } from "./conversation-list";
 import { applyLiveFrame } from "./live";
 import { flushOutbox, outbox } from "./outbox";
-import { Thread, chatSendDeps } from "./thread";
+import { Thread } from "./thread";
+import { chatSendDeps } from "./send";
 
 export function MessagesPage() {
   return <ChatLayout selected={null} />;

@@ -3,6 +3,7 @@
 import type { QueryClient } from "@tanstack/react-query";
 import type { ServerFrame } from "./connection";
 import { conversationsUnreadKey, notificationsUnreadKey } from "./counters";
+import { applyChatFrame } from "@/features/messages/frames";
 
 function text(value: unknown): string | null {
   return typeof value === "string" && value ? value : null;
@@ -65,16 +66,9 @@ export function applyFrame(queryClient: QueryClient, frame: ServerFrame): void {
     case "reaction.changed":
     case "conversation.read":
     case "conversation.delivered":
-    case "conversation.updated": {
-      const conversationId = text(d.conversationId);
-      if (conversationId) {
-        invalidate(["conversations", "detail", conversationId]);
-        invalidate(["conversations", "messages", conversationId]);
-      }
-      invalidate(["conversations", "list"]);
-      invalidate(conversationsUnreadKey);
+    case "conversation.updated":
+      applyChatFrame(queryClient, frame);
       return;
-    }
     default:
       // Typing and presence only matter to the chat screens, which listen for themselves.
       return;
