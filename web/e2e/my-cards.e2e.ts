@@ -96,6 +96,12 @@ describe("My cards", () => {
     expect((await lots(token, "base1-58")).items[0]!.tradeQuantity).toBe(1);
     await page.goto(`${web}/my-cards?trade=true`);
     await page.getByRole("button", { name: /Pikachu/ }).waitFor();
+
+    // Picked cards start a bundle with all their free copies.
+    await page.getByRole("checkbox", { name: "Select Venusaur V" }).check();
+    await page.getByRole("button", { name: "Sell as a bundle" }).click();
+    await page.waitForURL(`${web}/board/bundles/new`);
+    await page.getByRole("heading", { name: "Copies in the bundle: 2" }).waitFor();
     expect(errors).toEqual([]);
     await page.context().close();
   });

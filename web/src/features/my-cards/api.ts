@@ -169,3 +169,26 @@ export async function selectedCopyIds(filter: OwnedFilter, selection: { all: boo
   const lists = await Promise.all([...selection.items].map((item) => select({ ...filter, item })));
   return [...new Set(lists.flat())];
 }
+
+// Cards picked in "My cards" travel to "New bundle" in the history entry rather than the
+// address: they are a hand-over between two screens, not a link to share.
+declare module "@tanstack/history" {
+  interface HistoryState {
+    bundleCards?: OwnedCard[];
+  }
+}
+
+/**
+ * The lines a bundle starts with for the picked cards: every lot with free copies, all of them
+ * (up to the 100 a line may hold), at most 100 lines.
+ */
+export function prefillLines(lots: Array<{ card: OwnedCard; copies: Copy[] }>): Array<{ card: OwnedCard; copy: Copy; quantity: number }> {
+  const lines: Array<{ card: OwnedCard; copy: Copy; quantity: number }> = [];
+  for (const { card, copies } of lots) {
+    for (const copy of copies) {
+      const free = copy.quantity - copy.reservedQuantity;
+      if (free > 0 && lines.length < 100) lines.push({ card, copy, quantity: Math.min(free, 100) });
+    }
+  }
+  return lines;
+}

@@ -1,14 +1,14 @@
 // "New bundle" and "Edit bundle": several of the user's copies sold together for one price.
 // Copies are picked by searching "My cards"; the rest of the form is the offer form.
 import { useInfiniteQuery, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { Link, useNavigate, useParams } from "@tanstack/react-router";
-import { useState } from "react";
+import { Link, useNavigate, useParams, useRouterState } from "@tanstack/react-router";
+import { useEffect, useState } from "react";
 import { Button, Card, ErrorText, PageTitle, Spinner } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
 import { CardFace } from "@/features/board/components";
 import { offerQueryOptions, offerWrites, type Offer } from "@/features/board/api";
 import { m } from "@/paraglide/messages.js";
-import { afterInventoryWrite, cardsQueryOptions, lotsQueryOptions, type Copy, type OwnedCard } from "./api";
+import { afterInventoryWrite, cardsQueryOptions, lotsQueryOptions, prefillLines, type Copy, type OwnedCard } from "./api";
 import { lotSummary } from "./format";
 import { OfferFields, inputClass, offerFailure, useOwnCurrency } from "./offer-form";
 import { checkOffer, draftOf, emptyDraft, serverErrors, type FieldErrors, type OfferDraft } from "./offer-form-model";
@@ -18,7 +18,32 @@ export type BundleLine = { copyId: string; quantity: number; name: string; detai
 
 export function NewBundlePage() {
   const currency = useOwnCurrency();
-  return <BundleEditor initialDraft={emptyDraft(currency)} initialLines={[]} />;
+  const picked = useRouterState({ select: (s) => s.location.state.bundleCards });
+  return <BundleEditor initialDraft={emptyDraft(currency)} initialLines={[]} picked={picked} />;
+}
+
+/** Adds the lots of the cards picked in "My cards" once, when the editor opens. */
+function usePickedLines(picked: OwnedCard[] | undefined, add: (lines: BundleLine[]) => void): { busy: boolean; failed: boolean } {
+  const queryClient = useQueryClient();
+  const [state, setState] = useState({ busy: !!picked?.length, failed: false });
+  useEffect(() => {
+    if (!picked?.length) return;
+    let live = true;
+    Promise.all(picked.map(async (card) => ({ card, copies: (await queryClient.fetchQuery(lotsQueryOptions(card.item.id))).items })))
+      .then((lots) => {
+        if (!live) return;
+        add(prefillLines(lots).map(({ card, copy, quantity }) => ({
+          copyId: copy.id, quantity, name: card.item.name, detail: lotSummary(copy), item: card.item, max: copy.quantity - copy.reservedQuantity,
+        })));
+        setState({ busy: false, failed: false });
+      })
+      .catch(() => live && setState({ busy: false, failed: true }));
+    return () => {
+      live = false;
+    };
+    // The picked cards are read once: later edits of the lines are the user's.
+  }, []);
+  return state;
 }
 
 export function EditBundlePage() {
@@ -41,7 +66,7 @@ export function EditBundlePage() {
   return <BundleEditor key={offer.id} bundleId={offer.id} initialDraft={draftOf(offer)} initialLines={lines} />;
 }
 
-function BundleEditor({ bundleId, initialDraft, initialLines }: { bundleId?: string; initialDraft: OfferDraft; initialLines: BundleLine[] }) {
+function BundleEditor({ bundleId, initialDraft, initialLines, picked }: { bundleId?: string; initialDraft: OfferDraft; initialLines: BundleLine[]; picked?: OwnedCard[] }) {
   const queryClient = useQueryClient();
   const navigate = useNavigate();
   const [draft, setDraft] = useState(initialDraft);
@@ -68,7 +93,9 @@ function BundleEditor({ bundleId, initialDraft, initialLines }: { bundleId?: str
     setFormError(checked.errors ? m.offer_error_fix() : null);
     if (checked.body) save.mutate(checked.body);
   };
-  const add = (line: BundleLine) => setLines((ls) => (ls.some((l) => l.copyId === line.copyId) ? ls : [...ls, line]));
+  const addAll = (more: BundleLine[]) => setLines((ls) => [...ls, ...more.filter((x) => !ls.some((l) => l.copyId === x.copyId))]);
+  const add = (line: BundleLine) => addAll([line]);
+  const prefill = usePickedLines(picked, addAll);
   const setQuantity = (copyId: string, quantity: number) => setLines((ls) => ls.map((l) => (l.copyId === copyId ? { ...l, quantity } : l)));
   const remove = (copyId: string) => {
     setLines((ls) => ls.filter((l) => l.copyId !== copyId));
@@ -97,6 +124,8 @@ function BundleEditor({ bundleId, initialDraft, initialLines }: { bundleId?: str
           >
             <section aria-labelledby="bundle-lines" className="flex flex-col gap-2">
               <h2 id="bundle-lines" className="text-lg font-semibold">{m.bundle_lines({ count: String(lines.reduce((n, l) => n + l.quantity, 0)) })}</h2>
+              {prefill.busy ? <Spinner label={m.bundle_adding_picked()} /> : null}
+              {prefill.failed ? <ErrorText>{m.bundle_picked_failed()}</ErrorText> : null}
               {lines.length ? (
                 <ul className="flex flex-col gap-2">
                   {lines.map((line, i) => (

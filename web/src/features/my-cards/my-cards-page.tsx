@@ -206,7 +206,7 @@ function Results({ filter, sort, view, filtered }: { filter: OwnedFilter; sort: 
   return (
     <div className="flex flex-col gap-6">
       {count > 0 ? (
-        <SelectionBar filter={filter} selection={selection} count={count} total={facets.data?.totals.items ?? cards.length} onAll={() => setSelection({ all: true, items: new Set() })} onClear={() => setSelection({ all: false, items: new Set() })} />
+        <SelectionBar filter={filter} selection={selection} cards={cards} count={count} total={facets.data?.totals.items ?? cards.length} onAll={() => setSelection({ all: true, items: new Set() })} onClear={() => setSelection({ all: false, items: new Set() })} />
       ) : null}
       {view === "grid" ? (
         <ul className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-4 xl:grid-cols-5">
@@ -286,8 +286,11 @@ function CardRow({ card, value, selected, onToggle, onOpen }: CardProps) {
 
 type BulkAction = "trade" | "untrade" | "unbind" | "delete";
 
-function SelectionBar({ filter, selection, count, total, onAll, onClear }: { filter: OwnedFilter; selection: Selection; count: number; total: number; onAll: () => void; onClear: () => void }) {
+function SelectionBar({ filter, selection, count, total, cards, onAll, onClear }: { filter: OwnedFilter; selection: Selection; count: number; total: number; cards: OwnedCard[]; onAll: () => void; onClear: () => void }) {
   const queryClient = useQueryClient();
+  const navigate = useNavigate();
+  // A bundle holds at most 100 lines, so it starts from the picked cards that are shown.
+  const bundleCards = (selection.all ? cards : cards.filter((c) => selection.items.has(c.item.id))).slice(0, 100);
   const [confirming, setConfirming] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const bulk = useMutation({
@@ -327,6 +330,7 @@ function SelectionBar({ filter, selection, count, total, onAll, onClear }: { fil
         <Button variant="secondary" disabled={bulk.isPending} busy={bulk.isPending && bulk.variables === "trade"} onClick={() => bulk.mutate("trade")}>{m.mycards_trade()}</Button>
         <Button variant="secondary" disabled={bulk.isPending} busy={bulk.isPending && bulk.variables === "untrade"} onClick={() => bulk.mutate("untrade")}>{m.mycards_untrade()}</Button>
         <Button variant="secondary" disabled={bulk.isPending} busy={bulk.isPending && bulk.variables === "unbind"} onClick={() => bulk.mutate("unbind")}>{m.mycards_bulk_unbind()}</Button>
+        <Button variant="secondary" disabled={bulk.isPending || !bundleCards.length} onClick={() => void navigate({ to: "/board/bundles/new", state: (prev) => ({ ...prev, bundleCards }) })}>{m.mycards_bulk_bundle()}</Button>
         <Button variant="danger" disabled={bulk.isPending} onClick={() => setConfirming(true)}>{m.mycards_delete()}</Button>
       </div>
       {bulk.isPending ? <p role="status" className="text-sm">{m.mycards_bulk_working()}</p> : null}

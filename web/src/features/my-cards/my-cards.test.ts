@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { ApiError } from "@/lib/api/client";
-import { ownedFilter, selectedCopyIds } from "./api";
+import { ownedFilter, prefillLines, selectedCopyIds, type Copy, type OwnedCard } from "./api";
 import { editTarget } from "./bundle-load";
 import { bodyOf, checkOffer, emptyDraft, serverErrors, type OfferDraft } from "./offer-form-model";
 
@@ -91,5 +91,18 @@ describe("who may open a bundle's edit page", () => {
     ["the seller of a single offer", { ...bundle, kind: "single" }, "u1", "/board/offers/$offerId"],
   ])("%s", (_who, offer, viewer, to) => {
     expect(editTarget(offer, viewer)?.to ?? null).toBe(to);
+  });
+});
+
+describe("a bundle started from picked cards", () => {
+  const card = (id: string) => ({ item: { id } }) as OwnedCard;
+  const copy = (id: string, quantity: number, reservedQuantity = 0) => ({ id, quantity, reservedQuantity }) as Copy;
+  it("takes every free copy of each lot, skips lots promised in full, and stops at 100 lines", () => {
+    const lines = prefillLines([
+      { card: card("a"), copies: [copy("1", 3, 1), copy("2", 2, 2), copy("3", 250)] },
+      { card: card("b"), copies: Array.from({ length: 120 }, (_, i) => copy(`b${i}`, 1)) },
+    ]);
+    expect(lines.slice(0, 2).map((l) => [l.copy.id, l.quantity])).toEqual([["1", 2], ["3", 100]]);
+    expect(lines).toHaveLength(100);
   });
 });
