@@ -69,6 +69,10 @@ describe("catalogue", () => {
     await page.getByRole("heading", { name: "Pikachu", level: 1 }).waitFor();
     await page.getByText("You have no copies of this yet.").waitFor();
     await page.getByRole("img", { name: /^Price from/ }).waitFor();
+    await page.getByRole("link", { name: "Show Pikachu larger" }).click();
+    await page.waitForURL(/zoom=on/);
+    await page.getByRole("dialog", { name: "Pikachu" }).getByRole("button", { name: "Close" }).click();
+    await page.waitForURL(`${web}/items/base1-58`);
 
     await page.getByRole("button", { name: "Add to my cards" }).first().click();
     const dialog = page.getByRole("dialog", { name: "Add to my cards" });

@@ -85,14 +85,20 @@ export const catalogKeys = {
   sets: ["catalog", "sets"] as const,
   set: (id: string) => ["catalog", "sets", id] as const,
   lots: (itemId: string) => ["inventory", "items", itemId, "lots"] as const,
-  ownedInSet: (setId: string) => ["inventory", "cards", { set: setId }] as const,
+  // Its own last segment keeps this reduced answer apart from the card lists of "My cards".
+  ownedInSet: (setId: string) => ["inventory", "cards", { set: setId }, "variants-owned"] as const,
 };
+
+/** An unknown item or set stays unknown; asking again only delays the answer. */
+export const retryUnlessGone = (failures: number, error: unknown): boolean =>
+  !(error instanceof ApiError && error.status === 404) && failures < 1;
 
 export function catalogItemQueryOptions(itemId: string) {
   return queryOptions({
     queryKey: catalogKeys.item(itemId),
     queryFn: async () => unwrap(await api.catalog.items(itemId).get<ItemDetail>()),
     staleTime: 5 * 60_000,
+    retry: retryUnlessGone,
   });
 }
 
@@ -149,6 +155,7 @@ export function setQueryOptions(setId: string) {
     queryKey: catalogKeys.set(setId),
     queryFn: async () => unwrap(await api.catalog.sets(setId).get<SetDetail>()),
     staleTime: 5 * 60_000,
+    retry: retryUnlessGone,
   });
 }
 
@@ -246,8 +253,13 @@ export function addLotToCache(lots: Lots | undefined, copy: Lot, itemId: string)
 
 export async function afterCopyAdded(queryClient: QueryClient, copy: Lot): Promise<void> {
   queryClient.setQueryData<Lots>(catalogKeys.lots(copy.itemId), (lots) => addLotToCache(lots, copy, copy.itemId));
-  await queryClient.invalidateQueries({
-    queryKey: ["inventory"],
-    predicate: (q) => !(q.queryKey[1] === "items" && q.queryKey[2] === copy.itemId),
-  });
+  // The collection's totals and value shown elsewhere change with every copy as well.
+  await Promise.all([
+    queryClient.invalidateQueries({
+      queryKey: ["inventory"],
+      predicate: (q) => !(q.queryKey[1] === "items" && q.queryKey[2] === copy.itemId),
+    }),
+    queryClient.invalidateQueries({ queryKey: ["dashboard"] }),
+    queryClient.invalidateQueries({ queryKey: ["portfolio"] }),
+  ]);
 }

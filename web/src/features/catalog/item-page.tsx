@@ -1,11 +1,12 @@
 // One catalogue item: what it is, its variants, its prices and their history, the user's own
 // copies of it, and adding more copies to "My cards".
 import { useState } from "react";
-import { Link, useParams, useRouter, useSearch } from "@tanstack/react-router";
+import { Link, useNavigate, useParams, useRouter, useSearch } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import { Button, Card, EmptyState } from "@/components/ui";
 import { PRICE_HISTORY_RANGES } from "@/domain/index";
 import { CardFace } from "@/features/board/components";
+import { Modal } from "@/features/onboarding/modal";
 import { formatMoney } from "@/features/board/format";
 import { isSafeRedirect } from "@/lib/paths";
 import { getLocale } from "@/paraglide/runtime.js";
@@ -17,7 +18,7 @@ import { AddCopyDialog } from "./add-copy-dialog";
 
 export function ItemRoutePage() {
   const { itemId } = useParams({ strict: false }) as { itemId: string };
-  const { from } = useSearch({ strict: false }) as { from?: string };
+  const { from, zoom } = useSearch({ strict: false }) as { from?: string; zoom?: string };
   const item = useQuery(catalogItemQueryOptions(itemId));
   const back = isSafeRedirect(from) ? from : null;
   if (item.isPending) return <Loading />;
@@ -32,7 +33,7 @@ export function ItemRoutePage() {
       </div>
     );
   }
-  return <ItemView item={item.data} back={back} />;
+  return <ItemView item={item.data} back={back} zoomed={!!zoom} />;
 }
 
 function BackLink({ to }: { to: string | null }) {
@@ -44,8 +45,10 @@ function BackLink({ to }: { to: string | null }) {
     : <Link to="/cards" className={className}>← {m.catalog_back_to_cards()}</Link>;
 }
 
-function ItemView({ item, back }: { item: ItemDetail; back: string | null }) {
+function ItemView({ item, back, zoomed }: { item: ItemDetail; back: string | null; zoomed: boolean }) {
   const [adding, setAdding] = useState(false);
+  const navigate = useNavigate();
+  const unzoom = () => void navigate({ to: "/items/$itemId", params: { itemId: item.id }, search: (prev: Record<string, unknown>) => ({ ...prev, zoom: undefined }), replace: true });
   const locale = getLocale();
   const facts: Array<[string, string]> = [];
   if (item.number) facts.push([m.catalog_fact_number(), item.set.officialCount ? `${item.number} / ${item.set.officialCount}` : item.number]);
@@ -62,7 +65,15 @@ function ItemView({ item, back }: { item: ItemDetail; back: string | null }) {
       <BackLink to={back} />
       <div className="grid gap-6 md:grid-cols-[14rem_minmax(0,1fr)]">
         <div className="mx-auto w-48 md:w-full">
-          <CardFace item={{ ...item, image: null }} />
+          <Link
+            to="/items/$itemId"
+            params={{ itemId: item.id }}
+            search={(prev: Record<string, unknown>) => ({ ...prev, zoom: "on" })}
+            aria-label={m.catalog_zoom({ name: item.name })}
+            className="block rounded-lg focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500"
+          >
+            <CardFace item={{ ...item, image: null }} decorative />
+          </Link>
         </div>
         <div className="flex min-w-0 flex-col gap-4">
           <div className="flex flex-col gap-1">
@@ -99,6 +110,14 @@ function ItemView({ item, back }: { item: ItemDetail; back: string | null }) {
         </section>
       ) : null}
       {adding ? <AddCopyDialog item={item} onClose={() => setAdding(false)} /> : null}
+      {zoomed ? (
+        <Modal open title={item.name} description={`${item.setName}${item.number ? ` #${item.number}` : ""}`} onClose={unzoom}>
+          <div className="mx-auto flex w-full max-w-xs flex-col gap-4">
+            <CardFace item={{ ...item, image: null }} />
+            <Button variant="secondary" onClick={unzoom}>{m.toast_close()}</Button>
+          </div>
+        </Modal>
+      ) : null}
     </article>
   );
 }
