@@ -88,10 +88,10 @@ function ValueCard({ summary }: { summary: DashboardSummary }) {
           {value.unpricedCopies > 0 ? <p className={`${muted} mt-1`}>{m.home_value_unpriced({ count: number.format(value.unpricedCopies) })}</p> : null}
           {value.ratesDate && value.currency !== "USD" ? <p className="text-xs text-zinc-500 dark:text-zinc-400">{m.home_value_rates({ date: formatDate(value.ratesDate) })}</p> : null}
         </div>
-        <dl className="grid grid-cols-3 gap-3 border-t border-zinc-200 pt-4 dark:border-zinc-800">
+        <dl className="grid grid-cols-3 items-end gap-3 border-t border-zinc-200 pt-4 dark:border-zinc-800">
           {stats.map(([label, n]) => (
             <div key={label} className="flex min-w-0 flex-col">
-              <dt className="truncate text-xs text-zinc-600 dark:text-zinc-400">{label}</dt>
+              <dt className="hyphens-auto break-words text-xs leading-snug text-zinc-600 dark:text-zinc-400">{label}</dt>
               <dd className="text-xl font-bold tabular-nums">{number.format(n)}</dd>
             </div>
           ))}
