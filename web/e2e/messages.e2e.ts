@@ -108,13 +108,23 @@ describe("messages", () => {
     await editor.press("Enter");
     await b.page.getByTestId("message").filter({ hasText: "Still trading your Charizard ex?" }).getByText("edited").waitFor();
 
+    // Written without a network, a message waits and goes out once the network is back.
+    await a.page.context().setOffline(true);
+    await composer.fill("Saturday works.");
+    await composer.press("Enter");
+    await a.page.getByTestId("pending-message").getByText("Waiting for a connection").waitFor();
+    await a.page.context().setOffline(false);
+    await b.page.getByTestId("message").filter({ hasText: "Saturday works." }).waitFor();
+    await expect.poll(() => a.page.getByTestId("pending-message").count()).toBe(0);
+    expect(await a.page.getByTestId("message").filter({ hasText: "Saturday works." }).count()).toBe(1);
+
     // Archiving moves the conversation from the main list to the archived one.
     await a.page.getByRole("button", { name: "Archive", exact: true }).click();
     const list = a.page.getByRole("list", { name: "Conversations" });
     await a.page.getByRole("button", { name: "Unarchive" }).waitFor();
     await a.page.getByRole("heading", { name: "No conversations yet" }).waitFor();
     await a.page.getByRole("button", { name: "Archived", exact: true }).click();
-    await list.getByRole("link", { name: /Meet on Saturday\?/ }).waitFor();
+    await list.getByRole("link", { name: /Saturday works\./ }).waitFor();
 
     expect(a.errors).toEqual([]);
     expect(b.errors).toEqual([]);

@@ -5,13 +5,11 @@ import { useParams } from "@tanstack/react-router";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { EmptyState } from "@/components/ui";
 import { sessionQueryOptions } from "@/features/session/session";
-import { setFocusedConversation, subscribeFrames, useRealtimeStatus } from "@/features/realtime/realtime-connection";
+import { setFocusedConversation, subscribeFrames } from "@/features/realtime/realtime-connection";
 import { m } from "@/paraglide/messages.js";
 import { ConversationList } from "./conversation-list";
 import { applyLiveFrame } from "./live";
-import { flushOutbox, outbox } from "./outbox";
 import { Thread } from "./thread";
-import { chatSendDeps } from "./send";
 
 export function MessagesPage() {
   return <ChatLayout selected={null} />;
@@ -48,15 +46,13 @@ function ChatLayout({ selected }: { selected: string | null }) {
 }
 
 /**
- * While a chat screen is open: the user's stored outbox is loaded and sent when the network or
- * the realtime channel comes back, typing and presence frames are followed, and the server
- * learns which conversation is on screen.
+ * While a chat screen is open: typing and presence frames are followed, and the server learns
+ * which conversation is on screen. The outbox is the realtime part's, for the whole page.
  */
 function useChatLive(selected: string | null) {
   const queryClient = useQueryClient();
   const { data: session } = useQuery(sessionQueryOptions);
   const userId = session?.me?.user.id ?? null;
-  const open = useRealtimeStatus() === "open";
 
   useEffect(() => {
     setFocusedConversation(selected);
@@ -64,17 +60,4 @@ function useChatLive(selected: string | null) {
   }, [selected]);
 
   useEffect(() => subscribeFrames((frame) => applyLiveFrame(queryClient, frame, userId)), [queryClient, userId]);
-
-  useEffect(() => {
-    outbox.load(userId);
-    if (!userId) return;
-    const flush = () => void flushOutbox(chatSendDeps(queryClient));
-    flush();
-    window.addEventListener("online", flush);
-    return () => window.removeEventListener("online", flush);
-  }, [userId, queryClient]);
-
-  useEffect(() => {
-    if (open && userId) void flushOutbox(chatSendDeps(queryClient));
-  }, [open, userId, queryClient]);
 }

@@ -2,7 +2,7 @@
 import type { QueryClient } from "@tanstack/react-query";
 import { api, unwrap } from "@/lib/api/client";
 import { conversationKeys, insertMessage, type ChatMessage, type MessagePages } from "./api";
-import { newClientId, outbox, sendEntry, type OutboxMessage, type SendDeps } from "./outbox";
+import { flushOutbox, newClientId, outbox, sendEntry, type OutboxMessage, type SendDeps } from "./outbox";
 
 /** How a send reaches the server and what a delivered message does to the cache. */
 export function chatSendDeps(queryClient: QueryClient): SendDeps<ChatMessage> {
@@ -34,3 +34,24 @@ export function sendText(queryClient: QueryClient, conversationId: string, body:
   if (entry.status === "sending") void sendEntry(entry, deps);
 }
 
+
+/**
+ * For the signed-in user's whole page life: loads the stored outbox and sends what waits in
+ * it, now and whenever the network returns, so that a message written offline goes out even
+ * if the user never opens the chat again.
+ */
+export function startChatOutbox(queryClient: QueryClient, userId: string): () => void {
+  outbox.load(userId);
+  const flush = () => void flushOutbox(chatSendDeps(queryClient));
+  flush();
+  window.addEventListener("online", flush);
+  return () => {
+    window.removeEventListener("online", flush);
+    outbox.load(null);
+  };
+}
+
+/** The realtime channel is open again: whatever waits can go. */
+export function flushChatOutbox(queryClient: QueryClient): void {
+  void flushOutbox(chatSendDeps(queryClient));
+}

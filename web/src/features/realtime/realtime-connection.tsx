@@ -8,6 +8,7 @@ import { ticketAnswer } from "@/domain/index";
 import { RealtimeConnection, type RealtimeStatus, type ServerFrame, type SocketLike, type TicketAnswer } from "./connection";
 import { applyFrame, catchUp } from "./frames";
 import { conversationsUnreadQueryOptions } from "./counters";
+import { flushChatOutbox, startChatOutbox } from "@/features/messages/send";
 
 let status: RealtimeStatus = "idle";
 let current: RealtimeConnection | null = null;
@@ -94,12 +95,16 @@ export function RealtimeConnectionPart() {
           }
         }
       },
-      onReady: () => catchUp(queryClient),
+      onReady: () => {
+        catchUp(queryClient);
+        flushChatOutbox(queryClient);
+      },
       onStatus: setStatus,
       focus: () => ({ conversationId: focusedConversation, visible: document.visibilityState === "visible" }),
     });
     current = connection;
     connection.start();
+    const stopOutbox = startChatOutbox(queryClient, userId);
     const onVisibility = () => {
       connection.sendFocus();
       if (document.visibilityState === "visible") connection.reconnectNow();
@@ -114,6 +119,7 @@ export function RealtimeConnectionPart() {
       window.removeEventListener("online", onOnline);
       window.removeEventListener("offline", onOffline);
       connection.stop();
+      stopOutbox();
       if (current === connection) current = null;
     };
   }, [userId, queryClient]);
