@@ -3,6 +3,7 @@ import { migrate, openDatabase } from './db/database';
 import { buildApp } from './app';
 import { seed } from './seed/seed';
 import { seedDemoAccount } from './seed/demo';
+import { seedDemoWorld } from './seed/demo-world';
 import { startJobs } from './jobs';
 
 const config = loadConfig();
@@ -12,6 +13,8 @@ await seed(db, sqlite, config.catalogDir);
 const { app, ctx } = await buildApp(config, db);
 if (config.seedDemo) {
   const demo = await seedDemoAccount(db);
+  // A world that cannot be made (say, a catalogue without these sets) leaves the account usable.
+  await seedDemoWorld(app, db).catch((error: unknown) => console.warn(String(error)));
   // Printed on purpose: the demonstration account exists only on development machines.
   console.log(`demo account: ${demo.email} / ${demo.password}`);
 }
