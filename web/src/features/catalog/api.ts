@@ -195,13 +195,16 @@ export const cardsSearch = z.object({
   set: text(64),
   rarity: text(80),
   type: text(40),
-  lang: opt(cardLanguage),
+  lang: opt(z.union([cardLanguage, z.literal("all")])),
   sort: opt(z.enum(CATALOG_SORTS)),
   tab: opt(z.enum(["sets"])),
 });
 export type CardsSearch = z.infer<typeof cardsSearch>;
 
 export const PAGE_SIZE = 30;
+// Without a language in the address the catalogue shows English cards: mixing in the Japanese
+// printings of the same sets would put every newest Japanese set first. "all" is a choice.
+export const DEFAULT_CARD_LANGUAGE = "en";
 
 /** The browse request for the filters of the address (everything but the text search). */
 export function browseRequest(search: CardsSearch, cursor?: string) {
@@ -210,7 +213,7 @@ export function browseRequest(search: CardsSearch, cursor?: string) {
   if (search.set) filter.setIds = [search.set];
   if (search.rarity) filter.rarities = [search.rarity];
   if (search.type) filter.types = [search.type];
-  return { filter, sort: search.sort ?? "release_desc", lang: search.lang ?? "all", limit: PAGE_SIZE, ...(cursor ? { cursor } : {}) };
+  return { filter, sort: search.sort ?? "release_desc", lang: search.lang ?? DEFAULT_CARD_LANGUAGE, limit: PAGE_SIZE, ...(cursor ? { cursor } : {}) };
 }
 
 /**
@@ -223,7 +226,7 @@ export function cardsQueryOptions(full: CardsSearch) {
     queryKey: catalogKeys.list(search),
     queryFn: async ({ pageParam }) => {
       if (search.q) {
-        return unwrap(await api.catalog.search.get<ItemPage>({ query: { q: search.q, kind: search.kind, lang: search.lang ?? "all", limit: PAGE_SIZE, cursor: pageParam } }));
+        return unwrap(await api.catalog.search.get<ItemPage>({ query: { q: search.q, kind: search.kind, lang: search.lang ?? DEFAULT_CARD_LANGUAGE, limit: PAGE_SIZE, cursor: pageParam } }));
       }
       return unwrap(await api.catalog.browse.post<ItemPage>(browseRequest(search, pageParam)));
     },

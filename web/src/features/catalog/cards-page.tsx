@@ -8,7 +8,7 @@ import { Button, EmptyState, PageTitle } from "@/components/ui";
 import { CATALOG_SORTS } from "@/domain/index";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
-import { cardsQueryOptions, cardsSearch, facetsQueryOptions, setsQueryOptions, type CardsSearch, type CatalogSet } from "./api";
+import { cardsQueryOptions, cardsSearch, DEFAULT_CARD_LANGUAGE, facetsQueryOptions, setsQueryOptions, type CardsSearch, type CatalogSet } from "./api";
 import { formatDay, ItemGrid, languageName, Loading, LoadError, Select } from "./components";
 
 const SEARCH_DELAY_MS = 300;
@@ -117,8 +117,8 @@ function Filters({ search }: { search: CardsSearch }) {
           <option value="card">{m.catalog_kind_cards()}</option>
           <option value="sealed">{m.catalog_kind_sealed()}</option>
         </Select>
-        <Select id="catalog-lang" label={m.catalog_filter_language()} value={search.lang ?? ""} onChange={(v) => go({ lang: (v || undefined) as CardsSearch["lang"] })}>
-          <option value="">{m.catalog_language_all()}</option>
+        <Select id="catalog-lang" label={m.catalog_filter_language()} value={search.lang ?? DEFAULT_CARD_LANGUAGE} onChange={(v) => go({ lang: (v === DEFAULT_CARD_LANGUAGE ? undefined : v) as CardsSearch["lang"] })}>
+          <option value="all">{m.catalog_language_all()}</option>
           {(f?.languages ?? []).map((l) => <option key={l.value} value={l.value}>{languageName(l.value)}</option>)}
         </Select>
         <Select id="catalog-set" label={m.catalog_filter_set()} value={search.set ?? ""} disabled={searching} onChange={(v) => go({ set: v || undefined })}>

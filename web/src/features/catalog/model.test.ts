@@ -112,7 +112,7 @@ describe("cards & products", () => {
   it("keeps good filters from the address and drops bad ones", () => {
     expect(cardsSearch.parse({ q: 151, kind: "box", lang: "ja", sort: "cheapest", rarity: "x".repeat(81) })).toEqual({ q: "151", lang: "ja" });
     expect(browseRequest({ set: "base1", rarity: "Rare", type: "Fire", kind: "card" }, "c1")).toEqual({
-      filter: { kind: "card", setIds: ["base1"], rarities: ["Rare"], types: ["Fire"] }, sort: "release_desc", lang: "all", limit: 30, cursor: "c1",
+      filter: { kind: "card", setIds: ["base1"], rarities: ["Rare"], types: ["Fire"] }, sort: "release_desc", lang: "en", limit: 30, cursor: "c1",
     });
   });
 
