@@ -2,11 +2,9 @@
 // bad link still opens its screen and never sends the user somewhere unexpected.
 import { z } from "zod";
 import { isSafeRedirect } from "@/lib/paths";
+import { asText } from "@/lib/search-text";
 
 const opt = <T extends z.ZodType>(schema: T) => schema.optional().catch(undefined);
-// The router reads each search value as JSON when it can, so `?q=151` arrives as the number 151
-// and `?fb=true` as a boolean; a text field takes them back as the text the address shows.
-const asText = (value: unknown) => (typeof value === "number" || typeof value === "boolean" ? String(value) : value);
 const text = (max = 200) => opt(z.preprocess(asText, z.string().max(max)));
 const int = (min: number, max: number) => opt(z.coerce.number().int().min(min).max(max));
 

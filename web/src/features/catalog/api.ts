@@ -4,6 +4,7 @@
 import { infiniteQueryOptions, queryOptions, type QueryClient } from "@tanstack/react-query";
 import { z } from "zod";
 import { api, ApiError, unwrap } from "@/lib/api/client";
+import { asText } from "@/lib/search-text";
 import {
   CATALOG_SORTS, ITEM_KINDS, PRICE_HISTORY_RANGES, cardLanguage, type AddCopyBody, type CatalogFilter, type PriceRecord,
 } from "@/domain/index";
@@ -185,8 +186,6 @@ export function ownedInSetQueryOptions(setId: string) {
 // "Cards & products": the search of the address, and the list it asks for.
 
 const opt = <T extends z.ZodType>(schema: T) => schema.optional().catch(undefined);
-// The router reads `?q=151` as the number 151; a text field takes it back as text.
-const asText = (value: unknown) => (typeof value === "number" || typeof value === "boolean" ? String(value) : value);
 const text = (max: number) => opt(z.preprocess(asText, z.string().trim().min(1).max(max)));
 
 export const cardsSearch = z.object({
