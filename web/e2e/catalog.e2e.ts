@@ -60,7 +60,9 @@ describe("catalogue", () => {
     await page.waitForURL((url) => !url.search.includes("q="));
     await page.getByLabel("Set", { exact: true }).selectOption("base1");
     await page.getByLabel("Order").selectOption("number");
-    await page.waitForURL(/sort=number/);
+    // Two changes in quick succession both stay in the address.
+    await page.waitForURL((url) => url.searchParams.get("sort") === "number");
+    expect(new URL(page.url()).searchParams.get("set")).toBe("base1");
     await page.getByRole("link", { name: /^Alakazam Base Set · #1 / }).waitFor();
     expect(await page.getByRole("link", { name: /Base Set · #58/ }).count()).toBe(0);
     await page.getByRole("button", { name: "Load more" }).click();

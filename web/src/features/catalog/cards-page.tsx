@@ -73,7 +73,10 @@ function Filters({ search }: { search: CardsSearch }) {
   const facets = useQuery(facetsQueryOptions);
   const [text, setText] = useState(search.q ?? "");
   const sent = useRef(search.q ?? "");
-  const go = (next: Partial<CardsSearch>) => void navigate({ to: "/cards", search: cardsSearch.parse({ ...search, ...next }), replace: true });
+  // Built on the address as it is when the change is made, not as this render saw it: two
+  // quick changes in a row must both stay.
+  const go = (next: Partial<CardsSearch>) =>
+    void navigate({ to: "/cards", search: (prev: Record<string, unknown>) => cardsSearch.parse({ ...prev, ...next }), replace: true });
 
   // Typing searches once the user pauses; each keystroke would otherwise be a request.
   useEffect(() => {

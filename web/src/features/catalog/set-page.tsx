@@ -53,7 +53,7 @@ function SetView({ set, search }: { set: SetDetail; search: SetSearch }) {
   const sort = setSort(search.sort);
   const collect = collectMode(search.collect);
   const edition = isPrintingStamp(search.edition) ? search.edition : undefined;
-  const go = (next: Partial<SetSearch>) => void navigate({ to: "/sets/$setId", params: { setId: set.id }, search: { ...search, ...next }, replace: true });
+  const go = (next: Partial<SetSearch>) => void navigate({ to: "/sets/$setId", params: { setId: set.id }, search: (prev: Record<string, unknown>) => ({ ...prev, ...next }), replace: true });
 
   const series = facets.data?.series.find((s) => s.id === set.seriesId)?.name;
   const released = formatDay(set.releaseDate, locale);

@@ -75,10 +75,15 @@ function Filters({ search, filter, sort, view }: { search: Search; filter: Owned
   const [q, setQ] = useState(filter.q ?? "");
   // Facets count within the other filters, so each list shows what the rest leaves over.
   const facets = useQuery(facetsQueryOptions(filter));
+  // Built on the address as it is when the change is made, not as this render saw it: two
+  // quick changes in a row must both stay.
   const go = (changes: Search) => {
-    const next: Search = { ...search, ...changes };
-    for (const [k, v] of Object.entries(next)) if (v === "" || v === undefined) delete next[k];
-    void navigate({ to: "/my-cards", search: next as never, replace: true });
+    const merge = (prev: Search) => {
+      const next: Search = { ...prev, ...changes };
+      for (const [k, v] of Object.entries(next)) if (v === "" || v === undefined) delete next[k];
+      return next;
+    };
+    void navigate({ to: "/my-cards", search: merge as never, replace: true });
   };
   const languageName = (code: string) => CARD_LANGUAGES.find((l) => l.code === code)?.nativeName ?? code;
   const selects: Array<{ key: string; label: string; value?: string; items: Array<{ value: string; label: string }> }> = [
