@@ -59,7 +59,7 @@ describe("home screens", () => {
 
     await page.goto(`${web}/dashboard`);
     await page.getByRole("heading", { name: "Start your collection" }).waitFor();
-    expect(await page.getByRole("listitem").filter({ hasText: "Add your copies" }).count()).toBe(1);
+    await expect.poll(() => page.getByRole("listitem").filter({ hasText: "Add your copies" }).count()).toBe(1);
     await page.getByRole("link", { name: "Add cards" }).first().click();
     await page.waitForURL(`${web}/cards`);
 
@@ -86,7 +86,10 @@ describe("home screens", () => {
     await page.getByTestId("notifications-link").click();
     await page.waitForURL(`${web}/notifications`);
     expect(await page.getByTestId("notifications-count").textContent()).toBe("2");
-    expect(await page.locator('[data-testid="notification"][data-unread="true"]').count()).toBe(2);
+    // The header's count can arrive before the list; wait for the list, then count it.
+    const unread = page.locator('[data-testid="notification"][data-unread="true"]');
+    await unread.nth(1).waitFor();
+    expect(await unread.count()).toBe(2);
     await page.getByRole("button", { name: "Mark all as read" }).click();
     await page.getByTestId("notifications-count").waitFor({ state: "detached" });
     await page.getByText("All caught up").waitFor();

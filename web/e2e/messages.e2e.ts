@@ -116,7 +116,7 @@ describe("messages", () => {
     await a.page.context().setOffline(false);
     await b.page.getByTestId("message").filter({ hasText: "Saturday works." }).waitFor();
     await expect.poll(() => a.page.getByTestId("pending-message").count()).toBe(0);
-    expect(await a.page.getByTestId("message").filter({ hasText: "Saturday works." }).count()).toBe(1);
+    await expect.poll(() => a.page.getByTestId("message").filter({ hasText: "Saturday works." }).count()).toBe(1);
 
     // Archiving moves the conversation from the main list to the archived one.
     await a.page.getByRole("button", { name: "Archive", exact: true }).click();
