@@ -1,4 +1,6 @@
 import { chromium, type Browser, type Page } from "playwright-core";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 
 export const CHROMIUM_ARGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 
@@ -22,4 +24,30 @@ export function uniqueUser() {
   counter += 1;
   const tag = `${Date.now().toString(36)}${counter}`.slice(-10);
   return { name: `Tester ${tag}`, username: `t_${tag}`, email: `t_${tag}@example.test`, password: "correct horse 42" };
+}
+
+/**
+ * The e-mail verification link the development server wrote for `email` into the outbox of
+ * its data directory. The server writes each mail to a temporary name and renames it, so a
+ * listing can name a file that is gone a moment later; such files are skipped and the outbox
+ * is read again until the mail is there or five seconds have passed.
+ */
+export async function verificationLink(dataDir: string, email: string): Promise<string> {
+  const outbox = join(dataDir, "outbox");
+  for (let attempt = 0; attempt < 50; attempt++) {
+    for (const name of existsSync(outbox) ? readdirSync(outbox) : []) {
+      if (!name.endsWith(".eml")) continue;
+      let mail: string;
+      try {
+        mail = readFileSync(join(outbox, name), "utf8");
+      } catch {
+        continue;
+      }
+      if (!mail.includes(`To: ${email}`)) continue;
+      const link = mail.replace(/=\r?\n/g, "").replace(/=3D/g, "=").match(/https?:\/\/\S*verify-email\S*/)?.[0];
+      if (link) return link;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`no verification mail for ${email}`);
 }

@@ -1,8 +1,6 @@
-import { readdirSync, readFileSync, existsSync } from "node:fs";
-import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import { launch, openPage, uniqueUser } from "./browser";
+import { launch, openPage, uniqueUser, verificationLink } from "./browser";
 
 const web = inject("webOrigin");
 const apiOrigin = inject("apiOrigin");
@@ -33,12 +31,7 @@ async function chatter() {
   const { token } = await call<{ token: string }>("/v1/auth/sign-up/email", null, user);
   await call("/v1/me/date-of-birth", token, { dateOfBirth: "1990-05-01" }, "PUT");
   await call("/v1/me/edition-notice-seen", token, {});
-  const outbox = join(inject("dataDir"), "outbox");
-  const mail = existsSync(outbox)
-    ? readdirSync(outbox).map((f) => readFileSync(join(outbox, f), "utf8")).find((m) => m.includes(`To: ${user.email}`))
-    : undefined;
-  const link = mail?.replace(/=\r?\n/g, "").replace(/=3D/g, "=").match(/https?:\/\/\S*verify-email\S*/)?.[0];
-  if (!link) throw new Error(`no verification mail for ${user.email}`);
+  const link = await verificationLink(inject("dataDir"), user.email);
   await call(new URL(link).pathname + new URL(link).search, null);
   return { ...user, token };
 }
