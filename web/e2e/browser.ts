@@ -51,3 +51,22 @@ export async function verificationLink(dataDir: string, email: string): Promise<
   }
   throw new Error(`no verification mail for ${email}`);
 }
+
+/**
+ * A JSON call to the API server for setting up tests: the bearer token when given, the body as
+ * JSON, redirects answered as they are (the verification link redirects to the client), and an
+ * error naming the request for any status from 400.
+ */
+export function apiCaller(apiOrigin: string) {
+  return async function call<T = any>(path: string, token: string | null, body?: unknown, method = body === undefined ? "GET" : "POST"): Promise<T> {
+    const res = await fetch(`${apiOrigin}${path}`, {
+      method,
+      headers: { ...(token ? { authorization: `Bearer ${token}` } : {}), ...(body === undefined ? {} : { "content-type": "application/json" }) },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      redirect: "manual",
+    });
+    const text = await res.text();
+    if (res.status >= 400) throw new Error(`${method} ${path}: ${res.status} ${text}`);
+    return (text.startsWith("{") ? JSON.parse(text) : null) as T;
+  };
+}

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import { launch, openPage, uniqueUser, verificationLink } from "./browser";
+import { apiCaller, launch, openPage, uniqueUser, verificationLink } from "./browser";
 
 const web = inject("webOrigin");
 const apiOrigin = inject("apiOrigin");
@@ -13,17 +13,7 @@ afterAll(async () => {
   await browser?.close();
 });
 
-async function call<T = any>(path: string, token: string | null, body?: unknown, method = body === undefined ? "GET" : "POST"): Promise<T> {
-  const res = await fetch(`${apiOrigin}${path}`, {
-    method,
-    headers: { ...(token ? { authorization: `Bearer ${token}` } : {}), ...(body === undefined ? {} : { "content-type": "application/json" }) },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    redirect: "manual",
-  });
-  const text = await res.text();
-  if (res.status >= 400) throw new Error(`${method} ${path}: ${res.status} ${text}`);
-  return (text.startsWith("{") ? JSON.parse(text) : null) as T;
-}
+const call = apiCaller(apiOrigin);
 
 /** A user who may chat: past the first-run prompts, with the address confirmed through the sign-up mail. */
 async function chatter() {
