@@ -70,3 +70,10 @@ export function apiCaller(apiOrigin: string) {
     return (text.startsWith("{") ? JSON.parse(text) : null) as T;
   };
 }
+
+/** A page opened as the user whose session token is given, as if they had signed in before. */
+export async function openSignedInPage(browser: Browser, token: string): Promise<{ page: Page; errors: string[] }> {
+  const opened = await openPage(browser);
+  await opened.page.context().addInitScript((value) => localStorage.setItem("quorvel.authToken", value), token);
+  return opened;
+}

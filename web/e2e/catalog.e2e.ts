@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import { apiCaller, launch, openPage, uniqueUser } from "./browser";
+import { apiCaller, openSignedInPage, launch, uniqueUser } from "./browser";
 
 const web = inject("webOrigin");
 const apiOrigin = inject("apiOrigin");
@@ -24,8 +24,7 @@ async function collector() {
 }
 
 async function signedIn(token: string): Promise<{ page: Page; errors: string[] }> {
-  const opened = await openPage(browser);
-  await opened.page.context().addInitScript((value) => localStorage.setItem("quorvel.authToken", value), token);
+  const opened = await openSignedInPage(browser, token);
   return opened;
 }
 

@@ -3,7 +3,7 @@ import { join } from "node:path";
 import Database from "better-sqlite3";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import { apiCaller, launch, openPage, uniqueUser } from "./browser";
+import { apiCaller, openSignedInPage, launch, uniqueUser } from "./browser";
 
 const web = inject("webOrigin");
 const apiOrigin = inject("apiOrigin");
@@ -38,8 +38,7 @@ function notify(userId: string, notes: Array<{ type: string; data: Record<string
 }
 
 async function signedIn(token: string): Promise<{ page: Page; errors: string[] }> {
-  const opened = await openPage(browser);
-  await opened.page.context().addInitScript((value) => localStorage.setItem("quorvel.authToken", value), token);
+  const opened = await openSignedInPage(browser, token);
   return opened;
 }
 

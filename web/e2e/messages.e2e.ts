@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import { apiCaller, launch, openPage, uniqueUser, verificationLink } from "./browser";
+import { apiCaller, openSignedInPage, launch, uniqueUser, verificationLink } from "./browser";
 
 const web = inject("webOrigin");
 const apiOrigin = inject("apiOrigin");
@@ -27,8 +27,7 @@ async function chatter() {
 }
 
 async function signedIn(token: string): Promise<{ page: Page; errors: string[] }> {
-  const opened = await openPage(browser);
-  await opened.page.context().addInitScript((value) => localStorage.setItem("quorvel.authToken", value), token);
+  const opened = await openSignedInPage(browser, token);
   // The first message earns a badge; its celebration may cover the chat at any moment.
   await opened.page.addLocatorHandler(opened.page.getByRole("button", { name: "Nice!" }), async (button) => button.click());
   return opened;

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser } from "playwright-core";
-import { apiCaller, launch, openPage, uniqueUser, verificationLink } from "./browser";
+import { apiCaller, openSignedInPage, launch, openPage, uniqueUser, verificationLink } from "./browser";
 
 const web = inject("webOrigin");
 const apiOrigin = inject("apiOrigin");
@@ -27,8 +27,7 @@ async function collector() {
 }
 
 async function signedIn(token: string) {
-  const opened = await openPage(browser);
-  await opened.page.context().addInitScript((value) => localStorage.setItem("quorvel.authToken", value), token);
+  const opened = await openSignedInPage(browser, token);
   return opened;
 }
 
