@@ -30,7 +30,8 @@ namespace fs = std::filesystem;
 using namespace quorvel::ota;
 using quorvel::Result;
 
-constexpr const char* k_help = R"(quorvel-publish: signed web bundles and update pointers for Quorvel over-the-air updates
+constexpr const char* k_help =
+        R"(quorvel-publish: signed web bundles and update pointers for Quorvel over-the-air updates
 
 usage: quorvel-publish COMMAND [OPTIONS]
 
@@ -160,11 +161,11 @@ std::string utc_now() {
     auto now = std::chrono::system_clock::now();
     auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     std::time_t seconds = static_cast<std::time_t>(millis / 1000);
-    std::tm tm {};
+    std::tm tm{};
     ::gmtime_r(&seconds, &tm);
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-        tm.tm_min, tm.tm_sec, static_cast<int>(millis % 1000));
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
+            tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(millis % 1000));
     return buffer;
 }
 
@@ -259,7 +260,8 @@ Result<void> pointer(const Options& options) {
 }
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::string(argv[1]) == "help" || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
+    if (argc < 2 || std::string(argv[1]) == "help" || std::string(argv[1]) == "--help" ||
+            std::string(argv[1]) == "-h") {
         std::fputs(k_help, argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
     }
@@ -272,7 +274,7 @@ int main(int argc, char** argv) {
         auto options = parse_options(argc, argv, 2, {});
         result = options ? bundle(*options) : Result<void>(std::unexpected(options.error()));
     } else if (command == "pointer") {
-        auto options = parse_options(argc, argv, 2, { "rollback", "disabled" });
+        auto options = parse_options(argc, argv, 2, {"rollback", "disabled"});
         result = options ? pointer(*options) : Result<void>(std::unexpected(options.error()));
     } else if (command == "native-feed") {
         return quorvel::publish::native_feed::run(std::vector<std::string>(argv + 2, argv + argc));

@@ -32,23 +32,23 @@ constexpr std::size_t k_salt_bytes = 32;
 constexpr std::size_t k_secret_key_bytes = crypto_sign_SECRETKEYBYTES;
 constexpr std::size_t k_checksum_bytes = 32;
 constexpr std::size_t k_key_id_offset = 2 + 2 + 2 + k_salt_bytes + 8 + 8;
-constexpr std::size_t k_secret_file_bytes = k_key_id_offset + minisign::k_key_id_bytes + k_secret_key_bytes + k_checksum_bytes;
+constexpr std::size_t k_secret_file_bytes =
+        k_key_id_offset + minisign::k_key_id_bytes + k_secret_key_bytes + k_checksum_bytes;
 
 struct SecretKey {
-    minisign::KeyId key_id {};
-    std::array<std::uint8_t, k_secret_key_bytes> key {};
+    minisign::KeyId key_id{};
+    std::array<std::uint8_t, k_secret_key_bytes> key{};
 };
 
-template<typename... Parts>
-std::vector<std::uint8_t> concat(Parts const&... parts) {
+template <typename... Parts> std::vector<std::uint8_t> concat(Parts const&... parts) {
     std::vector<std::uint8_t> bytes;
     (bytes.insert(bytes.end(), std::begin(parts), std::end(parts)), ...);
     return bytes;
 }
 
-std::array<std::uint8_t, k_checksum_bytes> checksum(minisign::KeyId const& key_id,
-    std::array<std::uint8_t, k_secret_key_bytes> const& key) {
-    std::array<std::uint8_t, k_checksum_bytes> digest {};
+std::array<std::uint8_t, k_checksum_bytes> checksum(
+        minisign::KeyId const& key_id, std::array<std::uint8_t, k_secret_key_bytes> const& key) {
+    std::array<std::uint8_t, k_checksum_bytes> digest{};
     auto input = concat(std::string_view("Ed"), key_id, key);
     crypto_generichash(digest.data(), digest.size(), input.data(), input.size(), nullptr, 0);
     return digest;
@@ -66,13 +66,13 @@ Result<SecretKey> parse_secret_file(std::string_view text) {
     if (bytes->size() != k_secret_file_bytes || (*bytes)[0] != 'E' || (*bytes)[1] != 'd')
         return std::unexpected(std::string("secret key: not a minisign Ed25519 secret key"));
     if ((*bytes)[2] != 0 || (*bytes)[3] != 0)
-        return std::unexpected(
-            std::string("secret key: the key is password-protected; remove the password with `minisign -C -W` first"));
+        return std::unexpected(std::string(
+                "secret key: the key is password-protected; remove the password with `minisign -C -W` first"));
     SecretKey key;
     std::copy_n(bytes->begin() + k_key_id_offset, key.key_id.size(), key.key_id.begin());
     std::copy_n(bytes->begin() + k_key_id_offset + key.key_id.size(), key.key.size(), key.key.begin());
     // minisign leaves the checksum of an unprotected key zero; ours carry a real one.
-    std::array<std::uint8_t, k_checksum_bytes> stored {};
+    std::array<std::uint8_t, k_checksum_bytes> stored{};
     std::copy_n(bytes->end() - k_checksum_bytes, k_checksum_bytes, stored.begin());
     if (std::ranges::any_of(stored, [](auto b) { return b != 0; }) && stored != checksum(key.key_id, key.key))
         return std::unexpected(std::string("secret key: checksum mismatch (the file is damaged)"));
@@ -111,7 +111,7 @@ Result<void> write_file(fs::path const& path, std::string_view text, mode_t mode
 
 std::string now_rfc3339() {
     std::time_t now = std::time(nullptr);
-    std::tm utc {};
+    std::tm utc{};
     ::gmtime_r(&now, &utc);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
@@ -119,7 +119,7 @@ std::string now_rfc3339() {
 }
 
 std::span<std::uint8_t const> bytes_of(std::string_view text) {
-    return { reinterpret_cast<std::uint8_t const*>(text.data()), text.size() };
+    return {reinterpret_cast<std::uint8_t const*>(text.data()), text.size()};
 }
 
 }
@@ -127,21 +127,21 @@ std::span<std::uint8_t const> bytes_of(std::string_view text) {
 Result<MinisignKeyPair> generate_key_pair() {
     if (sodium_init() < 0)
         return std::unexpected(std::string("libsodium could not be initialised"));
-    std::array<std::uint8_t, crypto_sign_PUBLICKEYBYTES> public_key {};
+    std::array<std::uint8_t, crypto_sign_PUBLICKEYBYTES> public_key{};
     SecretKey secret;
     crypto_sign_keypair(public_key.data(), secret.key.data());
     randombytes_buf(secret.key_id.data(), secret.key_id.size());
 
     auto key_id = minisign::key_id_hex(secret.key_id);
     MinisignKeyPair pair;
-    pair.public_file = "untrusted comment: minisign public key " + key_id + "\n"
-        + minisign::base64_encode(concat(std::string_view("Ed"), secret.key_id, public_key)) + "\n";
-    std::array<std::uint8_t, 2> const no_kdf {};
-    std::array<std::uint8_t, k_salt_bytes + 16> const no_kdf_parameters {};
-    pair.secret_file = "untrusted comment: minisign secret key " + key_id + "\n"
-        + minisign::base64_encode(concat(std::string_view("Ed"), no_kdf, std::string_view("B2"), no_kdf_parameters,
-            secret.key_id, secret.key, checksum(secret.key_id, secret.key)))
-        + "\n";
+    pair.public_file = "untrusted comment: minisign public key " + key_id + "\n" +
+            minisign::base64_encode(concat(std::string_view("Ed"), secret.key_id, public_key)) + "\n";
+    std::array<std::uint8_t, 2> const no_kdf{};
+    std::array<std::uint8_t, k_salt_bytes + 16> const no_kdf_parameters{};
+    pair.secret_file = "untrusted comment: minisign secret key " + key_id + "\n" +
+            minisign::base64_encode(concat(std::string_view("Ed"), no_kdf, std::string_view("B2"), no_kdf_parameters,
+                    secret.key_id, secret.key, checksum(secret.key_id, secret.key))) +
+            "\n";
     sodium_memzero(secret.key.data(), secret.key.size());
     return pair;
 }
@@ -163,27 +163,27 @@ Result<MinisignKeyPair> write_key_pair(fs::path const& dir) {
     return pair;
 }
 
-Result<std::string> sign(std::string_view secret_file, std::span<std::uint8_t const> data,
-    std::string_view trusted_comment) {
+Result<std::string> sign(
+        std::string_view secret_file, std::span<std::uint8_t const> data, std::string_view trusted_comment) {
     if (sodium_init() < 0)
         return std::unexpected(std::string("libsodium could not be initialised"));
-    if (trusted_comment.size() > minisign::k_max_trusted_comment_bytes
-        || trusted_comment.find_first_of("\r\n") != std::string_view::npos)
+    if (trusted_comment.size() > minisign::k_max_trusted_comment_bytes ||
+            trusted_comment.find_first_of("\r\n") != std::string_view::npos)
         return std::unexpected(std::string("trusted comment must be one line of at most 1024 bytes"));
     auto secret = TRY(parse_secret_file(secret_file));
 
-    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest {};
+    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
     crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
-    std::array<std::uint8_t, crypto_sign_BYTES> signature {};
+    std::array<std::uint8_t, crypto_sign_BYTES> signature{};
     crypto_sign_detached(signature.data(), nullptr, digest.data(), digest.size(), secret.key.data());
-    std::array<std::uint8_t, crypto_sign_BYTES> global {};
+    std::array<std::uint8_t, crypto_sign_BYTES> global{};
     auto global_message = concat(signature, trusted_comment);
     crypto_sign_detached(global.data(), nullptr, global_message.data(), global_message.size(), secret.key.data());
     sodium_memzero(secret.key.data(), secret.key.size());
 
-    return "untrusted comment: signature from quorvel-publish secret key\n"
-        + minisign::base64_encode(concat(std::string_view("ED"), secret.key_id, signature)) + "\ntrusted comment: "
-        + std::string(trusted_comment) + "\n" + minisign::base64_encode(global) + "\n";
+    return "untrusted comment: signature from quorvel-publish secret key\n" +
+            minisign::base64_encode(concat(std::string_view("ED"), secret.key_id, signature)) +
+            "\ntrusted comment: " + std::string(trusted_comment) + "\n" + minisign::base64_encode(global) + "\n";
 }
 
 Result<fs::path> publish(FeedOptions const& options) {
@@ -198,8 +198,8 @@ Result<fs::path> publish(FeedOptions const& options) {
         return std::unexpected(options.package.string() + ": the package is empty");
 
     auto file_name = options.package.filename().string();
-    auto trusted_comment = "timestamp:" + std::to_string(std::time(nullptr)) + "\tfile:" + file_name
-        + "\tversion:" + options.version;
+    auto trusted_comment =
+            "timestamp:" + std::to_string(std::time(nullptr)) + "\tfile:" + file_name + "\tversion:" + options.version;
     auto signature = TRY(sign(secret_file, bytes_of(package), trusted_comment));
 
     nlohmann::ordered_json feed;
@@ -207,7 +207,7 @@ Result<fs::path> publish(FeedOptions const& options) {
     if (!options.notes.empty())
         feed["notes"] = options.notes;
     feed["pub_date"] = now_rfc3339();
-    feed["platforms"]["linux-x86_64"] = { { "url", options.url }, { "signature", updater_pubkey(signature) } };
+    feed["platforms"]["linux-x86_64"] = {{"url", options.url}, {"signature", updater_pubkey(signature)}};
 
     auto out_dir = options.out_dir.empty() ? options.package.parent_path() : options.out_dir;
     if (out_dir.empty())

@@ -31,17 +31,17 @@ std::string updater_pubkey(std::string_view public_file);
 
 // Signs `data` with the prehashed algorithm (Ed25519 over BLAKE2b-512) and returns the
 // signature file's text, with `trusted_comment` bound to it by the global signature.
-[[nodiscard]] Result<std::string> sign(std::string_view secret_file, std::span<std::uint8_t const> data,
-    std::string_view trusted_comment);
+[[nodiscard]] Result<std::string> sign(
+        std::string_view secret_file, std::span<std::uint8_t const> data, std::string_view trusted_comment);
 
 struct FeedOptions {
-    std::filesystem::path package {};
-    std::string version {};
-    std::string url {};
-    std::filesystem::path secret_key {};
-    std::string notes {};
+    std::filesystem::path package{};
+    std::string version{};
+    std::string url{};
+    std::filesystem::path secret_key{};
+    std::string notes{};
     // Where update.json (and the package's .minisig) go; the package's directory when empty.
-    std::filesystem::path out_dir {};
+    std::filesystem::path out_dir{};
 };
 
 // Signs the package and writes `update.json` for it. Returns the path of the feed.

@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 using test_support::read_file;
 
 bool minisign_accepts(std::string const& arguments) {
-    return std::system((std::string(QUORVEL_MINISIGN_PATH) + " " + arguments + " >/dev/null 2>&1 </dev/null").c_str())
-        == 0;
+    return std::system(
+                   (std::string(QUORVEL_MINISIGN_PATH) + " " + arguments + " >/dev/null 2>&1 </dev/null").c_str()) == 0;
 }
 
 class NativeFeed : public testing::Test {
@@ -47,11 +47,12 @@ TEST_F(NativeFeed, KeyPairIsAMinisignKeyPair) {
     EXPECT_EQ(fs::status(m_dir / "keys/updater.key").permissions() & fs::perms::all, fs::perms(0600));
 
     // minisign itself signs with our secret key, and our verifier accepts the result.
-    ASSERT_TRUE(minisign_accepts("-S -s " + at("keys/updater.key") + " -m " + m_package.string() + " -x " + at("peer.sig")));
+    ASSERT_TRUE(minisign_accepts(
+            "-S -s " + at("keys/updater.key") + " -m " + m_package.string() + " -x " + at("peer.sig")));
     auto data = read_file(m_package);
-    auto verdict = updater::minisign::verify({ reinterpret_cast<std::uint8_t const*>(data.data()), data.size() },
-        updater::minisign::parse_public_key_file(m_pair.public_file).value(),
-        updater::minisign::parse_signature_file(read_file(m_dir / "peer.sig")).value());
+    auto verdict = updater::minisign::verify({reinterpret_cast<std::uint8_t const*>(data.data()), data.size()},
+            updater::minisign::parse_public_key_file(m_pair.public_file).value(),
+            updater::minisign::parse_signature_file(read_file(m_dir / "peer.sig")).value());
     EXPECT_TRUE(verdict.has_value()) << verdict.error();
 
     auto again = write_key_pair(m_dir / "keys");
@@ -61,8 +62,12 @@ TEST_F(NativeFeed, KeyPairIsAMinisignKeyPair) {
 }
 
 TEST_F(NativeFeed, PublishesAFeedThatMinisignAndTheUpdaterAccept) {
-    auto feed_path = publish({ .package = m_package, .version = "1.58.1", .url = "https://cdn.example/Q.AppImage",
-        .secret_key = m_dir / "keys/updater.key", .notes = "Faster binders", .out_dir = m_dir / "out" });
+    auto feed_path = publish({.package = m_package,
+            .version = "1.58.1",
+            .url = "https://cdn.example/Q.AppImage",
+            .secret_key = m_dir / "keys/updater.key",
+            .notes = "Faster binders",
+            .out_dir = m_dir / "out"});
     ASSERT_TRUE(feed_path.has_value()) << feed_path.error();
 
     auto entry = updater::parse_feed(read_file(*feed_path));
@@ -76,36 +81,45 @@ TEST_F(NativeFeed, PublishesAFeedThatMinisignAndTheUpdaterAccept) {
     EXPECT_NE(signature.trusted_comment.find("\tversion:1.58.1"), std::string::npos) << signature.trusted_comment;
     auto data = read_file(m_package);
     auto key = updater::minisign::decode_public_key(updater_pubkey(m_pair.public_file)).value();
-    EXPECT_TRUE(updater::minisign::verify({ reinterpret_cast<std::uint8_t const*>(data.data()), data.size() }, key, signature));
+    EXPECT_TRUE(updater::minisign::verify(
+            {reinterpret_cast<std::uint8_t const*>(data.data()), data.size()}, key, signature));
 
     // The independent peer: minisign, requiring the prehashed form.
-    EXPECT_TRUE(minisign_accepts("-V -H -p " + at("keys/updater.pub") + " -m " + m_package.string() + " -x "
-        + at("out/Quorvel-1.58.1-x86_64.AppImage.minisig")));
+    EXPECT_TRUE(minisign_accepts("-V -H -p " + at("keys/updater.pub") + " -m " + m_package.string() + " -x " +
+            at("out/Quorvel-1.58.1-x86_64.AppImage.minisig")));
     std::ofstream(m_package, std::ios::app) << "tampered";
-    EXPECT_FALSE(minisign_accepts("-V -p " + at("keys/updater.pub") + " -m " + m_package.string() + " -x "
-        + at("out/Quorvel-1.58.1-x86_64.AppImage.minisig")));
+    EXPECT_FALSE(minisign_accepts("-V -p " + at("keys/updater.pub") + " -m " + m_package.string() + " -x " +
+            at("out/Quorvel-1.58.1-x86_64.AppImage.minisig")));
 }
 
 TEST_F(NativeFeed, RefusesBadInputWithoutWritingAFeed) {
     // The key line of a scrypt-protected minisign key ("Sc" key derivation).
     std::ofstream(m_dir / "protected.key")
-        << "untrusted comment: minisign encrypted secret key\n"
-           "RWRTY0IyAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAjNS3KhNcF2sRA61u/G9gLMTYaMmQFOnLBSd0yjNVVf8bwqUQ+0e5ehQQy5LBha28f87QUimCSPdHwr8fnhfZ4LJp4lPbTHvdAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=\n";
+            << "untrusted comment: minisign encrypted secret key\n"
+               "RWRTY0IyAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAjNS3KhNcF2sRA61u/"
+               "G9gLMTYaMmQFOnLBSd0yjNVVf8bwqUQ+"
+               "0e5ehQQy5LBha28f87QUimCSPdHwr8fnhfZ4LJp4lPbTHvdAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=\n";
     struct Case {
         FeedOptions options;
         char const* error;
     };
     Case const cases[] = {
-        { { .package = m_package, .version = "1.58", .url = "https://x/a", .secret_key = m_dir / "keys/updater.key" },
-            "invalid version \"1.58\"" },
-        { { .package = m_package, .version = "1.58.1", .url = "http://x/a", .secret_key = m_dir / "keys/updater.key" },
-            "package URL does not use HTTPS" },
-        { { .package = m_package, .version = "1.58.1", .url = "https://x/a", .secret_key = m_dir / "keys/updater.pub" },
-            "secret key: not a minisign Ed25519 secret key" },
-        { { .package = m_package, .version = "1.58.1", .url = "https://x/a", .secret_key = m_dir / "protected.key" },
-            "secret key: the key is password-protected" },
-        { { .package = m_dir / "missing", .version = "1.58.1", .url = "https://x/a", .secret_key = m_dir / "keys/updater.key" },
-            "" },
+            {{.package = m_package, .version = "1.58", .url = "https://x/a", .secret_key = m_dir / "keys/updater.key"},
+                    "invalid version \"1.58\""},
+            {{.package = m_package, .version = "1.58.1", .url = "http://x/a", .secret_key = m_dir / "keys/updater.key"},
+                    "package URL does not use HTTPS"},
+            {{.package = m_package,
+                     .version = "1.58.1",
+                     .url = "https://x/a",
+                     .secret_key = m_dir / "keys/updater.pub"},
+                    "secret key: not a minisign Ed25519 secret key"},
+            {{.package = m_package, .version = "1.58.1", .url = "https://x/a", .secret_key = m_dir / "protected.key"},
+                    "secret key: the key is password-protected"},
+            {{.package = m_dir / "missing",
+                     .version = "1.58.1",
+                     .url = "https://x/a",
+                     .secret_key = m_dir / "keys/updater.key"},
+                    ""},
     };
     for (auto const& test : cases) {
         auto options = test.options;

@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <ctime>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     quorvel::shell::Plugin probe;
     probe.name = "bench-probe";
-    probe.on_page_load = [reported = false](quorvel::shell::AppHandle&, const quorvel::shell::PageLoadEvent& event) mutable {
+    probe.on_page_load = [reported = false](
+                                 quorvel::shell::AppHandle&, const quorvel::shell::PageLoadEvent& event) mutable {
         if (reported || event.kind != quorvel::shell::PageLoadEvent::Kind::Finished)
             return;
         reported = true;
-        timespec now {};
+        timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
         std::printf("loaded %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
         std::fflush(stdout);

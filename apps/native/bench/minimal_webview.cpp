@@ -14,8 +14,7 @@ namespace {
 
 GResource* g_bundle = nullptr;
 
-void serve(WebKitURISchemeRequest* request, gpointer)
-{
+void serve(WebKitURISchemeRequest* request, gpointer) {
     std::string path = webkit_uri_scheme_request_get_path(request);
     if (path.empty() || path == "/")
         path = "/index.html";
@@ -28,22 +27,21 @@ void serve(WebKitURISchemeRequest* request, gpointer)
         return;
     }
     const char* type = g_str_has_suffix(path.c_str(), ".html") ? "text/html"
-        : g_str_has_suffix(path.c_str(), ".js")                 ? "text/javascript"
-        : g_str_has_suffix(path.c_str(), ".css")                ? "text/css"
-                                                                : "application/octet-stream";
+            : g_str_has_suffix(path.c_str(), ".js")            ? "text/javascript"
+            : g_str_has_suffix(path.c_str(), ".css")           ? "text/css"
+                                                               : "application/octet-stream";
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)), type);
     g_object_unref(stream);
     g_bytes_unref(bytes);
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer)
-{
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
     static bool reported = false;
     if (event != WEBKIT_LOAD_FINISHED || reported)
         return;
     reported = true;
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     std::printf("loaded %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
     std::fflush(stdout);
@@ -51,8 +49,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer)
 
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     auto bundle = quorvel::embedded::bundle();
     GBytes* data = g_bytes_new_static(bundle.resource_data.data(), bundle.resource_data.size());
@@ -64,7 +61,8 @@ int main(int argc, char** argv)
     WebKitWebContext* context = webkit_web_context_new();
     webkit_web_context_register_uri_scheme(context, "bench", serve, nullptr, nullptr);
     webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "bench");
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(webkit_web_context_get_security_manager(context), "bench");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(
+            webkit_web_context_get_security_manager(context), "bench");
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 840);

@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <strings.h>
-#include <mutex>
 
 namespace quorvel::http {
 
@@ -88,8 +88,7 @@ bool redirect_allowed(std::string_view target) {
     return false;
 }
 
-Client::Client(ClientOptions options)
-    : m_options(std::move(options)) {
+Client::Client(ClientOptions options) : m_options(std::move(options)) {
     ensure_global_init();
     m_handle = curl_easy_init();
     if (!m_handle)
@@ -97,7 +96,7 @@ Client::Client(ClientOptions options)
     // An extra CA is trusted in addition to the system's store, not instead of it, so a
     // test CA never takes the real ones away.
     if (m_options.extra_ca_file) {
-        for (auto const* file : { k_system_ca_bundle, m_options.extra_ca_file->c_str() }) {
+        for (auto const* file : {k_system_ca_bundle, m_options.extra_ca_file->c_str()}) {
             std::ifstream in(file, std::ios::binary);
             std::ostringstream content;
             content << in.rdbuf();
@@ -130,9 +129,10 @@ Result<long> Client::get_streamed(const Request& request, const BodySink& sink) 
         // Reset keeps the connection cache, so a second request to the same host reuses it.
         curl_easy_reset(handle);
         char error_buffer[CURL_ERROR_SIZE] = {};
-        Transfer transfer { handle, &request, &sink, 0, {}, false };
+        Transfer transfer{handle, &request, &sink, 0, {}, false};
 
-        auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto remaining =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (remaining.count() <= 0)
             return std::unexpected("timed out after " + std::to_string(m_options.timeout.count()) + " ms");
 
@@ -156,7 +156,7 @@ Result<long> Client::get_streamed(const Request& request, const BodySink& sink) 
         if (headers)
             curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
         if (!m_trust_store.empty()) {
-            curl_blob blob { m_trust_store.data(), m_trust_store.size(), CURL_BLOB_NOCOPY };
+            curl_blob blob{m_trust_store.data(), m_trust_store.size(), CURL_BLOB_NOCOPY};
             curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
         }
 

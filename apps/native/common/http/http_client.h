@@ -16,8 +16,8 @@ namespace quorvel::http {
 struct ClientOptions {
     std::string user_agent;
     // Whole request, from connecting to the end of the body, redirects included.
-    std::chrono::milliseconds timeout { std::chrono::seconds(300) };
-    std::chrono::milliseconds connect_timeout { std::chrono::seconds(15) };
+    std::chrono::milliseconds timeout{std::chrono::seconds(300)};
+    std::chrono::milliseconds connect_timeout{std::chrono::seconds(15)};
     // An extra CA bundle trusted besides the system's (tests with their own CA).
     std::optional<std::string> extra_ca_file;
     int max_redirects = 10;

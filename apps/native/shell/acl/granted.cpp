@@ -2,25 +2,20 @@
 
 namespace quorvel::shell {
 
-GrantedSet::GrantedSet(std::string window_label)
-    : m_window_label(std::move(window_label))
-{
-}
+GrantedSet::GrantedSet(std::string window_label) : m_window_label(std::move(window_label)) { }
 
-void GrantedSet::allow(std::string_view plugin, std::initializer_list<std::string_view> commands)
-{
+void GrantedSet::allow(std::string_view plugin, std::initializer_list<std::string_view> commands) {
     for (auto command : commands)
         m_commands.insert("plugin:" + std::string(plugin) + "|" + std::string(command));
 }
 
-void GrantedSet::limit_argument(std::string_view plugin, std::string_view command, std::string argument,
-                                std::vector<std::string> patterns)
-{
-    m_limits["plugin:" + std::string(plugin) + "|" + std::string(command)] = { std::move(argument), std::move(patterns) };
+void GrantedSet::limit_argument(
+        std::string_view plugin, std::string_view command, std::string argument, std::vector<std::string> patterns) {
+    m_limits["plugin:" + std::string(plugin) + "|" + std::string(command)] = {std::move(argument), std::move(patterns)};
 }
 
-Result<void> GrantedSet::check(const Caller& caller, std::string_view bridge_name, const nlohmann::ordered_json& args) const
-{
+Result<void> GrantedSet::check(
+        const Caller& caller, std::string_view bridge_name, const nlohmann::ordered_json& args) const {
     std::string name(bridge_name);
     if (!caller.own_origin || caller.window_label != m_window_label)
         return std::unexpected("command " + name + " not allowed: this page may not call native commands");
@@ -40,8 +35,7 @@ Result<void> GrantedSet::check(const Caller& caller, std::string_view bridge_nam
     return std::unexpected("command " + name + " not allowed for " + limit->second.argument + " " + text);
 }
 
-bool glob_match(std::string_view pattern, std::string_view text)
-{
+bool glob_match(std::string_view pattern, std::string_view text) {
     // Iterative matching with one backtrack point: linear in practice and never recursive.
     std::size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
     while (t < text.size()) {
@@ -63,14 +57,13 @@ bool glob_match(std::string_view pattern, std::string_view text)
     return p == pattern.size();
 }
 
-Result<BridgeName> parse_bridge_name(std::string_view name)
-{
+Result<BridgeName> parse_bridge_name(std::string_view name) {
     constexpr std::string_view prefix = "plugin:";
     auto bar = name.find('|');
-    if (!name.starts_with(prefix) || bar == std::string_view::npos || bar == prefix.size() || bar + 1 == name.size()
-        || name.find('|', bar + 1) != std::string_view::npos)
+    if (!name.starts_with(prefix) || bar == std::string_view::npos || bar == prefix.size() || bar + 1 == name.size() ||
+            name.find('|', bar + 1) != std::string_view::npos)
         return std::unexpected("invalid command name " + std::string(name) + ": expected plugin:NAME|COMMAND");
-    return BridgeName { std::string(name.substr(prefix.size(), bar - prefix.size())), std::string(name.substr(bar + 1)) };
+    return BridgeName{std::string(name.substr(prefix.size(), bar - prefix.size())), std::string(name.substr(bar + 1))};
 }
 
 }

@@ -28,11 +28,12 @@ public:
     void allow(std::string_view plugin, std::initializer_list<std::string_view> commands);
     // Limits `plugin`/`command` to calls whose `argument` (a string) matches one of the
     // glob patterns ("https://*": "*" stands for any run of characters).
-    void limit_argument(std::string_view plugin, std::string_view command, std::string argument,
-                        std::vector<std::string> patterns);
+    void limit_argument(
+            std::string_view plugin, std::string_view command, std::string argument, std::vector<std::string> patterns);
 
     // `bridge_name` is "plugin:NAME|COMMAND".
-    [[nodiscard]] Result<void> check(const Caller& caller, std::string_view bridge_name, const nlohmann::ordered_json& args) const;
+    [[nodiscard]] Result<void> check(
+            const Caller& caller, std::string_view bridge_name, const nlohmann::ordered_json& args) const;
     bool allows(std::string_view bridge_name) const { return m_commands.contains(std::string(bridge_name)); }
     // Every granted bridge name, "plugin:NAME|COMMAND", in name order.
     const std::set<std::string, std::less<>>& commands() const { return m_commands; }

@@ -27,15 +27,13 @@ namespace {
 constexpr const char* k_target = "quorvel::shell::app";
 
 // Wraps a plugin's start script so that it runs only in pages of the program's own origin.
-std::string own_origin_only(const std::string& script)
-{
+std::string own_origin_only(const std::string& script) {
     return "if (location.protocol === \"" + std::string(protocol::k_scheme) + ":\") {\n" + script + "\n}\n";
 }
 
-void notify_resumed(AppInner& inner)
-{
+void notify_resumed(AppInner& inner) {
     AppHandle app(inner.shared_from_this());
-    AppEvent event { AppEvent::Kind::Resumed, {}, false };
+    AppEvent event{AppEvent::Kind::Resumed, {}, false};
     for (std::size_t i = 0; i < inner.plugins.size(); ++i) {
         if (auto hook = inner.plugins[i].on_app_event)
             hook(app, event);
@@ -43,35 +41,34 @@ void notify_resumed(AppInner& inner)
 }
 
 // logind announces the end of a suspend with PrepareForSleep(false); that is our "resumed".
-void watch_resume(AppInner& inner)
-{
+void watch_resume(AppInner& inner) {
     auto weak = new std::weak_ptr<AppInner>(inner.weak_from_this());
     g_bus_get(
-        G_BUS_TYPE_SYSTEM, nullptr,
-        [](GObject*, GAsyncResult* result, gpointer data) {
-            GDBusConnection* bus = g_bus_get_finish(result, nullptr);
-            if (!bus) {
-                delete static_cast<std::weak_ptr<AppInner>*>(data);
-                return;
-            }
-            g_dbus_connection_signal_subscribe(
-                bus, "org.freedesktop.login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
-                "/org/freedesktop/login1", nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-                [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters, gpointer link) {
-                    gboolean sleeping = TRUE;
-                    g_variant_get(parameters, "(b)", &sleeping);
-                    if (sleeping)
-                        return;
-                    if (auto app = static_cast<std::weak_ptr<AppInner>*>(link)->lock())
-                        notify_resumed(*app);
-                },
-                data, [](gpointer owned) { delete static_cast<std::weak_ptr<AppInner>*>(owned); });
-        },
-        weak);
+            G_BUS_TYPE_SYSTEM, nullptr,
+            [](GObject*, GAsyncResult* result, gpointer data) {
+                GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+                if (!bus) {
+                    delete static_cast<std::weak_ptr<AppInner>*>(data);
+                    return;
+                }
+                g_dbus_connection_signal_subscribe(
+                        bus, "org.freedesktop.login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
+                        "/org/freedesktop/login1", nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                        [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
+                                gpointer link) {
+                            gboolean sleeping = TRUE;
+                            g_variant_get(parameters, "(b)", &sleeping);
+                            if (sleeping)
+                                return;
+                            if (auto app = static_cast<std::weak_ptr<AppInner>*>(link)->lock())
+                                notify_resumed(*app);
+                        },
+                        data, [](gpointer owned) { delete static_cast<std::weak_ptr<AppInner>*>(owned); });
+            },
+            weak);
 }
 
-gboolean on_ready(gpointer data)
-{
+gboolean on_ready(gpointer data) {
     auto& inner = *static_cast<AppInner*>(data);
     AppHandle app(inner.shared_from_this());
     auto fail = [&](const std::string& error) {
@@ -93,8 +90,7 @@ gboolean on_ready(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
-std::string own_executable()
-{
+std::string own_executable() {
     if (const char* appimage = std::getenv("APPIMAGE"); appimage && *appimage)
         return appimage;
     std::error_code error;
@@ -104,8 +100,7 @@ std::string own_executable()
 
 }
 
-WindowState* AppInner::window(std::string_view label)
-{
+WindowState* AppInner::window(std::string_view label) {
     for (auto& window : windows) {
         if (window->config.label == label)
             return window.get();
@@ -113,9 +108,8 @@ WindowState* AppInner::window(std::string_view label)
     return nullptr;
 }
 
-std::vector<std::string> page_start_scripts(const AppInner& inner, const std::string& window_label)
-{
-    std::vector<std::string> scripts { bridge::bridge_script(window_label) };
+std::vector<std::string> page_start_scripts(const AppInner& inner, const std::string& window_label) {
+    std::vector<std::string> scripts{bridge::bridge_script(window_label)};
     for (auto const& plugin : inner.plugins) {
         for (auto const& script : plugin.start_scripts)
             scripts.push_back(own_origin_only(script));
@@ -123,8 +117,7 @@ std::vector<std::string> page_start_scripts(const AppInner& inner, const std::st
     return scripts;
 }
 
-Result<void> register_plugin(AppInner& inner, Plugin plugin)
-{
+Result<void> register_plugin(AppInner& inner, Plugin plugin) {
     for (auto const& existing : inner.plugins) {
         if (existing.name == plugin.name)
             return std::unexpected("plugin " + plugin.name + " is already registered");
@@ -145,13 +138,13 @@ Result<void> register_plugin(AppInner& inner, Plugin plugin)
     }
     auto plugin_index = inner.plugins.size();
     for (std::size_t i = 0; i < names.size(); ++i)
-        inner.commands[names[i]] = { plugin_index, i };
+        inner.commands[names[i]] = {plugin_index, i};
     // Pages that load from now on run the new start scripts too.
     for (auto& window : inner.windows) {
         for (auto const& source : plugin.start_scripts) {
             auto wrapped = own_origin_only(source);
             WebKitUserScript* script = webkit_user_script_new(wrapped.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
             webkit_user_content_manager_add_script(window->content_manager, script);
             webkit_user_script_unref(script);
         }
@@ -160,96 +153,101 @@ Result<void> register_plugin(AppInner& inner, Plugin plugin)
     return {};
 }
 
-AppHandle::AppHandle(std::shared_ptr<AppInner> inner)
-    : m_inner(std::move(inner))
-{
+AppHandle::AppHandle(std::shared_ptr<AppInner> inner) : m_inner(std::move(inner)) { }
+
+const Context& AppHandle::context() const {
+    return m_inner->context;
+}
+const std::string& AppHandle::identifier() const {
+    return m_inner->context.identifier;
+}
+const PackageInfo& AppHandle::package() const {
+    return m_inner->context.package;
 }
 
-const Context& AppHandle::context() const { return m_inner->context; }
-const std::string& AppHandle::identifier() const { return m_inner->context.identifier; }
-const PackageInfo& AppHandle::package() const { return m_inner->context.package; }
-
-const Json& AppHandle::plugin_settings(std::string_view plugin) const
-{
+const Json& AppHandle::plugin_settings(std::string_view plugin) const {
     static const Json k_none;
     auto const& settings = m_inner->context.plugin_settings;
     auto found = settings.find(plugin);
     return found == settings.end() ? k_none : *found;
 }
 
-void AppHandle::manage_erased(std::type_index type, std::shared_ptr<void> state)
-{
+void AppHandle::manage_erased(std::type_index type, std::shared_ptr<void> state) {
     std::lock_guard lock(m_inner->state_mutex);
     m_inner->states[type] = std::move(state);
 }
 
-std::shared_ptr<void> AppHandle::state_erased(std::type_index type) const
-{
+std::shared_ptr<void> AppHandle::state_erased(std::type_index type) const {
     std::lock_guard lock(m_inner->state_mutex);
     auto found = m_inner->states.find(type);
     return found == m_inner->states.end() ? nullptr : found->second;
 }
 
-Result<void> AppHandle::register_plugin(Plugin plugin)
-{
+Result<void> AppHandle::register_plugin(Plugin plugin) {
     if (!on_window_thread())
         return std::unexpected("plugin " + plugin.name + ": plugins are registered on the window thread");
     return shell::register_plugin(*m_inner, std::move(plugin));
 }
 
-Runtime& AppHandle::runtime() const { return Runtime::global(); }
+Runtime& AppHandle::runtime() const {
+    return Runtime::global();
+}
 
-Result<std::filesystem::path> AppHandle::app_data_dir() const { return TRY(paths::data_dir()) / m_inner->context.identifier; }
-Result<std::filesystem::path> AppHandle::log_dir() const { return TRY(app_data_dir()) / "logs"; }
+Result<std::filesystem::path> AppHandle::app_data_dir() const {
+    return TRY(paths::data_dir()) / m_inner->context.identifier;
+}
+Result<std::filesystem::path> AppHandle::log_dir() const {
+    return TRY(app_data_dir()) / "logs";
+}
 
-const std::vector<std::string>& AppHandle::arguments() const { return m_inner->arguments; }
+const std::vector<std::string>& AppHandle::arguments() const {
+    return m_inner->arguments;
+}
 
-void AppHandle::emit(const std::string& event, const Json& payload)
-{
+void AppHandle::emit(const std::string& event, const Json& payload) {
     run_on_window_thread([inner = m_inner, event, payload] { events::emit(*inner, event, payload); });
 }
 
-bool AppHandle::on_window_thread() const { return std::this_thread::get_id() == m_inner->window_thread; }
+bool AppHandle::on_window_thread() const {
+    return std::this_thread::get_id() == m_inner->window_thread;
+}
 
-void AppHandle::run_on_window_thread(std::function<void()> function) const
-{
+void AppHandle::run_on_window_thread(std::function<void()> function) const {
     if (on_window_thread()) {
         function();
         return;
     }
     auto* owned = new std::function<void()>(std::move(function));
     g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+            G_PRIORITY_DEFAULT,
+            [](gpointer data) {
+                (*static_cast<std::function<void()>*>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-GtkWindow* AppHandle::main_window() const
-{
+GtkWindow* AppHandle::main_window() const {
     auto* window = m_inner->window("main");
     return window ? window->window : nullptr;
 }
 
-WebKitWebView* AppHandle::main_webview() const
-{
+WebKitWebView* AppHandle::main_webview() const {
     auto* window = m_inner->window("main");
     return window ? window->view : nullptr;
 }
 
-void AppHandle::restart() const
-{
+void AppHandle::restart() const {
     auto program = own_executable();
-    std::vector<std::string> arguments { program };
+    std::vector<std::string> arguments{program};
     arguments.insert(arguments.end(), m_inner->arguments.begin(), m_inner->arguments.end());
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t child = 0;
-    int status = program.empty() ? ENOENT : posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    int status =
+            program.empty() ? ENOENT : posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (status != 0)
         log::error(k_target, "failed to restart app: " + program + ": " + std::strerror(status));
     std::fflush(stdout);
@@ -258,36 +256,31 @@ void AppHandle::restart() const
     _exit(0);
 }
 
-std::uint32_t AppHandle::add_resource(std::shared_ptr<void> resource)
-{
+std::uint32_t AppHandle::add_resource(std::shared_ptr<void> resource) {
     std::lock_guard lock(m_inner->resource_mutex);
     auto rid = m_inner->next_resource_id++;
     m_inner->resources[rid] = std::move(resource);
     return rid;
 }
 
-std::shared_ptr<void> AppHandle::resource(std::uint32_t rid) const
-{
+std::shared_ptr<void> AppHandle::resource(std::uint32_t rid) const {
     std::lock_guard lock(m_inner->resource_mutex);
     auto found = m_inner->resources.find(rid);
     return found == m_inner->resources.end() ? nullptr : found->second;
 }
 
-bool AppHandle::close_resource(std::uint32_t rid)
-{
+bool AppHandle::close_resource(std::uint32_t rid) {
     std::lock_guard lock(m_inner->resource_mutex);
     return m_inner->resources.erase(rid) > 0;
 }
 
-App::App(std::shared_ptr<AppInner> inner)
-    : m_inner(std::move(inner))
-{
+App::App(std::shared_ptr<AppInner> inner) : m_inner(std::move(inner)) { }
+
+AppHandle App::handle() const {
+    return AppHandle(m_inner);
 }
 
-AppHandle App::handle() const { return AppHandle(m_inner); }
-
-Result<void> App::run()
-{
+Result<void> App::run() {
     g_idle_add_full(G_PRIORITY_HIGH, on_ready, m_inner.get(), nullptr);
     gtk_main();
     if (m_inner->ready_failure)
@@ -295,31 +288,24 @@ Result<void> App::run()
     return {};
 }
 
-Builder::Builder(Context context)
-    : m_context(std::move(context))
-{
-}
+Builder::Builder(Context context) : m_context(std::move(context)) { }
 
-Builder& Builder::plugin(Plugin plugin)
-{
+Builder& Builder::plugin(Plugin plugin) {
     m_plugins.push_back(std::move(plugin));
     return *this;
 }
 
-Builder& Builder::setup(SetupHook hook)
-{
+Builder& Builder::setup(SetupHook hook) {
     m_setup = std::move(hook);
     return *this;
 }
 
-Builder& Builder::arguments(std::vector<std::string> arguments)
-{
+Builder& Builder::arguments(std::vector<std::string> arguments) {
     m_arguments = std::move(arguments);
     return *this;
 }
 
-Result<App> Builder::build()
-{
+Result<App> Builder::build() {
     if (!m_context.assets)
         return std::unexpected(std::string("the context has no asset provider"));
     if (m_context.identifier.empty())
@@ -338,11 +324,11 @@ Result<App> Builder::build()
     auto data_dir = TRY(paths::data_dir()) / inner->context.identifier / "webview";
     const char* cache_home = std::getenv("XDG_CACHE_HOME");
     auto cache_dir = (cache_home && cache_home[0] == '/' ? std::filesystem::path(cache_home)
-                                                         : std::filesystem::path(g_get_home_dir()) / ".cache")
-        / inner->context.identifier;
+                                                         : std::filesystem::path(g_get_home_dir()) / ".cache") /
+            inner->context.identifier;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
-        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+            "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
     G_GNUC_END_IGNORE_DEPRECATIONS
     inner->web_context = webkit_web_context_new_with_website_data_manager(data_manager);
     g_object_unref(data_manager);

@@ -34,10 +34,10 @@ public:
     const Json& plugin_settings(std::string_view plugin) const;
 
     // Managed state, one value per type, shared by every copy of the handle. Thread-safe.
-    template<typename T>
-    void manage(std::shared_ptr<T> state) { manage_erased(typeid(T), std::move(state)); }
-    template<typename T>
-    std::shared_ptr<T> state() const { return std::static_pointer_cast<T>(state_erased(typeid(T))); }
+    template <typename T> void manage(std::shared_ptr<T> state) { manage_erased(typeid(T), std::move(state)); }
+    template <typename T> std::shared_ptr<T> state() const {
+        return std::static_pointer_cast<T>(state_erased(typeid(T)));
+    }
 
     // Registers a further plugin while the application runs (window thread).
     [[nodiscard]] Result<void> register_plugin(Plugin plugin);

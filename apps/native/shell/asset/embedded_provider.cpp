@@ -5,8 +5,7 @@
 
 namespace quorvel::shell {
 
-Result<std::shared_ptr<EmbeddedAssetProvider>> EmbeddedAssetProvider::create(const EmbeddedBundle& bundle)
-{
+Result<std::shared_ptr<EmbeddedAssetProvider>> EmbeddedAssetProvider::create(const EmbeddedBundle& bundle) {
     // Static bytes: GLib reads the bundle where the program was loaded instead of copying it.
     GBytes* bytes = g_bytes_new_static(bundle.resource_data.data(), bundle.resource_data.size());
     GError* error = nullptr;
@@ -22,15 +21,13 @@ Result<std::shared_ptr<EmbeddedAssetProvider>> EmbeddedAssetProvider::create(con
 }
 
 EmbeddedAssetProvider::EmbeddedAssetProvider(GResource* resource, const EmbeddedBundle& bundle)
-    : m_resource(resource)
-    , m_bundle(bundle)
-{
+    : m_resource(resource), m_bundle(bundle) { }
+
+EmbeddedAssetProvider::~EmbeddedAssetProvider() {
+    g_resource_unref(m_resource);
 }
 
-EmbeddedAssetProvider::~EmbeddedAssetProvider() { g_resource_unref(m_resource); }
-
-std::optional<Bytes> EmbeddedAssetProvider::get(std::string_view path)
-{
+std::optional<Bytes> EmbeddedAssetProvider::get(std::string_view path) {
     if (path.empty() || path.front() == '/')
         return std::nullopt;
     std::string resource_path(k_embedded_prefix);
@@ -41,18 +38,19 @@ std::optional<Bytes> EmbeddedAssetProvider::get(std::string_view path)
     gsize size = 0;
     auto const* data = static_cast<const std::byte*>(g_bytes_get_data(bytes, &size));
     // The GBytes points into the program image; holding it is free and keeps the contract.
-    std::shared_ptr<const void> owner(bytes, [](const void* held) { g_bytes_unref(static_cast<GBytes*>(const_cast<void*>(held))); });
+    std::shared_ptr<const void> owner(
+            bytes, [](const void* held) { g_bytes_unref(static_cast<GBytes*>(const_cast<void*>(held))); });
     return Bytes::with_owner(std::move(owner), std::span(data, size));
 }
 
-std::vector<std::string> EmbeddedAssetProvider::paths()
-{
+std::vector<std::string> EmbeddedAssetProvider::paths() {
     std::vector<std::string> found;
-    std::vector<std::string> pending { std::string(k_embedded_prefix) };
+    std::vector<std::string> pending{std::string(k_embedded_prefix)};
     while (!pending.empty()) {
         auto directory = std::move(pending.back());
         pending.pop_back();
-        char** children = g_resource_enumerate_children(m_resource, directory.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+        char** children =
+                g_resource_enumerate_children(m_resource, directory.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
         if (!children)
             continue;
         for (char** child = children; *child; ++child) {
@@ -68,8 +66,7 @@ std::vector<std::string> EmbeddedAssetProvider::paths()
     return found;
 }
 
-std::vector<std::string> EmbeddedAssetProvider::page_hash_sources(std::string_view html_path)
-{
+std::vector<std::string> EmbeddedAssetProvider::page_hash_sources(std::string_view html_path) {
     std::vector<std::string> sources(m_bundle.script_sources.begin(), m_bundle.script_sources.end());
     for (auto const& page : m_bundle.pages) {
         if (page.path == html_path) {

@@ -8,23 +8,20 @@
 
 namespace quorvel::shell::protocol {
 
-std::string app_url(std::string_view page)
-{
+std::string app_url(std::string_view page) {
     std::string url(k_origin);
     url += '/';
     url += page;
     return url;
 }
 
-bool is_own_origin(std::string_view url)
-{
+bool is_own_origin(std::string_view url) {
     return url.starts_with(k_origin) && (url.size() == k_origin.size() || url[k_origin.size()] == '/');
 }
 
 namespace {
 
-int hex_value(char c)
-{
+int hex_value(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -36,8 +33,7 @@ int hex_value(char c)
 
 }
 
-Result<std::string> provider_path(std::string_view request_path)
-{
+Result<std::string> provider_path(std::string_view request_path) {
     std::string decoded;
     decoded.reserve(request_path.size());
     for (std::size_t i = 0; i < request_path.size(); ++i) {
@@ -74,40 +70,39 @@ Result<std::string> provider_path(std::string_view request_path)
     return path;
 }
 
-std::string_view content_type(std::string_view path)
-{
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 30> k_types { {
-        { ".html", "text/html" },
-        { ".htm", "text/html" },
-        { ".js", "text/javascript" },
-        { ".mjs", "text/javascript" },
-        { ".cjs", "text/javascript" },
-        { ".css", "text/css" },
-        { ".wasm", "application/wasm" },
-        { ".json", "application/json" },
-        { ".map", "application/json" },
-        { ".webmanifest", "application/manifest+json" },
-        { ".svg", "image/svg+xml" },
-        { ".png", "image/png" },
-        { ".jpg", "image/jpeg" },
-        { ".jpeg", "image/jpeg" },
-        { ".gif", "image/gif" },
-        { ".webp", "image/webp" },
-        { ".avif", "image/avif" },
-        { ".ico", "image/x-icon" },
-        { ".woff", "font/woff" },
-        { ".woff2", "font/woff2" },
-        { ".ttf", "font/ttf" },
-        { ".otf", "font/otf" },
-        { ".txt", "text/plain" },
-        { ".xml", "application/xml" },
-        { ".pdf", "application/pdf" },
-        { ".mp3", "audio/mpeg" },
-        { ".mp4", "video/mp4" },
-        { ".webm", "video/webm" },
-        { ".csv", "text/csv" },
-        { ".pmtiles", "application/vnd.pmtiles" },
-    } };
+std::string_view content_type(std::string_view path) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 30> k_types{{
+            {".html", "text/html"},
+            {".htm", "text/html"},
+            {".js", "text/javascript"},
+            {".mjs", "text/javascript"},
+            {".cjs", "text/javascript"},
+            {".css", "text/css"},
+            {".wasm", "application/wasm"},
+            {".json", "application/json"},
+            {".map", "application/json"},
+            {".webmanifest", "application/manifest+json"},
+            {".svg", "image/svg+xml"},
+            {".png", "image/png"},
+            {".jpg", "image/jpeg"},
+            {".jpeg", "image/jpeg"},
+            {".gif", "image/gif"},
+            {".webp", "image/webp"},
+            {".avif", "image/avif"},
+            {".ico", "image/x-icon"},
+            {".woff", "font/woff"},
+            {".woff2", "font/woff2"},
+            {".ttf", "font/ttf"},
+            {".otf", "font/otf"},
+            {".txt", "text/plain"},
+            {".xml", "application/xml"},
+            {".pdf", "application/pdf"},
+            {".mp3", "audio/mpeg"},
+            {".mp4", "video/mp4"},
+            {".webm", "video/webm"},
+            {".csv", "text/csv"},
+            {".pmtiles", "application/vnd.pmtiles"},
+    }};
     auto slash = path.rfind('/');
     auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     auto dot = name.rfind('.');
@@ -115,24 +110,23 @@ std::string_view content_type(std::string_view path)
         return "application/octet-stream";
     auto extension = name.substr(dot);
     for (auto const& [suffix, type] : k_types) {
-        if (extension.size() == suffix.size()
-            && std::equal(extension.begin(), extension.end(), suffix.begin(),
-                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+        if (extension.size() == suffix.size() &&
+                std::equal(extension.begin(), extension.end(), suffix.begin(),
+                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
             return type;
     }
     return "application/octet-stream";
 }
 
-std::optional<Response> respond(AssetProvider& provider, std::string_view path, const ContentSecurityPolicy& policy)
-{
+std::optional<Response> respond(AssetProvider& provider, std::string_view path, const ContentSecurityPolicy& policy) {
     std::string base(path);
     while (!base.empty() && base.back() == '/')
         base.pop_back();
-    std::array<std::string, 4> candidates {
-        base,
-        base + ".html",
-        base.empty() ? std::string("index.html") : base + "/index.html",
-        std::string("index.html"),
+    std::array<std::string, 4> candidates{
+            base,
+            base + ".html",
+            base.empty() ? std::string("index.html") : base + "/index.html",
+            std::string("index.html"),
     };
     for (auto const& candidate : candidates) {
         if (candidate.empty())
@@ -140,7 +134,7 @@ std::optional<Response> respond(AssetProvider& provider, std::string_view path, 
         auto bytes = provider.get(candidate);
         if (!bytes)
             continue;
-        Response response { candidate, std::move(*bytes), std::string(content_type(candidate)), std::nullopt };
+        Response response{candidate, std::move(*bytes), std::string(content_type(candidate)), std::nullopt};
         if (response.content_type == "text/html") {
             auto sources = provider.page_hash_sources(candidate);
             response.security_policy = policy.header_value(sources);
@@ -157,15 +151,13 @@ struct SchemeData {
     const ContentSecurityPolicy* policy;
 };
 
-void finish_with_error(WebKitURISchemeRequest* request, int code, const std::string& message)
-{
+void finish_with_error(WebKitURISchemeRequest* request, int code, const std::string& message) {
     GError* error = g_error_new_literal(G_IO_ERROR, code, message.c_str());
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
 }
 
-void handle_request(WebKitURISchemeRequest* request, gpointer user_data)
-{
+void handle_request(WebKitURISchemeRequest* request, gpointer user_data) {
     auto* data = static_cast<SchemeData*>(user_data);
     auto path = provider_path(webkit_uri_scheme_request_get_path(request));
     if (!path) {
@@ -179,11 +171,12 @@ void handle_request(WebKitURISchemeRequest* request, gpointer user_data)
     }
     // The GBytes keeps the provider's buffer alive without copying it.
     auto* holder = new Bytes(response->body);
-    GBytes* bytes = g_bytes_new_with_free_func(holder->span().data(), holder->size(),
-                                               [](gpointer owned) { delete static_cast<Bytes*>(owned); }, holder);
+    GBytes* bytes = g_bytes_new_with_free_func(
+            holder->span().data(), holder->size(), [](gpointer owned) { delete static_cast<Bytes*>(owned); }, holder);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
-    WebKitURISchemeResponse* scheme_response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(response->body.size()));
+    WebKitURISchemeResponse* scheme_response =
+            webkit_uri_scheme_response_new(stream, static_cast<gint64>(response->body.size()));
     g_object_unref(stream);
     webkit_uri_scheme_response_set_content_type(scheme_response, response->content_type.c_str());
     webkit_uri_scheme_response_set_status(scheme_response, 200, nullptr);
@@ -198,13 +191,12 @@ void handle_request(WebKitURISchemeRequest* request, gpointer user_data)
 
 }
 
-void register_scheme(WebKitWebContext* context, std::shared_ptr<AssetProvider> provider,
-                     const ContentSecurityPolicy* policy)
-{
+void register_scheme(
+        WebKitWebContext* context, std::shared_ptr<AssetProvider> provider, const ContentSecurityPolicy* policy) {
     std::string scheme(k_scheme);
-    auto* data = new SchemeData { std::move(provider), policy };
+    auto* data = new SchemeData{std::move(provider), policy};
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), handle_request, data,
-                                           [](gpointer owned) { delete static_cast<SchemeData*>(owned); });
+            [](gpointer owned) { delete static_cast<SchemeData*>(owned); });
     auto* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

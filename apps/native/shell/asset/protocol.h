@@ -43,7 +43,7 @@ std::optional<Response> respond(AssetProvider& provider, std::string_view path, 
 
 // Registers the scheme on `context` (secure and CORS-enabled) and answers its requests from
 // `provider` with `policy`. Both must outlive the context.
-void register_scheme(WebKitWebContext* context, std::shared_ptr<AssetProvider> provider,
-                     const ContentSecurityPolicy* policy);
+void register_scheme(
+        WebKitWebContext* context, std::shared_ptr<AssetProvider> provider, const ContentSecurityPolicy* policy);
 
 }

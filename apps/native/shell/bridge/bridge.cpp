@@ -70,20 +70,15 @@ struct PendingReply {
     JSCContext* context;
 
     PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
-        : reply(webkit_script_message_reply_ref(r))
-        , context(JSC_CONTEXT(g_object_ref(c)))
-    {
-    }
-    ~PendingReply()
-    {
+        : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) { }
+    ~PendingReply() {
         webkit_script_message_reply_unref(reply);
         g_object_unref(context);
     }
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
 
-    void send(const Result<Json>& result)
-    {
+    void send(const Result<Json>& result) {
         if (!result) {
             webkit_script_message_reply_return_error_message(reply, result.error().c_str());
             return;
@@ -95,8 +90,7 @@ struct PendingReply {
     }
 };
 
-std::optional<std::string> string_property(JSCValue* object, const char* name)
-{
+std::optional<std::string> string_property(JSCValue* object, const char* name) {
     if (!jsc_value_is_object(object))
         return std::nullopt;
     JSCValue* value = jsc_value_object_get_property(object, name);
@@ -115,8 +109,8 @@ struct HandlerData {
     std::string window_label;
 };
 
-void dispatch(AppInner& inner, const std::string& window_label, JSCValue* message, WebKitScriptMessageReply* raw_reply)
-{
+void dispatch(
+        AppInner& inner, const std::string& window_label, JSCValue* message, WebKitScriptMessageReply* raw_reply) {
     auto reply = std::make_shared<PendingReply>(raw_reply, jsc_value_get_context(message));
     auto command_name = string_property(message, "command");
     auto args_text = string_property(message, "args");
@@ -132,7 +126,7 @@ void dispatch(AppInner& inner, const std::string& window_label, JSCValue* messag
 
     auto* window = inner.window(window_label);
     const char* uri = window && window->view ? webkit_web_view_get_uri(window->view) : nullptr;
-    Caller caller { uri && protocol::is_own_origin(uri), window_label };
+    Caller caller{uri && protocol::is_own_origin(uri), window_label};
     if (auto granted = inner.context.granted.check(caller, *command_name, args); !granted) {
         log::warn(k_target, granted.error());
         reply->send(std::unexpected(granted.error()));
@@ -146,7 +140,7 @@ void dispatch(AppInner& inner, const std::string& window_label, JSCValue* messag
     auto [plugin_index, command_index] = found->second;
     auto const& command = inner.plugins[plugin_index].commands[command_index];
     AppHandle app(inner.shared_from_this());
-    Invocation invocation { window_label, std::move(args) };
+    Invocation invocation{window_label, std::move(args)};
     if (command.runs == Runs::OnWindowThread) {
         reply->send(command.handler(app, invocation));
         return;
@@ -164,8 +158,7 @@ void dispatch(AppInner& inner, const std::string& window_label, JSCValue* messag
     });
 }
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer user_data)
-{
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer user_data) {
     auto* data = static_cast<HandlerData*>(user_data);
     dispatch(*data->inner, data->window_label, message, reply);
     return TRUE;
@@ -173,37 +166,36 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 
 }
 
-std::string bridge_script(const std::string& window_label)
-{
+std::string bridge_script(const std::string& window_label) {
     std::string script = k_script;
     auto at = script.find("__LABEL__");
     script.replace(at, 9, Json(window_label).dump());
     return script;
 }
 
-void install(AppInner& inner, WindowState& window)
-{
-    auto* data = new HandlerData { &inner, window.config.label };
-    g_signal_connect_data(window.content_manager, (std::string("script-message-with-reply-received::") + k_handler_name).c_str(),
-                          G_CALLBACK(on_message), data,
-                          [](gpointer owned, GClosure*) { delete static_cast<HandlerData*>(owned); }, GConnectFlags(0));
-    webkit_user_content_manager_register_script_message_handler_with_reply(window.content_manager, k_handler_name, nullptr);
+void install(AppInner& inner, WindowState& window) {
+    auto* data = new HandlerData{&inner, window.config.label};
+    g_signal_connect_data(
+            window.content_manager, (std::string("script-message-with-reply-received::") + k_handler_name).c_str(),
+            G_CALLBACK(on_message), data, [](gpointer owned, GClosure*) { delete static_cast<HandlerData*>(owned); },
+            GConnectFlags(0));
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+            window.content_manager, k_handler_name, nullptr);
     for (auto const& source : page_start_scripts(inner, window.config.label)) {
         WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(window.content_manager, script);
         webkit_user_script_unref(script);
     }
 }
 
-void deliver(WindowState& window, std::uint64_t callback, const Json& value)
-{
+void deliver(WindowState& window, std::uint64_t callback, const Json& value) {
     if (!window.view)
         return;
-    auto script = "window.__QUORVEL_SHELL__ && window.__QUORVEL_SHELL__.__deliver(" + std::to_string(callback) + ", "
-        + value.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
-    webkit_web_view_evaluate_javascript(window.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    auto script = "window.__QUORVEL_SHELL__ && window.__QUORVEL_SHELL__.__deliver(" + std::to_string(callback) + ", " +
+            value.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
+    webkit_web_view_evaluate_javascript(window.view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+            nullptr, nullptr, nullptr, nullptr);
 }
 
 }

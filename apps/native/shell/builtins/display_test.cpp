@@ -21,18 +21,17 @@ using builtins::testing::CommandHarness;
 class BlankPage final : public AssetProvider {
 public:
     void setup(AppHandle&) override { }
-    std::optional<Bytes> get(std::string_view path) override
-    {
+    std::optional<Bytes> get(std::string_view path) override {
         if (path != "index.html")
             return std::nullopt;
         return Bytes::from_string("<!doctype html><html><body>menus</body></html>");
     }
-    std::vector<std::string> paths() override { return { "index.html" }; }
+    std::vector<std::string> paths() override { return {"index.html"}; }
     std::vector<std::string> page_hash_sources(std::string_view) override { return {}; }
 };
 
 // A 2 × 2 application icon, so that a tray icon without an image of its own can be recognised.
-constexpr std::array<std::byte, 16> k_app_icon {};
+constexpr std::array<std::byte, 16> k_app_icon{};
 
 struct Recorded {
     std::string event;
@@ -41,43 +40,47 @@ struct Recorded {
 
 // Runs `body` once the main window is shown, then closes the window. `events` collects what
 // native code emitted meanwhile.
-void with_window(const std::function<void(AppHandle&, CommandHarness&, std::vector<Recorded>&)>& body)
-{
+void with_window(const std::function<void(AppHandle&, CommandHarness&, std::vector<Recorded>&)>& body) {
     Context context;
-    context.package = { "Probe", "9.9.9" };
+    context.package = {"Probe", "9.9.9"};
     context.identifier = "dev.tallowin.quorvel.test";
-    context.windows = { WindowConfig {} };
-    context.icon = { 2, 2, std::span<const std::byte>(k_app_icon) };
+    context.windows = {WindowConfig{}};
+    context.icon = {2, 2, std::span<const std::byte>(k_app_icon)};
     context.assets = std::make_shared<BlankPage>();
     std::vector<Recorded> events;
     Plugin probe;
     probe.name = "probe";
-    probe.on_event = [&](AppHandle&, const std::string& event, const Json& payload) { events.push_back({ event, payload }); };
+    probe.on_event = [&](AppHandle&, const std::string& event, const Json& payload) {
+        events.push_back({event, payload});
+    };
     struct Pending {
         const std::function<void(AppHandle&, CommandHarness&, std::vector<Recorded>&)>* body;
         std::vector<Recorded>* events;
         AppHandle app;
     };
     auto built = Builder(std::move(context))
-                     .plugin(std::move(probe))
-                     .setup([&](AppHandle& app) -> quorvel::Result<void> {
-                         // Let the window be mapped and the web view realised before the body runs.
-                         g_timeout_add_full(G_PRIORITY_DEFAULT, 300, [](gpointer data) {
-                             auto* pending = static_cast<Pending*>(data);
-                             CommandHarness shell(pending->app);
-                             (*pending->body)(pending->app, shell, *pending->events);
-                             gtk_widget_destroy(GTK_WIDGET(pending->app.main_window()));
-                             return G_SOURCE_REMOVE;
-                         }, new Pending { &body, &events, app }, [](gpointer data) { delete static_cast<Pending*>(data); });
-                         return {};
-                     })
-                     .build();
+                         .plugin(std::move(probe))
+                         .setup([&](AppHandle& app) -> quorvel::Result<void> {
+                             // Let the window be mapped and the web view realised before the body runs.
+                             g_timeout_add_full(
+                                     G_PRIORITY_DEFAULT, 300,
+                                     [](gpointer data) {
+                                         auto* pending = static_cast<Pending*>(data);
+                                         CommandHarness shell(pending->app);
+                                         (*pending->body)(pending->app, shell, *pending->events);
+                                         gtk_widget_destroy(GTK_WIDGET(pending->app.main_window()));
+                                         return G_SOURCE_REMOVE;
+                                     },
+                                     new Pending{&body, &events, app},
+                                     [](gpointer data) { delete static_cast<Pending*>(data); });
+                             return {};
+                         })
+                         .build();
     ASSERT_TRUE(built) << built.error();
     ASSERT_TRUE(built->run());
 }
 
-std::vector<GtkWidget*> children(GtkWidget* container)
-{
+std::vector<GtkWidget*> children(GtkWidget* container) {
     std::vector<GtkWidget*> list;
     GList* all = gtk_container_get_children(GTK_CONTAINER(container));
     for (GList* entry = all; entry; entry = entry->next)
@@ -86,8 +89,7 @@ std::vector<GtkWidget*> children(GtkWidget* container)
     return list;
 }
 
-std::string label_of(GtkWidget* item)
-{
+std::string label_of(GtkWidget* item) {
     GtkWidget* box = gtk_bin_get_child(GTK_BIN(item));
     for (auto* child : children(box)) {
         if (GTK_IS_LABEL(child))
@@ -96,22 +98,31 @@ std::string label_of(GtkWidget* item)
     return {};
 }
 
-void settle()
-{
+void settle() {
     while (gtk_events_pending())
         gtk_main_iteration();
 }
 
-TEST(ShellMenus, WindowMenuFollowsThePageAndReportsActivation)
-{
+TEST(ShellMenus, WindowMenuFollowsThePageAndReportsActivation) {
     with_window([](AppHandle& app, CommandHarness& shell, std::vector<Recorded>& events) {
-        auto menu = shell.call("plugin:menu|new", { { "kind", "menu" }, { "items", { { { "kind", "submenu" }, { "id", "file" }, { "text", "File" }, { "items", {
-            { { "kind", "text" }, { "id", "open" }, { "text", "Open" }, { "accelerator", "Ctrl+O" } },
-            { { "kind", "check" }, { "id", "autosave" }, { "text", "Autosave" } },
-            { { "kind", "separator" } },
-            { { "kind", "text" }, { "id", "wipe" }, { "text", "Wipe" }, { "enabled", false }, { "accelerator", "Ctrl+D" } },
-        } } } } } }).value();
-        ASSERT_TRUE(shell.call("plugin:menu|set_as_window_menu", { { "rid", menu["rid"] } }));
+        auto menu = shell.call("plugin:menu|new",
+                                 {{"kind", "menu"},
+                                         {"items",
+                                                 {{{"kind", "submenu"}, {"id", "file"}, {"text", "File"},
+                                                         {"items",
+                                                                 {
+                                                                         {{"kind", "text"}, {"id", "open"},
+                                                                                 {"text", "Open"},
+                                                                                 {"accelerator", "Ctrl+O"}},
+                                                                         {{"kind", "check"}, {"id", "autosave"},
+                                                                                 {"text", "Autosave"}},
+                                                                         {{"kind", "separator"}},
+                                                                         {{"kind", "text"}, {"id", "wipe"},
+                                                                                 {"text", "Wipe"}, {"enabled", false},
+                                                                                 {"accelerator", "Ctrl+D"}},
+                                                                 }}}}}})
+                            .value();
+        ASSERT_TRUE(shell.call("plugin:menu|set_as_window_menu", {{"rid", menu["rid"]}}));
         settle();
 
         GtkWidget* window = GTK_WIDGET(app.main_window());
@@ -134,16 +145,16 @@ TEST(ShellMenus, WindowMenuFollowsThePageAndReportsActivation)
         gtk_menu_item_activate(GTK_MENU_ITEM(items[1]));
         ASSERT_EQ(events.size(), 2u);
         EXPECT_EQ(events[0].event, "menu-event");
-        EXPECT_EQ(events[0].payload, (Json { { "id", "open" } }));
-        EXPECT_EQ(events[1].payload, (Json { { "id", "autosave" }, { "checked", true } }));
-        auto autosave = shell.call("plugin:menu|get", { { "rid", menu["rid"] }, { "id", "autosave" } }).value();
+        EXPECT_EQ(events[0].payload, (Json{{"id", "open"}}));
+        EXPECT_EQ(events[1].payload, (Json{{"id", "autosave"}, {"checked", true}}));
+        auto autosave = shell.call("plugin:menu|get", {{"rid", menu["rid"]}, {"id", "autosave"}}).value();
         EXPECT_EQ(autosave["checked"], true);
 
         // Changes from the page reach the widgets, and setting a state is not a click.
-        ASSERT_TRUE(shell.call("plugin:menu|set_checked", { { "rid", autosave["rid"] }, { "checked", false } }));
+        ASSERT_TRUE(shell.call("plugin:menu|set_checked", {{"rid", autosave["rid"]}, {"checked", false}}));
         EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(items[1])));
-        auto open = shell.call("plugin:menu|get", { { "rid", menu["rid"] }, { "id", "open" } }).value();
-        ASSERT_TRUE(shell.call("plugin:menu|set_text", { { "rid", open["rid"] }, { "text", "Open…" } }));
+        auto open = shell.call("plugin:menu|get", {{"rid", menu["rid"]}, {"id", "open"}}).value();
+        ASSERT_TRUE(shell.call("plugin:menu|set_text", {{"rid", open["rid"]}, {"text", "Open…"}}));
         EXPECT_EQ(label_of(items[0]), "Open…");
         EXPECT_EQ(events.size(), 2u);
 
@@ -151,36 +162,39 @@ TEST(ShellMenus, WindowMenuFollowsThePageAndReportsActivation)
         EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(window), GDK_KEY_o, GDK_CONTROL_MASK));
         EXPECT_FALSE(gtk_accel_groups_activate(G_OBJECT(window), GDK_KEY_d, GDK_CONTROL_MASK));
         ASSERT_EQ(events.size(), 3u);
-        EXPECT_EQ(events[2].payload, (Json { { "id", "open" } }));
-        auto wipe = shell.call("plugin:menu|get", { { "rid", menu["rid"] }, { "id", "wipe" } }).value();
-        ASSERT_TRUE(shell.call("plugin:menu|set_enabled", { { "rid", wipe["rid"] }, { "enabled", true } }));
+        EXPECT_EQ(events[2].payload, (Json{{"id", "open"}}));
+        auto wipe = shell.call("plugin:menu|get", {{"rid", menu["rid"]}, {"id", "wipe"}}).value();
+        ASSERT_TRUE(shell.call("plugin:menu|set_enabled", {{"rid", wipe["rid"]}, {"enabled", true}}));
         EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(window), GDK_KEY_d, GDK_CONTROL_MASK));
         ASSERT_EQ(events.size(), 4u);
-        EXPECT_EQ(events[3].payload, (Json { { "id", "wipe" } }));
+        EXPECT_EQ(events[3].payload, (Json{{"id", "wipe"}}));
 
         // Structural changes rebuild the views; the page's item rids stay valid.
-        auto file_item = shell.call("plugin:menu|get", { { "rid", menu["rid"] }, { "id", "file" } }).value();
-        ASSERT_TRUE(shell.call("plugin:menu|remove", { { "rid", file_item["rid"] }, { "item", autosave["rid"] } }));
+        auto file_item = shell.call("plugin:menu|get", {{"rid", menu["rid"]}, {"id", "file"}}).value();
+        ASSERT_TRUE(shell.call("plugin:menu|remove", {{"rid", file_item["rid"]}, {"item", autosave["rid"]}}));
         file = gtk_menu_item_get_submenu(GTK_MENU_ITEM(children(rows[0])[0]));
         ASSERT_EQ(children(file).size(), 3u);
         EXPECT_EQ(label_of(children(file)[0]), "Open…");
 
-        ASSERT_TRUE(shell.call("plugin:menu|set_as_window_menu", { { "rid", nullptr } }));
+        ASSERT_TRUE(shell.call("plugin:menu|set_as_window_menu", {{"rid", nullptr}}));
         EXPECT_EQ(children(box).size(), 1u);
         EXPECT_FALSE(gtk_accel_groups_activate(G_OBJECT(window), GDK_KEY_o, GDK_CONTROL_MASK));
         // The tree outlives its former views.
-        EXPECT_TRUE(shell.call("plugin:menu|append", { { "rid", file_item["rid"] }, { "items", { autosave["rid"] } } }));
-        EXPECT_TRUE(shell.call("plugin:menu|set_text", { { "rid", file_item["rid"] }, { "text", "Collection" } }));
+        EXPECT_TRUE(shell.call("plugin:menu|append", {{"rid", file_item["rid"]}, {"items", {autosave["rid"]}}}));
+        EXPECT_TRUE(shell.call("plugin:menu|set_text", {{"rid", file_item["rid"]}, {"text", "Collection"}}));
     });
 }
 
-TEST(ShellMenus, PopupShowsTheMenuInTheWindow)
-{
+TEST(ShellMenus, PopupShowsTheMenuInTheWindow) {
     with_window([](AppHandle& app, CommandHarness& shell, std::vector<Recorded>& events) {
-        auto menu = shell.call("plugin:menu|new", { { "kind", "menu" }, { "items", { { { "kind", "text" }, { "id", "share" }, { "text", "Share" } } } } }).value();
-        EXPECT_EQ(shell.call("plugin:menu|popup", { { "rid", menu["rid"] }, { "position", { { "x", "left" }, { "y", 3 } } } }).error(),
-                  "position.x: expected a number");
-        ASSERT_TRUE(shell.call("plugin:menu|popup", { { "rid", menu["rid"] }, { "position", { { "x", 40 }, { "y", 30 } } } }));
+        auto menu =
+                shell.call("plugin:menu|new",
+                             {{"kind", "menu"}, {"items", {{{"kind", "text"}, {"id", "share"}, {"text", "Share"}}}}})
+                        .value();
+        EXPECT_EQ(shell.call("plugin:menu|popup", {{"rid", menu["rid"]}, {"position", {{"x", "left"}, {"y", 3}}}})
+                          .error(),
+                "position.x: expected a number");
+        ASSERT_TRUE(shell.call("plugin:menu|popup", {{"rid", menu["rid"]}, {"position", {{"x", 40}, {"y", 30}}}}));
         settle();
         GList* popups = gtk_menu_get_for_attach_widget(GTK_WIDGET(app.main_webview()));
         ASSERT_EQ(g_list_length(popups), 1u);
@@ -191,19 +205,21 @@ TEST(ShellMenus, PopupShowsTheMenuInTheWindow)
         gtk_menu_shell_activate_item(GTK_MENU_SHELL(popup), items[0], TRUE);
         settle();
         ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(events[0].payload, (Json { { "id", "share" } }));
+        EXPECT_EQ(events[0].payload, (Json{{"id", "share"}}));
         // The closed popup is freed once the item has been handled.
         EXPECT_EQ(g_list_length(gtk_menu_get_for_attach_widget(GTK_WIDGET(app.main_webview()))), 0u);
     });
 }
 
-TEST(ShellTray, PropertiesMenuAndClicks)
-{
+TEST(ShellTray, PropertiesMenuAndClicks) {
     with_window([](AppHandle& app, CommandHarness& shell, std::vector<Recorded>& events) {
         std::vector<std::uint8_t> pixels(8 * 4 * 4, 200);
-        auto image = shell.call("plugin:image|new", { { "rgba", pixels }, { "width", 8 }, { "height", 4 } }).value();
-        auto menu = shell.call("plugin:menu|new", { { "kind", "menu" }, { "items", { { { "kind", "text" }, { "id", "show" }, { "text", "Show" } } } } }).value();
-        auto tray = shell.call("plugin:tray|new", { { "id", "main" }, { "icon", image["rid"] }, { "tooltip", "Quorvel" }, { "menu", menu["rid"] } });
+        auto image = shell.call("plugin:image|new", {{"rgba", pixels}, {"width", 8}, {"height", 4}}).value();
+        auto menu = shell.call("plugin:menu|new",
+                                 {{"kind", "menu"}, {"items", {{{"kind", "text"}, {"id", "show"}, {"text", "Show"}}}}})
+                            .value();
+        auto tray = shell.call("plugin:tray|new",
+                {{"id", "main"}, {"icon", image["rid"]}, {"tooltip", "Quorvel"}, {"menu", menu["rid"]}});
         ASSERT_TRUE(tray) << tray.error();
         GObject* icon = builtins::tray_icon_object(app, "main");
         ASSERT_NE(icon, nullptr);
@@ -227,12 +243,12 @@ TEST(ShellTray, PropertiesMenuAndClicks)
         EXPECT_EQ(pixbuf_width(), 8);
 
         auto rid = (*tray)["rid"];
-        ASSERT_TRUE(shell.call("plugin:tray|set_tooltip", { { "rid", rid }, { "tooltip", nullptr } }));
-        ASSERT_TRUE(shell.call("plugin:tray|set_title", { { "rid", rid }, { "title", "Collection" } }));
-        ASSERT_TRUE(shell.call("plugin:tray|set_icon", { { "rid", rid }, { "icon", nullptr } }));
-        ASSERT_TRUE(shell.call("plugin:tray|set_visible", { { "rid", rid }, { "visible", false } }));
-        ASSERT_TRUE(shell.call("plugin:tray|set_temp_dir_path", { { "rid", rid }, { "path", "/tmp/quorvel-tray" } }));
-        ASSERT_TRUE(shell.call("plugin:tray|set_icon_as_template", { { "rid", rid }, { "asTemplate", true } }));
+        ASSERT_TRUE(shell.call("plugin:tray|set_tooltip", {{"rid", rid}, {"tooltip", nullptr}}));
+        ASSERT_TRUE(shell.call("plugin:tray|set_title", {{"rid", rid}, {"title", "Collection"}}));
+        ASSERT_TRUE(shell.call("plugin:tray|set_icon", {{"rid", rid}, {"icon", nullptr}}));
+        ASSERT_TRUE(shell.call("plugin:tray|set_visible", {{"rid", rid}, {"visible", false}}));
+        ASSERT_TRUE(shell.call("plugin:tray|set_temp_dir_path", {{"rid", rid}, {"path", "/tmp/quorvel-tray"}}));
+        ASSERT_TRUE(shell.call("plugin:tray|set_icon_as_template", {{"rid", rid}, {"asTemplate", true}}));
         EXPECT_EQ(text_property("tooltip-text"), "(null)");
         EXPECT_EQ(text_property("title"), "Collection");
         EXPECT_EQ(pixbuf_width(), 2) << "without an image the tray shows the application icon";
@@ -246,14 +262,16 @@ TEST(ShellTray, PropertiesMenuAndClicks)
             std::string error;
         };
         Case const cases[] = {
-            { "new", { { "id", "main" } }, "a tray icon with id main already exists" },
-            { "new", { { "tooltip", 5 } }, "tooltip: expected a string or null" },
-            { "new", { { "icon", menu["rid"] } }, "resource " + menu["rid"].dump() + " is not an image" },
-            { "new", { { "iconPath", "/x.png" } }, "unknown tray option iconPath" },
-            { "new", { { "tempDirPath", "tmp" } }, "tempDirPath: tmp is not absolute" },
-            { "set_temp_dir_path", { { "rid", rid }, { "path", "tmp" } }, "path: tmp is not absolute" },
-            { "set_menu", { { "rid", rid }, { "menu", image["rid"] } }, "resource " + image["rid"].dump() + " is not a menu or menu item" },
-            { "set_visible", { { "rid", image["rid"] }, { "visible", true } }, "resource " + image["rid"].dump() + " is not a tray icon" },
+                {"new", {{"id", "main"}}, "a tray icon with id main already exists"},
+                {"new", {{"tooltip", 5}}, "tooltip: expected a string or null"},
+                {"new", {{"icon", menu["rid"]}}, "resource " + menu["rid"].dump() + " is not an image"},
+                {"new", {{"iconPath", "/x.png"}}, "unknown tray option iconPath"},
+                {"new", {{"tempDirPath", "tmp"}}, "tempDirPath: tmp is not absolute"},
+                {"set_temp_dir_path", {{"rid", rid}, {"path", "tmp"}}, "path: tmp is not absolute"},
+                {"set_menu", {{"rid", rid}, {"menu", image["rid"]}},
+                        "resource " + image["rid"].dump() + " is not a menu or menu item"},
+                {"set_visible", {{"rid", image["rid"]}, {"visible", true}},
+                        "resource " + image["rid"].dump() + " is not a tray icon"},
         };
         for (auto const& c : cases) {
             auto answer = shell.call("plugin:tray|" + c.command, c.args);
@@ -263,7 +281,7 @@ TEST(ShellTray, PropertiesMenuAndClicks)
         EXPECT_EQ(text_property("title"), "Collection");
 
         // Clicks become events; a right click also opens the menu.
-        for (guint button : { 1u, 3u }) {
+        for (guint button : {1u, 3u}) {
             GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
             press->button.window = GDK_WINDOW(g_object_ref(gdk_get_default_root_window()));
             gdk_event_set_device(press, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
@@ -278,15 +296,17 @@ TEST(ShellTray, PropertiesMenuAndClicks)
         settle();
         ASSERT_EQ(events.size(), 2u);
         EXPECT_EQ(events[0].event, "tray-event");
-        EXPECT_EQ(events[0].payload, (Json { { "id", "main" }, { "kind", "click" }, { "button", "left" }, { "position", { { "x", 12 }, { "y", 34 } } } }));
+        EXPECT_EQ(events[0].payload,
+                (Json{{"id", "main"}, {"kind", "click"}, {"button", "left"}, {"position", {{"x", 12}, {"y", 34}}}}));
         EXPECT_EQ(events[1].payload["button"], "right");
 
-        EXPECT_EQ(shell.call("plugin:tray|get_by_id", { { "id", "main" } }).value(), (Json { { "rid", rid }, { "id", "main" } }));
-        EXPECT_EQ(shell.call("plugin:tray|remove_by_id", { { "id", "main" } }).value(), true);
-        EXPECT_EQ(shell.call("plugin:tray|remove_by_id", { { "id", "main" } }).value(), false);
-        EXPECT_EQ(shell.call("plugin:tray|get_by_id", { { "id", "main" } }).value(), Json(nullptr));
+        EXPECT_EQ(shell.call("plugin:tray|get_by_id", {{"id", "main"}}).value(), (Json{{"rid", rid}, {"id", "main"}}));
+        EXPECT_EQ(shell.call("plugin:tray|remove_by_id", {{"id", "main"}}).value(), true);
+        EXPECT_EQ(shell.call("plugin:tray|remove_by_id", {{"id", "main"}}).value(), false);
+        EXPECT_EQ(shell.call("plugin:tray|get_by_id", {{"id", "main"}}).value(), Json(nullptr));
         EXPECT_EQ(builtins::tray_icon_object(app, "main"), nullptr);
-        EXPECT_EQ(shell.call("plugin:tray|set_visible", { { "rid", rid }, { "visible", true } }).error(), "unknown resource id " + rid.dump());
+        EXPECT_EQ(shell.call("plugin:tray|set_visible", {{"rid", rid}, {"visible", true}}).error(),
+                "unknown resource id " + rid.dump());
     });
 }
 

@@ -18,11 +18,10 @@ namespace {
 
 // The loader is chosen from the leading bytes, never by gdk-pixbuf's own sniffing, so that a page
 // reaches only the three decoders that icons need and none of the others installed on the system.
-const char* sniff_format(std::span<const std::uint8_t> bytes)
-{
-    static constexpr std::uint8_t png[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
-    static constexpr std::uint8_t jpeg[] = { 0xff, 0xd8, 0xff };
-    static constexpr std::uint8_t ico[] = { 0x00, 0x00, 0x01, 0x00 };
+const char* sniff_format(std::span<const std::uint8_t> bytes) {
+    static constexpr std::uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    static constexpr std::uint8_t jpeg[] = {0xff, 0xd8, 0xff};
+    static constexpr std::uint8_t ico[] = {0x00, 0x00, 0x01, 0x00};
     auto starts_with = [&](std::span<const std::uint8_t> magic) {
         return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
     };
@@ -41,8 +40,7 @@ struct SizeCheck {
     bool too_large = false;
 };
 
-void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data)
-{
+void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
     auto* check = static_cast<SizeCheck*>(data);
     check->width = width;
     check->height = height;
@@ -53,17 +51,16 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer d
     }
 }
 
-std::string take_error(GError* error, const char* fallback)
-{
+std::string take_error(GError* error, const char* fallback) {
     std::string message = error && error->message ? error->message : fallback;
     if (error)
         g_error_free(error);
     return message;
 }
 
-Image image_of(GdkPixbuf* source)
-{
-    GdkPixbuf* pixbuf = gdk_pixbuf_get_has_alpha(source) ? GDK_PIXBUF(g_object_ref(source)) : gdk_pixbuf_add_alpha(source, FALSE, 0, 0, 0);
+Image image_of(GdkPixbuf* source) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_has_alpha(source) ? GDK_PIXBUF(g_object_ref(source))
+                                                         : gdk_pixbuf_add_alpha(source, FALSE, 0, 0, 0);
     Image image;
     image.width = gdk_pixbuf_get_width(pixbuf);
     image.height = gdk_pixbuf_get_height(pixbuf);
@@ -72,19 +69,18 @@ Image image_of(GdkPixbuf* source)
     const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
     auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf));
     for (int row = 0; row < image.height; ++row)
-        std::memcpy(image.rgba.data() + row_bytes * static_cast<std::size_t>(row), pixels + stride * static_cast<std::size_t>(row), row_bytes);
+        std::memcpy(image.rgba.data() + row_bytes * static_cast<std::size_t>(row),
+                pixels + stride * static_cast<std::size_t>(row), row_bytes);
     g_object_unref(pixbuf);
     return image;
 }
 
-bool is_inside(const fs::path& path, const fs::path& directory)
-{
+bool is_inside(const fs::path& path, const fs::path& directory) {
     auto relative = path.lexically_relative(directory);
     return !relative.empty() && relative != "." && *relative.begin() != "..";
 }
 
-Result<std::vector<std::uint8_t>> bytes_arg(const Json& args, const char* key)
-{
+Result<std::vector<std::uint8_t>> bytes_arg(const Json& args, const char* key) {
     auto found = args.find(key);
     if (found == args.end() || !found->is_array())
         return std::unexpected(std::string(key) + ": expected an array of byte values 0-255 (Array.from a Uint8Array)");
@@ -95,38 +91,36 @@ Result<std::vector<std::uint8_t>> bytes_arg(const Json& args, const char* key)
     for (auto const& value : *found) {
         auto number = internal::whole_number(value);
         if (!number || *number > 255)
-            return std::unexpected(std::string(key) + ": expected an array of byte values 0-255 (Array.from a Uint8Array)");
+            return std::unexpected(
+                    std::string(key) + ": expected an array of byte values 0-255 (Array.from a Uint8Array)");
         bytes.push_back(static_cast<std::uint8_t>(*number));
     }
     return bytes;
 }
 
-Result<std::int64_t> dimension_arg(const Json& args, const char* key)
-{
+Result<std::int64_t> dimension_arg(const Json& args, const char* key) {
     auto found = args.find(key);
-    if (found == args.end() || !found->is_number_integer() || found->get<std::int64_t>() <= 0
-        || found->get<std::int64_t>() > k_max_image_side)
-        return std::unexpected(std::string(key) + ": expected a whole number from 1 to " + std::to_string(k_max_image_side));
+    if (found == args.end() || !found->is_number_integer() || found->get<std::int64_t>() <= 0 ||
+            found->get<std::int64_t>() > k_max_image_side)
+        return std::unexpected(
+                std::string(key) + ": expected a whole number from 1 to " + std::to_string(k_max_image_side));
     return found->get<std::int64_t>();
 }
 
-Json created(AppHandle& app, Image image)
-{
+Json created(AppHandle& app, Image image) {
     int width = image.width;
     int height = image.height;
     auto rid = internal::add_typed_resource(app, std::make_shared<Image>(std::move(image)), ResourceKind::Image);
-    return Json { { "rid", rid }, { "width", width }, { "height", height } };
+    return Json{{"rid", rid}, {"width", width}, {"height", height}};
 }
 
-Command on_window_thread(std::string name, CommandHandler handler)
-{
-    return Command { std::move(name), std::move(handler), Runs::OnWindowThread };
+Command on_window_thread(std::string name, CommandHandler handler) {
+    return Command{std::move(name), std::move(handler), Runs::OnWindowThread};
 }
 
 }
 
-Result<Image> decode_image(std::span<const std::uint8_t> bytes)
-{
+Result<Image> decode_image(std::span<const std::uint8_t> bytes) {
     if (bytes.empty())
         return std::unexpected(std::string("image: no bytes"));
     if (bytes.size() > k_max_image_bytes)
@@ -148,34 +142,33 @@ Result<Image> decode_image(std::span<const std::uint8_t> bytes)
     std::string close_error = closed ? std::string() : take_error(error, "truncated image");
     Result<Image> result = std::unexpected(std::string("image: ") + format + ": no picture in the data");
     if (check.too_large) {
-        result = std::unexpected("image: " + std::to_string(check.width) + " × " + std::to_string(check.height)
-                                 + " pixels is too large (at most " + std::to_string(k_max_image_side) + " on each side)");
+        result = std::unexpected("image: " + std::to_string(check.width) + " × " + std::to_string(check.height) +
+                " pixels is too large (at most " + std::to_string(k_max_image_side) + " on each side)");
     } else if (!written) {
         result = std::unexpected(std::string("image: ") + format + ": " + write_error);
     } else if (!closed) {
         result = std::unexpected(std::string("image: ") + format + ": " + close_error);
-    } else if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-               pixbuf && gdk_pixbuf_get_colorspace(pixbuf) == GDK_COLORSPACE_RGB && gdk_pixbuf_get_bits_per_sample(pixbuf) == 8) {
+    } else if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader); pixbuf &&
+               gdk_pixbuf_get_colorspace(pixbuf) == GDK_COLORSPACE_RGB && gdk_pixbuf_get_bits_per_sample(pixbuf) == 8) {
         result = image_of(pixbuf);
     }
     g_object_unref(loader);
     return result;
 }
 
-Result<Image> image_from_rgba(std::vector<std::uint8_t> rgba, std::int64_t width, std::int64_t height)
-{
+Result<Image> image_from_rgba(std::vector<std::uint8_t> rgba, std::int64_t width, std::int64_t height) {
     if (width <= 0 || height <= 0 || width > k_max_image_side || height > k_max_image_side)
         return std::unexpected("image: width and height must be from 1 to " + std::to_string(k_max_image_side));
     auto expected = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4;
     if (rgba.size() != expected)
-        return std::unexpected("image: " + std::to_string(rgba.size()) + " bytes do not match " + std::to_string(width) + " × "
-                               + std::to_string(height) + " pixels (expected " + std::to_string(expected) + ")");
-    return Image { static_cast<int>(width), static_cast<int>(height), std::move(rgba) };
+        return std::unexpected("image: " + std::to_string(rgba.size()) + " bytes do not match " +
+                std::to_string(width) + " × " + std::to_string(height) + " pixels (expected " +
+                std::to_string(expected) + ")");
+    return Image{static_cast<int>(width), static_cast<int>(height), std::move(rgba)};
 }
 
-Result<std::vector<fs::path>> image_directories(AppHandle& app)
-{
-    std::vector<fs::path> directories { TRY(app.app_data_dir()) };
+Result<std::vector<fs::path>> image_directories(AppHandle& app) {
+    std::vector<fs::path> directories{TRY(app.app_data_dir())};
     std::error_code error;
     auto executable = fs::read_symlink("/proc/self/exe", error);
     if (!error)
@@ -183,12 +176,13 @@ Result<std::vector<fs::path>> image_directories(AppHandle& app)
     return directories;
 }
 
-Result<Image> read_image_file(const fs::path& path, const std::vector<fs::path>& allowed)
-{
+Result<Image> read_image_file(const fs::path& path, const std::vector<fs::path>& allowed) {
     auto shown = path.string();
     if (!path.is_absolute())
         return std::unexpected("path " + shown + " is not absolute");
-    auto outside = [&] { return std::unexpected("path " + shown + " is outside the app's data and resource directories"); };
+    auto outside = [&] {
+        return std::unexpected("path " + shown + " is outside the app's data and resource directories");
+    };
     // Judge the written path first, so that a refused path reveals nothing about the file system.
     auto normal = path.lexically_normal();
     bool lexically_inside = false;
@@ -225,10 +219,10 @@ Result<Image> read_image_file(const fs::path& path, const std::vector<fs::path>&
     return decoded;
 }
 
-GdkPixbuf* new_pixbuf(const Image& image, int max_side)
-{
+GdkPixbuf* new_pixbuf(const Image& image, int max_side) {
     GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height, image.width * 4);
+    GdkPixbuf* pixbuf =
+            gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height, image.width * 4);
     g_bytes_unref(bytes);
     if (max_side <= 0 || (image.width <= max_side && image.height <= max_side))
         return pixbuf;
@@ -239,41 +233,44 @@ GdkPixbuf* new_pixbuf(const Image& image, int max_side)
     return scaled;
 }
 
-Result<std::shared_ptr<Image>> image_resource(AppHandle& app, std::uint32_t rid)
-{
+Result<std::shared_ptr<Image>> image_resource(AppHandle& app, std::uint32_t rid) {
     return internal::typed_resource<Image>(app, rid, ResourceKind::Image);
 }
 
-Plugin image_plugin()
-{
+Plugin image_plugin() {
     Plugin plugin;
     plugin.name = "image";
     plugin.commands = {
-        on_window_thread("new", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-            auto rgba = TRY(bytes_arg(call.args, "rgba"));
-            auto width = TRY(dimension_arg(call.args, "width"));
-            auto height = TRY(dimension_arg(call.args, "height"));
-            return created(app, TRY(image_from_rgba(std::move(rgba), width, height)));
-        }),
-        on_window_thread("from_bytes", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-            auto bytes = TRY(bytes_arg(call.args, "bytes"));
-            return created(app, TRY(decode_image(bytes)));
-        }),
-        on_window_thread("from_path", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-            auto path = TRY(internal::text_arg(call.args, "path"));
-            auto directories = TRY(image_directories(app));
-            return created(app, TRY(read_image_file(path, directories)));
-        }),
-        on_window_thread("rgba", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-            auto rid = TRY(internal::rid_arg(call.args));
-            auto image = TRY(image_resource(app, rid));
-            return Json(image->rgba);
-        }),
-        on_window_thread("size", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-            auto rid = TRY(internal::rid_arg(call.args));
-            auto image = TRY(image_resource(app, rid));
-            return Json { { "width", image->width }, { "height", image->height } };
-        }),
+            on_window_thread("new",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto rgba = TRY(bytes_arg(call.args, "rgba"));
+                        auto width = TRY(dimension_arg(call.args, "width"));
+                        auto height = TRY(dimension_arg(call.args, "height"));
+                        return created(app, TRY(image_from_rgba(std::move(rgba), width, height)));
+                    }),
+            on_window_thread("from_bytes",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto bytes = TRY(bytes_arg(call.args, "bytes"));
+                        return created(app, TRY(decode_image(bytes)));
+                    }),
+            on_window_thread("from_path",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto path = TRY(internal::text_arg(call.args, "path"));
+                        auto directories = TRY(image_directories(app));
+                        return created(app, TRY(read_image_file(path, directories)));
+                    }),
+            on_window_thread("rgba",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto rid = TRY(internal::rid_arg(call.args));
+                        auto image = TRY(image_resource(app, rid));
+                        return Json(image->rgba);
+                    }),
+            on_window_thread("size",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto rid = TRY(internal::rid_arg(call.args));
+                        auto image = TRY(image_resource(app, rid));
+                        return Json{{"width", image->width}, {"height", image->height}};
+                    }),
     };
     return plugin;
 }

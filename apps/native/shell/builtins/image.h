@@ -43,7 +43,8 @@ struct Image {
 [[nodiscard]] Result<std::vector<std::filesystem::path>> image_directories(AppHandle& app);
 
 // Reads and decodes an image file that lies (after following links) inside one of `allowed`.
-[[nodiscard]] Result<Image> read_image_file(const std::filesystem::path& path, const std::vector<std::filesystem::path>& allowed);
+[[nodiscard]] Result<Image> read_image_file(
+        const std::filesystem::path& path, const std::vector<std::filesystem::path>& allowed);
 
 // A new pixbuf with the image's pixels (the caller owns the reference). With `max_side` above
 // zero, larger pictures are scaled down to fit, keeping their proportions.

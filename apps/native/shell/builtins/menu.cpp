@@ -28,17 +28,16 @@ struct KindName {
     std::vector<std::string_view> options;
 };
 
-const std::array<KindName, 6> k_kinds { {
-    { MenuKind::Menu, "menu", { "items" } },
-    { MenuKind::Submenu, "submenu", { "text", "enabled", "icon", "items" } },
-    { MenuKind::Text, "text", { "text", "enabled", "accelerator", "icon" } },
-    { MenuKind::Check, "check", { "text", "enabled", "checked", "accelerator", "icon" } },
-    { MenuKind::Separator, "separator", {} },
-    { MenuKind::Predefined, "predefined", { "action", "text", "enabled", "accelerator" } },
-} };
+const std::array<KindName, 6> k_kinds{{
+        {MenuKind::Menu, "menu", {"items"}},
+        {MenuKind::Submenu, "submenu", {"text", "enabled", "icon", "items"}},
+        {MenuKind::Text, "text", {"text", "enabled", "accelerator", "icon"}},
+        {MenuKind::Check, "check", {"text", "enabled", "checked", "accelerator", "icon"}},
+        {MenuKind::Separator, "separator", {}},
+        {MenuKind::Predefined, "predefined", {"action", "text", "enabled", "accelerator"}},
+}};
 
-const KindName& kind_of(MenuKind kind)
-{
+const KindName& kind_of(MenuKind kind) {
     for (auto const& entry : k_kinds) {
         if (entry.kind == kind)
             return entry;
@@ -53,22 +52,21 @@ struct PredefinedAction {
     const char* accelerator;
 };
 
-constexpr std::array<PredefinedAction, 11> k_actions { {
-    { "undo", "Undo", "Ctrl+Z" },
-    { "redo", "Redo", "Ctrl+Shift+Z" },
-    { "cut", "Cut", "Ctrl+X" },
-    { "copy", "Copy", "Ctrl+C" },
-    { "paste", "Paste", "Ctrl+V" },
-    { "select_all", "Select All", "Ctrl+A" },
-    { "minimize", "Minimize", "" },
-    { "maximize", "Maximize", "" },
-    { "fullscreen", "Toggle Full Screen", "F11" },
-    { "close_window", "Close Window", "Ctrl+W" },
-    { "quit", "Quit", "Ctrl+Q" },
-} };
+constexpr std::array<PredefinedAction, 11> k_actions{{
+        {"undo", "Undo", "Ctrl+Z"},
+        {"redo", "Redo", "Ctrl+Shift+Z"},
+        {"cut", "Cut", "Ctrl+X"},
+        {"copy", "Copy", "Ctrl+C"},
+        {"paste", "Paste", "Ctrl+V"},
+        {"select_all", "Select All", "Ctrl+A"},
+        {"minimize", "Minimize", ""},
+        {"maximize", "Maximize", ""},
+        {"fullscreen", "Toggle Full Screen", "F11"},
+        {"close_window", "Close Window", "Ctrl+W"},
+        {"quit", "Quit", "Ctrl+Q"},
+}};
 
-const PredefinedAction* find_action(std::string_view name)
-{
+const PredefinedAction* find_action(std::string_view name) {
     for (auto const& action : k_actions) {
         if (name == action.name)
             return &action;
@@ -92,15 +90,13 @@ struct MenuState {
     MenuState() = default;
     MenuState(const MenuState&) = delete;
     MenuState& operator=(const MenuState&) = delete;
-    ~MenuState()
-    {
+    ~MenuState() {
         if (accel_group)
             g_object_unref(accel_group);
     }
 };
 
-MenuState& menu_state(AppHandle& app)
-{
+MenuState& menu_state(AppHandle& app) {
     if (auto existing = app.state<MenuState>())
         return *existing;
     auto created = std::make_shared<MenuState>();
@@ -108,34 +104,32 @@ MenuState& menu_state(AppHandle& app)
     return *created;
 }
 
-std::string item_name(const MenuNode& node)
-{
+std::string item_name(const MenuNode& node) {
     return std::string(kind_of(node.kind).name) + " " + (node.rid ? std::to_string(node.rid) : "\"" + node.id + "\"");
 }
 
-bool is_container(const MenuNode& node) { return node.kind == MenuKind::Menu || node.kind == MenuKind::Submenu; }
+bool is_container(const MenuNode& node) {
+    return node.kind == MenuKind::Menu || node.kind == MenuKind::Submenu;
+}
 
 // Whether `needle` is `haystack` or lies anywhere below it. Trees never hold cycles (appending
 // refuses them), so the walk ends.
-bool contains(const MenuNode& haystack, const MenuNode* needle)
-{
+bool contains(const MenuNode& haystack, const MenuNode* needle) {
     if (&haystack == needle)
         return true;
     return std::any_of(haystack.children.begin(), haystack.children.end(),
-                       [&](const std::shared_ptr<MenuNode>& child) { return contains(*child, needle); });
+            [&](const std::shared_ptr<MenuNode>& child) { return contains(*child, needle); });
 }
 
-std::uint32_t rid_of(AppHandle& app, const std::shared_ptr<MenuNode>& node)
-{
+std::uint32_t rid_of(AppHandle& app, const std::shared_ptr<MenuNode>& node) {
     // A page that closed its rid of a node still in a menu gets a fresh one when it meets the node again.
     if (node->rid == 0 || app.resource(node->rid) != node)
         node->rid = internal::add_typed_resource(app, node, ResourceKind::MenuNode);
     return node->rid;
 }
 
-Json describe(AppHandle& app, const std::shared_ptr<MenuNode>& node)
-{
-    Json item { { "rid", rid_of(app, node) }, { "id", node->id }, { "kind", kind_of(node->kind).name } };
+Json describe(AppHandle& app, const std::shared_ptr<MenuNode>& node) {
+    Json item{{"rid", rid_of(app, node)}, {"id", node->id}, {"kind", kind_of(node->kind).name}};
     switch (node->kind) {
     case MenuKind::Menu:
     case MenuKind::Separator:
@@ -166,17 +160,21 @@ struct NodeLink {
     std::weak_ptr<AppInner> app;
 };
 
-void free_link(gpointer data, GClosure*) { delete static_cast<NodeLink*>(data); }
+void free_link(gpointer data, GClosure*) {
+    delete static_cast<NodeLink*>(data);
+}
 
-void perform(AppInner& inner, const std::string& action)
-{
+void perform(AppInner& inner, const std::string& action) {
     auto* window = inner.window("main");
     if (!window || !window->window)
         return;
-    static const std::map<std::string, const char*, std::less<>> editing {
-        { "undo", WEBKIT_EDITING_COMMAND_UNDO },   { "redo", WEBKIT_EDITING_COMMAND_REDO },
-        { "cut", WEBKIT_EDITING_COMMAND_CUT },     { "copy", WEBKIT_EDITING_COMMAND_COPY },
-        { "paste", WEBKIT_EDITING_COMMAND_PASTE }, { "select_all", WEBKIT_EDITING_COMMAND_SELECT_ALL },
+    static const std::map<std::string, const char*, std::less<>> editing{
+            {"undo", WEBKIT_EDITING_COMMAND_UNDO},
+            {"redo", WEBKIT_EDITING_COMMAND_REDO},
+            {"cut", WEBKIT_EDITING_COMMAND_CUT},
+            {"copy", WEBKIT_EDITING_COMMAND_COPY},
+            {"paste", WEBKIT_EDITING_COMMAND_PASTE},
+            {"select_all", WEBKIT_EDITING_COMMAND_SELECT_ALL},
     };
     if (auto command = editing.find(action); command != editing.end()) {
         webkit_web_view_execute_editing_command(window->view, command->second);
@@ -187,9 +185,11 @@ void perform(AppInner& inner, const std::string& action)
     if (action == "minimize")
         gtk_window_iconify(window->window);
     else if (action == "maximize")
-        (state & GDK_WINDOW_STATE_MAXIMIZED) ? gtk_window_unmaximize(window->window) : gtk_window_maximize(window->window);
+        (state & GDK_WINDOW_STATE_MAXIMIZED) ? gtk_window_unmaximize(window->window)
+                                             : gtk_window_maximize(window->window);
     else if (action == "fullscreen")
-        (state & GDK_WINDOW_STATE_FULLSCREEN) ? gtk_window_unfullscreen(window->window) : gtk_window_fullscreen(window->window);
+        (state & GDK_WINDOW_STATE_FULLSCREEN) ? gtk_window_unfullscreen(window->window)
+                                              : gtk_window_fullscreen(window->window);
     else if (action == "close_window" || action == "quit")
         // The same as the window's close button: closing the main window ends the program.
         gtk_window_close(window->window);
@@ -199,18 +199,17 @@ void sync_views(MenuNode& node);
 
 // The user chose an item, from a menu or with its keyboard shortcut. `widget_checked` is the state
 // GTK already gave a clicked check item; a shortcut toggles the node itself.
-void activate(AppInner& inner, const std::shared_ptr<MenuNode>& node, std::optional<bool> widget_checked)
-{
+void activate(AppInner& inner, const std::shared_ptr<MenuNode>& node, std::optional<bool> widget_checked) {
     if (node->syncing || !node->enabled)
         return;
     switch (node->kind) {
     case MenuKind::Text:
-        events::emit(inner, k_menu_event, Json { { "id", node->id } });
+        events::emit(inner, k_menu_event, Json{{"id", node->id}});
         break;
     case MenuKind::Check:
         node->checked = widget_checked.value_or(!node->checked);
         sync_views(*node);
-        events::emit(inner, k_menu_event, Json { { "id", node->id }, { "checked", node->checked } });
+        events::emit(inner, k_menu_event, Json{{"id", node->id}, {"checked", node->checked}});
         break;
     case MenuKind::Predefined:
         perform(inner, node->action);
@@ -220,8 +219,7 @@ void activate(AppInner& inner, const std::shared_ptr<MenuNode>& node, std::optio
     }
 }
 
-void on_item_activate(GtkMenuItem* widget, gpointer data)
-{
+void on_item_activate(GtkMenuItem* widget, gpointer data) {
     auto* link = static_cast<NodeLink*>(data);
     auto node = link->node.lock();
     auto inner = link->app.lock();
@@ -233,20 +231,17 @@ void on_item_activate(GtkMenuItem* widget, gpointer data)
     activate(*inner, node, checked);
 }
 
-void on_item_destroy(GtkWidget* widget, gpointer data)
-{
+void on_item_destroy(GtkWidget* widget, gpointer data) {
     if (auto node = static_cast<NodeLink*>(data)->node.lock())
         std::erase(node->widgets, widget);
 }
 
-void on_shell_destroy(GtkWidget* widget, gpointer data)
-{
+void on_shell_destroy(GtkWidget* widget, gpointer data) {
     if (auto node = static_cast<NodeLink*>(data)->node.lock())
         std::erase(node->shells, widget);
 }
 
-void apply(const MenuNode& node, GtkWidget* widget)
-{
+void apply(const MenuNode& node, GtkWidget* widget) {
     if (node.kind == MenuKind::Separator)
         return;
     gtk_widget_set_sensitive(widget, node.enabled);
@@ -255,7 +250,7 @@ void apply(const MenuNode& node, GtkWidget* widget)
     if (label) {
         gtk_label_set_text(GTK_LABEL(label), node.text.c_str());
         gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), node.accelerator ? node.accelerator->key : 0,
-                                  GdkModifierType(node.accelerator ? node.accelerator->modifiers : 0));
+                GdkModifierType(node.accelerator ? node.accelerator->modifiers : 0));
     }
     if (image) {
         if (node.icon) {
@@ -272,8 +267,7 @@ void apply(const MenuNode& node, GtkWidget* widget)
         gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), node.checked);
 }
 
-void sync_views(MenuNode& node)
-{
+void sync_views(MenuNode& node) {
     node.syncing = true;
     for (auto* widget : std::vector<GtkWidget*>(node.widgets))
         apply(node, widget);
@@ -282,15 +276,13 @@ void sync_views(MenuNode& node)
 
 void populate(AppInner& inner, GtkWidget* shell, const std::shared_ptr<MenuNode>& container);
 
-void watch_shell(AppInner& inner, GtkWidget* shell, const std::shared_ptr<MenuNode>& container)
-{
+void watch_shell(AppInner& inner, GtkWidget* shell, const std::shared_ptr<MenuNode>& container) {
     container->shells.push_back(shell);
-    g_signal_connect_data(shell, "destroy", G_CALLBACK(on_shell_destroy), new NodeLink { container, inner.weak_from_this() },
-                          free_link, GConnectFlags(0));
+    g_signal_connect_data(shell, "destroy", G_CALLBACK(on_shell_destroy),
+            new NodeLink{container, inner.weak_from_this()}, free_link, GConnectFlags(0));
 }
 
-GtkWidget* make_widget(AppInner& inner, const std::shared_ptr<MenuNode>& node)
-{
+GtkWidget* make_widget(AppInner& inner, const std::shared_ptr<MenuNode>& node) {
     GtkWidget* widget = nullptr;
     if (node->kind == MenuKind::Separator) {
         widget = gtk_separator_menu_item_new();
@@ -317,7 +309,7 @@ GtkWidget* make_widget(AppInner& inner, const std::shared_ptr<MenuNode>& node)
         }
     }
     node->widgets.push_back(widget);
-    auto* link = new NodeLink { node, inner.weak_from_this() };
+    auto* link = new NodeLink{node, inner.weak_from_this()};
     g_signal_connect(widget, "destroy", G_CALLBACK(on_item_destroy), link);
     node->syncing = true;
     apply(*node, widget);
@@ -328,14 +320,12 @@ GtkWidget* make_widget(AppInner& inner, const std::shared_ptr<MenuNode>& node)
     return widget;
 }
 
-void populate(AppInner& inner, GtkWidget* shell, const std::shared_ptr<MenuNode>& container)
-{
+void populate(AppInner& inner, GtkWidget* shell, const std::shared_ptr<MenuNode>& container) {
     for (auto const& child : container->children)
         gtk_menu_shell_append(GTK_MENU_SHELL(shell), make_widget(inner, child));
 }
 
-gboolean on_accelerator(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data)
-{
+gboolean on_accelerator(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) {
     auto* link = static_cast<NodeLink*>(data);
     auto node = link->node.lock();
     auto inner = link->app.lock();
@@ -345,8 +335,7 @@ gboolean on_accelerator(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpoint
     return TRUE;
 }
 
-void connect_accelerators(MenuState& state, AppInner& inner, const std::shared_ptr<MenuNode>& container)
-{
+void connect_accelerators(MenuState& state, AppInner& inner, const std::shared_ptr<MenuNode>& container) {
     for (auto const& child : container->children) {
         // A disabled item, or any item of a disabled submenu, cannot be reached with the mouse
         // either, so its shortcut is off too.
@@ -358,9 +347,10 @@ void connect_accelerators(MenuState& state, AppInner& inner, const std::shared_p
         }
         if (!child->accelerator)
             continue;
-        GClosure* closure = g_cclosure_new(G_CALLBACK(on_accelerator), new NodeLink { child, inner.weak_from_this() }, free_link);
-        gtk_accel_group_connect(state.accel_group, child->accelerator->key, GdkModifierType(child->accelerator->modifiers),
-                                GTK_ACCEL_VISIBLE, closure);
+        GClosure* closure =
+                g_cclosure_new(G_CALLBACK(on_accelerator), new NodeLink{child, inner.weak_from_this()}, free_link);
+        gtk_accel_group_connect(state.accel_group, child->accelerator->key,
+                GdkModifierType(child->accelerator->modifiers), GTK_ACCEL_VISIBLE, closure);
         state.accel_closures.push_back(closure);
     }
 }
@@ -368,8 +358,7 @@ void connect_accelerators(MenuState& state, AppInner& inner, const std::shared_p
 // Keyboard shortcuts work for the items of the window menus; they are rebuilt after every change
 // rather than patched, because a change anywhere in a tree (an item disabled, a submenu moved) can
 // switch shortcuts below it on or off.
-void refresh_accelerators(MenuState& state, AppInner& inner)
-{
+void refresh_accelerators(MenuState& state, AppInner& inner) {
     if (!state.accel_group)
         return;
     for (auto* closure : state.accel_closures)
@@ -380,8 +369,7 @@ void refresh_accelerators(MenuState& state, AppInner& inner)
 }
 
 // Shows a changed list of items in every view of the container.
-void refresh_items(MenuState& state, AppInner& inner, const std::shared_ptr<MenuNode>& container)
-{
+void refresh_items(MenuState& state, AppInner& inner, const std::shared_ptr<MenuNode>& container) {
     for (auto* shell : std::vector<GtkWidget*>(container->shells)) {
         GList* old = gtk_container_get_children(GTK_CONTAINER(shell));
         for (GList* entry = old; entry; entry = entry->next)
@@ -392,22 +380,19 @@ void refresh_items(MenuState& state, AppInner& inner, const std::shared_ptr<Menu
     refresh_accelerators(state, inner);
 }
 
-void refresh_node(MenuState& state, AppInner& inner, MenuNode& node)
-{
+void refresh_node(MenuState& state, AppInner& inner, MenuNode& node) {
     sync_views(node);
     refresh_accelerators(state, inner);
 }
 
 // --- arguments --------------------------------------------------------------------------------
 
-Result<std::shared_ptr<MenuNode>> node_arg(AppHandle& app, const Json& args, const std::string& key = "rid")
-{
+Result<std::shared_ptr<MenuNode>> node_arg(AppHandle& app, const Json& args, const std::string& key = "rid") {
     auto rid = TRY(internal::rid_arg(args, key));
     return menu_resource(app, rid);
 }
 
-Result<std::shared_ptr<MenuNode>> container_arg(AppHandle& app, const Json& args)
-{
+Result<std::shared_ptr<MenuNode>> container_arg(AppHandle& app, const Json& args) {
     auto node = TRY(node_arg(app, args));
     if (!is_container(*node))
         return std::unexpected("rid: " + item_name(*node) + " is not a menu or submenu");
@@ -415,24 +400,22 @@ Result<std::shared_ptr<MenuNode>> container_arg(AppHandle& app, const Json& args
 }
 
 // A node of one of `kinds`, for a command about `what` ("text", "checked state").
-Result<std::shared_ptr<MenuNode>> item_arg(AppHandle& app, const Json& args, std::initializer_list<MenuKind> kinds, const char* what)
-{
+Result<std::shared_ptr<MenuNode>> item_arg(
+        AppHandle& app, const Json& args, std::initializer_list<MenuKind> kinds, const char* what) {
     auto node = TRY(node_arg(app, args));
     if (std::find(kinds.begin(), kinds.end(), node->kind) == kinds.end())
         return std::unexpected("rid: " + item_name(*node) + " has no " + what);
     return node;
 }
 
-Result<std::shared_ptr<Image>> icon_arg(AppHandle& app, const Json& args)
-{
+Result<std::shared_ptr<Image>> icon_arg(AppHandle& app, const Json& args) {
     auto rid = TRY(internal::optional_rid_arg(args, "icon"));
     if (!rid)
         return std::shared_ptr<Image>();
     return image_resource(app, *rid);
 }
 
-Result<std::optional<Accelerator>> accelerator_arg(const Json& args)
-{
+Result<std::optional<Accelerator>> accelerator_arg(const Json& args) {
     auto text = TRY(internal::optional_text_arg(args, "accelerator"));
     if (!text)
         return std::optional<Accelerator>();
@@ -443,8 +426,8 @@ Result<std::shared_ptr<MenuNode>> build_node(AppHandle& app, MenuState& state, c
 
 // The items of `items`: rids of existing items, or descriptions of new ones. Nothing is changed
 // here, so a bad entry anywhere leaves every menu as it was.
-Result<std::vector<std::shared_ptr<MenuNode>>> items_arg(AppHandle& app, MenuState& state, const Json& items, const MenuNode* into, int depth)
-{
+Result<std::vector<std::shared_ptr<MenuNode>>> items_arg(
+        AppHandle& app, MenuState& state, const Json& items, const MenuNode* into, int depth) {
     if (!items.is_array())
         return std::unexpected(std::string("items: expected an array of item rids or item descriptions"));
     std::vector<std::shared_ptr<MenuNode>> nodes;
@@ -469,20 +452,22 @@ Result<std::vector<std::shared_ptr<MenuNode>>> items_arg(AppHandle& app, MenuSta
     return nodes;
 }
 
-Result<std::shared_ptr<MenuNode>> build_node(AppHandle& app, MenuState& state, const Json& spec, bool root, int depth)
-{
+Result<std::shared_ptr<MenuNode>> build_node(AppHandle& app, MenuState& state, const Json& spec, bool root, int depth) {
     if (depth > k_max_menu_depth)
         return std::unexpected("items: menus nest at most " + std::to_string(k_max_menu_depth) + " levels deep");
     if (!spec.is_object())
         return std::unexpected(std::string("expected an item description object"));
     auto kind_field = spec.find("kind");
-    auto kind_text = kind_field != spec.end() && kind_field->is_string() ? kind_field->get<std::string>() : std::string();
-    auto const* kind = std::find_if(k_kinds.begin(), k_kinds.end(), [&](const KindName& entry) { return kind_text == entry.name; });
+    auto kind_text =
+            kind_field != spec.end() && kind_field->is_string() ? kind_field->get<std::string>() : std::string();
+    auto const* kind = std::find_if(
+            k_kinds.begin(), k_kinds.end(), [&](const KindName& entry) { return kind_text == entry.name; });
     if (kind == k_kinds.end() || (kind->kind == MenuKind::Menu && !root))
         return std::unexpected(std::string(root ? "kind: expected menu, submenu, text, check, separator or predefined"
                                                 : "kind: expected submenu, text, check, separator or predefined"));
     for (auto const& [key, value] : spec.items()) {
-        if (key != "kind" && key != "id" && std::find(kind->options.begin(), kind->options.end(), key) == kind->options.end())
+        if (key != "kind" && key != "id" &&
+                std::find(kind->options.begin(), kind->options.end(), key) == kind->options.end())
             return std::unexpected("option " + key + " does not apply to a " + kind->name + " item");
     }
     auto node = std::make_shared<MenuNode>();
@@ -518,15 +503,13 @@ Result<std::shared_ptr<MenuNode>> build_node(AppHandle& app, MenuState& state, c
     return node;
 }
 
-std::string past_the_end(std::size_t position, const MenuNode& container)
-{
+std::string past_the_end(std::size_t position, const MenuNode& container) {
     auto count = container.children.size();
-    return "position: " + std::to_string(position) + " is past the end of the menu (it has " + std::to_string(count)
-        + (count == 1 ? " item)" : " items)");
+    return "position: " + std::to_string(position) + " is past the end of the menu (it has " + std::to_string(count) +
+            (count == 1 ? " item)" : " items)");
 }
 
-Result<Json> insert_items(AppHandle& app, const Invocation& call, std::optional<std::size_t> position)
-{
+Result<Json> insert_items(AppHandle& app, const Invocation& call, std::optional<std::size_t> position) {
     auto& state = menu_state(app);
     auto container = TRY(container_arg(app, call.args));
     auto found = call.args.find("items");
@@ -536,13 +519,13 @@ Result<Json> insert_items(AppHandle& app, const Invocation& call, std::optional<
     if (at > container->children.size())
         return std::unexpected(past_the_end(at, *container));
     auto nodes = TRY(items_arg(app, state, *found, container.get(), 0));
-    container->children.insert(container->children.begin() + static_cast<std::ptrdiff_t>(at), nodes.begin(), nodes.end());
+    container->children.insert(
+            container->children.begin() + static_cast<std::ptrdiff_t>(at), nodes.begin(), nodes.end());
     refresh_items(state, app.inner(), container);
     return Json(nullptr);
 }
 
-Result<Json> set_window_menu(AppHandle& app, const std::string& label, std::shared_ptr<MenuNode> menu)
-{
+Result<Json> set_window_menu(AppHandle& app, const std::string& label, std::shared_ptr<MenuNode> menu) {
     auto& state = menu_state(app);
     auto* window = app.inner().window(label);
     if (!window || !window->window)
@@ -570,7 +553,7 @@ Result<Json> set_window_menu(AppHandle& app, const std::string& label, std::shar
         gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
         gtk_box_reorder_child(GTK_BOX(box), bar, 0);
         gtk_widget_show(bar);
-        state.window_menus[label] = { std::move(menu), bar };
+        state.window_menus[label] = {std::move(menu), bar};
         if (!state.accel_group)
             state.accel_group = gtk_accel_group_new();
         if (!g_slist_find(gtk_accel_groups_from_object(G_OBJECT(window->window)), state.accel_group))
@@ -580,8 +563,7 @@ Result<Json> set_window_menu(AppHandle& app, const std::string& label, std::shar
     return Json(nullptr);
 }
 
-Result<Json> popup(AppHandle& app, const Invocation& call)
-{
+Result<Json> popup(AppHandle& app, const Invocation& call) {
     auto menu = TRY(container_arg(app, call.args));
     auto label = call.window_label;
     if (call.args.contains("window"))
@@ -590,7 +572,7 @@ Result<Json> popup(AppHandle& app, const Invocation& call)
     GdkWindow* surface = window && window->view ? gtk_widget_get_window(GTK_WIDGET(window->view)) : nullptr;
     if (!surface)
         return std::unexpected("window not found or not shown: " + label);
-    GdkRectangle at { 0, 0, 1, 1 };
+    GdkRectangle at{0, 0, 1, 1};
     if (auto position = call.args.find("position"); position != call.args.end() && !position->is_null()) {
         if (!position->is_object() || !position->contains("x") || !position->contains("y"))
             return std::unexpected(std::string("position: expected {x, y} in the window's logical pixels"));
@@ -618,45 +600,51 @@ Result<Json> popup(AppHandle& app, const Invocation& call)
     // A popup menu lives until it closes; it is freed after the chosen item has been activated.
     g_signal_connect(shown, "deactivate", G_CALLBACK(+[](GtkMenuShell* closed, gpointer) {
         g_idle_add(
-            [](gpointer widget) {
-                gtk_widget_destroy(GTK_WIDGET(widget));
-                g_object_unref(widget);
-                return G_SOURCE_REMOVE;
-            },
-            g_object_ref(closed));
-    }), nullptr);
+                [](gpointer widget) {
+                    gtk_widget_destroy(GTK_WIDGET(widget));
+                    g_object_unref(widget);
+                    return G_SOURCE_REMOVE;
+                },
+                g_object_ref(closed));
+    }),
+            nullptr);
     gtk_menu_popup_at_rect(GTK_MENU(shown), surface, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
     gdk_event_free(trigger);
     return Json(nullptr);
 }
 
-Json created(AppHandle& app, const std::shared_ptr<MenuNode>& node) { return describe(app, node); }
+Json created(AppHandle& app, const std::shared_ptr<MenuNode>& node) {
+    return describe(app, node);
+}
 
-Result<std::shared_ptr<MenuNode>> default_menu(AppHandle& app, MenuState& state)
-{
-    auto predefined = [](const char* action) { return Json { { "kind", "predefined" }, { "action", action } }; };
-    Json separator { { "kind", "separator" } };
+Result<std::shared_ptr<MenuNode>> default_menu(AppHandle& app, MenuState& state) {
+    auto predefined = [](const char* action) { return Json{{"kind", "predefined"}, {"action", action}}; };
+    Json separator{{"kind", "separator"}};
     auto submenu = [](const char* id, const char* text, Json items) {
-        return Json { { "kind", "submenu" }, { "id", id }, { "text", text }, { "items", std::move(items) } };
+        return Json{{"kind", "submenu"}, {"id", id}, {"text", text}, {"items", std::move(items)}};
     };
-    Json spec { { "kind", "menu" }, { "id", "default" }, { "items", {
-        submenu("file", "File", { predefined("quit") }),
-        submenu("edit", "Edit", { predefined("undo"), predefined("redo"), separator, predefined("cut"), predefined("copy"),
-                                  predefined("paste"), separator, predefined("select_all") }),
-        submenu("view", "View", { predefined("fullscreen") }),
-        submenu("window", "Window", { predefined("minimize"), predefined("maximize"), separator, predefined("close_window") }),
-    } } };
+    Json spec{{"kind", "menu"}, {"id", "default"},
+            {"items",
+                    {
+                            submenu("file", "File", {predefined("quit")}),
+                            submenu("edit", "Edit",
+                                    {predefined("undo"), predefined("redo"), separator, predefined("cut"),
+                                            predefined("copy"), predefined("paste"), separator,
+                                            predefined("select_all")}),
+                            submenu("view", "View", {predefined("fullscreen")}),
+                            submenu("window", "Window",
+                                    {predefined("minimize"), predefined("maximize"), separator,
+                                            predefined("close_window")}),
+                    }}};
     return build_node(app, state, spec, true, 0);
 }
 
-Command on_window_thread(std::string name, CommandHandler handler)
-{
-    return Command { std::move(name), std::move(handler), Runs::OnWindowThread };
+Command on_window_thread(std::string name, CommandHandler handler) {
+    return Command{std::move(name), std::move(handler), Runs::OnWindowThread};
 }
 
 // A submenu rid for the commands that only mean something in a macOS application menu.
-Result<Json> accept_submenu(AppHandle& app, const Invocation& call)
-{
+Result<Json> accept_submenu(AppHandle& app, const Invocation& call) {
     auto node = TRY(node_arg(app, call.args));
     if (node->kind != MenuKind::Submenu)
         return std::unexpected("rid: " + item_name(*node) + " is not a submenu");
@@ -665,9 +653,10 @@ Result<Json> accept_submenu(AppHandle& app, const Invocation& call)
 
 }
 
-Result<Accelerator> parse_accelerator(std::string_view text)
-{
-    auto fail = [&](const std::string& why) { return std::unexpected("accelerator " + std::string(text) + ": " + why); };
+Result<Accelerator> parse_accelerator(std::string_view text) {
+    auto fail = [&](const std::string& why) {
+        return std::unexpected("accelerator " + std::string(text) + ": " + why);
+    };
     if (text.empty())
         return fail("empty");
     // "Ctrl++" names the plus key: an empty part between two "+" is that key.
@@ -692,22 +681,47 @@ Result<Accelerator> parse_accelerator(std::string_view text)
         std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
         return word;
     };
-    static const std::map<std::string, unsigned, std::less<>> modifiers {
-        { "ctrl", GDK_CONTROL_MASK },     { "control", GDK_CONTROL_MASK },      { "cmdorctrl", GDK_CONTROL_MASK },
-        { "cmdorcontrol", GDK_CONTROL_MASK }, { "commandorcontrol", GDK_CONTROL_MASK }, { "commandorctrl", GDK_CONTROL_MASK },
-        { "shift", GDK_SHIFT_MASK },      { "alt", GDK_MOD1_MASK },             { "option", GDK_MOD1_MASK },
-        { "super", GDK_SUPER_MASK },      { "meta", GDK_SUPER_MASK },           { "cmd", GDK_SUPER_MASK },
-        { "command", GDK_SUPER_MASK },
+    static const std::map<std::string, unsigned, std::less<>> modifiers{
+            {"ctrl", GDK_CONTROL_MASK},
+            {"control", GDK_CONTROL_MASK},
+            {"cmdorctrl", GDK_CONTROL_MASK},
+            {"cmdorcontrol", GDK_CONTROL_MASK},
+            {"commandorcontrol", GDK_CONTROL_MASK},
+            {"commandorctrl", GDK_CONTROL_MASK},
+            {"shift", GDK_SHIFT_MASK},
+            {"alt", GDK_MOD1_MASK},
+            {"option", GDK_MOD1_MASK},
+            {"super", GDK_SUPER_MASK},
+            {"meta", GDK_SUPER_MASK},
+            {"cmd", GDK_SUPER_MASK},
+            {"command", GDK_SUPER_MASK},
     };
-    static const std::map<std::string, unsigned, std::less<>> names {
-        { "enter", GDK_KEY_Return },     { "return", GDK_KEY_Return },     { "escape", GDK_KEY_Escape },  { "esc", GDK_KEY_Escape },
-        { "space", GDK_KEY_space },      { "tab", GDK_KEY_Tab },           { "backspace", GDK_KEY_BackSpace },
-        { "delete", GDK_KEY_Delete },    { "insert", GDK_KEY_Insert },     { "home", GDK_KEY_Home },      { "end", GDK_KEY_End },
-        { "pageup", GDK_KEY_Page_Up },   { "pagedown", GDK_KEY_Page_Down }, { "up", GDK_KEY_Up },         { "down", GDK_KEY_Down },
-        { "left", GDK_KEY_Left },        { "right", GDK_KEY_Right },       { "arrowup", GDK_KEY_Up },     { "arrowdown", GDK_KEY_Down },
-        { "arrowleft", GDK_KEY_Left },   { "arrowright", GDK_KEY_Right },  { "plus", GDK_KEY_plus },      { "minus", GDK_KEY_minus },
+    static const std::map<std::string, unsigned, std::less<>> names{
+            {"enter", GDK_KEY_Return},
+            {"return", GDK_KEY_Return},
+            {"escape", GDK_KEY_Escape},
+            {"esc", GDK_KEY_Escape},
+            {"space", GDK_KEY_space},
+            {"tab", GDK_KEY_Tab},
+            {"backspace", GDK_KEY_BackSpace},
+            {"delete", GDK_KEY_Delete},
+            {"insert", GDK_KEY_Insert},
+            {"home", GDK_KEY_Home},
+            {"end", GDK_KEY_End},
+            {"pageup", GDK_KEY_Page_Up},
+            {"pagedown", GDK_KEY_Page_Down},
+            {"up", GDK_KEY_Up},
+            {"down", GDK_KEY_Down},
+            {"left", GDK_KEY_Left},
+            {"right", GDK_KEY_Right},
+            {"arrowup", GDK_KEY_Up},
+            {"arrowdown", GDK_KEY_Down},
+            {"arrowleft", GDK_KEY_Left},
+            {"arrowright", GDK_KEY_Right},
+            {"plus", GDK_KEY_plus},
+            {"minus", GDK_KEY_minus},
     };
-    Accelerator accelerator { std::string(text), 0, 0 };
+    Accelerator accelerator{std::string(text), 0, 0};
     for (std::size_t i = 0; i < parts.size(); ++i) {
         auto name = lower(parts[i]);
         bool last = i + 1 == parts.size();
@@ -720,11 +734,12 @@ Result<Accelerator> parse_accelerator(std::string_view text)
         if (!last)
             return fail("the key " + parts[i] + " must come last");
         if (parts[i].size() == 1 && std::isprint(static_cast<unsigned char>(parts[i][0])))
-            accelerator.key = gdk_unicode_to_keyval(static_cast<guint32>(std::tolower(static_cast<unsigned char>(parts[i][0]))));
+            accelerator.key =
+                    gdk_unicode_to_keyval(static_cast<guint32>(std::tolower(static_cast<unsigned char>(parts[i][0]))));
         else if (auto named = names.find(name); named != names.end())
             accelerator.key = named->second;
-        else if (name.size() >= 2 && name[0] == 'f' && std::all_of(name.begin() + 1, name.end(), ::isdigit) && name.size() <= 3
-                 && std::stoi(name.substr(1)) >= 1 && std::stoi(name.substr(1)) <= 24)
+        else if (name.size() >= 2 && name[0] == 'f' && std::all_of(name.begin() + 1, name.end(), ::isdigit) &&
+                name.size() <= 3 && std::stoi(name.substr(1)) >= 1 && std::stoi(name.substr(1)) <= 24)
             accelerator.key = GDK_KEY_F1 + static_cast<unsigned>(std::stoi(name.substr(1)) - 1);
         else
             return fail("unknown key " + parts[i]);
@@ -740,151 +755,172 @@ Result<Accelerator> parse_accelerator(std::string_view text)
     return accelerator;
 }
 
-Result<std::shared_ptr<MenuNode>> menu_resource(AppHandle& app, std::uint32_t rid)
-{
+Result<std::shared_ptr<MenuNode>> menu_resource(AppHandle& app, std::uint32_t rid) {
     return internal::typed_resource<MenuNode>(app, rid, ResourceKind::MenuNode);
 }
 
-GtkWidget* new_popup_menu(AppHandle& app, std::shared_ptr<MenuNode> menu)
-{
+GtkWidget* new_popup_menu(AppHandle& app, std::shared_ptr<MenuNode> menu) {
     GtkWidget* shown = gtk_menu_new();
     watch_shell(app.inner(), shown, menu);
     populate(app.inner(), shown, menu);
     g_object_set_data_full(G_OBJECT(shown), "quorvel-menu", new std::shared_ptr<MenuNode>(std::move(menu)),
-                           [](gpointer owned) { delete static_cast<std::shared_ptr<MenuNode>*>(owned); });
+            [](gpointer owned) { delete static_cast<std::shared_ptr<MenuNode>*>(owned); });
     return shown;
 }
 
-Plugin menu_plugin()
-{
+Plugin menu_plugin() {
     Plugin plugin;
     plugin.name = "menu";
     using K = MenuKind;
     plugin.commands = {
-        on_window_thread("new", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-            auto node = TRY(build_node(app, menu_state(app), call.args, true, 0));
-            return created(app, node);
-        }),
-        on_window_thread("create_default", [](AppHandle& app, const Invocation&) -> Result<Json> {
-            auto node = TRY(default_menu(app, menu_state(app)));
-            return created(app, node);
-        }),
-        on_window_thread("append", [](AppHandle& app, const Invocation& call) { return insert_items(app, call, std::nullopt); }),
-        on_window_thread("prepend", [](AppHandle& app, const Invocation& call) { return insert_items(app, call, 0); }),
-        on_window_thread("insert", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-            auto position = TRY(internal::index_arg(call.args, "position"));
-            return insert_items(app, call, position);
-        }),
-        on_window_thread("remove", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-            auto container = TRY(container_arg(app, call.args));
-            auto item = TRY(node_arg(app, call.args, "item"));
-            auto found = std::find(container->children.begin(), container->children.end(), item);
-            if (found == container->children.end())
-                return std::unexpected("item: " + item_name(*item) + " is not in " + item_name(*container));
-            container->children.erase(found);
-            refresh_items(menu_state(app), app.inner(), container);
-            return Json(nullptr);
-        }),
-        on_window_thread("remove_at", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-            auto container = TRY(container_arg(app, call.args));
-            auto position = TRY(internal::index_arg(call.args, "position"));
-            if (position >= container->children.size())
-                return std::unexpected(past_the_end(position, *container));
-            auto removed = container->children[position];
-            container->children.erase(container->children.begin() + static_cast<std::ptrdiff_t>(position));
-            refresh_items(menu_state(app), app.inner(), container);
-            return describe(app, removed);
-        }),
-        on_window_thread("items", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-            auto container = TRY(container_arg(app, call.args));
-            Json list = Json::array();
-            for (auto const& child : container->children)
-                list.push_back(describe(app, child));
-            return list;
-        }),
-        on_window_thread("get", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-            auto container = TRY(container_arg(app, call.args));
-            auto id = TRY(internal::text_arg(call.args, "id"));
-            // Depth first, in menu order: the first item with the id wins.
-            std::function<std::shared_ptr<MenuNode>(const MenuNode&)> find = [&](const MenuNode& in) -> std::shared_ptr<MenuNode> {
-                for (auto const& child : in.children) {
-                    if (child->id == id)
-                        return child;
-                    if (auto below = find(*child))
-                        return below;
-                }
-                return nullptr;
-            };
-            auto found = find(*container);
-            return found ? describe(app, found) : Json(nullptr);
-        }),
-        on_window_thread("text", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-            auto node = TRY(item_arg(app, call.args, { K::Submenu, K::Text, K::Check, K::Predefined }, "text"));
-            return Json(node->text);
-        }),
-        on_window_thread("set_text", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-            auto node = TRY(item_arg(app, call.args, { K::Submenu, K::Text, K::Check, K::Predefined }, "text"));
-            node->text = TRY(internal::text_arg(call.args, "text"));
-            refresh_node(menu_state(app), app.inner(), *node);
-            return Json(nullptr);
-        }),
-        on_window_thread("is_enabled", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-            auto node = TRY(item_arg(app, call.args, { K::Submenu, K::Text, K::Check, K::Predefined }, "enabled state"));
-            return Json(node->enabled);
-        }),
-        on_window_thread("set_enabled", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-            auto node = TRY(item_arg(app, call.args, { K::Submenu, K::Text, K::Check, K::Predefined }, "enabled state"));
-            node->enabled = TRY(internal::bool_arg(call.args, "enabled"));
-            refresh_node(menu_state(app), app.inner(), *node);
-            return Json(nullptr);
-        }),
-        on_window_thread("is_checked", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-            auto node = TRY(item_arg(app, call.args, { K::Check }, "checked state"));
-            return Json(node->checked);
-        }),
-        on_window_thread("set_checked", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-            auto node = TRY(item_arg(app, call.args, { K::Check }, "checked state"));
-            node->checked = TRY(internal::bool_arg(call.args, "checked"));
-            refresh_node(menu_state(app), app.inner(), *node);
-            return Json(nullptr);
-        }),
-        on_window_thread("set_accelerator", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-            auto node = TRY(item_arg(app, call.args, { K::Text, K::Check, K::Predefined }, "accelerator"));
-            if (!call.args.contains("accelerator"))
-                return std::unexpected(std::string("accelerator: expected a string or null"));
-            node->accelerator = TRY(accelerator_arg(call.args));
-            refresh_node(menu_state(app), app.inner(), *node);
-            return Json(nullptr);
-        }),
-        on_window_thread("set_icon", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-            auto node = TRY(item_arg(app, call.args, { K::Submenu, K::Text, K::Check }, "icon"));
-            if (!call.args.contains("icon"))
-                return std::unexpected(std::string("icon: expected an image rid or null"));
-            node->icon = TRY(icon_arg(app, call.args));
-            refresh_node(menu_state(app), app.inner(), *node);
-            return Json(nullptr);
-        }),
-        on_window_thread("popup", popup),
-        on_window_thread("set_as_window_menu", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-            auto label = call.window_label;
-            if (call.args.contains("window"))
-                label = TRY(internal::text_arg(call.args, "window"));
-            auto rid = TRY(internal::optional_rid_arg(call.args, "rid"));
-            std::shared_ptr<MenuNode> menu;
-            if (rid)
-                menu = TRY(container_arg(app, call.args));
-            return set_window_menu(app, label, std::move(menu));
-        }),
-        // A Linux application has no menu of its own apart from its window: the application menu
-        // is the main window's menu bar.
-        on_window_thread("set_as_app_menu", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-            auto menu = TRY(container_arg(app, call.args));
-            return set_window_menu(app, "main", std::move(menu));
-        }),
-        // The Help and Window menus of a macOS application have no counterpart here; the submenu
-        // stays an ordinary submenu wherever it is.
-        on_window_thread("set_as_help_menu_for_nsapp", accept_submenu),
-        on_window_thread("set_as_windows_menu_for_nsapp", accept_submenu),
+            on_window_thread("new",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto node = TRY(build_node(app, menu_state(app), call.args, true, 0));
+                        return created(app, node);
+                    }),
+            on_window_thread("create_default",
+                    [](AppHandle& app, const Invocation&) -> Result<Json> {
+                        auto node = TRY(default_menu(app, menu_state(app)));
+                        return created(app, node);
+                    }),
+            on_window_thread("append",
+                    [](AppHandle& app, const Invocation& call) { return insert_items(app, call, std::nullopt); }),
+            on_window_thread(
+                    "prepend", [](AppHandle& app, const Invocation& call) { return insert_items(app, call, 0); }),
+            on_window_thread("insert",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto position = TRY(internal::index_arg(call.args, "position"));
+                        return insert_items(app, call, position);
+                    }),
+            on_window_thread("remove",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto container = TRY(container_arg(app, call.args));
+                        auto item = TRY(node_arg(app, call.args, "item"));
+                        auto found = std::find(container->children.begin(), container->children.end(), item);
+                        if (found == container->children.end())
+                            return std::unexpected("item: " + item_name(*item) + " is not in " + item_name(*container));
+                        container->children.erase(found);
+                        refresh_items(menu_state(app), app.inner(), container);
+                        return Json(nullptr);
+                    }),
+            on_window_thread("remove_at",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto container = TRY(container_arg(app, call.args));
+                        auto position = TRY(internal::index_arg(call.args, "position"));
+                        if (position >= container->children.size())
+                            return std::unexpected(past_the_end(position, *container));
+                        auto removed = container->children[position];
+                        container->children.erase(container->children.begin() + static_cast<std::ptrdiff_t>(position));
+                        refresh_items(menu_state(app), app.inner(), container);
+                        return describe(app, removed);
+                    }),
+            on_window_thread("items",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto container = TRY(container_arg(app, call.args));
+                        Json list = Json::array();
+                        for (auto const& child : container->children)
+                            list.push_back(describe(app, child));
+                        return list;
+                    }),
+            on_window_thread("get",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto container = TRY(container_arg(app, call.args));
+                        auto id = TRY(internal::text_arg(call.args, "id"));
+                        // Depth first, in menu order: the first item with the id wins.
+                        std::function<std::shared_ptr<MenuNode>(const MenuNode&)> find =
+                                [&](const MenuNode& in) -> std::shared_ptr<MenuNode> {
+                            for (auto const& child : in.children) {
+                                if (child->id == id)
+                                    return child;
+                                if (auto below = find(*child))
+                                    return below;
+                            }
+                            return nullptr;
+                        };
+                        auto found = find(*container);
+                        return found ? describe(app, found) : Json(nullptr);
+                    }),
+            on_window_thread("text",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto node =
+                                TRY(item_arg(app, call.args, {K::Submenu, K::Text, K::Check, K::Predefined}, "text"));
+                        return Json(node->text);
+                    }),
+            on_window_thread("set_text",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto node =
+                                TRY(item_arg(app, call.args, {K::Submenu, K::Text, K::Check, K::Predefined}, "text"));
+                        node->text = TRY(internal::text_arg(call.args, "text"));
+                        refresh_node(menu_state(app), app.inner(), *node);
+                        return Json(nullptr);
+                    }),
+            on_window_thread("is_enabled",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto node = TRY(item_arg(
+                                app, call.args, {K::Submenu, K::Text, K::Check, K::Predefined}, "enabled state"));
+                        return Json(node->enabled);
+                    }),
+            on_window_thread("set_enabled",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto node = TRY(item_arg(
+                                app, call.args, {K::Submenu, K::Text, K::Check, K::Predefined}, "enabled state"));
+                        node->enabled = TRY(internal::bool_arg(call.args, "enabled"));
+                        refresh_node(menu_state(app), app.inner(), *node);
+                        return Json(nullptr);
+                    }),
+            on_window_thread("is_checked",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto node = TRY(item_arg(app, call.args, {K::Check}, "checked state"));
+                        return Json(node->checked);
+                    }),
+            on_window_thread("set_checked",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto node = TRY(item_arg(app, call.args, {K::Check}, "checked state"));
+                        node->checked = TRY(internal::bool_arg(call.args, "checked"));
+                        refresh_node(menu_state(app), app.inner(), *node);
+                        return Json(nullptr);
+                    }),
+            on_window_thread("set_accelerator",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto node = TRY(item_arg(app, call.args, {K::Text, K::Check, K::Predefined}, "accelerator"));
+                        if (!call.args.contains("accelerator"))
+                            return std::unexpected(std::string("accelerator: expected a string or null"));
+                        node->accelerator = TRY(accelerator_arg(call.args));
+                        refresh_node(menu_state(app), app.inner(), *node);
+                        return Json(nullptr);
+                    }),
+            on_window_thread("set_icon",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto node = TRY(item_arg(app, call.args, {K::Submenu, K::Text, K::Check}, "icon"));
+                        if (!call.args.contains("icon"))
+                            return std::unexpected(std::string("icon: expected an image rid or null"));
+                        node->icon = TRY(icon_arg(app, call.args));
+                        refresh_node(menu_state(app), app.inner(), *node);
+                        return Json(nullptr);
+                    }),
+            on_window_thread("popup", popup),
+            on_window_thread("set_as_window_menu",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto label = call.window_label;
+                        if (call.args.contains("window"))
+                            label = TRY(internal::text_arg(call.args, "window"));
+                        auto rid = TRY(internal::optional_rid_arg(call.args, "rid"));
+                        std::shared_ptr<MenuNode> menu;
+                        if (rid)
+                            menu = TRY(container_arg(app, call.args));
+                        return set_window_menu(app, label, std::move(menu));
+                    }),
+            // A Linux application has no menu of its own apart from its window: the application menu
+            // is the main window's menu bar.
+            on_window_thread("set_as_app_menu",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto menu = TRY(container_arg(app, call.args));
+                        return set_window_menu(app, "main", std::move(menu));
+                    }),
+            // The Help and Window menus of a macOS application have no counterpart here; the submenu
+            // stays an ordinary submenu wherever it is.
+            on_window_thread("set_as_help_menu_for_nsapp", accept_submenu),
+            on_window_thread("set_as_windows_menu_for_nsapp", accept_submenu),
     };
     return plugin;
 }

@@ -4,13 +4,11 @@
 
 namespace quorvel::shell {
 
-void ContentSecurityPolicy::add(std::string name, std::vector<std::string> sources)
-{
-    m_directives.push_back({ std::move(name), std::move(sources) });
+void ContentSecurityPolicy::add(std::string name, std::vector<std::string> sources) {
+    m_directives.push_back({std::move(name), std::move(sources)});
 }
 
-std::string ContentSecurityPolicy::header_value(std::span<const std::string> extra_script_sources) const
-{
+std::string ContentSecurityPolicy::header_value(std::span<const std::string> extra_script_sources) const {
     std::string value;
     for (auto const& directive : m_directives) {
         if (!value.empty())

@@ -9,8 +9,7 @@ namespace quorvel::shell::events {
 
 namespace {
 
-Result<std::string> event_argument(const Json& args, const char* key)
-{
+Result<std::string> event_argument(const Json& args, const char* key) {
     auto found = args.find(key);
     if (found == args.end() || !found->is_string())
         return std::unexpected(std::string(key) + ": expected an event name");
@@ -19,8 +18,7 @@ Result<std::string> event_argument(const Json& args, const char* key)
     return name;
 }
 
-Result<std::uint64_t> id_argument(const Json& args, const char* key)
-{
+Result<std::uint64_t> id_argument(const Json& args, const char* key) {
     auto found = args.find(key);
     if (found == args.end() || !found->is_number_unsigned())
         return std::unexpected(std::string(key) + ": expected a non-negative integer");
@@ -29,8 +27,7 @@ Result<std::uint64_t> id_argument(const Json& args, const char* key)
 
 // A target names a window or web view by label, or any of them. The shell has one web view per
 // window, so every kind of target is matched by label.
-Result<bool> target_matches(const Json& target, const std::string& label)
-{
+Result<bool> target_matches(const Json& target, const std::string& label) {
     if (target.is_string())
         return target.get<std::string>() == label;
     if (!target.is_object())
@@ -44,31 +41,32 @@ Result<bool> target_matches(const Json& target, const std::string& label)
     return std::unexpected("target: unknown kind " + kind);
 }
 
-AppInner& inner_of(AppHandle& app) { return app.inner(); }
+AppInner& inner_of(AppHandle& app) {
+    return app.inner();
+}
 
 }
 
-Result<void> validate_event_name(std::string_view name)
-{
+Result<void> validate_event_name(std::string_view name) {
     if (name.empty())
         return std::unexpected(std::string("event name must not be empty"));
     for (char c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '/' && c != ':' && c != '_')
-            return std::unexpected("invalid event name " + std::string(name)
-                                   + ": only letters, digits, \"-\", \"/\", \":\" and \"_\" are allowed");
+            return std::unexpected("invalid event name " + std::string(name) +
+                    ": only letters, digits, \"-\", \"/\", \":\" and \"_\" are allowed");
     }
     return {};
 }
 
-void emit(AppInner& inner, const std::string& event, const Json& payload)
-{
+void emit(AppInner& inner, const std::string& event, const Json& payload) {
     // Copy first: a callback may register or remove listeners while we deliver.
     auto listeners = inner.page_listeners;
     for (auto const& listener : listeners) {
         if (listener.event != event)
             continue;
         if (auto* window = inner.window(listener.window_label))
-            bridge::deliver(*window, listener.callback, Json { { "event", event }, { "id", listener.id }, { "payload", payload } });
+            bridge::deliver(
+                    *window, listener.callback, Json{{"event", event}, {"id", listener.id}, {"payload", payload}});
     }
     AppHandle app(inner.shared_from_this());
     for (std::size_t i = 0; i < inner.plugins.size(); ++i) {
@@ -77,61 +75,60 @@ void emit(AppInner& inner, const std::string& event, const Json& payload)
     }
 }
 
-void clear_page_listeners(AppInner& inner, const std::string& window_label)
-{
-    std::erase_if(inner.page_listeners, [&](const PageListener& listener) { return listener.window_label == window_label; });
+void clear_page_listeners(AppInner& inner, const std::string& window_label) {
+    std::erase_if(
+            inner.page_listeners, [&](const PageListener& listener) { return listener.window_label == window_label; });
 }
 
-Result<Json> add_page_listener(AppInner& inner, const std::string& window_label, const Json& args, const char* event_key,
-                               const char* handler_key)
-{
+Result<Json> add_page_listener(AppInner& inner, const std::string& window_label, const Json& args,
+        const char* event_key, const char* handler_key) {
     auto event = TRY(event_argument(args, event_key));
     auto callback = TRY(id_argument(args, handler_key));
     auto id = inner.next_listener_id++;
-    inner.page_listeners.push_back({ id, std::move(event), callback, window_label });
+    inner.page_listeners.push_back({id, std::move(event), callback, window_label});
     return Json(id);
 }
 
-Result<Json> remove_page_listener(AppInner& inner, const Json& args, const char* event_key, const char* id_key)
-{
+Result<Json> remove_page_listener(AppInner& inner, const Json& args, const char* event_key, const char* id_key) {
     auto event = TRY(event_argument(args, event_key));
     auto id = TRY(id_argument(args, id_key));
-    std::erase_if(inner.page_listeners, [&](const PageListener& listener) { return listener.id == id && listener.event == event; });
+    std::erase_if(inner.page_listeners,
+            [&](const PageListener& listener) { return listener.id == id && listener.event == event; });
     return Json(nullptr);
 }
 
-Plugin event_plugin()
-{
+Plugin event_plugin() {
     Plugin plugin;
     plugin.name = "event";
-    plugin.commands.push_back({ "listen", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-        if (auto target = call.args.find("target"); target != call.args.end() && !target->is_null()) {
-            if (!TRY(target_matches(*target, call.window_label)))
-                return std::unexpected(std::string("target: no such window or web view"));
-        }
-        return add_page_listener(inner_of(app), call.window_label, call.args, "event", "handler");
-    } });
-    plugin.commands.push_back({ "unlisten", [](AppHandle& app, const Invocation& call) {
-        return remove_page_listener(inner_of(app), call.args, "event", "eventId");
-    } });
-    plugin.commands.push_back({ "emit", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-        auto event = TRY(event_argument(call.args, "event"));
-        emit(inner_of(app), event, call.args.value("payload", Json(nullptr)));
-        return Json(nullptr);
-    } });
-    plugin.commands.push_back({ "emit_to", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-        auto event = TRY(event_argument(call.args, "event"));
-        auto target = call.args.find("target");
-        if (target == call.args.end())
-            return std::unexpected(std::string("target: missing"));
-        auto& inner = inner_of(app);
-        bool any = false;
-        for (auto const& window : inner.windows)
-            any = any || TRY(target_matches(*target, window->config.label));
-        if (any)
-            emit(inner, event, call.args.value("payload", Json(nullptr)));
-        return Json(nullptr);
-    } });
+    plugin.commands.push_back(
+            {"listen", [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                 if (auto target = call.args.find("target"); target != call.args.end() && !target->is_null()) {
+                     if (!TRY(target_matches(*target, call.window_label)))
+                         return std::unexpected(std::string("target: no such window or web view"));
+                 }
+                 return add_page_listener(inner_of(app), call.window_label, call.args, "event", "handler");
+             }});
+    plugin.commands.push_back({"unlisten", [](AppHandle& app, const Invocation& call) {
+                                   return remove_page_listener(inner_of(app), call.args, "event", "eventId");
+                               }});
+    plugin.commands.push_back({"emit", [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                                   auto event = TRY(event_argument(call.args, "event"));
+                                   emit(inner_of(app), event, call.args.value("payload", Json(nullptr)));
+                                   return Json(nullptr);
+                               }});
+    plugin.commands.push_back({"emit_to", [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                                   auto event = TRY(event_argument(call.args, "event"));
+                                   auto target = call.args.find("target");
+                                   if (target == call.args.end())
+                                       return std::unexpected(std::string("target: missing"));
+                                   auto& inner = inner_of(app);
+                                   bool any = false;
+                                   for (auto const& window : inner.windows)
+                                       any = any || TRY(target_matches(*target, window->config.label));
+                                   if (any)
+                                       emit(inner, event, call.args.value("payload", Json(nullptr)));
+                                   return Json(nullptr);
+                               }});
     return plugin;
 }
 

@@ -19,7 +19,8 @@ Plugin event_plugin();
 
 // Page listeners that the built-in `app` plugin keeps (`register_listener`, `remove_listener`).
 [[nodiscard]] Result<Json> add_page_listener(AppInner& inner, const std::string& window_label, const Json& args,
-                                             const char* event_key, const char* handler_key);
-[[nodiscard]] Result<Json> remove_page_listener(AppInner& inner, const Json& args, const char* event_key, const char* id_key);
+        const char* event_key, const char* handler_key);
+[[nodiscard]] Result<Json> remove_page_listener(
+        AppInner& inner, const Json& args, const char* event_key, const char* id_key);
 
 }

@@ -14,7 +14,9 @@ namespace quorvel::log {
 
 namespace {
 
-std::string errno_text() { return std::strerror(errno); }
+std::string errno_text() {
+    return std::strerror(errno);
+}
 
 struct Logger {
     std::mutex mutex;
@@ -23,15 +25,13 @@ struct Logger {
     std::unique_ptr<FileSink> file;
 };
 
-Logger& logger()
-{
+Logger& logger() {
     // Never destroyed: background threads may still log while the process ends.
     static auto* instance = new Logger;
     return *instance;
 }
 
-bool write_all(int fd, std::string_view data)
-{
+bool write_all(int fd, std::string_view data) {
     while (!data.empty()) {
         auto written = ::write(fd, data.data(), data.size());
         if (written < 0) {
@@ -46,8 +46,7 @@ bool write_all(int fd, std::string_view data)
 
 }
 
-std::string_view level_name(Level level)
-{
+std::string_view level_name(Level level) {
     switch (level) {
     case Level::Error:
         return "ERROR";
@@ -63,15 +62,14 @@ std::string_view level_name(Level level)
     return "INFO";
 }
 
-std::string format_line(std::chrono::system_clock::time_point time, std::string_view target, Level level,
-                        std::string_view message)
-{
+std::string format_line(
+        std::chrono::system_clock::time_point time, std::string_view target, Level level, std::string_view message) {
     auto seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm utc {};
+    std::tm utc{};
     gmtime_r(&seconds, &utc);
     char stamp[40];
     std::snprintf(stamp, sizeof stamp, "[%04d-%02d-%02d][%02d:%02d:%02d]", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+            utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
     std::string line = stamp;
     line.reserve(line.size() + target.size() + message.size() + 12);
     line += '[';
@@ -84,20 +82,14 @@ std::string format_line(std::chrono::system_clock::time_point time, std::string_
     return line;
 }
 
-FileSink::FileSink(std::filesystem::path path, std::size_t limit)
-    : m_path(std::move(path))
-    , m_limit(limit)
-{
-}
+FileSink::FileSink(std::filesystem::path path, std::size_t limit) : m_path(std::move(path)), m_limit(limit) { }
 
-FileSink::~FileSink()
-{
+FileSink::~FileSink() {
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
-Result<void> FileSink::open()
-{
+Result<void> FileSink::open() {
     std::error_code error;
     std::filesystem::create_directories(m_path.parent_path(), error);
     if (error)
@@ -111,22 +103,20 @@ Result<void> FileSink::open()
     return {};
 }
 
-Result<void> FileSink::reopen_if_replaced()
-{
+Result<void> FileSink::reopen_if_replaced() {
     // Another instance of the program may have rotated the file under us; follow it to the
     // file that now carries the name rather than writing into a deleted one.
-    struct stat by_name {};
-    struct stat by_fd {};
-    if (m_fd >= 0 && ::stat(m_path.c_str(), &by_name) == 0 && ::fstat(m_fd, &by_fd) == 0
-        && by_name.st_ino == by_fd.st_ino && by_name.st_dev == by_fd.st_dev)
+    struct stat by_name { };
+    struct stat by_fd { };
+    if (m_fd >= 0 && ::stat(m_path.c_str(), &by_name) == 0 && ::fstat(m_fd, &by_fd) == 0 &&
+            by_name.st_ino == by_fd.st_ino && by_name.st_dev == by_fd.st_dev)
         return {};
     return open();
 }
 
-Result<void> FileSink::write(std::string_view line)
-{
+Result<void> FileSink::write(std::string_view line) {
     TRY_VOID(reopen_if_replaced());
-    struct stat info {};
+    struct stat info { };
     if (::fstat(m_fd, &info) != 0)
         return std::unexpected(m_path.string() + ": " + errno_text());
     auto size = static_cast<std::size_t>(info.st_size);
@@ -140,8 +130,7 @@ Result<void> FileSink::write(std::string_view line)
     return {};
 }
 
-Result<void> install(const Settings& settings)
-{
+Result<void> install(const Settings& settings) {
     std::unique_ptr<FileSink> file;
     if (settings.file) {
         file = std::make_unique<FileSink>(*settings.file);
@@ -155,15 +144,13 @@ Result<void> install(const Settings& settings)
     return {};
 }
 
-bool installed()
-{
+bool installed() {
     auto& state = logger();
     std::lock_guard lock(state.mutex);
     return state.installed;
 }
 
-void write(Level level, std::string_view target, std::string_view message)
-{
+void write(Level level, std::string_view target, std::string_view message) {
     auto& state = logger();
     std::lock_guard lock(state.mutex);
     if (!state.installed || static_cast<int>(level) > static_cast<int>(state.settings.max_level))

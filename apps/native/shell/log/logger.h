@@ -37,8 +37,8 @@ struct Settings {
 };
 
 // "[YYYY-MM-DD][HH:MM:SS][target][LEVEL] message\n" with the time in UTC.
-std::string format_line(std::chrono::system_clock::time_point time, std::string_view target, Level level,
-                        std::string_view message);
+std::string format_line(
+        std::chrono::system_clock::time_point time, std::string_view target, Level level, std::string_view message);
 
 // A size-limited log file that keeps no older file: before a write that would take a
 // non-empty file past the limit, the file is deleted and a new, empty one is started.
@@ -70,9 +70,17 @@ bool installed();
 // Safe from any thread.
 void write(Level level, std::string_view target, std::string_view message);
 
-inline void error(std::string_view target, std::string_view message) { write(Level::Error, target, message); }
-inline void warn(std::string_view target, std::string_view message) { write(Level::Warn, target, message); }
-inline void info(std::string_view target, std::string_view message) { write(Level::Info, target, message); }
-inline void debug(std::string_view target, std::string_view message) { write(Level::Debug, target, message); }
+inline void error(std::string_view target, std::string_view message) {
+    write(Level::Error, target, message);
+}
+inline void warn(std::string_view target, std::string_view message) {
+    write(Level::Warn, target, message);
+}
+inline void info(std::string_view target, std::string_view message) {
+    write(Level::Info, target, message);
+}
+inline void debug(std::string_view target, std::string_view message) {
+    write(Level::Debug, target, message);
+}
 
 }

@@ -11,16 +11,15 @@ using namespace quorvel::log;
 using quorvel::test_support::read_file;
 using quorvel::test_support::TempDir;
 
-TEST(Logger, LineFormatIsUtc)
-{
+TEST(Logger, LineFormatIsUtc) {
     // 2026-03-04 05:06:07 UTC.
     auto time = std::chrono::system_clock::from_time_t(1772600767);
-    EXPECT_EQ(format_line(time, "quorvel::ota", Level::Warn, "OTA: x"), "[2026-03-04][05:06:07][quorvel::ota][WARN] OTA: x\n");
+    EXPECT_EQ(format_line(time, "quorvel::ota", Level::Warn, "OTA: x"),
+            "[2026-03-04][05:06:07][quorvel::ota][WARN] OTA: x\n");
     EXPECT_EQ(format_line(time, "webview", Level::Error, ""), "[2026-03-04][05:06:07][webview][ERROR] \n");
 }
 
-TEST(Logger, RotationKeepsOneFileWithinTheLimit)
-{
+TEST(Logger, RotationKeepsOneFileWithinTheLimit) {
     TempDir dir;
     auto path = dir.path() / "logs" / "Quorvel.log";
     FileSink sink(path);
@@ -46,8 +45,7 @@ TEST(Logger, RotationKeepsOneFileWithinTheLimit)
     EXPECT_EQ(read_file(path), "f");
 }
 
-TEST(Logger, FollowsAFileRotatedByAnotherProcess)
-{
+TEST(Logger, FollowsAFileRotatedByAnotherProcess) {
     TempDir dir;
     auto path = dir.path() / "Quorvel.log";
     FileSink sink(path);
@@ -58,12 +56,11 @@ TEST(Logger, FollowsAFileRotatedByAnotherProcess)
     EXPECT_EQ(read_file(path), "two\n");
 }
 
-TEST(Logger, DropsDebugRecordsAndEverythingBeforeInstall)
-{
+TEST(Logger, DropsDebugRecordsAndEverythingBeforeInstall) {
     TempDir dir;
     auto path = dir.path() / "logs" / "Quorvel.log";
     info("test", "before install");
-    ASSERT_TRUE(install({ Level::Info, false, path }));
+    ASSERT_TRUE(install({Level::Info, false, path}));
     debug("test", "debug record");
     write(Level::Trace, "test", "trace record");
     info("test", "info record");

@@ -4,13 +4,11 @@
 
 namespace quorvel::paths {
 
-Environment process_environment()
-{
+Environment process_environment() {
     return [](const char* name) -> const char* { return std::getenv(name); };
 }
 
-Result<std::filesystem::path> data_dir(const Environment& env)
-{
+Result<std::filesystem::path> data_dir(const Environment& env) {
     if (const char* xdg = env("XDG_DATA_HOME"); xdg && xdg[0] == '/')
         return std::filesystem::path(xdg);
     const char* home = env("HOME");
@@ -19,13 +17,11 @@ Result<std::filesystem::path> data_dir(const Environment& env)
     return std::filesystem::path(home) / ".local" / "share";
 }
 
-Result<std::filesystem::path> app_data_dir(const Environment& env)
-{
+Result<std::filesystem::path> app_data_dir(const Environment& env) {
     return TRY(data_dir(env)) / k_identifier;
 }
 
-Result<std::filesystem::path> log_dir(const Environment& env)
-{
+Result<std::filesystem::path> log_dir(const Environment& env) {
     return TRY(app_data_dir(env)) / "logs";
 }
 

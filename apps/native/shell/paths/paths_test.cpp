@@ -6,17 +6,17 @@
 
 namespace {
 
-TEST(Paths, DataDirectoryFromTheEnvironment)
-{
+TEST(Paths, DataDirectoryFromTheEnvironment) {
     struct Case {
         std::map<std::string, std::string> env;
         const char* log_dir;
     };
     Case const cases[] = {
-        { { { "XDG_DATA_HOME", "/xdg" }, { "HOME", "/home/a" } }, "/xdg/dev.tallowin.quorvel/logs" },
-        { { { "XDG_DATA_HOME", "relative/dir" }, { "HOME", "/home/a" } }, "/home/a/.local/share/dev.tallowin.quorvel/logs" },
-        { { { "XDG_DATA_HOME", "" }, { "HOME", "/home/a" } }, "/home/a/.local/share/dev.tallowin.quorvel/logs" },
-        { { { "HOME", "/home/a" } }, "/home/a/.local/share/dev.tallowin.quorvel/logs" },
+            {{{"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/a"}}, "/xdg/dev.tallowin.quorvel/logs"},
+            {{{"XDG_DATA_HOME", "relative/dir"}, {"HOME", "/home/a"}},
+                    "/home/a/.local/share/dev.tallowin.quorvel/logs"},
+            {{{"XDG_DATA_HOME", ""}, {"HOME", "/home/a"}}, "/home/a/.local/share/dev.tallowin.quorvel/logs"},
+            {{{"HOME", "/home/a"}}, "/home/a/.local/share/dev.tallowin.quorvel/logs"},
     };
     for (auto const& c : cases) {
         auto env = [&](const char* name) -> const char* {

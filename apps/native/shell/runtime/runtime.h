@@ -41,9 +41,7 @@ public:
 
     // Runs `function` on a blocking worker; the future carries its result, or the exception
     // it threw (a worker never dies of one).
-    template<typename F>
-    auto spawn_blocking(F function) -> std::future<std::invoke_result_t<F>>
-    {
+    template <typename F> auto spawn_blocking(F function) -> std::future<std::invoke_result_t<F>> {
         using R = std::invoke_result_t<F>;
         auto task = std::make_shared<std::packaged_task<R()>>(std::move(function));
         auto future = task->get_future();

@@ -11,8 +11,7 @@ namespace {
 using quorvel::shell::Runtime;
 using quorvel::shell::ThreadPool;
 
-TEST(Runtime, BlockingWorkAnswersThroughItsFuture)
-{
+TEST(Runtime, BlockingWorkAnswersThroughItsFuture) {
     auto& runtime = Runtime::global();
     EXPECT_EQ(runtime.spawn_blocking([] { return 42; }).get(), 42);
     auto failing = runtime.spawn_blocking([]() -> int { throw std::runtime_error("boom"); });
@@ -21,10 +20,9 @@ TEST(Runtime, BlockingWorkAnswersThroughItsFuture)
     EXPECT_EQ(runtime.spawn_blocking([] { return 7; }).get(), 7);
 }
 
-TEST(Runtime, PoolRunsEveryJobWithinItsThreadLimit)
-{
+TEST(Runtime, PoolRunsEveryJobWithinItsThreadLimit) {
     ThreadPool pool("test-pool", 2, std::chrono::milliseconds(200));
-    std::atomic<int> done { 0 };
+    std::atomic<int> done{0};
     std::vector<std::promise<void>> finished(20);
     for (auto& promise : finished)
         pool.submit([&] {

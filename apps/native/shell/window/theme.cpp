@@ -12,8 +12,7 @@ constexpr const char* k_portal_path = "/org/freedesktop/portal/desktop";
 constexpr const char* k_settings_interface = "org.freedesktop.portal.Settings";
 
 // The portal's "color-scheme": 0 no preference, 1 prefer dark, 2 prefer light.
-void apply(GVariant* value)
-{
+void apply(GVariant* value) {
     while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
         GVariant* inner = g_variant_get_variant(value);
         g_variant_unref(value);
@@ -28,8 +27,8 @@ void apply(GVariant* value)
     g_variant_unref(value);
 }
 
-void on_setting_changed(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters, gpointer)
-{
+void on_setting_changed(
+        GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters, gpointer) {
     const char* name_space = nullptr;
     const char* key = nullptr;
     GVariant* value = nullptr;
@@ -40,8 +39,7 @@ void on_setting_changed(GDBusConnection*, const char*, const char*, const char*,
         g_variant_unref(value);
 }
 
-void on_read(GObject* source, GAsyncResult* result, gpointer)
-{
+void on_read(GObject* source, GAsyncResult* result, gpointer) {
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
     if (!reply)
         return;
@@ -51,23 +49,21 @@ void on_read(GObject* source, GAsyncResult* result, gpointer)
     apply(value);
 }
 
-void on_bus(GObject*, GAsyncResult* result, gpointer)
-{
+void on_bus(GObject*, GAsyncResult* result, gpointer) {
     GDBusConnection* bus = g_bus_get_finish(result, nullptr);
     if (!bus)
         return;
-    g_dbus_connection_signal_subscribe(bus, k_portal_name, k_settings_interface, "SettingChanged", k_portal_path, nullptr,
-                                       G_DBUS_SIGNAL_FLAGS_NONE, on_setting_changed, nullptr, nullptr);
+    g_dbus_connection_signal_subscribe(bus, k_portal_name, k_settings_interface, "SettingChanged", k_portal_path,
+            nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_setting_changed, nullptr, nullptr);
     g_dbus_connection_call(bus, k_portal_name, k_portal_path, k_settings_interface, "Read",
-                           g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
-                           G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, on_read, nullptr);
+            g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
+            G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, on_read, nullptr);
     // The subscription lives as long as the process, and with it the connection.
 }
 
 }
 
-void follow_desktop()
-{
+void follow_desktop() {
     static bool started = false;
     if (started)
         return;

@@ -16,16 +16,17 @@ namespace {
 
 constexpr const char* k_target = "quorvel::shell::window";
 
-AppHandle handle_of(AppInner& inner) { return AppHandle(inner.shared_from_this()); }
+AppHandle handle_of(AppInner& inner) {
+    return AppHandle(inner.shared_from_this());
+}
 
 struct WindowLink {
     AppInner* inner;
     std::string label;
 };
 
-void notify_page_load(AppInner& inner, const std::string& label, PageLoadEvent::Kind kind, const char* uri)
-{
-    PageLoadEvent event { kind, label, uri ? uri : "" };
+void notify_page_load(AppInner& inner, const std::string& label, PageLoadEvent::Kind kind, const char* uri) {
+    PageLoadEvent event{kind, label, uri ? uri : ""};
     auto app = handle_of(inner);
     // Hooks may register plugins; walk by index so that the vector may grow meanwhile.
     for (std::size_t i = 0; i < inner.plugins.size(); ++i) {
@@ -34,12 +35,11 @@ void notify_page_load(AppInner& inner, const std::string& label, PageLoadEvent::
     }
 }
 
-void notify_focus(AppInner& inner, WindowState& window, bool focused)
-{
+void notify_focus(AppInner& inner, WindowState& window, bool focused) {
     if (window.focused == focused)
         return;
     window.focused = focused;
-    AppEvent event { AppEvent::Kind::WindowFocus, window.config.label, focused };
+    AppEvent event{AppEvent::Kind::WindowFocus, window.config.label, focused};
     auto app = handle_of(inner);
     for (std::size_t i = 0; i < inner.plugins.size(); ++i) {
         if (auto hook = inner.plugins[i].on_app_event)
@@ -47,8 +47,7 @@ void notify_focus(AppInner& inner, WindowState& window, bool focused)
     }
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer user_data)
-{
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer user_data) {
     auto* link = static_cast<WindowLink*>(user_data);
     switch (load_event) {
     case WEBKIT_LOAD_STARTED:
@@ -66,16 +65,15 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer u
     }
 }
 
-bool is_external_scheme(std::string_view uri)
-{
-    return uri.starts_with("http:") || uri.starts_with("https:") || uri.starts_with("mailto:") || uri.starts_with("tel:");
+bool is_external_scheme(std::string_view uri) {
+    return uri.starts_with("http:") || uri.starts_with("https:") || uri.starts_with("mailto:") ||
+            uri.starts_with("tel:");
 }
 
 // The window never leaves the program's own origin: a followed link to the web or to a mail
 // or phone address goes to the desktop's handler, and anything else (a dropped file, for
 // example, which the web view would otherwise open in place of the app) is ignored.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
-{
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
     auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -95,29 +93,27 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return TRUE;
 }
 
-gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer user_data)
-{
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer user_data) {
     auto* link = static_cast<WindowLink*>(user_data);
     if (auto* window = link->inner->window(link->label))
         notify_focus(*link->inner, *window, true);
     return FALSE;
 }
 
-gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer user_data)
-{
+gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer user_data) {
     auto* link = static_cast<WindowLink*>(user_data);
     if (auto* window = link->inner->window(link->label))
         notify_focus(*link->inner, *window, false);
     return FALSE;
 }
 
-void set_icon(GtkWindow* window, const Icon& icon)
-{
-    if (icon.width <= 0 || icon.height <= 0
-        || icon.rgba.size() != static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4)
+void set_icon(GtkWindow* window, const Icon& icon) {
+    if (icon.width <= 0 || icon.height <= 0 ||
+            icon.rgba.size() != static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4)
         return;
     GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
+    GdkPixbuf* pixbuf =
+            gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
     g_bytes_unref(bytes);
     gtk_window_set_icon(window, pixbuf);
     g_object_unref(pixbuf);
@@ -125,8 +121,7 @@ void set_icon(GtkWindow* window, const Icon& icon)
 
 }
 
-Result<WindowState*> create(AppInner& inner, const WindowConfig& config)
-{
+Result<WindowState*> create(AppInner& inner, const WindowConfig& config) {
     if (inner.window(config.label))
         return std::unexpected("a window labelled " + config.label + " already exists");
     auto state = std::make_unique<WindowState>();
@@ -135,7 +130,7 @@ Result<WindowState*> create(AppInner& inner, const WindowConfig& config)
     state->content_manager = webkit_user_content_manager_new();
     bridge::install(inner, *state);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", inner.web_context,
-                                              "user-content-manager", state->content_manager, nullptr));
+            "user-content-manager", state->content_manager, nullptr));
     if (!view)
         return std::unexpected(std::string("could not create the web view"));
     state->view = view;
@@ -151,7 +146,7 @@ Result<WindowState*> create(AppInner& inner, const WindowConfig& config)
     gtk_window_set_title(state->window, config.title.c_str());
     gtk_window_set_default_size(state->window, config.width, config.height);
     if (config.min_width > 0 || config.min_height > 0) {
-        GdkGeometry hints {};
+        GdkGeometry hints{};
         hints.min_width = config.min_width;
         hints.min_height = config.min_height;
         gtk_window_set_geometry_hints(state->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
@@ -164,11 +159,11 @@ Result<WindowState*> create(AppInner& inner, const WindowConfig& config)
         gtk_drag_dest_unset(GTK_WIDGET(view));
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
-    auto* link = new WindowLink { &inner, config.label };
+    auto* link = new WindowLink{&inner, config.label};
     auto free_link = [](gpointer owned, GClosure*) { delete static_cast<WindowLink*>(owned); };
     g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), link, free_link, GConnectFlags(0));
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-    auto* focus_link = new WindowLink { &inner, config.label };
+    auto* focus_link = new WindowLink{&inner, config.label};
     g_signal_connect_data(window, "focus-in-event", G_CALLBACK(on_focus_in), focus_link, free_link, GConnectFlags(0));
     g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), focus_link);
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);

@@ -17,32 +17,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& path)
-{
+std::string read_file(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
 }
 
-std::string xml_escape(const std::string& text)
-{
+std::string xml_escape(const std::string& text) {
     std::string escaped;
     for (char c : text) {
         switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        default: escaped += c;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;
 }
 
 // A C++ string literal: hash sources and paths are printable, but a path may hold anything.
-std::string cpp_literal(const std::string& text)
-{
+std::string cpp_literal(const std::string& text) {
     std::string literal = "\"";
     for (unsigned char c : text) {
         if (c == '"' || c == '\\') {
@@ -59,8 +65,7 @@ std::string cpp_literal(const std::string& text)
     return literal + "\"";
 }
 
-bool write_if_changed(const fs::path& path, const std::string& text)
-{
+bool write_if_changed(const fs::path& path, const std::string& text) {
     if (fs::exists(path) && read_file(path) == text)
         return true;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -68,12 +73,13 @@ bool write_if_changed(const fs::path& path, const std::string& text)
     return static_cast<bool>(file);
 }
 
-bool is_script(const std::string& path) { return path.ends_with(".js") || path.ends_with(".mjs"); }
+bool is_script(const std::string& path) {
+    return path.ends_with(".js") || path.ends_with(".mjs");
+}
 
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s BUNDLE_DIR OUTPUT_DIR\n", argv[0]);
         return 2;
@@ -85,7 +91,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<std::string> files;
-    for (auto const& entry : fs::recursive_directory_iterator(bundle, fs::directory_options::follow_directory_symlink)) {
+    for (auto const& entry :
+            fs::recursive_directory_iterator(bundle, fs::directory_options::follow_directory_symlink)) {
         if (entry.is_regular_file())
             files.push_back(entry.path().lexically_relative(bundle).generic_string());
     }
@@ -122,15 +129,18 @@ int main(int argc, char** argv)
     }
     pages += "};\n\n";
     // Every array starts with a placeholder so that none is empty; the spans skip it.
-    table += "\n" + pages + "}\n\nnamespace quorvel::embedded {\n\n"
-             "shell::EmbeddedBundle bundle()\n{\n"
-             "    auto const* start = reinterpret_cast<const std::byte*>(quorvel_embedded_bundle_start);\n"
-             "    auto const* end = reinterpret_cast<const std::byte*>(quorvel_embedded_bundle_end);\n"
-             "    return { std::span(start, static_cast<std::size_t>(end - start)), std::span(k_script_sources).subspan(1),\n"
-             "             std::span(k_pages).subspan(1) };\n}\n\n}\n";
+    table += "\n" + pages +
+            "}\n\nnamespace quorvel::embedded {\n\n"
+            "shell::EmbeddedBundle bundle()\n{\n"
+            "    auto const* start = reinterpret_cast<const std::byte*>(quorvel_embedded_bundle_start);\n"
+            "    auto const* end = reinterpret_cast<const std::byte*>(quorvel_embedded_bundle_end);\n"
+            "    return { std::span(start, static_cast<std::size_t>(end - start)), "
+            "std::span(k_script_sources).subspan(1),\n"
+            "             std::span(k_pages).subspan(1) };\n}\n\n}\n";
 
     fs::create_directories(output);
-    if (!write_if_changed(output / "bundle.gresource.xml", xml) || !write_if_changed(output / "page_hashes.cpp", table)) {
+    if (!write_if_changed(output / "bundle.gresource.xml", xml) ||
+            !write_if_changed(output / "page_hashes.cpp", table)) {
         std::fprintf(stderr, "%s: cannot write the generated files\n", output.c_str());
         return 1;
     }

@@ -31,8 +31,7 @@ struct ContextJob {
     std::string failure;
 };
 
-void* build_context(void* raw)
-{
+void* build_context(void* raw) {
     auto* job = static_cast<ContextJob*>(raw);
     try {
         auto embedded = shell::EmbeddedAssetProvider::create(*job->bundle);
@@ -47,15 +46,13 @@ void* build_context(void* raw)
     return nullptr;
 }
 
-[[noreturn]] void fatal(const std::string& message)
-{
+[[noreturn]] void fatal(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(stderr);
     std::exit(1);
 }
 
-log::Level log_level(ota::LogLevel level)
-{
+log::Level log_level(ota::LogLevel level) {
     switch (level) {
     case ota::LogLevel::Error:
         return log::Level::Error;
@@ -67,8 +64,7 @@ log::Level log_level(ota::LogLevel level)
     return log::Level::Info;
 }
 
-Result<log::Settings> logging_settings()
-{
+Result<log::Settings> logging_settings() {
     log::Settings settings;
     settings.max_level = log::Level::Info;
     settings.to_stdout = true;
@@ -76,8 +72,7 @@ Result<log::Settings> logging_settings()
     return settings;
 }
 
-Result<void> setup_hook(shell::AppHandle& app)
-{
+Result<void> setup_hook(shell::AppHandle& app) {
     TRY_VOID(shell::deep_link::register_desktop_schemes(app));
     updater::start_self_update_task(app);
     auto settings = TRY(logging_settings());
@@ -87,31 +82,29 @@ Result<void> setup_hook(shell::AppHandle& app)
 
 }
 
-std::string decode_marker(std::string_view bytes)
-{
+std::string decode_marker(std::string_view bytes) {
     char* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
     std::string text = valid;
     g_free(valid);
     return text;
 }
 
-ota::BundleMeta embedded_meta(shell::AssetProvider& embedded)
-{
+ota::BundleMeta embedded_meta(shell::AssetProvider& embedded) {
     std::optional<std::string> marker;
     if (auto bytes = embedded.get("quorvel-bundle.json"))
         marker = decode_marker(bytes->view());
     return ota::embedded_bundle_meta(marker, k_version);
 }
 
-int run(const shell::EmbeddedBundle& bundle, std::vector<std::string> arguments, std::vector<shell::Plugin> extra_plugins)
-{
+int run(const shell::EmbeddedBundle& bundle, std::vector<std::string> arguments,
+        std::vector<shell::Plugin> extra_plugins) {
     // 1. The context is built on a named helper thread with an 8 MiB stack, then joined.
-    ContextJob job { &bundle, std::nullopt, {} };
+    ContextJob job{&bundle, std::nullopt, {}};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_t thread {};
-    if (pthread_attr_setstacksize(&attributes, k_context_thread_stack_bytes) != 0
-        || pthread_create(&thread, &attributes, build_context, &job) != 0)
+    pthread_t thread{};
+    if (pthread_attr_setstacksize(&attributes, k_context_thread_stack_bytes) != 0 ||
+            pthread_create(&thread, &attributes, build_context, &job) != 0)
         fatal("unable to create thread with 8MiB stack");
     pthread_attr_destroy(&attributes);
     pthread_setname_np(thread, "quorvel-context");
@@ -125,13 +118,13 @@ int run(const shell::EmbeddedBundle& bundle, std::vector<std::string> arguments,
 
     // 5. The OTA context with its start values.
     auto origins = configured_origins();
-    auto ota_context = std::make_shared<ota::OtaContext>(ota::OtaContextInit {
-        meta.bundle_version,
-        meta.created_at,
-        std::string(k_version),
-        ota_update_url(origins),
-        std::string(build_config::OTA_PUBLIC_KEY),
-        true,
+    auto ota_context = std::make_shared<ota::OtaContext>(ota::OtaContextInit{
+            meta.bundle_version,
+            meta.created_at,
+            std::string(k_version),
+            ota_update_url(origins),
+            std::string(build_config::OTA_PUBLIC_KEY),
+            true,
     });
     ota::set_log_sink([](ota::LogLevel level, std::string_view target, std::string_view message) {
         log::write(log_level(level), target, message);
@@ -143,13 +136,13 @@ int run(const shell::EmbeddedBundle& bundle, std::vector<std::string> arguments,
     // 7-8. Plugins in their fixed order, then the set-up hook.
     shell::Builder builder(std::move(context));
     builder.arguments(std::move(arguments))
-        .plugin(updater::plugin())
-        .plugin(shell::dialog::plugin())
-        .plugin(shell::opener::plugin())
-        .plugin(shell::store::plugin())
-        .plugin(shell::deep_link::plugin())
-        .plugin(ota::plugin(ota_context))
-        .setup(setup_hook);
+            .plugin(updater::plugin())
+            .plugin(shell::dialog::plugin())
+            .plugin(shell::opener::plugin())
+            .plugin(shell::store::plugin())
+            .plugin(shell::deep_link::plugin())
+            .plugin(ota::plugin(ota_context))
+            .setup(setup_hook);
     for (auto& plugin : extra_plugins)
         builder.plugin(std::move(plugin));
 

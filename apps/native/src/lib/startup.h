@@ -1,8 +1,8 @@
 #pragma once
 
 #include "asset/embedded_provider.h"
-#include "plugin/plugin.h"
 #include "ota/mod/state.h"
+#include "plugin/plugin.h"
 
 #include <optional>
 #include <string>

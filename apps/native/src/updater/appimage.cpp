@@ -21,10 +21,7 @@ std::string os_error(fs::path const& path, int error) {
 // Owns the temporary file until it has been renamed into place.
 class TemporaryFile {
 public:
-    TemporaryFile(int fd, fs::path path)
-        : m_fd(fd)
-        , m_path(std::move(path)) {
-    }
+    TemporaryFile(int fd, fs::path path) : m_fd(fd), m_path(std::move(path)) { }
     TemporaryFile(TemporaryFile const&) = delete;
     TemporaryFile& operator=(TemporaryFile const&) = delete;
     ~TemporaryFile() {
@@ -47,13 +44,13 @@ public:
     void mark_published() { m_published = true; }
 
 private:
-    int m_fd { -1 };
+    int m_fd{-1};
     fs::path m_path;
-    bool m_published { false };
+    bool m_published{false};
 };
 
 Result<void> check_contents(TemporaryFile const& file, ContentCheck const& check) {
-    struct stat info {};
+    struct stat info { };
     if (::fstat(file.fd(), &info) != 0)
         return std::unexpected(os_error(file.path(), errno));
     auto size = static_cast<std::size_t>(info.st_size);
@@ -62,7 +59,7 @@ Result<void> check_contents(TemporaryFile const& file, ContentCheck const& check
     void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd(), 0);
     if (mapped == MAP_FAILED)
         return std::unexpected(os_error(file.path(), errno));
-    auto verdict = check({ static_cast<std::uint8_t const*>(mapped), size });
+    auto verdict = check({static_cast<std::uint8_t const*>(mapped), size});
     ::munmap(mapped, size);
     return verdict;
 }
@@ -98,7 +95,7 @@ Result<void> replace_executable(fs::path const& target, ContentWriter const& wri
     auto real_target = fs::canonical(target, error);
     if (error)
         return std::unexpected(target.string() + ": " + error.message());
-    struct stat info {};
+    struct stat info { };
     if (::stat(real_target.c_str(), &info) != 0)
         return std::unexpected(os_error(real_target, errno));
     if (!S_ISREG(info.st_mode))

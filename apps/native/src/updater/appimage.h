@@ -18,8 +18,8 @@ using ContentCheck = std::function<Result<void>(std::span<std::uint8_t const>)>;
 // reader ever sees a partial file: the new contents go to a temporary file in the same
 // directory, are checked, flushed and made executable, and only then renamed over the
 // target. On any error the temporary file is removed and the target is left as it was.
-[[nodiscard]] Result<void> replace_executable(std::filesystem::path const& target, ContentWriter const& write,
-    ContentCheck const& check);
+[[nodiscard]] Result<void> replace_executable(
+        std::filesystem::path const& target, ContentWriter const& write, ContentCheck const& check);
 
 // Writes all of `bytes` to `fd`, retrying short writes and interruptions.
 [[nodiscard]] Result<void> write_all(int fd, std::span<char const> bytes);

@@ -49,12 +49,12 @@ TEST_F(AppImageFile, ReplacesWithCheckedExecutableContents) {
     std::string seen;
     auto result = replace_executable(m_target, writes("new program"), [&](std::span<std::uint8_t const> bytes) {
         seen.assign(bytes.begin(), bytes.end());
-        return Result<void> {};
+        return Result<void>{};
     });
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(seen, "new program");
     EXPECT_EQ(read_file(m_target), "new program");
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(m_target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0750u);
     EXPECT_TRUE(leftovers().empty());
@@ -67,17 +67,19 @@ TEST_F(AppImageFile, FailureLeavesTheOldFileAndNoTemporaryFile) {
         ContentCheck check;
         char const* error;
     };
-    auto accept = [](std::span<std::uint8_t const>) { return Result<void> {}; };
+    auto accept = [](std::span<std::uint8_t const>) { return Result<void>{}; };
     Case const cases[] = {
-        { "check refuses", writes("evil program"),
-            [](std::span<std::uint8_t const>) -> Result<void> { return std::unexpected(std::string("bad signature")); },
-            "bad signature" },
-        { "download fails half-way",
-            [](int fd) -> Result<void> {
-                TRY_VOID(write_all(fd, "half"));
-                return std::unexpected(std::string("connection reset"));
-            },
-            accept, "connection reset" },
+            {"check refuses", writes("evil program"),
+                    [](std::span<std::uint8_t const>) -> Result<void> {
+                        return std::unexpected(std::string("bad signature"));
+                    },
+                    "bad signature"},
+            {"download fails half-way",
+                    [](int fd) -> Result<void> {
+                        TRY_VOID(write_all(fd, "half"));
+                        return std::unexpected(std::string("connection reset"));
+                    },
+                    accept, "connection reset"},
     };
     for (auto const& test : cases) {
         auto result = replace_executable(m_target, test.write, test.check);
@@ -91,14 +93,14 @@ TEST_F(AppImageFile, FailureLeavesTheOldFileAndNoTemporaryFile) {
 TEST_F(AppImageFile, FollowsASymbolicLinkToTheRealFile) {
     auto link = m_dir / "link.AppImage";
     fs::create_symlink(m_target, link);
-    auto result = replace_executable(link, writes("new program"), [](auto) { return Result<void> {}; });
+    auto result = replace_executable(link, writes("new program"), [](auto) { return Result<void>{}; });
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(read_file(m_target), "new program");
 }
 
 TEST_F(AppImageFile, RefusesMissingTargetsAndDirectories) {
-    auto accept = [](auto) { return Result<void> {}; };
+    auto accept = [](auto) { return Result<void>{}; };
     auto missing = replace_executable(m_dir / "nothing.AppImage", writes("x"), accept);
     ASSERT_FALSE(missing.has_value());
     EXPECT_TRUE(missing.error().starts_with((m_dir / "nothing.AppImage").string() + ": ")) << missing.error();

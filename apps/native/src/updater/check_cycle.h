@@ -11,8 +11,8 @@
 
 namespace quorvel::updater {
 
-inline constexpr std::chrono::seconds k_first_check_delay { 10 };
-inline constexpr std::chrono::seconds k_check_interval { 21600 };
+inline constexpr std::chrono::seconds k_first_check_delay{10};
+inline constexpr std::chrono::seconds k_check_interval{21600};
 inline constexpr std::string_view k_current_version = "1.58.0";
 // The product web site's root with the fragment of its Linux section.
 inline constexpr std::string_view k_download_page_url = "https://quorvel.app/#linux";

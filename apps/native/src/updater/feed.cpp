@@ -56,10 +56,9 @@ bool digits_at(std::string_view text, std::size_t from, std::size_t count) {
 // RFC 3339 date-time: full-date "T" full-time with an optional fraction and a "Z" or
 // numeric offset. Only the shape is checked; the program never computes with the date.
 bool is_rfc3339(std::string_view text) {
-    if (!digits_at(text, 0, 4) || text.size() < 20 || text[4] != '-' || !digits_at(text, 5, 2)
-        || text[7] != '-' || !digits_at(text, 8, 2) || (text[10] != 'T' && text[10] != 't')
-        || !digits_at(text, 11, 2) || text[13] != ':' || !digits_at(text, 14, 2) || text[16] != ':'
-        || !digits_at(text, 17, 2))
+    if (!digits_at(text, 0, 4) || text.size() < 20 || text[4] != '-' || !digits_at(text, 5, 2) || text[7] != '-' ||
+            !digits_at(text, 8, 2) || (text[10] != 'T' && text[10] != 't') || !digits_at(text, 11, 2) ||
+            text[13] != ':' || !digits_at(text, 14, 2) || text[16] != ':' || !digits_at(text, 17, 2))
         return false;
     std::size_t at = 19;
     if (text[at] == '.') {
@@ -73,17 +72,17 @@ bool is_rfc3339(std::string_view text) {
     auto zone = text.substr(at);
     if (zone == "Z" || zone == "z")
         return true;
-    return zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && digits_at(zone, 1, 2) && zone[3] == ':'
-        && digits_at(zone, 4, 2);
+    return zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && digits_at(zone, 1, 2) && zone[3] == ':' &&
+            digits_at(zone, 4, 2);
 }
 
 Result<std::optional<std::string>> optional_string(json const& object, char const* key) {
     auto found = object.find(key);
     if (found == object.end() || found->is_null())
-        return std::optional<std::string> {};
+        return std::optional<std::string>{};
     if (!found->is_string())
         return std::unexpected("\"" + std::string(key) + "\" must be a string");
-    return std::optional<std::string> { found->get<std::string>() };
+    return std::optional<std::string>{found->get<std::string>()};
 }
 
 Result<std::string> required_string(json const& object, char const* key, std::string const& where) {

@@ -13,19 +13,22 @@ TEST(Feed, AcceptedShapes) {
         char const* url;
     };
     Case const cases[] = {
-        { "platforms", R"({"version":"1.58.1","notes":"n","pub_date":"2026-12-01T10:00:00Z","platforms":{
+            {"platforms", R"({"version":"1.58.1","notes":"n","pub_date":"2026-12-01T10:00:00Z","platforms":{
               "darwin-aarch64":{"url":"https://x/mac","signature":"m"},
               "linux-x86_64":{"url":"https://x/Quorvel.AppImage","signature":"c2ln"}}})",
-            "1.58.1", "https://x/Quorvel.AppImage" },
-        { "name instead of version", R"({"name":"v2.0.0","platforms":{"linux-x86_64":{"url":"https://x/a","signature":"s"}}})",
-            "v2.0.0", "https://x/a" },
-        { "top-level url", R"({"version":"1.59.0","url":"https://x/b","signature":"s","pub_date":"2026-12-01T10:00:00.123+01:00"})",
-            "1.59.0", "https://x/b" },
-        { "platforms wins over top level",
-            R"({"version":"1.59.0","url":"https://x/top","signature":"s","platforms":{"linux-x86_64":{"url":"https://x/p","signature":"s"}}})",
-            "1.59.0", "https://x/p" },
-        { "null optionals", R"({"version":"1.59.0","notes":null,"pub_date":null,"url":"https://x/c","signature":"s"})",
-            "1.59.0", "https://x/c" },
+                    "1.58.1", "https://x/Quorvel.AppImage"},
+            {"name instead of version",
+                    R"({"name":"v2.0.0","platforms":{"linux-x86_64":{"url":"https://x/a","signature":"s"}}})", "v2.0.0",
+                    "https://x/a"},
+            {"top-level url",
+                    R"({"version":"1.59.0","url":"https://x/b","signature":"s","pub_date":"2026-12-01T10:00:00.123+01:00"})",
+                    "1.59.0", "https://x/b"},
+            {"platforms wins over top level",
+                    R"({"version":"1.59.0","url":"https://x/top","signature":"s","platforms":{"linux-x86_64":{"url":"https://x/p","signature":"s"}}})",
+                    "1.59.0", "https://x/p"},
+            {"null optionals",
+                    R"({"version":"1.59.0","notes":null,"pub_date":null,"url":"https://x/c","signature":"s"})",
+                    "1.59.0", "https://x/c"},
     };
     for (auto const& test : cases) {
         auto entry = parse_feed(test.json);
@@ -41,24 +44,26 @@ TEST(Feed, RefusedShapes) {
         char const* error;
     };
     Case const cases[] = {
-        { "", "update feed is not valid JSON: " },
-        { R"({"version":"1.59.0","url":"https://x/a","signature":"s"} x)", "update feed is not valid JSON: " },
-        { R"({"version":"1.59.0","version":"9.0.0","url":"https://x/a","signature":"s"})",
-            "update feed is not valid JSON: duplicate key \"version\"" },
-        { R"([1])", "invalid update feed: the feed is not a JSON object" },
-        { R"({"url":"https://x/a","signature":"s"})", "invalid update feed: missing \"version\"" },
-        { R"({"version":1,"url":"https://x/a","signature":"s"})", "invalid update feed: \"version\" must be a string" },
-        { R"({"version":"1.59","url":"https://x/a","signature":"s"})", "invalid update feed: invalid version \"1.59\"" },
-        { R"({"version":"1.59.0","pub_date":"yesterday","url":"https://x/a","signature":"s"})",
-            "invalid update feed: \"pub_date\" is not an RFC 3339 date-time" },
-        { R"({"version":"1.59.0","platforms":{"linux-aarch64":{"url":"https://x/a","signature":"s"}}})",
-            "invalid update feed: the feed has no entry for platform linux-x86_64" },
-        { R"({"version":"1.59.0","platforms":{"linux-x86_64":{"url":"https://x/a"}}})",
-            "invalid update feed: missing \"signature\" in the entry for platform linux-x86_64" },
-        { R"({"version":"1.59.0","platforms":[]})", "invalid update feed: \"platforms\" must be an object" },
-        { R"({"version":"1.59.0"})", "invalid update feed: missing \"url\"" },
-        { R"({"version":"1.59.0","url":"http://x/a","signature":"s"})",
-            "invalid update feed: package URL does not use HTTPS: http://x/a" },
+            {"", "update feed is not valid JSON: "},
+            {R"({"version":"1.59.0","url":"https://x/a","signature":"s"} x)", "update feed is not valid JSON: "},
+            {R"({"version":"1.59.0","version":"9.0.0","url":"https://x/a","signature":"s"})",
+                    "update feed is not valid JSON: duplicate key \"version\""},
+            {R"([1])", "invalid update feed: the feed is not a JSON object"},
+            {R"({"url":"https://x/a","signature":"s"})", "invalid update feed: missing \"version\""},
+            {R"({"version":1,"url":"https://x/a","signature":"s"})",
+                    "invalid update feed: \"version\" must be a string"},
+            {R"({"version":"1.59","url":"https://x/a","signature":"s"})",
+                    "invalid update feed: invalid version \"1.59\""},
+            {R"({"version":"1.59.0","pub_date":"yesterday","url":"https://x/a","signature":"s"})",
+                    "invalid update feed: \"pub_date\" is not an RFC 3339 date-time"},
+            {R"({"version":"1.59.0","platforms":{"linux-aarch64":{"url":"https://x/a","signature":"s"}}})",
+                    "invalid update feed: the feed has no entry for platform linux-x86_64"},
+            {R"({"version":"1.59.0","platforms":{"linux-x86_64":{"url":"https://x/a"}}})",
+                    "invalid update feed: missing \"signature\" in the entry for platform linux-x86_64"},
+            {R"({"version":"1.59.0","platforms":[]})", "invalid update feed: \"platforms\" must be an object"},
+            {R"({"version":"1.59.0"})", "invalid update feed: missing \"url\""},
+            {R"({"version":"1.59.0","url":"http://x/a","signature":"s"})",
+                    "invalid update feed: package URL does not use HTTPS: http://x/a"},
     };
     for (auto const& test : cases) {
         auto entry = parse_feed(test.json);

@@ -64,7 +64,7 @@ Result<PublicKey> parse_key_line(std::string_view line) {
 }
 
 bool ed25519_verify(std::span<std::uint8_t const, k_signature_bytes> signature, std::span<std::uint8_t const> message,
-    PublicKey const& key) {
+        PublicKey const& key) {
     return crypto_sign_verify_detached(signature.data(), message.data(), message.size(), key.key.data()) == 0;
 }
 
@@ -77,9 +77,8 @@ Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
     std::size_t length = 0;
     char const* end = nullptr;
     if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, &end,
-            sodium_base64_VARIANT_ORIGINAL)
-            != 0
-        || end != text.data() + text.size())
+                sodium_base64_VARIANT_ORIGINAL) != 0 ||
+            end != text.data() + text.size())
         return std::unexpected(std::string("invalid Base64"));
     bytes.resize(length);
     return bytes;
@@ -156,12 +155,12 @@ Result<Signature> decode_signature(std::string_view base64_text) {
 Result<void> verify(std::span<std::uint8_t const> data, PublicKey const& key, Signature const& signature) {
     ensure_sodium();
     if (signature.key_id != key.key_id)
-        return std::unexpected("signature was made with key " + key_id_hex(signature.key_id) + ", expected key "
-            + key_id_hex(key.key_id));
+        return std::unexpected("signature was made with key " + key_id_hex(signature.key_id) + ", expected key " +
+                key_id_hex(key.key_id));
 
     bool data_ok = false;
     if (signature.algorithm == Algorithm::Prehashed) {
-        std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest {};
+        std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
         crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
         data_ok = ed25519_verify(signature.signature, digest, key);
     } else {

@@ -22,8 +22,8 @@ inline constexpr std::size_t k_max_trusted_comment_bytes = 1024;
 using KeyId = std::array<std::uint8_t, k_key_id_bytes>;
 
 struct PublicKey {
-    KeyId key_id {};
-    std::array<std::uint8_t, k_public_key_bytes> key {};
+    KeyId key_id{};
+    std::array<std::uint8_t, k_public_key_bytes> key{};
 };
 
 enum class Algorithm {
@@ -34,11 +34,11 @@ enum class Algorithm {
 };
 
 struct Signature {
-    Algorithm algorithm { Algorithm::Prehashed };
-    KeyId key_id {};
-    std::array<std::uint8_t, k_signature_bytes> signature {};
+    Algorithm algorithm{Algorithm::Prehashed};
+    KeyId key_id{};
+    std::array<std::uint8_t, k_signature_bytes> signature{};
     std::string trusted_comment;
-    std::array<std::uint8_t, k_signature_bytes> global_signature {};
+    std::array<std::uint8_t, k_signature_bytes> global_signature{};
 };
 
 // Strict standard Base64 with padding; surrounding ASCII white space is ignored because

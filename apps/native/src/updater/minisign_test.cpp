@@ -39,13 +39,13 @@ protected:
 
     // Signs the package with minisign and returns the signature file's text.
     std::string sign(char const* extra_flags) const {
-        run(std::string("-S ") + extra_flags + " -s " + path("key.sec") + " -m " + path("package") + " -x "
-            + path("package.minisig") + " -t 'version:1.58.1'");
+        run(std::string("-S ") + extra_flags + " -s " + path("key.sec") + " -m " + path("package") + " -x " +
+                path("package.minisig") + " -t 'version:1.58.1'");
         return read_file(m_dir / "package.minisig");
     }
 
     std::span<std::uint8_t const> package() const {
-        return { reinterpret_cast<std::uint8_t const*>(m_package.data()), m_package.size() };
+        return {reinterpret_cast<std::uint8_t const*>(m_package.data()), m_package.size()};
     }
 
     fs::path m_dir;
@@ -54,17 +54,18 @@ protected:
 
 TEST_F(MinisignPeer, VerifiesLegacyAndPrehashedSignatures) {
     auto public_file = read_file(m_dir / "key.pub");
-    auto key = decode_public_key(base64_encode({ reinterpret_cast<std::uint8_t const*>(public_file.data()), public_file.size() }));
+    auto key = decode_public_key(
+            base64_encode({reinterpret_cast<std::uint8_t const*>(public_file.data()), public_file.size()}));
     ASSERT_TRUE(key.has_value()) << key.error();
 
     struct Case {
         char const* flags;
         Algorithm algorithm;
     };
-    for (auto [flags, algorithm] : { Case { "", Algorithm::Prehashed }, Case { "-l", Algorithm::Legacy } }) {
+    for (auto [flags, algorithm] : {Case{"", Algorithm::Prehashed}, Case{"-l", Algorithm::Legacy}}) {
         auto signature_file = sign(flags);
         auto signature = decode_signature(
-            base64_encode({ reinterpret_cast<std::uint8_t const*>(signature_file.data()), signature_file.size() }));
+                base64_encode({reinterpret_cast<std::uint8_t const*>(signature_file.data()), signature_file.size()}));
         ASSERT_TRUE(signature.has_value()) << signature.error();
         EXPECT_EQ(signature->algorithm, algorithm) << flags;
         EXPECT_EQ(signature->trusted_comment, "version:1.58.1");
@@ -75,7 +76,7 @@ TEST_F(MinisignPeer, VerifiesLegacyAndPrehashedSignatures) {
 
 TEST_F(MinisignPeer, AnyFlippedByteFails) {
     auto key = parse_public_key_file(read_file(m_dir / "key.pub")).value();
-    for (char const* flags : { "", "-l" }) {
+    for (char const* flags : {"", "-l"}) {
         auto const good = parse_signature_file(sign(flags)).value();
         struct Case {
             char const* name;
@@ -83,26 +84,26 @@ TEST_F(MinisignPeer, AnyFlippedByteFails) {
             char const* error;
         };
         Case const cases[] = {
-            { "file", [](std::string& data, Signature&, PublicKey&) { data[data.size() / 2] ^= 1; },
-                "signature verification failed" },
-            { "signature", [](std::string&, Signature& s, PublicKey&) { s.signature[17] ^= 0x80; },
-                "signature verification failed" },
-            { "trusted comment", [](std::string&, Signature& s, PublicKey&) { s.trusted_comment.back() = '2'; },
-                "trusted comment signature verification failed" },
-            { "global signature", [](std::string&, Signature& s, PublicKey&) { s.global_signature[3] ^= 1; },
-                "trusted comment signature verification failed" },
-            { "key id in signature", [](std::string&, Signature& s, PublicKey&) { s.key_id[0] ^= 1; },
-                "signature was made with key " },
-            { "public key", [](std::string&, Signature&, PublicKey& k) { k.key[5] ^= 1; },
-                "signature verification failed" },
+                {"file", [](std::string& data, Signature&, PublicKey&) { data[data.size() / 2] ^= 1; },
+                        "signature verification failed"},
+                {"signature", [](std::string&, Signature& s, PublicKey&) { s.signature[17] ^= 0x80; },
+                        "signature verification failed"},
+                {"trusted comment", [](std::string&, Signature& s, PublicKey&) { s.trusted_comment.back() = '2'; },
+                        "trusted comment signature verification failed"},
+                {"global signature", [](std::string&, Signature& s, PublicKey&) { s.global_signature[3] ^= 1; },
+                        "trusted comment signature verification failed"},
+                {"key id in signature", [](std::string&, Signature& s, PublicKey&) { s.key_id[0] ^= 1; },
+                        "signature was made with key "},
+                {"public key", [](std::string&, Signature&, PublicKey& k) { k.key[5] ^= 1; },
+                        "signature verification failed"},
         };
         for (auto const& test : cases) {
             auto data = m_package;
             auto signature = good;
             auto tampered_key = key;
             test.tamper(data, signature, tampered_key);
-            auto verdict
-                = verify({ reinterpret_cast<std::uint8_t const*>(data.data()), data.size() }, tampered_key, signature);
+            auto verdict =
+                    verify({reinterpret_cast<std::uint8_t const*>(data.data()), data.size()}, tampered_key, signature);
             ASSERT_FALSE(verdict.has_value()) << flags << " " << test.name;
             EXPECT_TRUE(verdict.error().starts_with(test.error)) << test.name << ": " << verdict.error();
         }
@@ -116,7 +117,8 @@ TEST_F(MinisignPeer, SignatureFromAnotherKeyIsRefusedByKeyId) {
     auto verdict = verify(package(), other, signature);
     ASSERT_FALSE(verdict.has_value());
     EXPECT_EQ(verdict.error(),
-        "signature was made with key " + key_id_hex(signature.key_id) + ", expected key " + key_id_hex(other.key_id));
+            "signature was made with key " + key_id_hex(signature.key_id) + ", expected key " +
+                    key_id_hex(other.key_id));
 }
 
 TEST(Minisign, KeyIdIsPrintedLikeMinisign) {
@@ -131,10 +133,10 @@ TEST(Minisign, MalformedInputGetsAClearError) {
         char const* error;
     };
     Case const keys[] = {
-        { "", "public key: not a minisign public-key file" },
-        { "not base64!", "public key: invalid Base64" },
-        { "dW50cnVzdGVkIGNvbW1lbnQ6IHgKYWJj", "public key: invalid Base64" }, // "untrusted comment: x\nabc"
-        { "RWSM1LcqE1wXaxQQy5LBha28f87QUimCSPdHwr8fnhfZ4LJp4lPbTHv=", "public key: " },
+            {"", "public key: not a minisign public-key file"},
+            {"not base64!", "public key: invalid Base64"},
+            {"dW50cnVzdGVkIGNvbW1lbnQ6IHgKYWJj", "public key: invalid Base64"}, // "untrusted comment: x\nabc"
+            {"RWSM1LcqE1wXaxQQy5LBha28f87QUimCSPdHwr8fnhfZ4LJp4lPbTHv=", "public key: "},
     };
     for (auto const& test : keys) {
         auto key = decode_public_key(test.text);
@@ -142,9 +144,9 @@ TEST(Minisign, MalformedInputGetsAClearError) {
         EXPECT_TRUE(key.error().starts_with(test.error)) << key.error();
     }
     Case const signatures[] = {
-        { "untrusted comment: x\n", "signature: not a minisign signature file" },
-        { "untrusted comment: x\nAAAA\ntrusted comment: t\nAAAA\n", "signature: wrong length" },
-        { "untrusted comment: x\nAAAA\nno comment\nAAAA\n", "signature: missing trusted comment" },
+            {"untrusted comment: x\n", "signature: not a minisign signature file"},
+            {"untrusted comment: x\nAAAA\ntrusted comment: t\nAAAA\n", "signature: wrong length"},
+            {"untrusted comment: x\nAAAA\nno comment\nAAAA\n", "signature: missing trusted comment"},
     };
     for (auto const& test : signatures) {
         auto signature = parse_signature_file(test.text);

@@ -42,7 +42,7 @@ bool is_valid_utf8(std::string_view text) {
             code_point = (code_point << 6) | (next & 0x3F);
         }
         // Overlong forms, surrogates and values past U+10FFFF are not Unicode text.
-        static constexpr char32_t k_smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
+        static constexpr char32_t k_smallest[] = {0, 0, 0x80, 0x800, 0x10000};
         if (code_point < k_smallest[length] || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF))
             return false;
         i += length;
@@ -51,7 +51,7 @@ bool is_valid_utf8(std::string_view text) {
 }
 
 Language prompt_language(EnvReader const& env) {
-    for (char const* name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
+    for (char const* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         auto value = env(name);
         if (!value || value->empty() || !is_valid_utf8(*value))
             continue;
@@ -69,13 +69,13 @@ PromptTexts prompt_texts(InstallKind kind, Language language, std::string_view v
     bool german = language == Language::German;
     if (kind == InstallKind::AppImage) {
         if (german)
-            return { "Update verfügbar", "Quorvel " + v + " ist verfügbar. Jetzt installieren und neu starten?",
-                "Installieren", "Später" };
-        return { "Update available", "Quorvel " + v + " is available. Install now and restart?", "Install", "Later" };
+            return {"Update verfügbar", "Quorvel " + v + " ist verfügbar. Jetzt installieren und neu starten?",
+                    "Installieren", "Später"};
+        return {"Update available", "Quorvel " + v + " is available. Install now and restart?", "Install", "Later"};
     }
     if (german)
-        return { "Neue Version", "Quorvel " + v + " ist verfügbar. Download-Seite öffnen?", "Öffnen", "Später" };
-    return { "New version", "Quorvel " + v + " is available. Open the download page?", "Open", "Later" };
+        return {"Neue Version", "Quorvel " + v + " ist verfügbar. Download-Seite öffnen?", "Öffnen", "Später"};
+    return {"New version", "Quorvel " + v + " is available. Open the download page?", "Open", "Later"};
 }
 
 }

@@ -21,19 +21,19 @@ TEST(PromptLanguage, FirstUsableVariableDecides) {
         Language expected;
     };
     Case const cases[] = {
-        { { { "LC_ALL", "" }, { "LANG", "de_DE.UTF-8" } }, Language::German },
-        { { { "LC_ALL", "C.UTF-8" }, { "LANG", "de_DE.UTF-8" } }, Language::English },
-        { { { "LANG", "d" } }, Language::English },
-        { { { "LANG", "de" } }, Language::German },
-        { { { "LANG", "deutsch" } }, Language::German },
-        { { { "LANG", "DE_de" } }, Language::English },
-        { { { "LANG", "en_US.UTF-8" } }, Language::English },
-        { {}, Language::English },
-        { { { "LC_MESSAGES", "de_AT.UTF-8" }, { "LANG", "en_GB.UTF-8" } }, Language::German },
-        { { { "LC_ALL", "de_CH" }, { "LC_MESSAGES", "en_US" } }, Language::German },
-        // A value that is not UTF-8 is skipped rather than deciding for English.
-        { { { "LC_ALL", "\xff\xfe" }, { "LANG", "de_DE" } }, Language::German },
-        { { { "LC_MESSAGES", "de\xc0\xaf" }, { "LANG", "en_US" } }, Language::English },
+            {{{"LC_ALL", ""}, {"LANG", "de_DE.UTF-8"}}, Language::German},
+            {{{"LC_ALL", "C.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, Language::English},
+            {{{"LANG", "d"}}, Language::English},
+            {{{"LANG", "de"}}, Language::German},
+            {{{"LANG", "deutsch"}}, Language::German},
+            {{{"LANG", "DE_de"}}, Language::English},
+            {{{"LANG", "en_US.UTF-8"}}, Language::English},
+            {{}, Language::English},
+            {{{"LC_MESSAGES", "de_AT.UTF-8"}, {"LANG", "en_GB.UTF-8"}}, Language::German},
+            {{{"LC_ALL", "de_CH"}, {"LC_MESSAGES", "en_US"}}, Language::German},
+            // A value that is not UTF-8 is skipped rather than deciding for English.
+            {{{"LC_ALL", "\xff\xfe"}, {"LANG", "de_DE"}}, Language::German},
+            {{{"LC_MESSAGES", "de\xc0\xaf"}, {"LANG", "en_US"}}, Language::English},
     };
     for (auto const& test : cases) {
         std::string shown;
@@ -45,13 +45,13 @@ TEST(PromptLanguage, FirstUsableVariableDecides) {
 
 TEST(PromptLanguage, AcceptsMultibyteUtf8AndRefusesMalformedSequences) {
     EXPECT_TRUE(is_valid_utf8("de_DE.UTF-8@euro \xc3\xa4 \xe2\x82\xac \xf0\x9f\x83\x8f"));
-    for (std::string_view bad : { "\x80", "\xc3", "\xe2\x82", "\xed\xa0\x80", "\xc0\x80", "\xf4\x90\x80\x80" })
+    for (std::string_view bad : {"\x80", "\xc3", "\xe2\x82", "\xed\xa0\x80", "\xc0\x80", "\xf4\x90\x80\x80"})
         EXPECT_FALSE(is_valid_utf8(bad));
 }
 
 TEST(InstallKind, AppImagePresentEvenWhenEmpty) {
-    EXPECT_EQ(install_kind(fake_env({ { "APPIMAGE", "" } })), InstallKind::AppImage);
-    EXPECT_EQ(install_kind(fake_env({ { "APPIMAGE", "/opt/Quorvel.AppImage" } })), InstallKind::AppImage);
+    EXPECT_EQ(install_kind(fake_env({{"APPIMAGE", ""}})), InstallKind::AppImage);
+    EXPECT_EQ(install_kind(fake_env({{"APPIMAGE", "/opt/Quorvel.AppImage"}})), InstallKind::AppImage);
     EXPECT_EQ(install_kind(fake_env({})), InstallKind::Other);
 }
 
@@ -62,15 +62,15 @@ TEST(PromptTexts, FourVariants) {
         PromptTexts expected;
     };
     Case const cases[] = {
-        { InstallKind::AppImage, Language::German,
-            { "Update verfügbar", "Quorvel 1.58.1 ist verfügbar. Jetzt installieren und neu starten?", "Installieren",
-                "Später" } },
-        { InstallKind::AppImage, Language::English,
-            { "Update available", "Quorvel 1.58.1 is available. Install now and restart?", "Install", "Later" } },
-        { InstallKind::Other, Language::German,
-            { "Neue Version", "Quorvel 1.58.1 ist verfügbar. Download-Seite öffnen?", "Öffnen", "Später" } },
-        { InstallKind::Other, Language::English,
-            { "New version", "Quorvel 1.58.1 is available. Open the download page?", "Open", "Later" } },
+            {InstallKind::AppImage, Language::German,
+                    {"Update verfügbar", "Quorvel 1.58.1 ist verfügbar. Jetzt installieren und neu starten?",
+                            "Installieren", "Später"}},
+            {InstallKind::AppImage, Language::English,
+                    {"Update available", "Quorvel 1.58.1 is available. Install now and restart?", "Install", "Later"}},
+            {InstallKind::Other, Language::German,
+                    {"Neue Version", "Quorvel 1.58.1 ist verfügbar. Download-Seite öffnen?", "Öffnen", "Später"}},
+            {InstallKind::Other, Language::English,
+                    {"New version", "Quorvel 1.58.1 is available. Open the download page?", "Open", "Later"}},
     };
     for (auto const& test : cases) {
         auto texts = prompt_texts(test.kind, test.language, "1.58.1");

@@ -59,42 +59,46 @@ log::Level log_level(LogLevel level) {
 
 SelfUpdateServices services_of(shell::AppHandle const& app) {
     return {
-        .build_updater = [app]() -> Result<std::unique_ptr<Updater>> {
-            auto state = app.state<PluginState>();
-            if (!state)
-                return std::unexpected(std::string("the updater plugin is not registered"));
-            if (!state->settings)
-                return std::unexpected(state->settings.error());
-            std::optional<std::string> extra_ca;
-            if (*k_extra_ca_file)
-                extra_ca = k_extra_ca_file;
-            auto client = TRY(UpdateClient::build(*state->settings, app.package().version,
-                std::make_shared<HttpTransport>(extra_ca), process_environment()));
-            return std::unique_ptr<Updater>(std::move(client));
-        },
-        .env = process_environment(),
-        .ask = [app](PromptTexts const& texts) -> Result<bool> {
-            // The dialog waits for the user on a blocking worker so that no task worker is
-            // held; a worker that fails counts as a declined prompt.
-            try {
-                return app.runtime()
-                    .spawn_blocking([app, texts] {
-                        return shell::dialog::ask(app,
-                            { .title = texts.title, .message = texts.message, .accept_label = texts.accept,
-                                .decline_label = texts.decline, .kind = shell::dialog::Kind::Info });
-                    })
-                    .get();
-            } catch (std::exception const& error) {
-                return std::unexpected(std::string(error.what()));
-            }
-        },
-        .open_url = [](std::string const& url) { return shell::opener::open_url(url); },
-        .restart = [app] { app.restart(); },
-        .log = [](LogLevel level, std::string const& text) { log::write(log_level(level), k_log_target, text); },
-        .wait = [app](std::chrono::seconds duration) {
-            app.runtime().sleep(duration);
-            return true;
-        },
+            .build_updater = [app]() -> Result<std::unique_ptr<Updater>> {
+                auto state = app.state<PluginState>();
+                if (!state)
+                    return std::unexpected(std::string("the updater plugin is not registered"));
+                if (!state->settings)
+                    return std::unexpected(state->settings.error());
+                std::optional<std::string> extra_ca;
+                if (*k_extra_ca_file)
+                    extra_ca = k_extra_ca_file;
+                auto client = TRY(UpdateClient::build(*state->settings, app.package().version,
+                        std::make_shared<HttpTransport>(extra_ca), process_environment()));
+                return std::unique_ptr<Updater>(std::move(client));
+            },
+            .env = process_environment(),
+            .ask = [app](PromptTexts const& texts) -> Result<bool> {
+                // The dialog waits for the user on a blocking worker so that no task worker is
+                // held; a worker that fails counts as a declined prompt.
+                try {
+                    return app.runtime()
+                            .spawn_blocking([app, texts] {
+                                return shell::dialog::ask(app,
+                                        {.title = texts.title,
+                                                .message = texts.message,
+                                                .accept_label = texts.accept,
+                                                .decline_label = texts.decline,
+                                                .kind = shell::dialog::Kind::Info});
+                            })
+                            .get();
+                } catch (std::exception const& error) {
+                    return std::unexpected(std::string(error.what()));
+                }
+            },
+            .open_url = [](std::string const& url) { return shell::opener::open_url(url); },
+            .restart = [app] { app.restart(); },
+            .log = [](LogLevel level, std::string const& text) { log::write(log_level(level), k_log_target, text); },
+            .wait =
+                    [app](std::chrono::seconds duration) {
+                        app.runtime().sleep(duration);
+                        return true;
+                    },
     };
 }
 
@@ -104,7 +108,7 @@ shell::Plugin plugin() {
     shell::Plugin plugin;
     plugin.name = "updater";
     plugin.setup = [](shell::AppHandle& app) -> Result<void> {
-        app.manage(std::make_shared<PluginState>(PluginState { read_settings(app.plugin_settings("updater")) }));
+        app.manage(std::make_shared<PluginState>(PluginState{read_settings(app.plugin_settings("updater"))}));
         return {};
     };
     return plugin;

@@ -26,7 +26,7 @@ Result<std::uint64_t> parse_number(std::string_view text) {
         return std::unexpected("invalid numeric part \"" + std::string(text) + "\"");
     std::uint64_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc {} || end != text.data() + text.size())
+    if (error != std::errc{} || end != text.data() + text.size())
         return std::unexpected("numeric part \"" + std::string(text) + "\" is too large");
     return value;
 }

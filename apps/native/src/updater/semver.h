@@ -13,9 +13,9 @@ namespace quorvel::updater {
 // A Semantic Versioning 2.0.0 version. Build metadata is kept for display but takes no part
 // in the order, as the standard demands.
 struct SemVer {
-    std::uint64_t major { 0 };
-    std::uint64_t minor { 0 };
-    std::uint64_t patch { 0 };
+    std::uint64_t major{0};
+    std::uint64_t minor{0};
+    std::uint64_t patch{0};
     std::vector<std::string> prerelease;
     std::string build;
 

@@ -8,8 +8,8 @@ namespace {
 TEST(SemVer, OrdersByPrecedence) {
     // Each version is strictly older than the next one: the ordering example of the
     // Semantic Versioning standard, then numeric parts that differ in length.
-    char const* ascending[] = { "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
-        "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0", "1.9.0", "1.10.0", "1.58.0", "1.58.1", "2.0.0", "10.0.0" };
+    char const* ascending[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
+            "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0", "1.9.0", "1.10.0", "1.58.0", "1.58.1", "2.0.0", "10.0.0"};
     for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
         auto older = parse_semver(ascending[i]).value();
         auto newer = parse_semver(ascending[i + 1]).value();
@@ -23,15 +23,15 @@ TEST(SemVer, IgnoresBuildMetadataAndAcceptsLeadingV) {
         char const* a;
         char const* b;
     };
-    for (auto [a, b] : { Case { "1.58.0", "1.58.0+build.7" }, Case { "1.58.0", "v1.58.0" },
-             Case { "1.0.0-rc.1+x", "1.0.0-rc.1+y" } }) {
+    for (auto [a, b] :
+            {Case{"1.58.0", "1.58.0+build.7"}, Case{"1.58.0", "v1.58.0"}, Case{"1.0.0-rc.1+x", "1.0.0-rc.1+y"}}) {
         EXPECT_TRUE(compare_precedence(parse_semver(a).value(), parse_semver(b).value()) == 0) << a << " = " << b;
     }
 }
 
 TEST(SemVer, RefusesTextOutsideTheGrammar) {
-    for (char const* text : { "", "1", "1.58", "1.58.0.1", "01.58.0", "1.058.0", "1.58.x", "1.58.0-", "1.58.0-01",
-             "1.58.0-a..b", "1.58.0+", "1.58.0-a_b", " 1.58.0", "1.58.0 ", "-1.58.0", "99999999999999999999.0.0" }) {
+    for (char const* text : {"", "1", "1.58", "1.58.0.1", "01.58.0", "1.058.0", "1.58.x", "1.58.0-", "1.58.0-01",
+                 "1.58.0-a..b", "1.58.0+", "1.58.0-a_b", " 1.58.0", "1.58.0 ", "-1.58.0", "99999999999999999999.0.0"}) {
         auto parsed = parse_semver(text);
         ASSERT_FALSE(parsed.has_value()) << '"' << text << '"';
         EXPECT_TRUE(parsed.error().starts_with("invalid version")) << parsed.error();

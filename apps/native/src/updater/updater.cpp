@@ -28,8 +28,8 @@ Result<void> check_signed_version(std::string_view trusted_comment, std::string_
         if (field.starts_with('v'))
             field.remove_prefix(1);
         if (field != offered)
-            return std::unexpected("package is signed as version " + std::string(field) + ", the feed offers "
-                + std::string(offered));
+            return std::unexpected(
+                    "package is signed as version " + std::string(field) + ", the feed offers " + std::string(offered));
     }
     return {};
 }
@@ -50,7 +50,7 @@ std::string expand_endpoint(std::string const& endpoint, std::string const& curr
 }
 
 Result<std::unique_ptr<UpdateClient>> UpdateClient::build(UpdaterSettings const& settings,
-    std::string const& current_version, std::shared_ptr<Transport> transport, EnvReader env) {
+        std::string const& current_version, std::shared_ptr<Transport> transport, EnvReader env) {
     if (settings.endpoints.empty())
         return std::unexpected(std::string("the updater has no endpoint"));
     for (auto const& endpoint : settings.endpoints) {
@@ -77,9 +77,9 @@ Result<std::optional<UpdateFound>> UpdateClient::check_endpoint(std::string cons
         return std::unexpected("update feed request failed with status: " + std::to_string(status));
     auto entry = TRY(parse_feed(body));
     if (compare_precedence(entry.version, m_current) <= 0)
-        return std::optional<UpdateFound> {};
+        return std::optional<UpdateFound>{};
     auto version = entry.version_text.starts_with('v') ? entry.version_text.substr(1) : entry.version_text;
-    return std::optional<UpdateFound> { UpdateFound { std::move(version), std::move(entry) } };
+    return std::optional<UpdateFound>{UpdateFound{std::move(version), std::move(entry)}};
 }
 
 Result<std::optional<UpdateFound>> UpdateClient::check() {

@@ -18,7 +18,7 @@ namespace quorvel::updater {
 // The feed is a small JSON document; anything larger is not a feed.
 inline constexpr std::size_t k_max_feed_bytes = 1 << 20;
 // Generous for an AppImage of a web-view program, small enough to stop a runaway download.
-inline constexpr std::size_t k_max_package_bytes = std::size_t { 1 } << 30;
+inline constexpr std::size_t k_max_package_bytes = std::size_t{1} << 30;
 
 // Receives the body of a response piece by piece; an error aborts the transfer.
 using BodySink = std::function<Result<void>(std::span<char const>)>;
@@ -59,7 +59,7 @@ public:
     // Refuses settings without an endpoint, with an endpoint that does not use HTTPS, or
     // with a public key that does not decode.
     [[nodiscard]] static Result<std::unique_ptr<UpdateClient>> build(UpdaterSettings const& settings,
-        std::string const& current_version, std::shared_ptr<Transport> transport, EnvReader env);
+            std::string const& current_version, std::shared_ptr<Transport> transport, EnvReader env);
 
     // Fetches the feed from the endpoints in order (the first that answers wins) and
     // compares its version with the running one.

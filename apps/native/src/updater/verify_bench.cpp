@@ -42,14 +42,14 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         auto start = std::chrono::steady_clock::now();
         int fd = ::open(argv[3], O_RDONLY | O_CLOEXEC);
-        struct stat info {};
+        struct stat info { };
         if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_size == 0) {
             std::perror(argv[3]);
             return 1;
         }
         size = static_cast<std::size_t>(info.st_size);
         void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        auto verdict = minisign::verify({ static_cast<std::uint8_t const*>(mapped), size }, *key, *signature);
+        auto verdict = minisign::verify({static_cast<std::uint8_t const*>(mapped), size}, *key, *signature);
         ::munmap(mapped, size);
         ::close(fd);
         if (!verdict) {

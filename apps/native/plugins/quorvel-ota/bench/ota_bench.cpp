@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -51,7 +51,9 @@ int generate(const fs::path& dir, std::size_t file_count, std::size_t total_byte
     BundleFiles files;
     std::size_t const each = total_bytes / file_count;
     for (std::size_t i = 0; i < file_count; ++i) {
-        std::string name = i == 0 ? "index.html" : (i % 40 == 0 ? "pages/p" + std::to_string(i) + ".html" : "assets/chunk-" + std::to_string(i) + ".js");
+        std::string name = i == 0
+                ? "index.html"
+                : (i % 40 == 0 ? "pages/p" + std::to_string(i) + ".html" : "assets/chunk-" + std::to_string(i) + ".js");
         std::string bytes(each, '\0');
         for (std::size_t k = 0; k + 8 <= bytes.size(); k += 8) {
             auto value = random();
@@ -65,7 +67,8 @@ int generate(const fs::path& dir, std::size_t file_count, std::size_t total_byte
     auto pair = generate_key_pair();
     if (!pair)
         return fail(pair.error());
-    BundleFactsInput facts { "9.9.9+bench", "2026-06-01T00:00:00.000Z", "9.9.9", std::nullopt, 2, std::nullopt, std::nullopt };
+    BundleFactsInput facts{
+            "9.9.9+bench", "2026-06-01T00:00:00.000Z", "9.9.9", std::nullopt, 2, std::nullopt, std::nullopt};
     auto built = build_bundle(files, facts, pair->secret_seed_base64);
     if (!built)
         return fail(built.error());

@@ -32,15 +32,14 @@ double median(std::vector<double> times) {
     return times[times.size() / 2];
 }
 
-template<typename Work>
-double time_ms(Work&& work) {
+template <typename Work> double time_ms(Work&& work) {
     auto const start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 int compare(const fs::path& app_data_dir, const std::string& public_key, const fs::path& www, int runs) {
-    set_log_sink([](LogLevel, std::string_view, std::string_view) { });
+    set_log_sink([](LogLevel, std::string_view, std::string_view) {});
     std::vector<fs::path> files;
     for (auto const& entry : fs::recursive_directory_iterator(www)) {
         if (entry.is_regular_file())
@@ -59,8 +58,12 @@ int compare(const fs::path& app_data_dir, const std::string& public_key, const f
     };
     bool served = true;
     auto decide = [&] {
-        OtaContext context(OtaContextInit { .embedded_version = "1.0.0+bench", .embedded_created_at = "2026-01-01T00:00:00.000Z",
-            .app_version = "1.58.0", .update_url = "", .public_key = public_key, .enabled = true });
+        OtaContext context(OtaContextInit{.embedded_version = "1.0.0+bench",
+                .embedded_created_at = "2026-01-01T00:00:00.000Z",
+                .app_version = "1.58.0",
+                .update_url = "",
+                .public_key = public_key,
+                .enabled = true});
         served = served && !ensure_start_decision(context, app_data_dir).is_embedded();
     };
     // One round of each first, so that both start from a warm page cache.
@@ -72,7 +75,9 @@ int compare(const fs::path& app_data_dir, const std::string& public_key, const f
     for (int i = 0; i < runs; ++i) {
         decisions.push_back(time_ms(decide));
         hashes.push_back(time_ms(hash_all));
-        verifies.push_back(time_ms([&] { sink = sink ^ verify_bundle_dir(app_data_dir / "ota" / "2.0.0_bench", public_key).has_value(); }));
+        verifies.push_back(time_ms([&] {
+            sink = sink ^ verify_bundle_dir(app_data_dir / "ota" / "2.0.0_bench", public_key).has_value();
+        }));
     }
 
     if (!served) {

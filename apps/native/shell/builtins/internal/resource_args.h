@@ -21,8 +21,7 @@ enum class ResourceKind {
     Tray,
 };
 
-inline const char* kind_name(ResourceKind kind)
-{
+inline const char* kind_name(ResourceKind kind) {
     switch (kind) {
     case ResourceKind::Image:
         return "an image";
@@ -43,8 +42,7 @@ struct ResourceKinds {
     std::map<std::uint32_t, ResourceKind> kinds;
 };
 
-inline ResourceKinds& resource_kinds(AppHandle& app)
-{
+inline ResourceKinds& resource_kinds(AppHandle& app) {
     // Managed state is created once per application; commands run on the window thread, so two
     // first calls cannot race here.
     if (auto existing = app.state<ResourceKinds>())
@@ -54,9 +52,7 @@ inline ResourceKinds& resource_kinds(AppHandle& app)
     return *created;
 }
 
-template<typename T>
-std::uint32_t add_typed_resource(AppHandle& app, std::shared_ptr<T> resource, ResourceKind kind)
-{
+template <typename T> std::uint32_t add_typed_resource(AppHandle& app, std::shared_ptr<T> resource, ResourceKind kind) {
     auto rid = app.add_resource(std::move(resource));
     auto& table = resource_kinds(app);
     std::lock_guard lock(table.mutex);
@@ -65,9 +61,7 @@ std::uint32_t add_typed_resource(AppHandle& app, std::shared_ptr<T> resource, Re
 }
 
 // A resource of the expected kind, or a message naming what is wrong with the rid.
-template<typename T>
-Result<std::shared_ptr<T>> typed_resource(AppHandle& app, std::uint32_t rid, ResourceKind kind)
-{
+template <typename T> Result<std::shared_ptr<T>> typed_resource(AppHandle& app, std::uint32_t rid, ResourceKind kind) {
     auto resource = app.resource(rid);
     auto& table = resource_kinds(app);
     std::lock_guard lock(table.mutex);
@@ -84,8 +78,7 @@ Result<std::shared_ptr<T>> typed_resource(AppHandle& app, std::uint32_t rid, Res
 
 // A non-negative whole number, however the JSON reader stored it (pages send unsigned numbers;
 // native callers may build signed ones).
-inline std::optional<std::uint64_t> whole_number(const Json& value)
-{
+inline std::optional<std::uint64_t> whole_number(const Json& value) {
     if (value.is_number_unsigned())
         return value.get<std::uint64_t>();
     if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
@@ -93,16 +86,14 @@ inline std::optional<std::uint64_t> whole_number(const Json& value)
     return std::nullopt;
 }
 
-inline Result<std::uint32_t> rid_value(const Json& value, const std::string& key)
-{
+inline Result<std::uint32_t> rid_value(const Json& value, const std::string& key) {
     auto number = whole_number(value);
     if (!number || *number == 0 || *number > UINT32_MAX)
         return std::unexpected(key + ": expected a resource id");
     return static_cast<std::uint32_t>(*number);
 }
 
-inline Result<std::uint32_t> rid_arg(const Json& args, const std::string& key = "rid")
-{
+inline Result<std::uint32_t> rid_arg(const Json& args, const std::string& key = "rid") {
     auto found = args.find(key);
     if (found == args.end())
         return std::unexpected(key + ": expected a resource id");
@@ -110,24 +101,21 @@ inline Result<std::uint32_t> rid_arg(const Json& args, const std::string& key = 
 }
 
 // A rid, or nothing when the argument is missing or null (to clear an icon or a menu).
-inline Result<std::optional<std::uint32_t>> optional_rid_arg(const Json& args, const std::string& key)
-{
+inline Result<std::optional<std::uint32_t>> optional_rid_arg(const Json& args, const std::string& key) {
     auto found = args.find(key);
     if (found == args.end() || found->is_null())
         return std::optional<std::uint32_t>();
     return std::optional<std::uint32_t>(TRY(rid_value(*found, key)));
 }
 
-inline Result<std::string> text_arg(const Json& args, const std::string& key)
-{
+inline Result<std::string> text_arg(const Json& args, const std::string& key) {
     auto found = args.find(key);
     if (found == args.end() || !found->is_string())
         return std::unexpected(key + ": expected a string");
     return found->get<std::string>();
 }
 
-inline Result<std::optional<std::string>> optional_text_arg(const Json& args, const std::string& key)
-{
+inline Result<std::optional<std::string>> optional_text_arg(const Json& args, const std::string& key) {
     auto found = args.find(key);
     if (found == args.end() || found->is_null())
         return std::optional<std::string>();
@@ -136,16 +124,14 @@ inline Result<std::optional<std::string>> optional_text_arg(const Json& args, co
     return std::optional<std::string>(found->get<std::string>());
 }
 
-inline Result<bool> bool_arg(const Json& args, const std::string& key)
-{
+inline Result<bool> bool_arg(const Json& args, const std::string& key) {
     auto found = args.find(key);
     if (found == args.end() || !found->is_boolean())
         return std::unexpected(key + ": expected true or false");
     return found->get<bool>();
 }
 
-inline Result<std::size_t> index_arg(const Json& args, const std::string& key)
-{
+inline Result<std::size_t> index_arg(const Json& args, const std::string& key) {
     auto found = args.find(key);
     auto number = found == args.end() ? std::nullopt : whole_number(*found);
     if (!number || *number > UINT32_MAX)
@@ -154,8 +140,7 @@ inline Result<std::size_t> index_arg(const Json& args, const std::string& key)
 }
 
 // A finite number that fits an int (window coordinates, sizes).
-inline Result<int> int_value(const Json& value, const std::string& key)
-{
+inline Result<int> int_value(const Json& value, const std::string& key) {
     if (!value.is_number())
         return std::unexpected(key + ": expected a number");
     double number = value.get<double>();

@@ -16,16 +16,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lower(std::string_view text)
-{
+std::string lower(std::string_view text) {
     std::string result(text);
     std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return std::tolower(c); });
     return result;
 }
 
 // Quotes an argument of the desktop entry's Exec key as the Desktop Entry Specification asks.
-std::string quote_exec_argument(const std::string& argument)
-{
+std::string quote_exec_argument(const std::string& argument) {
     std::string quoted = "\"";
     for (char c : argument) {
         if (c == '"' || c == '`' || c == '$' || c == '\\')
@@ -37,8 +35,7 @@ std::string quote_exec_argument(const std::string& argument)
     return quoted + "\"";
 }
 
-Result<void> write_file(const fs::path& path, const std::string& text)
-{
+Result<void> write_file(const fs::path& path, const std::string& text) {
     auto temporary = path;
     temporary += ".tmp";
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -58,8 +55,7 @@ Result<void> write_file(const fs::path& path, const std::string& text)
 // Starts a desktop tool without waiting for it: only a tool that cannot be started is an
 // error; how it ends is not looked at (its exit is reaped in the background). The tool runs
 // beside the first page load, so it runs at the lowest priority through `nice`.
-Result<void> start_tool(const std::vector<std::string>& command)
-{
+Result<void> start_tool(const std::vector<std::string>& command) {
     char* tool = g_find_program_in_path(command[0].c_str());
     char* nice_program = g_find_program_in_path("nice");
     if (!tool) {
@@ -68,7 +64,7 @@ Result<void> start_tool(const std::vector<std::string>& command)
     }
     std::vector<std::string> argv;
     if (nice_program)
-        argv = { nice_program, "-n", "19" };
+        argv = {nice_program, "-n", "19"};
     argv.push_back(tool);
     argv.insert(argv.end(), command.begin() + 1, command.end());
     g_free(tool);
@@ -87,14 +83,15 @@ Result<void> start_tool(const std::vector<std::string>& command)
             g_error_free(error);
         return std::unexpected(message);
     }
-    g_child_watch_add(pid, [](GPid child, int, gpointer) { g_spawn_close_pid(child); }, nullptr);
+    g_child_watch_add(
+            pid, [](GPid child, int, gpointer) { g_spawn_close_pid(child); }, nullptr);
     return {};
 }
 
 }
 
-std::vector<std::string> urls_from_arguments(const std::vector<std::string>& arguments, const std::vector<std::string>& schemes)
-{
+std::vector<std::string> urls_from_arguments(
+        const std::vector<std::string>& arguments, const std::vector<std::string>& schemes) {
     std::vector<std::string> urls;
     for (auto const& argument : arguments) {
         auto colon = argument.find(':');
@@ -107,8 +104,7 @@ std::vector<std::string> urls_from_arguments(const std::vector<std::string>& arg
     return urls;
 }
 
-std::vector<std::string> desktop_schemes(const Json& settings)
-{
+std::vector<std::string> desktop_schemes(const Json& settings) {
     std::vector<std::string> schemes;
     if (!settings.is_object())
         return schemes;
@@ -125,8 +121,7 @@ std::vector<std::string> desktop_schemes(const Json& settings)
     return schemes;
 }
 
-Result<void> register_scheme(const Registration& registration)
-{
+Result<void> register_scheme(const Registration& registration) {
     std::error_code error;
     fs::create_directories(registration.applications_dir, error);
     if (error)
@@ -134,22 +129,23 @@ Result<void> register_scheme(const Registration& registration)
     auto file_name = registration.identifier + "-handler.desktop";
     std::string entry = "[Desktop Entry]\n"
                         "Type=Application\n"
-                        "Name="
-        + registration.product_name + "\n"
-                                      "Exec="
-        + quote_exec_argument(registration.executable.string()) + " %u\n"
-                                                                  "Terminal=false\n"
-                                                                  "NoDisplay=true\n"
-                                                                  "MimeType=x-scheme-handler/"
-        + registration.scheme + ";\n";
+                        "Name=" +
+            registration.product_name +
+            "\n"
+            "Exec=" +
+            quote_exec_argument(registration.executable.string()) +
+            " %u\n"
+            "Terminal=false\n"
+            "NoDisplay=true\n"
+            "MimeType=x-scheme-handler/" +
+            registration.scheme + ";\n";
     TRY_VOID(write_file(registration.applications_dir / file_name, entry));
-    TRY_VOID(start_tool({ "update-desktop-database", registration.applications_dir.string() }));
-    TRY_VOID(start_tool({ "xdg-mime", "default", file_name, "x-scheme-handler/" + registration.scheme }));
+    TRY_VOID(start_tool({"update-desktop-database", registration.applications_dir.string()}));
+    TRY_VOID(start_tool({"xdg-mime", "default", file_name, "x-scheme-handler/" + registration.scheme}));
     return {};
 }
 
-Result<void> register_desktop_schemes(const AppHandle& app)
-{
+Result<void> register_desktop_schemes(const AppHandle& app) {
     auto applications = TRY(paths::data_dir()) / "applications";
     fs::path executable;
     if (const char* appimage = std::getenv("APPIMAGE"); appimage && *appimage) {
@@ -161,7 +157,7 @@ Result<void> register_desktop_schemes(const AppHandle& app)
             return std::unexpected("/proc/self/exe: " + error.message());
     }
     for (auto const& scheme : desktop_schemes(app.plugin_settings("deep-link")))
-        TRY_VOID(register_scheme({ applications, executable, app.identifier(), app.package().name, scheme }));
+        TRY_VOID(register_scheme({applications, executable, app.identifier(), app.package().name, scheme}));
     return {};
 }
 
@@ -173,21 +169,20 @@ struct StartUrls {
 
 }
 
-Plugin plugin()
-{
+Plugin plugin() {
     Plugin plugin;
     plugin.name = "deep-link";
     plugin.setup = [](AppHandle& app) -> Result<void> {
         auto urls = urls_from_arguments(app.arguments(), desktop_schemes(app.plugin_settings("deep-link")));
-        app.manage(std::make_shared<StartUrls>(StartUrls { std::move(urls) }));
+        app.manage(std::make_shared<StartUrls>(StartUrls{std::move(urls)}));
         return {};
     };
-    plugin.commands.push_back({ "get_current", [](AppHandle& app, const Invocation&) -> Result<Json> {
-        auto start = app.state<StartUrls>();
-        if (!start || start->urls.empty())
-            return Json(nullptr);
-        return Json(start->urls);
-    } });
+    plugin.commands.push_back({"get_current", [](AppHandle& app, const Invocation&) -> Result<Json> {
+                                   auto start = app.state<StartUrls>();
+                                   if (!start || start->urls.empty())
+                                       return Json(nullptr);
+                                   return Json(start->urls);
+                               }});
     return plugin;
 }
 

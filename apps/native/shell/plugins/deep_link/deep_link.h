@@ -9,8 +9,8 @@
 namespace quorvel::shell::deep_link {
 
 // The arguments that are URLs of one of `schemes` ("quorvel:..."), in order.
-std::vector<std::string> urls_from_arguments(const std::vector<std::string>& arguments,
-                                             const std::vector<std::string>& schemes);
+std::vector<std::string> urls_from_arguments(
+        const std::vector<std::string>& arguments, const std::vector<std::string>& schemes);
 
 // The schemes of the plugin's desktop settings ({"desktop": {"schemes": [...]}}).
 std::vector<std::string> desktop_schemes(const Json& settings);

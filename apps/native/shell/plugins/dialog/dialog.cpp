@@ -7,8 +7,7 @@ namespace quorvel::shell::dialog {
 
 namespace {
 
-GtkMessageType message_type(Kind kind)
-{
+GtkMessageType message_type(Kind kind) {
     switch (kind) {
     case Kind::Warning:
         return GTK_MESSAGE_WARNING;
@@ -20,12 +19,12 @@ GtkMessageType message_type(Kind kind)
     return GTK_MESSAGE_INFO;
 }
 
-bool ask_here(const AppHandle& app, const MessageDialog& dialog)
-{
+bool ask_here(const AppHandle& app, const MessageDialog& dialog) {
     if (!gdk_display_get_default())
         return false;
-    GtkWidget* widget = gtk_message_dialog_new(app.main_window(), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                               message_type(dialog.kind), GTK_BUTTONS_NONE, "%s", dialog.message.c_str());
+    GtkWidget* widget =
+            gtk_message_dialog_new(app.main_window(), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                    message_type(dialog.kind), GTK_BUTTONS_NONE, "%s", dialog.message.c_str());
     if (!widget)
         return false;
     gtk_window_set_title(GTK_WINDOW(widget), dialog.title.c_str());
@@ -39,8 +38,7 @@ bool ask_here(const AppHandle& app, const MessageDialog& dialog)
 
 }
 
-bool ask(const AppHandle& app, const MessageDialog& dialog)
-{
+bool ask(const AppHandle& app, const MessageDialog& dialog) {
     if (app.on_window_thread())
         return ask_here(app, dialog);
     auto answer = std::make_shared<std::promise<bool>>();
@@ -51,8 +49,7 @@ bool ask(const AppHandle& app, const MessageDialog& dialog)
 
 // No command of this plugin is granted to pages; it exists so that native code finds it in the
 // plugin order and so that a page asking for it is refused by name.
-Plugin plugin()
-{
+Plugin plugin() {
     Plugin plugin;
     plugin.name = "dialog";
     return plugin;

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvel::shell::store {
@@ -18,8 +18,7 @@ namespace {
 
 constexpr const char* k_target = "quorvel::shell::store";
 
-Result<void> write_atomically(const fs::path& path, const std::string& text)
-{
+Result<void> write_atomically(const fs::path& path, const std::string& text) {
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
     if (error)
@@ -62,14 +61,10 @@ Result<void> write_atomically(const fs::path& path, const std::string& text)
 }
 
 Store::Store(fs::path path, Json defaults)
-    : m_path(std::move(path))
-    , m_defaults(defaults.is_object() ? std::move(defaults) : Json::object())
-    , m_values(m_defaults)
-{
-}
+    : m_path(std::move(path)), m_defaults(defaults.is_object() ? std::move(defaults) : Json::object()),
+      m_values(m_defaults) { }
 
-void Store::reload()
-{
+void Store::reload() {
     std::ifstream file(m_path, std::ios::binary);
     Json values = m_defaults;
     if (file) {
@@ -79,15 +74,16 @@ void Store::reload()
         if (!parsed.is_discarded() && parsed.is_object()) {
             values = std::move(parsed);
         } else {
-            log::warn(k_target, "store " + m_path.string() + " is not a JSON object; it reads as empty and is replaced on the next save");
+            log::warn(k_target,
+                    "store " + m_path.string() +
+                            " is not a JSON object; it reads as empty and is replaced on the next save");
         }
     }
     std::lock_guard lock(m_mutex);
     m_values = std::move(values);
 }
 
-Result<void> Store::save()
-{
+Result<void> Store::save() {
     std::string text;
     {
         std::lock_guard lock(m_mutex);
@@ -96,14 +92,12 @@ Result<void> Store::save()
     return write_atomically(m_path, text);
 }
 
-void Store::set(const std::string& key, Json value)
-{
+void Store::set(const std::string& key, Json value) {
     std::lock_guard lock(m_mutex);
     m_values[key] = std::move(value);
 }
 
-std::optional<Json> Store::get(const std::string& key) const
-{
+std::optional<Json> Store::get(const std::string& key) const {
     std::lock_guard lock(m_mutex);
     auto found = m_values.find(key);
     if (found == m_values.end())
@@ -111,32 +105,27 @@ std::optional<Json> Store::get(const std::string& key) const
     return *found;
 }
 
-bool Store::has(const std::string& key) const
-{
+bool Store::has(const std::string& key) const {
     std::lock_guard lock(m_mutex);
     return m_values.contains(key);
 }
 
-bool Store::remove(const std::string& key)
-{
+bool Store::remove(const std::string& key) {
     std::lock_guard lock(m_mutex);
     return m_values.erase(key) > 0;
 }
 
-void Store::clear()
-{
+void Store::clear() {
     std::lock_guard lock(m_mutex);
     m_values = Json::object();
 }
 
-void Store::reset()
-{
+void Store::reset() {
     std::lock_guard lock(m_mutex);
     m_values = m_defaults;
 }
 
-Json Store::keys() const
-{
+Json Store::keys() const {
     std::lock_guard lock(m_mutex);
     Json list = Json::array();
     for (auto const& [key, value] : m_values.items())
@@ -144,8 +133,7 @@ Json Store::keys() const
     return list;
 }
 
-Json Store::values() const
-{
+Json Store::values() const {
     std::lock_guard lock(m_mutex);
     Json list = Json::array();
     for (auto const& [key, value] : m_values.items())
@@ -153,23 +141,20 @@ Json Store::values() const
     return list;
 }
 
-Json Store::entries() const
-{
+Json Store::entries() const {
     std::lock_guard lock(m_mutex);
     Json list = Json::array();
     for (auto const& [key, value] : m_values.items())
-        list.push_back(Json::array({ key, value }));
+        list.push_back(Json::array({key, value}));
     return list;
 }
 
-std::size_t Store::length() const
-{
+std::size_t Store::length() const {
     std::lock_guard lock(m_mutex);
     return m_values.size();
 }
 
-Result<fs::path> resolve_store_path(const fs::path& data_dir, const std::string& path)
-{
+Result<fs::path> resolve_store_path(const fs::path& data_dir, const std::string& path) {
     if (path.empty())
         return std::unexpected(std::string("path: must not be empty"));
     auto relative = fs::path(path).lexically_normal();
@@ -195,18 +180,18 @@ struct Registry {
     std::map<std::uint32_t, bool> auto_save;
 };
 
-std::shared_ptr<Registry> registry(const AppHandle& app) { return app.state<Registry>(); }
+std::shared_ptr<Registry> registry(const AppHandle& app) {
+    return app.state<Registry>();
+}
 
-Result<std::uint32_t> rid_arg(const Json& args)
-{
+Result<std::uint32_t> rid_arg(const Json& args) {
     auto rid = args.find("rid");
     if (rid == args.end() || !rid->is_number_unsigned() || rid->get<std::uint64_t>() > UINT32_MAX)
         return std::unexpected(std::string("rid: expected a resource id"));
     return rid->get<std::uint32_t>();
 }
 
-Result<std::shared_ptr<Store>> store_of(AppHandle& app, const Json& args)
-{
+Result<std::shared_ptr<Store>> store_of(AppHandle& app, const Json& args) {
     auto rid = TRY(rid_arg(args));
     auto stores = registry(app);
     std::lock_guard lock(stores->mutex);
@@ -218,16 +203,14 @@ Result<std::shared_ptr<Store>> store_of(AppHandle& app, const Json& args)
     return store;
 }
 
-Result<std::string> key_arg(const Json& args)
-{
+Result<std::string> key_arg(const Json& args) {
     auto key = args.find("key");
     if (key == args.end() || !key->is_string())
         return std::unexpected(std::string("key: expected a string"));
     return key->get<std::string>();
 }
 
-Result<Json> after_change(AppHandle& app, const Json& args, const std::shared_ptr<Store>& store)
-{
+Result<Json> after_change(AppHandle& app, const Json& args, const std::shared_ptr<Store>& store) {
     auto stores = registry(app);
     bool save = false;
     {
@@ -239,8 +222,7 @@ Result<Json> after_change(AppHandle& app, const Json& args, const std::shared_pt
     return Json(nullptr);
 }
 
-Result<Json> load(AppHandle& app, const Json& args)
-{
+Result<Json> load(AppHandle& app, const Json& args) {
     auto path_arg = args.find("path");
     if (path_arg == args.end() || !path_arg->is_string())
         return std::unexpected(std::string("path: expected a string"));
@@ -275,8 +257,7 @@ Result<Json> load(AppHandle& app, const Json& args)
 
 }
 
-Plugin plugin()
-{
+Plugin plugin() {
     Plugin plugin;
     plugin.name = "store";
     plugin.setup = [](AppHandle& app) -> Result<void> {
@@ -290,59 +271,71 @@ Plugin plugin()
         };
     };
     plugin.commands = {
-        { "load", [](AppHandle& app, const Invocation& call) { return load(app, call.args); }, Runs::OnBlockingPool },
-        { "get_store", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-             auto path_arg = call.args.find("path");
-             if (path_arg == call.args.end() || !path_arg->is_string())
-                 return std::unexpected(std::string("path: expected a string"));
-             auto data_dir = TRY(app.app_data_dir());
-             auto path = TRY(resolve_store_path(data_dir, path_arg->get<std::string>()));
-             auto stores = registry(app);
-             std::lock_guard lock(stores->mutex);
-             auto known = stores->by_path.find(path);
-             if (known == stores->by_path.end() || !app.resource(known->second))
+            {"load", [](AppHandle& app, const Invocation& call) { return load(app, call.args); }, Runs::OnBlockingPool},
+            {"get_store",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto path_arg = call.args.find("path");
+                        if (path_arg == call.args.end() || !path_arg->is_string())
+                            return std::unexpected(std::string("path: expected a string"));
+                        auto data_dir = TRY(app.app_data_dir());
+                        auto path = TRY(resolve_store_path(data_dir, path_arg->get<std::string>()));
+                        auto stores = registry(app);
+                        std::lock_guard lock(stores->mutex);
+                        auto known = stores->by_path.find(path);
+                        if (known == stores->by_path.end() || !app.resource(known->second))
+                            return Json(nullptr);
+                        return Json(known->second);
+                    }},
+            {"set",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto store = TRY(store_of(app, call.args));
+                        auto value = call.args.find("value");
+                        store->set(TRY(key_arg(call.args)), value == call.args.end() ? Json(nullptr) : *value);
+                        return after_change(app, call.args, store);
+                    }},
+            {"get", on_store([](AppHandle&, const Json& args, Store& store) -> Result<Json> {
+                 auto value = store.get(TRY(key_arg(args)));
+                 return value ? Json::array({*value, true}) : Json::array({nullptr, false});
+             })},
+            {"has", on_store([](AppHandle&, const Json& args, Store& store) -> Result<Json> {
+                 return Json(store.has(TRY(key_arg(args))));
+             })},
+            {"delete",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto store = TRY(store_of(app, call.args));
+                        bool removed = store->remove(TRY(key_arg(call.args)));
+                        TRY(after_change(app, call.args, store));
+                        return Json(removed);
+                    }},
+            {"clear",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto store = TRY(store_of(app, call.args));
+                        store->clear();
+                        return after_change(app, call.args, store);
+                    }},
+            {"reset",
+                    [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                        auto store = TRY(store_of(app, call.args));
+                        store->reset();
+                        return after_change(app, call.args, store);
+                    }},
+            {"keys", on_store([](AppHandle&, const Json&, Store& store) -> Result<Json> { return store.keys(); })},
+            {"values", on_store([](AppHandle&, const Json&, Store& store) -> Result<Json> { return store.values(); })},
+            {"entries",
+                    on_store([](AppHandle&, const Json&, Store& store) -> Result<Json> { return store.entries(); })},
+            {"length", on_store([](AppHandle&, const Json&, Store& store) -> Result<Json> {
+                 return Json(store.length());
+             })},
+            {"reload", on_store([](AppHandle&, const Json&, Store& store) -> Result<Json> {
+                 store.reload();
                  return Json(nullptr);
-             return Json(known->second);
-         } },
-        { "set", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-             auto store = TRY(store_of(app, call.args));
-             auto value = call.args.find("value");
-             store->set(TRY(key_arg(call.args)), value == call.args.end() ? Json(nullptr) : *value);
-             return after_change(app, call.args, store);
-         } },
-        { "get", on_store([](AppHandle&, const Json& args, Store& store) -> Result<Json> {
-             auto value = store.get(TRY(key_arg(args)));
-             return value ? Json::array({ *value, true }) : Json::array({ nullptr, false });
-         }) },
-        { "has", on_store([](AppHandle&, const Json& args, Store& store) -> Result<Json> { return Json(store.has(TRY(key_arg(args)))); }) },
-        { "delete", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-             auto store = TRY(store_of(app, call.args));
-             bool removed = store->remove(TRY(key_arg(call.args)));
-             TRY(after_change(app, call.args, store));
-             return Json(removed);
-         } },
-        { "clear", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-             auto store = TRY(store_of(app, call.args));
-             store->clear();
-             return after_change(app, call.args, store);
-         } },
-        { "reset", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-             auto store = TRY(store_of(app, call.args));
-             store->reset();
-             return after_change(app, call.args, store);
-         } },
-        { "keys", on_store([](AppHandle&, const Json&, Store& store) -> Result<Json> { return store.keys(); }) },
-        { "values", on_store([](AppHandle&, const Json&, Store& store) -> Result<Json> { return store.values(); }) },
-        { "entries", on_store([](AppHandle&, const Json&, Store& store) -> Result<Json> { return store.entries(); }) },
-        { "length", on_store([](AppHandle&, const Json&, Store& store) -> Result<Json> { return Json(store.length()); }) },
-        { "reload", on_store([](AppHandle&, const Json&, Store& store) -> Result<Json> {
-             store.reload();
-             return Json(nullptr);
-         }), Runs::OnBlockingPool },
-        { "save", on_store([](AppHandle&, const Json&, Store& store) -> Result<Json> {
-             TRY_VOID(store.save());
-             return Json(nullptr);
-         }), Runs::OnBlockingPool },
+             }),
+                    Runs::OnBlockingPool},
+            {"save", on_store([](AppHandle&, const Json&, Store& store) -> Result<Json> {
+                 TRY_VOID(store.save());
+                 return Json(nullptr);
+             }),
+                    Runs::OnBlockingPool},
     };
     return plugin;
 }

@@ -41,8 +41,8 @@ private:
 
 // A store path as a page gives it, relative to the application data directory; absolute
 // paths and ".." are refused.
-[[nodiscard]] Result<std::filesystem::path> resolve_store_path(const std::filesystem::path& data_dir,
-                                                               const std::string& path);
+[[nodiscard]] Result<std::filesystem::path> resolve_store_path(
+        const std::filesystem::path& data_dir, const std::string& path);
 
 Plugin plugin();
 

@@ -10,15 +10,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quorvel::shell;
-using store::Store;
 using quorvel::test_support::read_file;
 using quorvel::test_support::TempDir;
+using store::Store;
 
-TEST(Store, SavedValuesSurviveAReload)
-{
+TEST(Store, SavedValuesSurviveAReload) {
     TempDir dir;
     auto path = dir.path() / "nested" / "settings.json";
-    Store store(path, Json { { "theme", "system" } });
+    Store store(path, Json{{"theme", "system"}});
     store.reload();
     EXPECT_EQ(store.get("theme"), Json("system"));
     store.set("token", "abc");
@@ -34,20 +33,19 @@ TEST(Store, SavedValuesSurviveAReload)
     EXPECT_TRUE(again.remove("token"));
     EXPECT_FALSE(again.remove("token"));
     // Keys keep the order in which they were first set, on disk and in every listing.
-    EXPECT_EQ(again.keys(), Json({ "theme", "count" }));
+    EXPECT_EQ(again.keys(), Json({"theme", "count"}));
     EXPECT_EQ(again.entries(), Json::parse(R"([["theme","system"],["count",3]])"));
 
     // Nothing but the store file is left behind by the atomic replace.
     EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
 }
 
-TEST(Store, CorruptFileReadsAsEmptyAndIsReplacedOnSave)
-{
+TEST(Store, CorruptFileReadsAsEmptyAndIsReplacedOnSave) {
     TempDir dir;
-    for (std::string corrupt : { "{\"token\": \"abc\"", "[1,2]", "", "\xff\xfe" }) {
+    for (std::string corrupt : {"{\"token\": \"abc\"", "[1,2]", "", "\xff\xfe"}) {
         auto path = dir.path() / "auth.json";
         std::ofstream(path, std::ios::binary | std::ios::trunc) << corrupt;
-        Store store(path, Json { { "default", true } });
+        Store store(path, Json{{"default", true}});
         store.reload();
         EXPECT_EQ(store.length(), 1u) << corrupt;
         EXPECT_FALSE(store.has("token"));
@@ -55,14 +53,13 @@ TEST(Store, CorruptFileReadsAsEmptyAndIsReplacedOnSave)
         EXPECT_EQ(read_file(path), corrupt);
         store.set("token", "new");
         ASSERT_TRUE(store.save());
-        EXPECT_EQ(Json::parse(read_file(path)), Json({ { "default", true }, { "token", "new" } }));
+        EXPECT_EQ(Json::parse(read_file(path)), Json({{"default", true}, {"token", "new"}}));
     }
 }
 
-TEST(Store, ResetAndClear)
-{
+TEST(Store, ResetAndClear) {
     TempDir dir;
-    Store store(dir.path() / "s.json", Json { { "a", 1 } });
+    Store store(dir.path() / "s.json", Json{{"a", 1}});
     store.set("b", 2);
     store.reset();
     EXPECT_EQ(store.entries(), Json::parse(R"([["a",1]])"));
@@ -70,8 +67,7 @@ TEST(Store, ResetAndClear)
     EXPECT_EQ(store.length(), 0u);
 }
 
-TEST(Store, SaveFailureIsReportedAndKeepsTheValues)
-{
+TEST(Store, SaveFailureIsReportedAndKeepsTheValues) {
     TempDir dir;
     std::ofstream(dir.path() / "file") << "x";
     Store store(dir.path() / "file" / "auth.json", Json::object());
@@ -82,12 +78,11 @@ TEST(Store, SaveFailureIsReportedAndKeepsTheValues)
     EXPECT_EQ(store.get("token"), Json("abc"));
 }
 
-TEST(Store, PathsStayInsideTheDataDirectory)
-{
+TEST(Store, PathsStayInsideTheDataDirectory) {
     fs::path const data = "/data/dev.tallowin.quorvel";
     EXPECT_EQ(store::resolve_store_path(data, "auth.json").value(), data / "auth.json");
     EXPECT_EQ(store::resolve_store_path(data, "sub/./s.json").value(), data / "sub/s.json");
-    for (auto bad : { "", "/etc/passwd", "../escape.json", "sub/../../x.json", "sub/" })
+    for (auto bad : {"", "/etc/passwd", "../escape.json", "sub/../../x.json", "sub/"})
         EXPECT_FALSE(store::resolve_store_path(data, bad)) << bad;
 }
 

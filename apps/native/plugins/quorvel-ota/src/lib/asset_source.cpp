@@ -7,13 +7,9 @@
 namespace quorvel::ota {
 
 OtaAssetSource::OtaAssetSource(std::shared_ptr<shell::AssetProvider> embedded, std::shared_ptr<OtaContext> context)
-    : m_embedded(std::move(embedded))
-    , m_context(std::move(context))
-{
-}
+    : m_embedded(std::move(embedded)), m_context(std::move(context)) { }
 
-void OtaAssetSource::setup(shell::AppHandle& app)
-{
+void OtaAssetSource::setup(shell::AppHandle& app) {
     m_embedded->setup(app);
     // The plugin's set-up logs a missing data directory; here it only means the embedded bundle.
     std::optional<std::filesystem::path> app_data_dir;
@@ -22,8 +18,7 @@ void OtaAssetSource::setup(shell::AppHandle& app)
     ensure_start_decision(*m_context, app_data_dir);
 }
 
-std::optional<shell::Bytes> OtaAssetSource::get(std::string_view path)
-{
+std::optional<shell::Bytes> OtaAssetSource::get(std::string_view path) {
     auto const& decision = decision_for_request(*m_context);
     if (decision.is_embedded())
         return m_embedded->get(path);
@@ -33,16 +28,14 @@ std::optional<shell::Bytes> OtaAssetSource::get(std::string_view path)
     return shell::Bytes::from_string(std::move(*bytes));
 }
 
-std::vector<std::string> OtaAssetSource::paths()
-{
+std::vector<std::string> OtaAssetSource::paths() {
     auto const& decision = decision_for_request(*m_context);
     if (decision.is_embedded())
         return m_embedded->paths();
     return served_paths(*decision.served);
 }
 
-std::vector<std::string> OtaAssetSource::page_hash_sources(std::string_view html_path)
-{
+std::vector<std::string> OtaAssetSource::page_hash_sources(std::string_view html_path) {
     auto const& decision = decision_for_request(*m_context);
     if (decision.is_embedded())
         return m_embedded->page_hash_sources(html_path);

@@ -16,24 +16,22 @@ namespace quorvel::ota {
 namespace {
 
 // The first check waits until the window and the web client are up.
-constexpr std::chrono::seconds k_first_check_delay { 5 };
-constexpr std::chrono::seconds k_check_period { 3600 };
-constexpr std::chrono::seconds k_logging_grace { 60 };
-constexpr std::chrono::milliseconds k_logging_poll { 100 };
+constexpr std::chrono::seconds k_first_check_delay{5};
+constexpr std::chrono::seconds k_check_period{3600};
+constexpr std::chrono::seconds k_logging_grace{60};
+constexpr std::chrono::milliseconds k_logging_poll{100};
 
-void log_failed_check(const Result<std::string>& result)
-{
+void log_failed_check(const Result<std::string>& result) {
     if (!result)
         log(LogLevel::Warn, k_ota_log_target, "OTA check failed: " + result.error());
 }
 
-void background_worker(std::shared_ptr<OtaContext> context)
-{
+void background_worker(std::shared_ptr<OtaContext> context) {
     std::this_thread::sleep_for(k_first_check_delay);
     // The notes are logged again so that they reach the log; on a slow start the window (and
     // with it logging) may not be up after the first delay, so wait for it a little longer.
     for (auto waited = std::chrono::milliseconds(0); !quorvel::log::installed() && waited < k_logging_grace;
-         waited += k_logging_poll)
+            waited += k_logging_poll)
         std::this_thread::sleep_for(k_logging_poll);
     for (auto& line : context->notes.take())
         log(LogLevel::Info, k_ota_log_target, line);
@@ -46,24 +44,21 @@ void background_worker(std::shared_ptr<OtaContext> context)
     }
 }
 
-void check_when_due(const std::shared_ptr<OtaContext>& context)
-{
+void check_when_due(const std::shared_ptr<OtaContext>& context) {
     if (!context->enabled || !context->ota_dir.get() || !check_due(*context, system_now()))
         return;
     std::thread([context] { log_failed_check(run_update_check(*context, Force::No)); }).detach();
 }
 
 // Command handlers use the context the shell manages, which is the one set-up registered.
-std::shared_ptr<OtaContext> managed(shell::AppHandle& app, const std::shared_ptr<OtaContext>& fallback)
-{
+std::shared_ptr<OtaContext> managed(shell::AppHandle& app, const std::shared_ptr<OtaContext>& fallback) {
     auto context = app.state<OtaContext>();
     return context ? context : fallback;
 }
 
 }
 
-shell::Json status_answer(OtaContext& context)
-{
+shell::Json status_answer(OtaContext& context) {
     std::lock_guard lock(context.state_mutex);
     auto const* decision = context.start_decision.get();
     auto const* served = decision && !decision->is_embedded() ? decision->served.get() : nullptr;
@@ -71,7 +66,8 @@ shell::Json status_answer(OtaContext& context)
 
     shell::Json pending = nullptr;
     if (state.pending)
-        pending = state.pending->kind == Pending::Kind::Bundle ? state.pending->bundle.version : context.embedded_version;
+        pending =
+                state.pending->kind == Pending::Kind::Bundle ? state.pending->bundle.version : context.embedded_version;
     shell::Json last_check = nullptr;
     if (state.last_check != 0)
         last_check = state.last_check;
@@ -90,8 +86,7 @@ shell::Json status_answer(OtaContext& context)
     return answer;
 }
 
-shell::Plugin plugin(std::shared_ptr<OtaContext> context)
-{
+shell::Plugin plugin(std::shared_ptr<OtaContext> context) {
     shell::Plugin plugin;
     plugin.name = "quorvel";
 
@@ -110,8 +105,8 @@ shell::Plugin plugin(std::shared_ptr<OtaContext> context)
     };
 
     plugin.on_app_event = [context](shell::AppHandle&, const shell::AppEvent& event) {
-        bool const wakes = event.kind == shell::AppEvent::Kind::Resumed
-            || (event.kind == shell::AppEvent::Kind::WindowFocus && event.focused);
+        bool const wakes = event.kind == shell::AppEvent::Kind::Resumed ||
+                (event.kind == shell::AppEvent::Kind::WindowFocus && event.focused);
         if (wakes)
             check_when_due(context);
     };
@@ -121,32 +116,32 @@ shell::Plugin plugin(std::shared_ptr<OtaContext> context)
             page_finished_loading(context);
     };
 
-    plugin.commands.push_back(shell::Command {
-        "ota_status",
-        [context](shell::AppHandle& app, const shell::Invocation&) -> Result<shell::Json> {
-            return status_answer(*managed(app, context));
-        },
-        shell::Runs::OnWindowThread,
+    plugin.commands.push_back(shell::Command{
+            "ota_status",
+            [context](shell::AppHandle& app, const shell::Invocation&) -> Result<shell::Json> {
+                return status_answer(*managed(app, context));
+            },
+            shell::Runs::OnWindowThread,
     });
-    plugin.commands.push_back(shell::Command {
-        "bundle_ready",
-        [context](shell::AppHandle& app, const shell::Invocation&) -> Result<shell::Json> {
-            confirm_ready(*managed(app, context));
-            return nullptr;
-        },
-        shell::Runs::OnWindowThread,
+    plugin.commands.push_back(shell::Command{
+            "bundle_ready",
+            [context](shell::AppHandle& app, const shell::Invocation&) -> Result<shell::Json> {
+                confirm_ready(*managed(app, context));
+                return nullptr;
+            },
+            shell::Runs::OnWindowThread,
     });
     // The check may download a whole bundle, so it runs on the blocking pool and the window
     // thread stays free; the answer reaches the page when it ends.
-    plugin.commands.push_back(shell::Command {
-        "ota_check",
-        [context](shell::AppHandle& app, const shell::Invocation&) -> Result<shell::Json> {
-            auto result = run_update_check(*managed(app, context), Force::Yes);
-            if (!result)
-                return std::unexpected(result.error());
-            return shell::Json(*result);
-        },
-        shell::Runs::OnBlockingPool,
+    plugin.commands.push_back(shell::Command{
+            "ota_check",
+            [context](shell::AppHandle& app, const shell::Invocation&) -> Result<shell::Json> {
+                auto result = run_update_check(*managed(app, context), Force::Yes);
+                if (!result)
+                    return std::unexpected(result.error());
+                return shell::Json(*result);
+            },
+            shell::Runs::OnBlockingPool,
     });
     return plugin;
 }

@@ -28,13 +28,13 @@ public:
             return std::nullopt;
         return shell::Bytes::from_string(it->second);
     }
-    std::vector<std::string> paths() override { return { "index.html", "embedded-only.js" }; }
+    std::vector<std::string> paths() override { return {"index.html", "embedded-only.js"}; }
     std::vector<std::string> page_hash_sources(std::string_view html_path) override {
         asked.emplace_back(html_path);
-        return { "'sha256-embedded'" };
+        return {"'sha256-embedded'"};
     }
 
-    std::map<std::string, std::string> files { { "index.html", "embedded page" }, { "embedded-only.js", "e" } };
+    std::map<std::string, std::string> files{{"index.html", "embedded page"}, {"embedded-only.js", "e"}};
     std::vector<std::string> asked;
 };
 
@@ -43,7 +43,7 @@ struct Program {
         if (with_installed_bundle) {
             put_bundle(temp.path() / "ota", "2.0.0", k_created);
             State state;
-            state.active = Slot { .version = "2.0.0", .created_at = k_created, .confirmed = true, .boots = 0 };
+            state.active = Slot{.version = "2.0.0", .created_at = k_created, .confirmed = true, .boots = 0};
             write_file(temp.path() / "ota" / "state.json", serialize_state(state));
         }
         context = make_context("0.9.0", "2025-12-01T00:00:00.000Z");
@@ -66,9 +66,9 @@ TEST(OtaAssetSource, PassesEverythingToTheEmbeddedAssetsWhenTheyAreServed) {
     Program program(false);
     program.decide();
     EXPECT_EQ(program.get("index.html"), "embedded page");
-    EXPECT_EQ(program.source->page_hash_sources("index.html"), std::vector<std::string> { "'sha256-embedded'" });
-    EXPECT_EQ(program.source->paths(), (std::vector<std::string> { "index.html", "embedded-only.js" }));
-    EXPECT_EQ(program.embedded->asked, (std::vector<std::string> { "index.html", "index.html" }));
+    EXPECT_EQ(program.source->page_hash_sources("index.html"), std::vector<std::string>{"'sha256-embedded'"});
+    EXPECT_EQ(program.source->paths(), (std::vector<std::string>{"index.html", "embedded-only.js"}));
+    EXPECT_EQ(program.embedded->asked, (std::vector<std::string>{"index.html", "index.html"}));
 }
 
 TEST(OtaAssetSource, ServesOnlyTheInstalledBundleOnceItIsChosen) {
@@ -89,15 +89,17 @@ TEST(OtaAssetSource, RequestBeforeTheDecisionPinsTheEmbeddedBundle) {
     program.decide();
     EXPECT_EQ(program.get("index.html"), "embedded page");
     auto const lines = logs.lines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "WARN OTA: asset request before the start decision; using the embedded bundle"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                      "WARN OTA: asset request before the start decision; using the embedded bundle"),
+            1);
 }
 
 TEST(OtaStatus, AnswersWithItsKeysInOrder) {
     Program program(false);
     // Before the decision: the embedded bundle, no OTA.
     EXPECT_EQ(status_answer(*program.context).dump(),
-        R"({"nativeApiLevel":2,"appVersion":"1.58.0","channel":"production","enabled":true,"bundleVersion":"0.9.0",)"
-        R"("createdAt":"2025-12-01T00:00:00.000Z","ota":false,"embeddedVersion":"0.9.0","pending":null,"lastCheck":null})");
+            R"({"nativeApiLevel":2,"appVersion":"1.58.0","channel":"production","enabled":true,"bundleVersion":"0.9.0",)"
+            R"("createdAt":"2025-12-01T00:00:00.000Z","ota":false,"embeddedVersion":"0.9.0","pending":null,"lastCheck":null})");
 }
 
 TEST(OtaStatus, ReportsTheServedBundleBesideWhatIsPending) {
@@ -105,7 +107,8 @@ TEST(OtaStatus, ReportsTheServedBundleBesideWhatIsPending) {
     program.decide();
     {
         std::lock_guard lock(program.context->state_mutex);
-        program.context->state.pending = Pending::of(Slot { .version = "3.0.0", .created_at = k_created, .confirmed = false, .boots = 0 });
+        program.context->state.pending =
+                Pending::of(Slot{.version = "3.0.0", .created_at = k_created, .confirmed = false, .boots = 0});
         program.context->state.last_check = 1'800'000'000;
     }
     auto answer = status_answer(*program.context);

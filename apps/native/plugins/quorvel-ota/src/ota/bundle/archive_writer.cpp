@@ -103,7 +103,8 @@ Result<std::string> gzip(std::string_view bytes) {
     archive_entry_set_size(entry.get(), static_cast<la_int64_t>(bytes.size()));
     if (archive_write_header(writer.get(), entry.get()) < ARCHIVE_WARN)
         return std::unexpected(writer_error(writer.get()));
-    if (!bytes.empty() && archive_write_data(writer.get(), bytes.data(), bytes.size()) != static_cast<la_ssize_t>(bytes.size()))
+    if (!bytes.empty() &&
+            archive_write_data(writer.get(), bytes.data(), bytes.size()) != static_cast<la_ssize_t>(bytes.size()))
         return std::unexpected(writer_error(writer.get()));
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
         return std::unexpected(writer_error(writer.get()));

@@ -29,8 +29,8 @@ public:
             ::close(out[0]);
             ::close(out[1]);
             auto script = std::string(QUORVEL_SOURCE_DIR) + "/tools/content-server/server.mjs";
-            ::execlp("node", "node", script.c_str(), "--root", root.c_str(), "--port", "0", "--tls-cert", cert.c_str(), "--tls-key",
-                key.c_str(), static_cast<char*>(nullptr));
+            ::execlp("node", "node", script.c_str(), "--root", root.c_str(), "--port", "0", "--tls-cert", cert.c_str(),
+                    "--tls-key", key.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(out[1]);
@@ -63,13 +63,14 @@ TEST(ContentServerInstall, InstallsOverHttpsWithAnExtraCa) {
     TempDir temp;
     auto const cert = temp.path() / "cert.pem";
     auto const key = temp.path() / "key.pem";
-    auto command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj /CN=127.0.0.1"
-                   " -addext subjectAltName=IP:127.0.0.1 -keyout "
-        + key.string() + " -out " + cert.string() + " 2>/dev/null";
+    auto command =
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj /CN=127.0.0.1"
+            " -addext subjectAltName=IP:127.0.0.1 -keyout " +
+            key.string() + " -out " + cert.string() + " 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
-    BundleFactsInput facts { "3.0.0", "2026-07-01T00:00:00.000Z", "6.0.0", {}, 2, {}, {} };
-    auto built = build_bundle({ { "index.html", "<script>abc</script>" } }, facts, k_test_secret_seed);
+    BundleFactsInput facts{"3.0.0", "2026-07-01T00:00:00.000Z", "6.0.0", {}, 2, {}, {}};
+    auto built = build_bundle({{"index.html", "<script>abc</script>"}}, facts, k_test_secret_seed);
     ASSERT_TRUE(built);
     auto const ota_path = temp.path() / "root/quorvel-production-catalog/ota/production";
     write_file(ota_path / "bundles/3.0.0.tar.gz", built->archive);
@@ -85,8 +86,9 @@ TEST(ContentServerInstall, InstallsOverHttpsWithAnExtraCa) {
         quorvel::http::Client agent(agent_options("1.58.0"));
         auto refused = install_bundle(agent, temp.path() / "ota", update_url, bundle, test_public_key());
         ASSERT_FALSE(refused);
-        EXPECT_TRUE(refused.error().starts_with("GET " + server.origin() + "/quorvel-production-catalog/ota/production/bundles/3.0.0.tar.gz: "))
-            << refused.error();
+        EXPECT_TRUE(refused.error().starts_with(
+                "GET " + server.origin() + "/quorvel-production-catalog/ota/production/bundles/3.0.0.tar.gz: "))
+                << refused.error();
         EXPECT_EQ(tree_listing(temp.path() / "ota"), "");
     }
     auto options = agent_options("1.58.0");

@@ -14,7 +14,7 @@ namespace quorvel::ota {
 using internal::FileDescriptor;
 
 Result<void> download_archive(http::Client& agent, const std::string& url, const std::filesystem::path& file,
-    std::uint64_t size, std::string_view sha256) {
+        std::uint64_t size, std::string_view sha256) {
     auto create = [&]() -> Result<FileDescriptor> {
         // A link planted at the download name must not lead the archive anywhere else.
         FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
@@ -52,7 +52,8 @@ Result<void> download_archive(http::Client& agent, const std::string& url, const
     // One byte over the announced size is read, so that a longer archive is told apart
     // from a truncated one.
     auto const limit = size == std::numeric_limits<std::uint64_t>::max() ? size : size + 1;
-    http::Request request { .url = url, .headers = {}, .body_limit = limit, .status_policy = http::StatusPolicy::ErrorAtOrAbove400 };
+    http::Request request{
+            .url = url, .headers = {}, .body_limit = limit, .status_policy = http::StatusPolicy::ErrorAtOrAbove400};
     auto status = agent.get_streamed(request, sink);
     if (sink_error)
         return std::unexpected(*sink_error);

@@ -22,8 +22,7 @@ namespace fs = std::filesystem;
 class CleanupGuard {
 public:
     CleanupGuard(fs::path download, fs::path staging)
-        : m_download(std::move(download))
-        , m_staging(std::move(staging)) { }
+        : m_download(std::move(download)), m_staging(std::move(staging)) { }
     ~CleanupGuard() {
         internal::remove_quietly(m_download);
         internal::remove_quietly(m_staging);
@@ -55,7 +54,7 @@ http::ClientOptions agent_options(std::string_view app_version) {
 }
 
 Result<LoadedBundle> install_bundle(http::Client& agent, const fs::path& ota_dir, std::string_view update_url,
-    const PointerBundle& bundle, std::string_view public_key) {
+        const PointerBundle& bundle, std::string_view public_key) {
     auto const name = directory_name(bundle.bundle_version);
     auto const url = resolve_archive_url(bundle.url, update_url);
     TRY_VOID(check_transport(url));
@@ -74,12 +73,12 @@ Result<LoadedBundle> install_bundle(http::Client& agent, const fs::path& ota_dir
     internal::remove_quietly(staging);
     TRY_VOID(unpack_archive(download, staging));
     auto loaded = TRY(verify_bundle_dir(staging, public_key));
-    TRY_VOID(manifest_matches_pointer(BundleFacts {
-        .bundle_version = loaded.bundle_version,
-        .created_at = loaded.created_at,
-        .native_api_level = loaded.native_api_level,
-        .max_native_api_level = loaded.max_native_api_level,
-        .min_native_version = loaded.min_native_version }, bundle));
+    TRY_VOID(manifest_matches_pointer(BundleFacts{.bundle_version = loaded.bundle_version,
+                                              .created_at = loaded.created_at,
+                                              .native_api_level = loaded.native_api_level,
+                                              .max_native_api_level = loaded.max_native_api_level,
+                                              .min_native_version = loaded.min_native_version},
+            bundle));
 
     internal::remove_quietly(target);
     if (std::rename(staging.c_str(), target.c_str()) != 0)
@@ -93,14 +92,13 @@ bool already_installed(const fs::path& ota_dir, const PointerBundle& bundle, std
     auto loaded = verify_bundle_dir(ota_dir / directory_name(bundle.bundle_version), public_key);
     if (!loaded)
         return false;
-    return manifest_matches_pointer(BundleFacts {
-                                        .bundle_version = loaded->bundle_version,
-                                        .created_at = loaded->created_at,
-                                        .native_api_level = loaded->native_api_level,
-                                        .max_native_api_level = loaded->max_native_api_level,
-                                        .min_native_version = loaded->min_native_version },
-        bundle)
-        .has_value();
+    return manifest_matches_pointer(BundleFacts{.bundle_version = loaded->bundle_version,
+                                            .created_at = loaded->created_at,
+                                            .native_api_level = loaded->native_api_level,
+                                            .max_native_api_level = loaded->max_native_api_level,
+                                            .min_native_version = loaded->min_native_version},
+            bundle)
+            .has_value();
 }
 
 }

@@ -25,22 +25,22 @@ constexpr const char* k_latest_path = "/quorvel-production-catalog/ota/productio
 constexpr const char* k_archive_path = "/quorvel-production-catalog/ota/production/bundles/b.tar.gz";
 
 BundleFactsInput facts() {
-    return BundleFactsInput {
-        .bundle_version = k_version,
-        .created_at = "2026-03-01T10:00:00.000Z",
-        .app_version = "4.2.0",
-        .commit = "abc123",
-        .native_api_level = 2,
-        .max_native_api_level = {},
-        .min_native_version = "1.50.0",
+    return BundleFactsInput{
+            .bundle_version = k_version,
+            .created_at = "2026-03-01T10:00:00.000Z",
+            .app_version = "4.2.0",
+            .commit = "abc123",
+            .native_api_level = 2,
+            .max_native_api_level = {},
+            .min_native_version = "1.50.0",
     };
 }
 
 BundleFiles files() {
     return {
-        { "assets/app.js", "console.log('app');\n" },
-        { "index.html", "<!doctype html><script>abc</script><script type=module src=/assets/app.js></script>" },
-        { "offline.html", "<p>offline</p>" },
+            {"assets/app.js", "console.log('app');\n"},
+            {"index.html", "<!doctype html><script>abc</script><script type=module src=/assets/app.js></script>"},
+            {"offline.html", "<p>offline</p>"},
     };
 }
 
@@ -54,7 +54,10 @@ std::string ustar_header(const std::string& name, std::uint64_t declared_size, c
     std::snprintf(header.data() + 124, 12, "%011llo", static_cast<unsigned long long>(declared_size));
     std::snprintf(header.data() + 136, 12, "%011o", 0);
     header[156] = type;
-    std::memcpy(header.data() + 257, "ustar\0" "00", 8);
+    std::memcpy(header.data() + 257,
+            "ustar\0"
+            "00",
+            8);
     std::memset(header.data() + 148, ' ', 8);
     unsigned sum = 0;
     for (unsigned char c : header)
@@ -80,13 +83,11 @@ public:
     }
 
     void serve(std::string body, int status = 200, std::optional<std::uint64_t> content_length = {}) {
-        m_server.set(k_archive_path, { status, std::move(body), content_length, {} });
+        m_server.set(k_archive_path, {status, std::move(body), content_length, {}});
     }
 
     // Serves an archive made of these entries and announces it truthfully.
-    void serve_entries(const std::vector<ArchiveEntry>& entries) {
-        serve_announced(*write_tar_gz(entries));
-    }
+    void serve_entries(const std::vector<ArchiveEntry>& entries) { serve_announced(*write_tar_gz(entries)); }
 
     void serve_announced(std::string archive) {
         m_bundle.size = archive.size();
@@ -96,12 +97,12 @@ public:
 
     // The archive entries of the good bundle, for cases that change one thing about it.
     std::vector<ArchiveEntry> good_entries() const {
-        std::vector<ArchiveEntry> entries {
-            { "manifest.json", ArchiveEntry::Kind::File, m_built.manifest_json, {} },
-            { "manifest.sig", ArchiveEntry::Kind::File, m_built.manifest_sig, {} },
+        std::vector<ArchiveEntry> entries{
+                {"manifest.json", ArchiveEntry::Kind::File, m_built.manifest_json, {}},
+                {"manifest.sig", ArchiveEntry::Kind::File, m_built.manifest_sig, {}},
         };
         for (auto const& [path, bytes] : files())
-            entries.push_back({ "www/" + path, ArchiveEntry::Kind::File, bytes, {} });
+            entries.push_back({"www/" + path, ArchiveEntry::Kind::File, bytes, {}});
         return entries;
     }
 
@@ -126,15 +127,15 @@ TEST_F(Install, InstallsAVerifiedBundleAndLeavesNothingElse) {
     EXPECT_EQ(loaded->www_dir, bundle_dir() / "www");
     EXPECT_EQ(loaded->files.size(), 3u);
     ASSERT_NE(loaded->page_hashes_of("index.html"), nullptr);
-    EXPECT_EQ(*loaded->page_hashes_of("index.html"), std::vector<std::string> { hash_source("abc") });
-    EXPECT_EQ(*loaded->page_hashes_of("offline.html"), std::vector<std::string> {});
+    EXPECT_EQ(*loaded->page_hashes_of("index.html"), std::vector<std::string>{hash_source("abc")});
+    EXPECT_EQ(*loaded->page_hashes_of("offline.html"), std::vector<std::string>{});
     EXPECT_EQ(loaded->page_hashes_of("assets/app.js"), nullptr);
 
     EXPECT_EQ(tree_listing(m_ota_dir),
-        "1.59.0_build.7/\n1.59.0_build.7/manifest.json " + std::to_string(m_built.manifest_json.size())
-            + "\n1.59.0_build.7/manifest.sig " + std::to_string(m_built.manifest_sig.size())
-            + "\n1.59.0_build.7/www/\n1.59.0_build.7/www/assets/\n1.59.0_build.7/www/assets/app.js 20\n"
-              "1.59.0_build.7/www/index.html 83\n1.59.0_build.7/www/offline.html 14\n");
+            "1.59.0_build.7/\n1.59.0_build.7/manifest.json " + std::to_string(m_built.manifest_json.size()) +
+                    "\n1.59.0_build.7/manifest.sig " + std::to_string(m_built.manifest_sig.size()) +
+                    "\n1.59.0_build.7/www/\n1.59.0_build.7/www/assets/\n1.59.0_build.7/www/assets/app.js 20\n"
+                    "1.59.0_build.7/www/index.html 83\n1.59.0_build.7/www/offline.html 14\n");
     EXPECT_EQ(m_server.last_user_agent(), "Quorvel/1.58.0 (OTA)");
     EXPECT_TRUE(already_installed(m_ota_dir, m_bundle, test_public_key()));
 
@@ -156,8 +157,9 @@ TEST_F(Install, AlreadyInstalledNeedsAnIntactDirectoryOfThePointersBundle) {
 
 TEST_F(Install, DirectoryEntriesAreIgnored) {
     auto entries = good_entries();
-    entries.insert(entries.begin(), { { "www/", ArchiveEntry::Kind::Directory, {}, {} }, { "www/assets/", ArchiveEntry::Kind::Directory, {}, {} },
-                                        { "../outside/", ArchiveEntry::Kind::Directory, {}, {} } });
+    entries.insert(entries.begin(),
+            {{"www/", ArchiveEntry::Kind::Directory, {}, {}}, {"www/assets/", ArchiveEntry::Kind::Directory, {}, {}},
+                    {"../outside/", ArchiveEntry::Kind::Directory, {}, {}}});
     serve_entries(entries);
     auto loaded = install();
     ASSERT_TRUE(loaded) << loaded.error();
@@ -171,11 +173,11 @@ TEST_F(Install, RefusedUrlsCreateNothing) {
 }
 
 TEST_F(Install, RedirectsStayOnAllowedTransports) {
-    m_server.set("/moved.tar.gz", { 302, {}, {}, m_server.url(k_archive_path) });
+    m_server.set("/moved.tar.gz", {302, {}, {}, m_server.url(k_archive_path)});
     m_bundle.url = m_server.url("/moved.tar.gz");
     ASSERT_TRUE(install());
 
-    m_server.set("/away.tar.gz", { 302, {}, {}, "http://example.com/b.tar.gz" });
+    m_server.set("/away.tar.gz", {302, {}, {}, "http://example.com/b.tar.gz"});
     m_bundle.url = m_server.url("/away.tar.gz");
     EXPECT_EQ(install().error(), "GET " + m_bundle.url + ": refusing redirect to http://example.com/b.tar.gz");
 }
@@ -198,58 +200,109 @@ TEST_F(Install, FailureMatrix) {
     };
     auto other_key_seed = "ICEiIyQlJicoKSorLC0uLzAxMjM0NTY3ODk6Ozw9Pj8=";
     std::vector<Case> cases = {
-        { "one byte more", [](Install& t) { t.serve(t.m_built.archive + "x"); }, "archive is larger than announced" },
-        { "one byte fewer", [](Install& t) { t.serve(t.m_built.archive.substr(0, t.m_built.archive.size() - 1)); }, "archive does not match latest.json" },
-        { "flipped byte", [](Install& t) { auto a = t.m_built.archive; a[a.size() / 2] ^= 1; t.serve(a); }, "archive does not match latest.json" },
-        { "status 404", [](Install& t) { t.serve("gone", 404); }, "GET " + archive_url() + ": HTTP status 404" },
-        { "status 500 with the right bytes", [](Install& t) { t.serve(t.m_built.archive, 500); }, "GET " + archive_url() + ": HTTP status 500" },
-        { "Content-Length claims more than is sent", [](Install& t) { t.serve(t.m_built.archive, 200, t.m_built.archive.size() + 100); }, "GET " + archive_url() + ": *" },
-        { "symbolic link", with_entry({ "www/link", ArchiveEntry::Kind::Symlink, {}, "/etc/passwd" }), "archive entry www/link is not a file" },
-        { "hard link", with_entry({ "www/hard", ArchiveEntry::Kind::Hardlink, {}, "manifest.json" }), "archive entry www/hard is not a file" },
-        { "character device", with_entry({ "www/null", ArchiveEntry::Kind::CharDevice, {}, {} }), "archive entry www/null is not a file" },
-        { "FIFO", with_entry({ "www/pipe", ArchiveEntry::Kind::Fifo, {}, {} }), "archive entry www/pipe is not a file" },
-        { "absolute name", with_entry({ "/tmp/evil", ArchiveEntry::Kind::File, "x", {} }), "unexpected archive entry /tmp/evil" },
-        { "dot-dot name", with_entry({ "www/../evil", ArchiveEntry::Kind::File, "x", {} }), "unexpected archive entry www/../evil" },
-        { "name outside www", with_entry({ "readme.txt", ArchiveEntry::Kind::File, "x", {} }), "unexpected archive entry readme.txt" },
-        { "www itself as a file", with_entry({ "www", ArchiveEntry::Kind::File, "x", {} }), "unexpected archive entry www" },
-        { "tar header declaring more than 128 MiB",
-            [](Install& t) { t.serve_announced(*gzip(ustar_header("www/big.bin", k_max_unpacked_bytes + 1) + padded("small"))); },
-            "archive is too large" },
-        { "files adding up to more than 128 MiB",
-            [](Install& t) {
-                t.serve_announced(*gzip(ustar_header("www/a.bin", k_max_unpacked_bytes / 2) + std::string(k_max_unpacked_bytes / 2, '\0')
-                    + ustar_header("www/b.bin", k_max_unpacked_bytes / 2 + 1) + padded("b")));
-            },
-            "archive is too large" },
-        { "tar header declaring less than the data",
-            [](Install& t) { t.serve_announced(*gzip(ustar_header("www/a.txt", 3) + padded(std::string(700, 'a')) + std::string(1024, '\0'))); },
-            "*" },
-        { "not gzip", [](Install& t) { t.serve_announced(ustar_header("manifest.json", 1) + padded("x") + std::string(1024, '\0')); }, "archive: not a gzip stream" },
-        { "corrupt gzip stream",
-            [](Install& t) { auto a = t.m_built.archive; for (std::size_t i = 20; i < 60 && i < a.size(); ++i) a[i] = static_cast<char>(~a[i]); t.serve_announced(a); },
-            "archive: *" },
-        { "truncated gzip stream", [](Install& t) { t.serve_announced(t.m_built.archive.substr(0, t.m_built.archive.size() / 2)); }, "archive: *" },
-        { "manifest names another createdAt",
-            [](Install& t) { t.m_bundle.created_at = "2026-03-01T10:00:00.001Z"; },
-            "manifest does not match latest.json" },
-        { "manifest lacks the pointer's maxNativeApiLevel",
-            [](Install& t) { t.m_bundle.max_native_api_level = 2; },
-            "manifest does not match latest.json" },
-        { "listed file missing",
-            [](Install& t) { auto e = t.good_entries(); e.pop_back(); t.serve_entries(e); },
-            "offline.html: No such file or directory" },
-        { "listed file altered",
-            [](Install& t) { auto e = t.good_entries(); e[2].data = "console.log('evil');\n"; t.serve_entries(e); },
-            "assets/app.js does not match the manifest" },
-        { "manifest signed by another key",
-            [other_key_seed](Install& t) { t.serve_announced(build_bundle(files(), facts(), other_key_seed)->archive); },
-            "signature does not match a trusted key" },
-        { "no manifest.sig",
-            [](Install& t) { auto e = t.good_entries(); e.erase(e.begin() + 1); t.serve_entries(e); },
-            "manifest.sig: No such file or directory" },
-        { "a file where a directory must go",
-            [](Install& t) { auto e = t.good_entries(); e.insert(e.begin() + 2, { "www/assets", ArchiveEntry::Kind::File, "x", {} }); t.serve_entries(e); },
-            "*www/assets: Not a directory" },
+            {"one byte more", [](Install& t) { t.serve(t.m_built.archive + "x"); }, "archive is larger than announced"},
+            {"one byte fewer", [](Install& t) { t.serve(t.m_built.archive.substr(0, t.m_built.archive.size() - 1)); },
+                    "archive does not match latest.json"},
+            {"flipped byte",
+                    [](Install& t) {
+                        auto a = t.m_built.archive;
+                        a[a.size() / 2] ^= 1;
+                        t.serve(a);
+                    },
+                    "archive does not match latest.json"},
+            {"status 404", [](Install& t) { t.serve("gone", 404); }, "GET " + archive_url() + ": HTTP status 404"},
+            {"status 500 with the right bytes", [](Install& t) { t.serve(t.m_built.archive, 500); },
+                    "GET " + archive_url() + ": HTTP status 500"},
+            {"Content-Length claims more than is sent",
+                    [](Install& t) { t.serve(t.m_built.archive, 200, t.m_built.archive.size() + 100); },
+                    "GET " + archive_url() + ": *"},
+            {"symbolic link", with_entry({"www/link", ArchiveEntry::Kind::Symlink, {}, "/etc/passwd"}),
+                    "archive entry www/link is not a file"},
+            {"hard link", with_entry({"www/hard", ArchiveEntry::Kind::Hardlink, {}, "manifest.json"}),
+                    "archive entry www/hard is not a file"},
+            {"character device", with_entry({"www/null", ArchiveEntry::Kind::CharDevice, {}, {}}),
+                    "archive entry www/null is not a file"},
+            {"FIFO", with_entry({"www/pipe", ArchiveEntry::Kind::Fifo, {}, {}}),
+                    "archive entry www/pipe is not a file"},
+            {"absolute name", with_entry({"/tmp/evil", ArchiveEntry::Kind::File, "x", {}}),
+                    "unexpected archive entry /tmp/evil"},
+            {"dot-dot name", with_entry({"www/../evil", ArchiveEntry::Kind::File, "x", {}}),
+                    "unexpected archive entry www/../evil"},
+            {"name outside www", with_entry({"readme.txt", ArchiveEntry::Kind::File, "x", {}}),
+                    "unexpected archive entry readme.txt"},
+            {"www itself as a file", with_entry({"www", ArchiveEntry::Kind::File, "x", {}}),
+                    "unexpected archive entry www"},
+            {"tar header declaring more than 128 MiB",
+                    [](Install& t) {
+                        t.serve_announced(
+                                *gzip(ustar_header("www/big.bin", k_max_unpacked_bytes + 1) + padded("small")));
+                    },
+                    "archive is too large"},
+            {"files adding up to more than 128 MiB",
+                    [](Install& t) {
+                        t.serve_announced(*gzip(ustar_header("www/a.bin", k_max_unpacked_bytes / 2) +
+                                std::string(k_max_unpacked_bytes / 2, '\0') +
+                                ustar_header("www/b.bin", k_max_unpacked_bytes / 2 + 1) + padded("b")));
+                    },
+                    "archive is too large"},
+            {"tar header declaring less than the data",
+                    [](Install& t) {
+                        t.serve_announced(*gzip(ustar_header("www/a.txt", 3) + padded(std::string(700, 'a')) +
+                                std::string(1024, '\0')));
+                    },
+                    "*"},
+            {"not gzip",
+                    [](Install& t) {
+                        t.serve_announced(ustar_header("manifest.json", 1) + padded("x") + std::string(1024, '\0'));
+                    },
+                    "archive: not a gzip stream"},
+            {"corrupt gzip stream",
+                    [](Install& t) {
+                        auto a = t.m_built.archive;
+                        for (std::size_t i = 20; i < 60 && i < a.size(); ++i)
+                            a[i] = static_cast<char>(~a[i]);
+                        t.serve_announced(a);
+                    },
+                    "archive: *"},
+            {"truncated gzip stream",
+                    [](Install& t) { t.serve_announced(t.m_built.archive.substr(0, t.m_built.archive.size() / 2)); },
+                    "archive: *"},
+            {"manifest names another createdAt", [](Install& t) { t.m_bundle.created_at = "2026-03-01T10:00:00.001Z"; },
+                    "manifest does not match latest.json"},
+            {"manifest lacks the pointer's maxNativeApiLevel", [](Install& t) { t.m_bundle.max_native_api_level = 2; },
+                    "manifest does not match latest.json"},
+            {"listed file missing",
+                    [](Install& t) {
+                        auto e = t.good_entries();
+                        e.pop_back();
+                        t.serve_entries(e);
+                    },
+                    "offline.html: No such file or directory"},
+            {"listed file altered",
+                    [](Install& t) {
+                        auto e = t.good_entries();
+                        e[2].data = "console.log('evil');\n";
+                        t.serve_entries(e);
+                    },
+                    "assets/app.js does not match the manifest"},
+            {"manifest signed by another key",
+                    [other_key_seed](
+                            Install& t) { t.serve_announced(build_bundle(files(), facts(), other_key_seed)->archive); },
+                    "signature does not match a trusted key"},
+            {"no manifest.sig",
+                    [](Install& t) {
+                        auto e = t.good_entries();
+                        e.erase(e.begin() + 1);
+                        t.serve_entries(e);
+                    },
+                    "manifest.sig: No such file or directory"},
+            {"a file where a directory must go",
+                    [](Install& t) {
+                        auto e = t.good_entries();
+                        e.insert(e.begin() + 2, {"www/assets", ArchiveEntry::Kind::File, "x", {}});
+                        t.serve_entries(e);
+                    },
+                    "*www/assets: Not a directory"},
     };
 
     for (auto const& c : cases) {

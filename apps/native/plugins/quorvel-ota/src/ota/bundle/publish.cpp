@@ -76,15 +76,16 @@ std::string manifest_text(const BundleFactsInput& facts, const std::vector<FileE
         manifest["minNativeVersion"] = *facts.min_native_version;
     auto list = ordered_json::array();
     for (auto const& file : files)
-        list.push_back(ordered_json { { "path", file.path }, { "sha256", file.sha256 }, { "size", file.size } });
+        list.push_back(ordered_json{{"path", file.path}, {"sha256", file.sha256}, {"size", file.size}});
     manifest["files"] = std::move(list);
     return manifest.dump(2) + "\n";
 }
 
-Result<BuiltBundle> build_bundle(const BundleFiles& files, const BundleFactsInput& facts, std::string_view secret_seed_base64) {
+Result<BuiltBundle> build_bundle(
+        const BundleFiles& files, const BundleFactsInput& facts, std::string_view secret_seed_base64) {
     std::vector<FileEntry> entries;
     for (auto const& [path, bytes] : files)
-        entries.push_back(FileEntry { path, to_hex(sha256(bytes)), bytes.size() });
+        entries.push_back(FileEntry{path, to_hex(sha256(bytes)), bytes.size()});
 
     BuiltBundle built;
     built.manifest_json = manifest_text(facts, entries);
@@ -94,10 +95,10 @@ Result<BuiltBundle> build_bundle(const BundleFiles& files, const BundleFactsInpu
     built.manifest_sig = TRY(sign_message(built.manifest_json, secret_seed_base64)) + "\n";
 
     std::vector<ArchiveEntry> archive_entries;
-    archive_entries.push_back({ "manifest.json", ArchiveEntry::Kind::File, built.manifest_json, {} });
-    archive_entries.push_back({ "manifest.sig", ArchiveEntry::Kind::File, built.manifest_sig, {} });
+    archive_entries.push_back({"manifest.json", ArchiveEntry::Kind::File, built.manifest_json, {}});
+    archive_entries.push_back({"manifest.sig", ArchiveEntry::Kind::File, built.manifest_sig, {}});
     for (auto const& [path, bytes] : files)
-        archive_entries.push_back({ "www/" + path, ArchiveEntry::Kind::File, bytes, {} });
+        archive_entries.push_back({"www/" + path, ArchiveEntry::Kind::File, bytes, {}});
     built.archive = TRY(write_tar_gz(archive_entries));
 
     auto& bundle = built.pointer_bundle;

@@ -25,8 +25,8 @@ struct BundleFactsInput {
 };
 
 struct BuiltBundle {
-    std::string archive;        // the .tar.gz bytes
-    std::string manifest_json;  // as stored in the archive and signed
+    std::string archive; // the .tar.gz bytes
+    std::string manifest_json; // as stored in the archive and signed
     std::string manifest_sig;
     PointerBundle pointer_bundle; // url left for the caller to fill in
 };
@@ -40,7 +40,8 @@ using BundleFiles = std::vector<std::pair<std::string, std::string>>;
 std::string manifest_text(const BundleFactsInput& facts, const std::vector<FileEntry>& files);
 
 // A reproducible signed bundle archive: manifest.json, manifest.sig and www/….
-[[nodiscard]] Result<BuiltBundle> build_bundle(const BundleFiles& files, const BundleFactsInput& facts, std::string_view secret_seed_base64);
+[[nodiscard]] Result<BuiltBundle> build_bundle(
+        const BundleFiles& files, const BundleFactsInput& facts, std::string_view secret_seed_base64);
 
 // The JSON texts of the update feed.
 std::string pointer_bundle_json(const PointerBundle& bundle, int indent = 2);

@@ -47,11 +47,13 @@ Result<FileDescriptor> open_parent(int staging_fd, const fs::path& staging, std:
     std::size_t start = 0;
     while (start < relative_dir.size()) {
         auto slash = relative_dir.find('/', start);
-        auto component = std::string(relative_dir.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        auto component = std::string(
+                relative_dir.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
         walked /= component;
         if (::mkdirat(current.get(), component.c_str(), 0777) != 0 && errno != EEXIST)
             return std::unexpected(internal::path_error(walked, errno));
-        FileDescriptor next(::openat(current.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        FileDescriptor next(
+                ::openat(current.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.valid())
             return std::unexpected(internal::path_error(walked, errno));
         current = std::move(next);
@@ -129,7 +131,8 @@ Result<void> unpack_archive(const fs::path& archive_path, const fs::path& stagin
         auto file_name = slash == std::string::npos ? name : name.substr(slash + 1);
         auto parent = TRY(open_parent(staging_fd.get(), staging, parent_dir));
         auto const full_path = staging / name;
-        FileDescriptor out(::openat(parent.get(), file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+        FileDescriptor out(
+                ::openat(parent.get(), file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (!out.valid())
             return std::unexpected(internal::path_error(full_path, errno));
 

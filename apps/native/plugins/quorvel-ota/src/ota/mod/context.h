@@ -17,8 +17,7 @@ namespace quorvel::ota {
 
 // A cell that goes from empty to set once and then never changes. `get_or_init` runs the
 // initialiser for the first caller only; concurrent callers wait for its value.
-template<typename T>
-class SetOnce {
+template <typename T> class SetOnce {
 public:
     // Null until the cell is set; the pointer stays valid for the cell's lifetime.
     const T* get() const {
@@ -37,8 +36,7 @@ public:
         return stored;
     }
 
-    template<typename Make>
-    const T& get_or_init(Make&& make) {
+    template <typename Make> const T& get_or_init(Make&& make) {
         if (auto const* value = get())
             return *value;
         std::lock_guard lock(m_mutex);
@@ -52,7 +50,7 @@ public:
 private:
     std::mutex m_mutex;
     std::optional<T> m_value;
-    std::atomic<bool> m_set { false };
+    std::atomic<bool> m_set{false};
 };
 
 // Lines noted before the logger is ready; the background worker logs them again.
@@ -97,12 +95,9 @@ struct OtaContextInit {
 // the note list's mutex is never held together with `state_mutex`.
 struct OtaContext {
     explicit OtaContext(OtaContextInit init)
-        : embedded_version(std::move(init.embedded_version))
-        , embedded_created_at(std::move(init.embedded_created_at))
-        , app_version(std::move(init.app_version))
-        , update_url(std::move(init.update_url))
-        , public_key(std::move(init.public_key))
-        , enabled(init.enabled) { }
+        : embedded_version(std::move(init.embedded_version)), embedded_created_at(std::move(init.embedded_created_at)),
+          app_version(std::move(init.app_version)), update_url(std::move(init.update_url)),
+          public_key(std::move(init.public_key)), enabled(init.enabled) { }
 
     OtaContext(const OtaContext&) = delete;
     OtaContext& operator=(const OtaContext&) = delete;
@@ -124,11 +119,11 @@ struct OtaContext {
     // Admits one update check at a time.
     std::mutex check_lock;
     // Unix seconds of the last update check attempt.
-    std::atomic<std::uint64_t> last_attempt { 0 };
+    std::atomic<std::uint64_t> last_attempt{0};
     NoteList notes;
 
-    std::atomic<bool> confirmed { false };
-    std::atomic<bool> timer_started { false };
+    std::atomic<bool> confirmed{false};
+    std::atomic<bool> timer_started{false};
 };
 
 }

@@ -54,7 +54,8 @@ void ready_timer_expired(OtaContext& context, std::chrono::milliseconds timeout)
     if (context.confirmed.load())
         return;
     log(LogLevel::Error, k_ota_log_target,
-        "OTA: the bundle did not report ready within " + duration_text(timeout) + "; rolling back on the next start");
+            "OTA: the bundle did not report ready within " + duration_text(timeout) +
+                    "; rolling back on the next start");
     std::lock_guard lock(context.state_mutex);
     auto& active = context.state.active;
     if (active && !active->confirmed)

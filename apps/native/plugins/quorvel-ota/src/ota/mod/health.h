@@ -10,7 +10,7 @@
 // bundle so that the next start rolls it back.
 namespace quorvel::ota {
 
-inline constexpr std::chrono::seconds k_ready_timeout { 15 };
+inline constexpr std::chrono::seconds k_ready_timeout{15};
 
 // The `bundle_ready` command: records the first report of this process. Never fails.
 void confirm_ready(OtaContext& context);
@@ -18,7 +18,8 @@ void confirm_ready(OtaContext& context);
 // A page finished loading: starts the ready timer on a detached thread when the served bundle
 // was unconfirmed at start, no report came yet and no timer ran before in this process.
 // True when this call started the timer.
-bool page_finished_loading(const std::shared_ptr<OtaContext>& context, std::chrono::milliseconds timeout = k_ready_timeout);
+bool page_finished_loading(
+        const std::shared_ptr<OtaContext>& context, std::chrono::milliseconds timeout = k_ready_timeout);
 
 // The timer's end, after its wait: marks an unconfirmed active bundle with the start count
 // that makes the next start roll it back, unless a report has arrived meanwhile.

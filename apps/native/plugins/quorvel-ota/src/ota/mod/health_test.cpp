@@ -13,7 +13,7 @@ using namespace quorvel::ota::testing;
 
 constexpr const char* k_created = "2026-02-01T00:00:00.000Z";
 // Long enough that no timer started here ever fires during the test run.
-constexpr std::chrono::hours k_never { 24 };
+constexpr std::chrono::hours k_never{24};
 
 // A process that has made its start decision over an OTA directory with one bundle.
 struct Device {
@@ -36,7 +36,7 @@ struct Device {
 };
 
 Slot installed(bool confirmed, std::uint32_t boots) {
-    return Slot { .version = "2.0.0", .created_at = k_created, .confirmed = confirmed, .boots = boots };
+    return Slot{.version = "2.0.0", .created_at = k_created, .confirmed = confirmed, .boots = boots};
 }
 
 TEST(Health, ConfirmationMarksTheServedBundleOnce) {
@@ -114,7 +114,7 @@ TEST(Health, TimerThatFiresWithoutReportMakesTheNextStartRollBack) {
 
     auto next = make_context("0.9.0", "2025-12-01T00:00:00.000Z");
     EXPECT_TRUE(ensure_start_decision(*next, device.temp.path()).is_embedded());
-    EXPECT_EQ(read_state(device.temp.path() / "ota").blacklist, std::vector<std::string> { "2.0.0" });
+    EXPECT_EQ(read_state(device.temp.path() / "ota").blacklist, std::vector<std::string>{"2.0.0"});
 }
 
 }

@@ -19,9 +19,12 @@ LogSink& sink() {
 
 const char* level_name(LogLevel level) {
     switch (level) {
-    case LogLevel::Error: return "ERROR";
-    case LogLevel::Warn: return "WARN";
-    case LogLevel::Info: return "INFO";
+    case LogLevel::Error:
+        return "ERROR";
+    case LogLevel::Warn:
+        return "WARN";
+    case LogLevel::Info:
+        return "INFO";
     }
     return "INFO";
 }
@@ -44,7 +47,7 @@ void log(LogLevel level, std::string_view target, std::string_view message) {
         return;
     }
     std::fprintf(stderr, "[%.*s][%s] %.*s\n", static_cast<int>(target.size()), target.data(), level_name(level),
-        static_cast<int>(message.size()), message.data());
+            static_cast<int>(message.size()), message.data());
 }
 
 }

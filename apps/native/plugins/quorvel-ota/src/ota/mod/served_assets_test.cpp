@@ -22,7 +22,8 @@ public:
         // Present on disk but not in the manifest: never served.
         write_file(dir / "www" / "secret.txt", "not listed");
         State state;
-        state.active = Slot { .version = "2.0.0", .created_at = "2026-02-01T00:00:00.000Z", .confirmed = true, .boots = 0 };
+        state.active =
+                Slot{.version = "2.0.0", .created_at = "2026-02-01T00:00:00.000Z", .confirmed = true, .boots = 0};
         write_file(m_temp.path() / "ota" / "state.json", serialize_state(state));
         m_context = make_context("0.9.0", "");
         m_served = ensure_start_decision(*m_context, m_temp.path()).served.get();
@@ -46,13 +47,13 @@ TEST_F(ServedAssets, ServesListedFilesOnly) {
     // A listed file deleted while the program runs is answered with nothing.
     fs::remove(www() / "assets" / "app.js");
     EXPECT_EQ(served_file(*m_served, "/assets/app.js"), std::nullopt);
-    EXPECT_EQ(served_paths(*m_served), std::vector<std::string> { "index.html" });
+    EXPECT_EQ(served_paths(*m_served), std::vector<std::string>{"index.html"});
 }
 
 TEST_F(ServedAssets, ListsReadableFilesAndPageHashes) {
     auto paths = served_paths(*m_served);
     std::sort(paths.begin(), paths.end());
-    EXPECT_EQ(paths, (std::vector<std::string> { "assets/app.js", "index.html" }));
+    EXPECT_EQ(paths, (std::vector<std::string>{"assets/app.js", "index.html"}));
 
     auto const hashes = served_page_hashes(*m_served, "/index.html");
     ASSERT_EQ(hashes.size(), 1U);

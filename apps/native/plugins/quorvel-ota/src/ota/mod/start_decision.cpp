@@ -25,7 +25,11 @@ std::string lossy_utf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         auto const lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        std::size_t length = lead < 0x80 ? 1
+                : (lead >> 5) == 0x6     ? 2
+                : (lead >> 4) == 0xE     ? 3
+                : (lead >> 3) == 0x1E    ? 4
+                                         : 0;
         bool valid = length > 0 && i + length <= bytes.size();
         for (std::size_t k = 1; valid && k < length; ++k)
             valid = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
@@ -34,7 +38,7 @@ std::string lossy_utf8(std::string_view bytes) {
             std::uint32_t cp = lead & (0xFF >> (length + 1));
             for (std::size_t k = 1; k < length; ++k)
                 cp = (cp << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-            static constexpr std::uint32_t k_min[] = { 0, 0, 0x80, 0x800, 0x10000 };
+            static constexpr std::uint32_t k_min[] = {0, 0, 0x80, 0x800, 0x10000};
             valid = cp >= k_min[length] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
         }
         if (!valid) {
@@ -52,9 +56,7 @@ std::string lossy_utf8(std::string_view bytes) {
 // so that no directory is verified twice.
 class Decider {
 public:
-    Decider(OtaContext& context, fs::path ota_dir)
-        : m_context(context)
-        , m_ota_dir(std::move(ota_dir)) { }
+    Decider(OtaContext& context, fs::path ota_dir) : m_context(context), m_ota_dir(std::move(ota_dir)) { }
 
     StartDecision run() {
         m_state = read_state(m_ota_dir);
@@ -86,12 +88,13 @@ private:
         if (blacklist_contains(m_state, incoming.version) || !load(incoming.version))
             return;
         auto old_active = std::exchange(m_state.active, std::nullopt);
-        if (old_active && old_active->confirmed && old_active->version != incoming.version
-            && !blacklist_contains(m_state, old_active->version))
+        if (old_active && old_active->confirmed && old_active->version != incoming.version &&
+                !blacklist_contains(m_state, old_active->version))
             m_state.previous = std::move(old_active);
         if (m_state.previous && m_state.previous->version == incoming.version)
             m_state.previous.reset();
-        m_state.active = Slot { .version = incoming.version, .created_at = incoming.created_at, .confirmed = false, .boots = 0 };
+        m_state.active =
+                Slot{.version = incoming.version, .created_at = incoming.created_at, .confirmed = false, .boots = 0};
     }
 
     void check_health() {
@@ -140,13 +143,13 @@ private:
         auto loaded = TRY(verify_bundle_dir(m_ota_dir / directory_name(version), m_context.public_key));
         if (loaded.bundle_version != version)
             return std::unexpected("directory holds another version");
-        TRY_VOID(check_native_compatibility(loaded.native_api_level, loaded.max_native_api_level, loaded.min_native_version,
-            k_app_native_api_level, m_context.app_version));
+        TRY_VOID(check_native_compatibility(loaded.native_api_level, loaded.max_native_api_level,
+                loaded.min_native_version, k_app_native_api_level, m_context.app_version));
         return loaded;
     }
 
     void clean_directory() {
-        std::set<std::string> keep { std::string(k_state_file_name) };
+        std::set<std::string> keep{std::string(k_state_file_name)};
         if (m_state.active)
             keep.insert(directory_name(m_state.active->version));
         if (m_state.previous)
@@ -202,8 +205,10 @@ private:
         if (active.confirmed)
             note(m_context, "OTA: serving bundle " + active.version);
         else
-            note(m_context, "OTA: serving bundle " + active.version + " (unconfirmed, start " + std::to_string(active.boots) + ")");
-        return StartDecision { std::move(served) };
+            note(m_context,
+                    "OTA: serving bundle " + active.version + " (unconfirmed, start " + std::to_string(active.boots) +
+                            ")");
+        return StartDecision{std::move(served)};
     }
 
     OtaContext& m_context;
@@ -234,7 +239,8 @@ const StartDecision& ensure_start_decision(OtaContext& context, const std::optio
 
 const StartDecision& decision_for_request(OtaContext& context) {
     return context.start_decision.get_or_init([] {
-        log(LogLevel::Warn, k_ota_log_target, "OTA: asset request before the start decision; using the embedded bundle");
+        log(LogLevel::Warn, k_ota_log_target,
+                "OTA: asset request before the start decision; using the embedded bundle");
         return StartDecision::embedded();
     });
 }

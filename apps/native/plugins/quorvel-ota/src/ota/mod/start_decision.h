@@ -15,7 +15,8 @@ namespace quorvel::ota {
 // asset source's set-up and the plugin's set-up both call it, and whichever comes first
 // decides. Without an app data directory, or with OTA off, the embedded bundle is served and
 // nothing is read, written or deleted.
-const StartDecision& ensure_start_decision(OtaContext& context, const std::optional<std::filesystem::path>& app_data_dir);
+const StartDecision& ensure_start_decision(
+        OtaContext& context, const std::optional<std::filesystem::path>& app_data_dir);
 
 // The guard in front of every asset request: a request that finds no decision yet pins this
 // process to the embedded bundle (logged once), and one that arrives while the decision runs

@@ -29,7 +29,7 @@ std::string created_of(const std::string& version) {
 }
 
 Slot slot(const std::string& version, bool confirmed, std::uint32_t boots) {
-    return Slot { .version = version, .created_at = created_of(version), .confirmed = confirmed, .boots = boots };
+    return Slot{.version = version, .created_at = created_of(version), .confirmed = confirmed, .boots = boots};
 }
 
 std::vector<std::string> entries(const fs::path& dir) {
@@ -54,7 +54,9 @@ struct Case {
     std::vector<std::string> absent_lines = {};
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 State with(std::function<void(State&)> change) {
     State state;
@@ -68,73 +70,109 @@ void edit_file(const fs::path& ota_dir, const std::string& version) {
 
 std::vector<Case> cases() {
     return {
-        { "NoStateFile", {}, {}, {}, State {}, "", { "state.json" },
-            { "INFO OTA: serving the embedded bundle 0.9.0" } },
-        { "EmptyDirectoryStateIsDefault", State {}, {}, {}, State {}, "", { "state.json" }, {} },
-        { "PendingPromotedOverConfirmedActive",
-            with([](State& s) { s.active = slot(A, true, 0); s.pending = Pending::of(slot(B, true, 7)); }), { A, B }, {},
-            with([](State& s) { s.active = slot(B, false, 1); s.previous = slot(A, true, 0); }), B,
-            { "1.0.0_a", "2.0.0", "state.json" }, { "INFO OTA: serving bundle 2.0.0 (unconfirmed, start 1)" } },
-        { "UnconfirmedActiveIsNotKeptAsPrevious",
-            with([](State& s) { s.active = slot(A, false, 1); s.previous = slot(B, true, 0); s.pending = Pending::of(slot(C, false, 0)); }),
-            { A, B, C }, {},
-            with([](State& s) { s.active = slot(C, false, 1); s.previous = slot(B, true, 0); }), C,
-            { "2.0.0", "3.0.0", "state.json" }, { "INFO OTA: removed 1.0.0_a" } },
-        { "PendingThatFailsVerificationIsDroppedNotBlacklisted",
-            with([](State& s) { s.active = slot(A, true, 0); s.pending = Pending::of(slot(B, false, 0)); }), { A, B },
-            [](const fs::path& ota) { edit_file(ota, B); },
-            with([](State& s) { s.active = slot(A, true, 0); }), A, { "1.0.0_a", "state.json" },
-            { "INFO OTA bundle 2.0.0 is not usable: ", "INFO OTA: removed 2.0.0", "INFO OTA: serving bundle 1.0.0+a" } },
-        { "BlacklistedPendingIsDroppedSilently",
-            with([](State& s) { s.active = slot(A, true, 0); s.pending = Pending::of(slot(B, false, 0)); s.blacklist = { B }; }),
-            { A, B }, {},
-            with([](State& s) { s.active = slot(A, true, 0); s.blacklist = { B }; }), A, { "1.0.0_a", "state.json" }, {},
-            { "not usable" } },
-        { "PendingEmbeddedClearsBothSlots",
-            with([](State& s) { s.active = slot(B, true, 0); s.previous = slot(A, true, 0); s.pending = Pending::embedded(); }),
-            { A, B }, {}, State {}, "", { "state.json" },
-            { "INFO OTA: removed 1.0.0_a", "INFO OTA: removed 2.0.0", "INFO OTA: serving the embedded bundle 0.9.0" } },
-        { "SecondUnconfirmedStartIsCounted", with([](State& s) { s.active = slot(B, false, 1); }), { B }, {},
-            with([](State& s) { s.active = slot(B, false, 2); }), B, { "2.0.0", "state.json" },
-            { "INFO OTA: serving bundle 2.0.0 (unconfirmed, start 2)" } },
-        { "ThirdUnconfirmedStartRollsBackToPrevious",
-            with([](State& s) { s.active = slot(B, false, 2); s.previous = slot(A, true, 0); }), { A, B }, {},
-            with([](State& s) { s.active = slot(A, true, 0); s.blacklist = { B }; }), A, { "1.0.0_a", "state.json" },
-            { "INFO OTA: removed 2.0.0", "INFO OTA: serving bundle 1.0.0+a" } },
-        { "ThirdUnconfirmedStartWithoutPreviousServesEmbedded", with([](State& s) { s.active = slot(B, false, 5); }), { B }, {},
-            with([](State& s) { s.blacklist = { B }; }), "", { "state.json" }, { "INFO OTA: serving the embedded bundle 0.9.0" } },
-        { "BlacklistedActiveRollsBackWithoutPreviousBlacklisted",
-            with([](State& s) { s.active = slot(B, true, 0); s.previous = slot(A, true, 0); s.blacklist = { B, A }; }), { A, B }, {},
-            with([](State& s) { s.blacklist = { B, A }; }), "", { "state.json" }, {} },
-        { "EditedActiveFileRollsBack",
-            with([](State& s) { s.active = slot(B, true, 0); s.previous = slot(A, true, 0); }), { A, B },
-            [](const fs::path& ota) { edit_file(ota, B); },
-            with([](State& s) { s.active = slot(A, true, 0); }), A, { "1.0.0_a", "state.json" },
-            { "INFO OTA bundle 2.0.0 is not usable: " } },
-        { "MissingActiveDirectoryRollsBack", with([](State& s) { s.active = slot(B, true, 0); }), {}, {}, State {}, "",
-            { "state.json" }, { "INFO OTA bundle 2.0.0 is not usable: " } },
-        { "DirectoryHoldingAnotherVersionIsNotUsable", with([](State& s) { s.active = slot(B, true, 0); }), {},
-            [](const fs::path& ota) {
-                put_bundle_dir(ota / "2.0.0", bundle_facts(C, created_of(C)), small_bundle_files(C));
-            },
-            State {}, "", { "state.json" }, { "INFO OTA bundle 2.0.0 is not usable: directory holds another version" } },
-        { "IncompatibleBundleIsNotUsable", with([](State& s) { s.active = slot(B, true, 0); }), {},
-            [](const fs::path& ota) {
-                auto facts = bundle_facts(B, created_of(B));
-                facts.native_api_level = 3;
-                put_bundle_dir(ota / "2.0.0", facts, small_bundle_files(B));
-            },
-            State {}, "", { "state.json" }, { "INFO OTA bundle 2.0.0 is not usable: " } },
-        { "PreviousWithoutActiveIsDropped", with([](State& s) { s.previous = slot(A, true, 0); }), { A }, {}, State {}, "",
-            { "state.json" }, { "INFO OTA: removed 1.0.0_a" } },
-        { "StrayEntriesAreRemoved", State {}, {},
-            [](const fs::path& ota) {
-                write_file(ota / "state.json.tmp", "{");
-                write_file(ota / ".staging-4.0.0" / "www" / "index.html", "x");
-                write_file(ota / ".download-4.0.0.tar.gz", "x");
-            },
-            State {}, "", { "state.json" },
-            { "INFO OTA: removed .staging-4.0.0", "INFO OTA: removed .download-4.0.0.tar.gz" } },
+            {"NoStateFile", {}, {}, {}, State{}, "", {"state.json"}, {"INFO OTA: serving the embedded bundle 0.9.0"}},
+            {"EmptyDirectoryStateIsDefault", State{}, {}, {}, State{}, "", {"state.json"}, {}},
+            {"PendingPromotedOverConfirmedActive", with([](State& s) {
+                 s.active = slot(A, true, 0);
+                 s.pending = Pending::of(slot(B, true, 7));
+             }),
+                    {A, B}, {}, with([](State& s) {
+                        s.active = slot(B, false, 1);
+                        s.previous = slot(A, true, 0);
+                    }),
+                    B, {"1.0.0_a", "2.0.0", "state.json"}, {"INFO OTA: serving bundle 2.0.0 (unconfirmed, start 1)"}},
+            {"UnconfirmedActiveIsNotKeptAsPrevious", with([](State& s) {
+                 s.active = slot(A, false, 1);
+                 s.previous = slot(B, true, 0);
+                 s.pending = Pending::of(slot(C, false, 0));
+             }),
+                    {A, B, C}, {}, with([](State& s) {
+                        s.active = slot(C, false, 1);
+                        s.previous = slot(B, true, 0);
+                    }),
+                    C, {"2.0.0", "3.0.0", "state.json"}, {"INFO OTA: removed 1.0.0_a"}},
+            {"PendingThatFailsVerificationIsDroppedNotBlacklisted", with([](State& s) {
+                 s.active = slot(A, true, 0);
+                 s.pending = Pending::of(slot(B, false, 0));
+             }),
+                    {A, B}, [](const fs::path& ota) { edit_file(ota, B); },
+                    with([](State& s) { s.active = slot(A, true, 0); }), A, {"1.0.0_a", "state.json"},
+                    {"INFO OTA bundle 2.0.0 is not usable: ", "INFO OTA: removed 2.0.0",
+                            "INFO OTA: serving bundle 1.0.0+a"}},
+            {"BlacklistedPendingIsDroppedSilently", with([](State& s) {
+                 s.active = slot(A, true, 0);
+                 s.pending = Pending::of(slot(B, false, 0));
+                 s.blacklist = {B};
+             }),
+                    {A, B}, {}, with([](State& s) {
+                        s.active = slot(A, true, 0);
+                        s.blacklist = {B};
+                    }),
+                    A, {"1.0.0_a", "state.json"}, {}, {"not usable"}},
+            {"PendingEmbeddedClearsBothSlots", with([](State& s) {
+                 s.active = slot(B, true, 0);
+                 s.previous = slot(A, true, 0);
+                 s.pending = Pending::embedded();
+             }),
+                    {A, B}, {}, State{}, "", {"state.json"},
+                    {"INFO OTA: removed 1.0.0_a", "INFO OTA: removed 2.0.0",
+                            "INFO OTA: serving the embedded bundle 0.9.0"}},
+            {"SecondUnconfirmedStartIsCounted", with([](State& s) { s.active = slot(B, false, 1); }), {B}, {},
+                    with([](State& s) { s.active = slot(B, false, 2); }), B, {"2.0.0", "state.json"},
+                    {"INFO OTA: serving bundle 2.0.0 (unconfirmed, start 2)"}},
+            {"ThirdUnconfirmedStartRollsBackToPrevious", with([](State& s) {
+                 s.active = slot(B, false, 2);
+                 s.previous = slot(A, true, 0);
+             }),
+                    {A, B}, {}, with([](State& s) {
+                        s.active = slot(A, true, 0);
+                        s.blacklist = {B};
+                    }),
+                    A, {"1.0.0_a", "state.json"}, {"INFO OTA: removed 2.0.0", "INFO OTA: serving bundle 1.0.0+a"}},
+            {"ThirdUnconfirmedStartWithoutPreviousServesEmbedded", with([](State& s) { s.active = slot(B, false, 5); }),
+                    {B}, {}, with([](State& s) { s.blacklist = {B}; }), "", {"state.json"},
+                    {"INFO OTA: serving the embedded bundle 0.9.0"}},
+            {"BlacklistedActiveRollsBackWithoutPreviousBlacklisted", with([](State& s) {
+                 s.active = slot(B, true, 0);
+                 s.previous = slot(A, true, 0);
+                 s.blacklist = {B, A};
+             }),
+                    {A, B}, {}, with([](State& s) {
+                        s.blacklist = {B, A};
+                    }),
+                    "", {"state.json"}, {}},
+            {"EditedActiveFileRollsBack", with([](State& s) {
+                 s.active = slot(B, true, 0);
+                 s.previous = slot(A, true, 0);
+             }),
+                    {A, B}, [](const fs::path& ota) { edit_file(ota, B); },
+                    with([](State& s) { s.active = slot(A, true, 0); }), A, {"1.0.0_a", "state.json"},
+                    {"INFO OTA bundle 2.0.0 is not usable: "}},
+            {"MissingActiveDirectoryRollsBack", with([](State& s) { s.active = slot(B, true, 0); }), {}, {}, State{},
+                    "", {"state.json"}, {"INFO OTA bundle 2.0.0 is not usable: "}},
+            {"DirectoryHoldingAnotherVersionIsNotUsable", with([](State& s) { s.active = slot(B, true, 0); }), {},
+                    [](const fs::path& ota) {
+                        put_bundle_dir(ota / "2.0.0", bundle_facts(C, created_of(C)), small_bundle_files(C));
+                    },
+                    State{}, "", {"state.json"},
+                    {"INFO OTA bundle 2.0.0 is not usable: directory holds another version"}},
+            {"IncompatibleBundleIsNotUsable", with([](State& s) { s.active = slot(B, true, 0); }), {},
+                    [](const fs::path& ota) {
+                        auto facts = bundle_facts(B, created_of(B));
+                        facts.native_api_level = 3;
+                        put_bundle_dir(ota / "2.0.0", facts, small_bundle_files(B));
+                    },
+                    State{}, "", {"state.json"}, {"INFO OTA bundle 2.0.0 is not usable: "}},
+            {"PreviousWithoutActiveIsDropped", with([](State& s) { s.previous = slot(A, true, 0); }), {A}, {}, State{},
+                    "", {"state.json"}, {"INFO OTA: removed 1.0.0_a"}},
+            {"StrayEntriesAreRemoved", State{}, {},
+                    [](const fs::path& ota) {
+                        write_file(ota / "state.json.tmp", "{");
+                        write_file(ota / ".staging-4.0.0" / "www" / "index.html", "x");
+                        write_file(ota / ".download-4.0.0.tar.gz", "x");
+                    },
+                    State{}, "", {"state.json"},
+                    {"INFO OTA: removed .staging-4.0.0", "INFO OTA: removed .download-4.0.0.tar.gz"}},
     };
 }
 
@@ -181,7 +219,7 @@ TEST_P(StartDecisionTable, DecidesServesWritesAndCleans) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StartDecision, StartDecisionTable, ::testing::ValuesIn(cases()),
-    [](const auto& test_info) { return std::string(test_info.param.name); });
+        [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(StartDecision, DropsInstalledBundlesNotNewerThanTheEmbeddedOne) {
     struct Embedded {
@@ -189,17 +227,19 @@ TEST(StartDecision, DropsInstalledBundlesNotNewerThanTheEmbeddedOne) {
         const char* created_at;
         bool b_kept;
     };
-    for (auto const& embedded : std::vector<Embedded> {
-             { B, "2025-01-01T00:00:00.000Z", false },      // same version
-             { "9.0.0", "2026-02-01T00:00:00.000Z", false }, // same createdAt
-             { "9.0.0", "2026-05-01T00:00:00.000Z", false }, // a program update with a newer bundle
-             { "9.0.0", "", true },                          // no bundle marker: every other version is newer
-             { "9.0.0", "2026-01-31T23:59:59.999Z", true } }) {
+    for (auto const& embedded : std::vector<Embedded>{{B, "2025-01-01T00:00:00.000Z", false}, // same version
+                 {"9.0.0", "2026-02-01T00:00:00.000Z", false}, // same createdAt
+                 {"9.0.0", "2026-05-01T00:00:00.000Z", false}, // a program update with a newer bundle
+                 {"9.0.0", "", true}, // no bundle marker: every other version is newer
+                 {"9.0.0", "2026-01-31T23:59:59.999Z", true}}) {
         TempDir temp;
         auto const ota_dir = temp.path() / "ota";
         put_bundle(ota_dir, A, created_of(A));
         put_bundle(ota_dir, B, created_of(B));
-        write_file(ota_dir / "state.json", serialize_state(with([](State& s) { s.active = slot(B, true, 0); s.previous = slot(A, true, 0); })));
+        write_file(ota_dir / "state.json", serialize_state(with([](State& s) {
+            s.active = slot(B, true, 0);
+            s.previous = slot(A, true, 0);
+        })));
         auto context = make_context(embedded.version, embedded.created_at);
         auto const& decision = ensure_start_decision(*context, temp.path());
         auto const after = read_state(ota_dir);
@@ -229,7 +269,8 @@ TEST(StartDecision, SymbolicLinkInTheOtaDirectoryIsRemovedWithoutTouchingItsTarg
 TEST(StartDecision, RunsOnceAndKeepsNotesForTheWorker) {
     TempDir temp;
     put_bundle(temp.path() / "ota", B, created_of(B));
-    write_file(temp.path() / "ota" / "state.json", serialize_state(with([](State& s) { s.pending = Pending::of(slot(B, false, 0)); })));
+    write_file(temp.path() / "ota" / "state.json",
+            serialize_state(with([](State& s) { s.pending = Pending::of(slot(B, false, 0)); })));
     auto context = make_context(k_embedded_version, k_embedded_created);
     auto const& first = ensure_start_decision(*context, temp.path());
     // The second caller passes another directory; it is dropped and nothing runs again.
@@ -237,7 +278,7 @@ TEST(StartDecision, RunsOnceAndKeepsNotesForTheWorker) {
     EXPECT_EQ(&first, &second);
     EXPECT_EQ(read_state(temp.path() / "ota").active, slot(B, false, 1));
     EXPECT_FALSE(fs::exists(temp.path() / "elsewhere"));
-    EXPECT_EQ(context->notes.take(), std::vector<std::string> { "OTA: serving bundle 2.0.0 (unconfirmed, start 1)" });
+    EXPECT_EQ(context->notes.take(), std::vector<std::string>{"OTA: serving bundle 2.0.0 (unconfirmed, start 1)"});
 }
 
 TEST(StartDecision, WithoutDataDirectoryOrWhenDisabledServesEmbeddedAndTouchesNothing) {
@@ -247,9 +288,12 @@ TEST(StartDecision, WithoutDataDirectoryOrWhenDisabledServesEmbeddedAndTouchesNo
     EXPECT_TRUE(context->notes.snapshot().empty());
 
     TempDir temp;
-    auto disabled = std::make_shared<OtaContext>(OtaContextInit { .embedded_version = k_embedded_version,
-        .embedded_created_at = k_embedded_created, .app_version = "1.58.0", .update_url = "", .public_key = test_public_key(),
-        .enabled = false });
+    auto disabled = std::make_shared<OtaContext>(OtaContextInit{.embedded_version = k_embedded_version,
+            .embedded_created_at = k_embedded_created,
+            .app_version = "1.58.0",
+            .update_url = "",
+            .public_key = test_public_key(),
+            .enabled = false});
     EXPECT_TRUE(ensure_start_decision(*disabled, temp.path()).is_embedded());
     EXPECT_FALSE(fs::exists(temp.path() / "ota"));
 }
@@ -265,7 +309,9 @@ TEST(StartDecision, AssetRequestBeforeSetUpPinsTheEmbeddedBundle) {
     EXPECT_TRUE(decision_for_request(*context).is_embedded());
     EXPECT_TRUE(ensure_start_decision(*context, temp.path()).is_embedded());
     auto const lines = logs.lines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "WARN OTA: asset request before the start decision; using the embedded bundle"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                      "WARN OTA: asset request before the start decision; using the embedded bundle"),
+            1);
     EXPECT_EQ(read_file(temp.path() / "ota" / "state.json"), state_text);
     EXPECT_EQ(context->ota_dir.get(), nullptr);
 }

@@ -138,7 +138,7 @@ BundleMeta embedded_bundle_meta(const std::optional<std::string>& marker_bytes, 
         if (meta && check_timestamp(meta->created_at))
             return *meta;
     }
-    return BundleMeta { std::string(app_version) + "+embedded", std::string() };
+    return BundleMeta{std::string(app_version) + "+embedded", std::string()};
 }
 
 std::string serialize_state(const State& state) {
@@ -159,7 +159,8 @@ std::string serialize_state(const State& state) {
     }
     out += ",\n";
     out += "  \"lastCheck\": " + std::to_string(state.last_check) + ",\n";
-    out += "  \"lastIssuedAt\": " + (state.last_issued_at ? json_string(*state.last_issued_at) : std::string("null")) + "\n";
+    out += "  \"lastIssuedAt\": " + (state.last_issued_at ? json_string(*state.last_issued_at) : std::string("null")) +
+            "\n";
     out += "}";
     return out;
 }
@@ -174,8 +175,8 @@ std::optional<State> parse_state(std::string_view text) {
 State read_state(const fs::path& ota_dir) {
     auto bytes = read_whole_file(ota_dir / k_state_file_name);
     if (!bytes)
-        return State {};
-    return parse_state(*bytes).value_or(State {});
+        return State{};
+    return parse_state(*bytes).value_or(State{});
 }
 
 Result<void> try_write_state(const fs::path& ota_dir, const State& state) {
@@ -225,7 +226,8 @@ void blacklist_add(State& state, std::string_view version) {
     if (!blacklist_contains(state, version))
         state.blacklist.emplace_back(version);
     if (state.blacklist.size() > k_max_blacklist)
-        state.blacklist.erase(state.blacklist.begin(), state.blacklist.end() - static_cast<std::ptrdiff_t>(k_max_blacklist));
+        state.blacklist.erase(
+                state.blacklist.begin(), state.blacklist.end() - static_cast<std::ptrdiff_t>(k_max_blacklist));
 }
 
 }

@@ -32,8 +32,8 @@ struct Pending {
     Kind kind = Kind::Embedded;
     Slot bundle; // meaningful for Kind::Bundle only
 
-    static Pending embedded() { return Pending {}; }
-    static Pending of(Slot slot) { return Pending { Kind::Bundle, std::move(slot) }; }
+    static Pending embedded() { return Pending{}; }
+    static Pending of(Slot slot) { return Pending{Kind::Bundle, std::move(slot)}; }
     bool operator==(const Pending&) const = default;
 };
 

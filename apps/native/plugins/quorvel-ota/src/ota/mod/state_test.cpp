@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -18,10 +17,10 @@ const fs::path k_data = QUORVEL_OTA_TEST_DATA;
 
 State full_state() {
     State state;
-    state.active = Slot { "1.59.0+build.7", "2026-03-01T10:00:00.000Z", false, 1 };
-    state.previous = Slot { "1.58.2", "2026-02-01T10:00:00.000Z", true, 0 };
-    state.pending = Pending::of(Slot { "1.60.0", "2026-04-01T10:00:00.000Z", false, 0 });
-    state.blacklist = { "1.57.0", "1.57.1-\"quoted\"" };
+    state.active = Slot{"1.59.0+build.7", "2026-03-01T10:00:00.000Z", false, 1};
+    state.previous = Slot{"1.58.2", "2026-02-01T10:00:00.000Z", true, 0};
+    state.pending = Pending::of(Slot{"1.60.0", "2026-04-01T10:00:00.000Z", false, 0});
+    state.blacklist = {"1.57.0", "1.57.1-\"quoted\""};
     state.last_check = 18446744073709551615ull;
     state.last_issued_at = "2026-04-01T10:00:05.000Z";
     return state;
@@ -32,12 +31,13 @@ TEST(StateFile, TextIsByteForByteTheGoldenFile) {
     State embedded;
     embedded.pending = Pending::embedded();
     EXPECT_EQ(serialize_state(embedded), read_file(k_data / "state-embedded.json"));
-    EXPECT_EQ(serialize_state(State {}),
-        "{\n  \"active\": null,\n  \"previous\": null,\n  \"pending\": null,\n  \"blacklist\": [],\n  \"lastCheck\": 0,\n  \"lastIssuedAt\": null\n}");
+    EXPECT_EQ(serialize_state(State{}),
+            "{\n  \"active\": null,\n  \"previous\": null,\n  \"pending\": null,\n  \"blacklist\": [],\n  "
+            "\"lastCheck\": 0,\n  \"lastIssuedAt\": null\n}");
 }
 
 TEST(StateFile, ReadThenWriteRoundTrips) {
-    for (auto name : { "state-full.json", "state-embedded.json" }) {
+    for (auto name : {"state-full.json", "state-embedded.json"}) {
         auto text = read_file(k_data / name);
         auto state = parse_state(text);
         ASSERT_TRUE(state) << name;
@@ -52,26 +52,27 @@ TEST(StateFile, ReadRules) {
         std::optional<State> expected; // nullopt: the whole file counts as absent
     };
     State slot_defaults;
-    slot_defaults.active = Slot { "1.0.0", "2026-01-01T00:00:00.000Z", false, 0 };
+    slot_defaults.active = Slot{"1.0.0", "2026-01-01T00:00:00.000Z", false, 0};
     State ignored_unknown;
     ignored_unknown.last_check = 5;
     std::vector<Case> cases = {
-        { "empty object", "{}", State {} },
-        { "slot without confirmed and boots", R"({"active":{"version":"1.0.0","createdAt":"2026-01-01T00:00:00.000Z"}})", slot_defaults },
-        { "unknown keys ignored", R"({"lastCheck":5,"future":{"x":[1,2]}})", ignored_unknown },
-        { "slot without createdAt", R"({"active":{"version":"1.0.0"}})", std::nullopt },
-        { "unknown pending kind", R"({"pending":{"kind":"other"}})", std::nullopt },
-        { "pending without kind", R"({"pending":{}})", std::nullopt },
-        { "pending bundle without version", R"({"pending":{"kind":"bundle","createdAt":"x"}})", std::nullopt },
-        { "duplicate key", R"({"lastCheck":1,"lastCheck":2})", std::nullopt },
-        { "negative number", R"({"lastCheck":-1})", std::nullopt },
-        { "boots over 32 bits", R"({"active":{"version":"1","createdAt":"x","boots":4294967296}})", std::nullopt },
-        { "lastCheck over 64 bits", R"({"lastCheck":18446744073709551616})", std::nullopt },
-        { "wrong type", R"({"blacklist":"1.0.0"})", std::nullopt },
-        { "blacklist entry not a string", R"({"blacklist":[1]})", std::nullopt },
-        { "not JSON", "{", std::nullopt },
-        { "trailing text", "{} {}", std::nullopt },
-        { "array", "[]", std::nullopt },
+            {"empty object", "{}", State{}},
+            {"slot without confirmed and boots",
+                    R"({"active":{"version":"1.0.0","createdAt":"2026-01-01T00:00:00.000Z"}})", slot_defaults},
+            {"unknown keys ignored", R"({"lastCheck":5,"future":{"x":[1,2]}})", ignored_unknown},
+            {"slot without createdAt", R"({"active":{"version":"1.0.0"}})", std::nullopt},
+            {"unknown pending kind", R"({"pending":{"kind":"other"}})", std::nullopt},
+            {"pending without kind", R"({"pending":{}})", std::nullopt},
+            {"pending bundle without version", R"({"pending":{"kind":"bundle","createdAt":"x"}})", std::nullopt},
+            {"duplicate key", R"({"lastCheck":1,"lastCheck":2})", std::nullopt},
+            {"negative number", R"({"lastCheck":-1})", std::nullopt},
+            {"boots over 32 bits", R"({"active":{"version":"1","createdAt":"x","boots":4294967296}})", std::nullopt},
+            {"lastCheck over 64 bits", R"({"lastCheck":18446744073709551616})", std::nullopt},
+            {"wrong type", R"({"blacklist":"1.0.0"})", std::nullopt},
+            {"blacklist entry not a string", R"({"blacklist":[1]})", std::nullopt},
+            {"not JSON", "{", std::nullopt},
+            {"trailing text", "{} {}", std::nullopt},
+            {"array", "[]", std::nullopt},
     };
     for (auto const& c : cases) {
         auto state = parse_state(c.text);
@@ -84,9 +85,9 @@ TEST(StateFile, ReadRules) {
 
 TEST(StateFile, ReadNeverFails) {
     TempDir temp;
-    EXPECT_EQ(read_state(temp.path() / "missing"), State {});
+    EXPECT_EQ(read_state(temp.path() / "missing"), State{});
     write_file(temp.path() / "state.json", R"({"active":{"version":"1"}})");
-    EXPECT_EQ(read_state(temp.path()), State {});
+    EXPECT_EQ(read_state(temp.path()), State{});
     // The broken file stays where it is until the next write replaces it.
     EXPECT_EQ(read_file(temp.path() / "state.json"), R"({"active":{"version":"1"}})");
 }
@@ -101,8 +102,8 @@ TEST(StateFile, WriteIsAtomicAndCreatesTheDirectory) {
 
     // A stray temporary file from an interrupted write is simply overwritten.
     write_file(ota_dir / "state.json.tmp", "garbage");
-    write_state(ota_dir, State {});
-    EXPECT_EQ(read_state(ota_dir), State {});
+    write_state(ota_dir, State{});
+    EXPECT_EQ(read_state(ota_dir), State{});
     EXPECT_FALSE(fs::exists(ota_dir / "state.json.tmp"));
 }
 
@@ -116,9 +117,9 @@ TEST(StateFile, FailedWriteIsLoggedAndLeavesTheOldFile) {
         if (level == LogLevel::Error)
             lines.emplace_back(message);
     });
-    write_state(temp.path(), State {});
+    write_state(temp.path(), State{});
     set_log_sink(nullptr);
-    EXPECT_EQ(lines, std::vector<std::string> { "OTA: cannot write state: Is a directory" });
+    EXPECT_EQ(lines, std::vector<std::string>{"OTA: cannot write state: Is a directory"});
     EXPECT_EQ(read_state(temp.path()), full_state());
 }
 
@@ -127,7 +128,7 @@ TEST(StateFile, FailedWriteWhenTheDirectoryCannotExist) {
     write_file(temp.path() / "file", "x");
     std::vector<std::string> lines;
     set_log_sink([&](LogLevel, std::string_view, std::string_view message) { lines.emplace_back(message); });
-    write_state(temp.path() / "file" / "ota", State {});
+    write_state(temp.path() / "file" / "ota", State{});
     set_log_sink(nullptr);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "OTA: cannot write state: Not a directory");
@@ -158,12 +159,13 @@ TEST(Blacklist, KeepsTheNewest32) {
 }
 
 TEST(BundleMeta, EmbeddedMarker) {
-    auto good = embedded_bundle_meta(std::string(R"({"bundleVersion":"1.58.0","createdAt":"2026-01-01T00:00:00.000Z","other":1})"), "1.58.0");
+    auto good = embedded_bundle_meta(
+            std::string(R"({"bundleVersion":"1.58.0","createdAt":"2026-01-01T00:00:00.000Z","other":1})"), "1.58.0");
     EXPECT_EQ(good.bundle_version, "1.58.0");
     EXPECT_EQ(good.created_at, "2026-01-01T00:00:00.000Z");
-    for (auto const& broken : std::vector<std::optional<std::string>> {
-             std::nullopt, std::string("{"), std::string(R"({"bundleVersion":"x"})"),
-             std::string(R"({"bundleVersion":"x","createdAt":"2026-01-01"})") }) {
+    for (auto const& broken : std::vector<std::optional<std::string>>{std::nullopt, std::string("{"),
+                 std::string(R"({"bundleVersion":"x"})"),
+                 std::string(R"({"bundleVersion":"x","createdAt":"2026-01-01"})")}) {
         auto fallback = embedded_bundle_meta(broken, "1.58.0");
         EXPECT_EQ(fallback.bundle_version, "1.58.0+embedded");
         EXPECT_EQ(fallback.created_at, "");

@@ -27,32 +27,33 @@ struct Reference {
     std::string created_at;
 };
 
-Reference reference_bundle(const State& state, std::string_view embedded_version, std::string_view embedded_created_at) {
-    Reference const embedded { std::string(embedded_version), std::string(embedded_created_at) };
+Reference reference_bundle(
+        const State& state, std::string_view embedded_version, std::string_view embedded_created_at) {
+    Reference const embedded{std::string(embedded_version), std::string(embedded_created_at)};
     if (state.pending) {
         if (state.pending->kind == Pending::Kind::Bundle)
-            return { state.pending->bundle.version, state.pending->bundle.created_at };
+            return {state.pending->bundle.version, state.pending->bundle.created_at};
         return embedded;
     }
     if (state.active)
-        return { state.active->version, state.active->created_at };
+        return {state.active->version, state.active->created_at};
     return embedded;
 }
 
 CheckOutcome skip(std::string message) {
-    return CheckOutcome { .kind = CheckOutcome::Kind::Skip, .message = std::move(message), .bundle = {}, .rollback = false };
+    return CheckOutcome{
+            .kind = CheckOutcome::Kind::Skip, .message = std::move(message), .bundle = {}, .rollback = false};
 }
 
 CheckOutcome return_to_embedded() {
-    return CheckOutcome { .kind = CheckOutcome::Kind::ReturnToEmbedded, .message = {}, .bundle = {}, .rollback = false };
+    return CheckOutcome{.kind = CheckOutcome::Kind::ReturnToEmbedded, .message = {}, .bundle = {}, .rollback = false};
 }
 
 [[nodiscard]] Result<std::string> fetch_pointer_text(http::Client& agent, const std::string& url) {
-    auto response = agent.get(http::Request {
-        .url = url,
-        .headers = { { "Cache-Control", "no-cache" } },
-        .body_limit = k_max_pointer_bytes,
-        .status_policy = http::StatusPolicy::ErrorAtOrAbove400 });
+    auto response = agent.get(http::Request{.url = url,
+            .headers = {{"Cache-Control", "no-cache"}},
+            .body_limit = k_max_pointer_bytes,
+            .status_policy = http::StatusPolicy::ErrorAtOrAbove400});
     if (!response)
         return std::unexpected("GET " + url + ": " + response.error());
     if (!internal::is_valid_utf8(response->body))
@@ -75,8 +76,8 @@ CheckOutcome return_to_embedded() {
 }
 
 // Installs the announced bundle unless its directory already holds it, then makes it pending.
-[[nodiscard]] Result<std::string> install(OtaContext& context, http::Client& agent, const std::filesystem::path& ota_dir,
-    const CheckOutcome& outcome) {
+[[nodiscard]] Result<std::string> install(
+        OtaContext& context, http::Client& agent, const std::filesystem::path& ota_dir, const CheckOutcome& outcome) {
     auto const& bundle = outcome.bundle;
     if (!already_installed(ota_dir, bundle, context.public_key)) {
         auto installed = install_bundle(agent, ota_dir, context.update_url, bundle, context.public_key);
@@ -89,7 +90,8 @@ CheckOutcome return_to_embedded() {
     // The active slot is read again here: a confirmation may have changed it since deciding.
     if (outcome.rollback && state.active && state.active->version != bundle.bundle_version)
         blacklist_add(state, state.active->version);
-    state.pending = Pending::of(Slot { .version = bundle.bundle_version, .created_at = bundle.created_at, .confirmed = false, .boots = 0 });
+    state.pending = Pending::of(
+            Slot{.version = bundle.bundle_version, .created_at = bundle.created_at, .confirmed = false, .boots = 0});
     write_state(ota_dir, state);
     return "bundle " + bundle.bundle_version + " runs from the next start";
 }
@@ -97,7 +99,9 @@ CheckOutcome return_to_embedded() {
 }
 
 std::uint64_t system_now() {
-    auto const seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    auto const seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                    .count();
     return seconds > 0 ? static_cast<std::uint64_t>(seconds) : 0;
 }
 
@@ -107,12 +111,12 @@ bool check_due(OtaContext& context, std::uint64_t now) {
         std::lock_guard lock(context.state_mutex);
         last_check = context.state.last_check;
     }
-    return seconds_since(now, last_check) >= k_check_interval_seconds
-        && seconds_since(now, context.last_attempt.load()) >= k_retry_interval_seconds;
+    return seconds_since(now, last_check) >= k_check_interval_seconds &&
+            seconds_since(now, context.last_attempt.load()) >= k_retry_interval_seconds;
 }
 
 CheckOutcome decide(const State& state, const Pointer& pointer, std::string_view embedded_version,
-    std::string_view embedded_created_at, std::string_view app_version) {
+        std::string_view embedded_created_at, std::string_view app_version) {
     if (state.last_issued_at && pointer.issued_at < *state.last_issued_at)
         return skip("latest.json is older than one already seen");
     auto const reference = reference_bundle(state, embedded_version, embedded_created_at);
@@ -132,12 +136,15 @@ CheckOutcome decide(const State& state, const Pointer& pointer, std::string_view
     if (blacklist_contains(state, bundle.bundle_version))
         return skip("bundle failed on this device before");
     if (auto compatible = check_native_compatibility(bundle.native_api_level, bundle.max_native_api_level,
-            bundle.min_native_version, k_app_native_api_level, app_version);
-        !compatible)
+                bundle.min_native_version, k_app_native_api_level, app_version);
+            !compatible)
         return skip(compatible.error());
     if (!pointer.rollback_to && !(bundle.created_at > reference.created_at))
         return skip("not newer than the current bundle");
-    return CheckOutcome { .kind = CheckOutcome::Kind::Install, .message = {}, .bundle = bundle, .rollback = pointer.rollback_to.has_value() };
+    return CheckOutcome{.kind = CheckOutcome::Kind::Install,
+            .message = {},
+            .bundle = bundle,
+            .rollback = pointer.rollback_to.has_value()};
 }
 
 Result<std::string> run_update_check(OtaContext& context, Force force, const Clock& clock) {
@@ -162,7 +169,8 @@ Result<std::string> run_update_check(OtaContext& context, Force force, const Clo
     CheckOutcome outcome;
     {
         std::lock_guard lock(context.state_mutex);
-        outcome = decide(context.state, pointer, context.embedded_version, context.embedded_created_at, context.app_version);
+        outcome = decide(
+                context.state, pointer, context.embedded_version, context.embedded_created_at, context.app_version);
     }
 
     std::string message;

@@ -43,7 +43,7 @@ struct CheckOutcome {
 
 // The decision of a verified, valid pointer against the state; judges values only.
 CheckOutcome decide(const State& state, const Pointer& pointer, std::string_view embedded_version,
-    std::string_view embedded_created_at, std::string_view app_version);
+        std::string_view embedded_created_at, std::string_view app_version);
 
 // One update check. Success carries the status message, failure the error message; both are
 // meant for the log and for the web client as they stand.

@@ -6,8 +6,7 @@
 
 namespace quorvel::ota {
 
-Sha256::Sha256()
-    : m_context(EVP_MD_CTX_new()) {
+Sha256::Sha256() : m_context(EVP_MD_CTX_new()) {
     // Allocation failure of a digest context leaves nothing sensible to do.
     if (!m_context || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(m_context), EVP_sha256(), nullptr) != 1)
         std::abort();
@@ -27,7 +26,7 @@ void Sha256::update(std::string_view bytes) {
 }
 
 Sha256Digest Sha256::finish() {
-    Sha256Digest digest {};
+    Sha256Digest digest{};
     unsigned int length = 0;
     EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(m_context), digest.data(), &length);
     return digest;
@@ -52,7 +51,8 @@ std::string to_hex(std::span<const std::uint8_t> bytes) {
 
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
     std::string text(4 * ((bytes.size() + 2) / 3), '\0');
-    auto written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size()));
+    auto written = EVP_EncodeBlock(
+            reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size()));
     text.resize(static_cast<std::size_t>(written));
     return text;
 }

@@ -37,7 +37,7 @@ Result<FileEntry> read_file_entry(const JsonObject& object) {
 std::optional<std::array<std::uint64_t, 3>> core_version(std::string_view text) {
     auto end = text.find_first_of("-+");
     auto core = text.substr(0, end);
-    std::array<std::uint64_t, 3> parts {};
+    std::array<std::uint64_t, 3> parts{};
     std::size_t index = 0;
     std::size_t start = 0;
     while (true) {
@@ -125,8 +125,8 @@ Result<void> validate_pointer(const Pointer& pointer) {
         return std::unexpected("pointer is for channel " + pointer.channel + ", not " + std::string(k_channel));
     TRY_VOID(check_timestamp(pointer.issued_at));
     if (pointer.rollback_to) {
-        bool names_bundle = check_version(*pointer.rollback_to).has_value() && pointer.bundle
-            && pointer.bundle->bundle_version == *pointer.rollback_to;
+        bool names_bundle = check_version(*pointer.rollback_to).has_value() && pointer.bundle &&
+                pointer.bundle->bundle_version == *pointer.rollback_to;
         if (!names_bundle)
             return std::unexpected("rollbackTo does not name the pointer's bundle");
     } else if (!pointer.bundle) {
@@ -164,39 +164,41 @@ Result<std::unordered_set<std::string>> validate_manifest(const Manifest& manife
 }
 
 BundleFacts facts_of(const Manifest& manifest) {
-    return BundleFacts {
-        .bundle_version = manifest.bundle_version,
-        .created_at = manifest.created_at,
-        .native_api_level = manifest.native_api_level,
-        .max_native_api_level = manifest.max_native_api_level,
-        .min_native_version = manifest.min_native_version,
+    return BundleFacts{
+            .bundle_version = manifest.bundle_version,
+            .created_at = manifest.created_at,
+            .native_api_level = manifest.native_api_level,
+            .max_native_api_level = manifest.max_native_api_level,
+            .min_native_version = manifest.min_native_version,
     };
 }
 
 Result<void> manifest_matches_pointer(const BundleFacts& manifest, const PointerBundle& bundle) {
-    bool matches = manifest.bundle_version == bundle.bundle_version && manifest.created_at == bundle.created_at
-        && manifest.native_api_level == bundle.native_api_level && manifest.max_native_api_level == bundle.max_native_api_level
-        && manifest.min_native_version == bundle.min_native_version;
+    bool matches = manifest.bundle_version == bundle.bundle_version && manifest.created_at == bundle.created_at &&
+            manifest.native_api_level == bundle.native_api_level &&
+            manifest.max_native_api_level == bundle.max_native_api_level &&
+            manifest.min_native_version == bundle.min_native_version;
     if (!matches)
         return std::unexpected("manifest does not match latest.json");
     return {};
 }
 
 Result<void> check_native_compatibility(std::uint32_t native_api_level,
-    std::optional<std::uint32_t> max_native_api_level,
-    const std::optional<std::string>& min_native_version,
-    std::uint32_t app_native_api_level,
-    std::string_view app_version) {
+        std::optional<std::uint32_t> max_native_api_level, const std::optional<std::string>& min_native_version,
+        std::uint32_t app_native_api_level, std::string_view app_version) {
     if (app_native_api_level < native_api_level)
-        return std::unexpected("needs native API level " + std::to_string(native_api_level) + ", this app has " + std::to_string(app_native_api_level));
+        return std::unexpected("needs native API level " + std::to_string(native_api_level) + ", this app has " +
+                std::to_string(app_native_api_level));
     if (max_native_api_level && *max_native_api_level < app_native_api_level)
-        return std::unexpected("supports native API level up to " + std::to_string(*max_native_api_level) + ", this app has " + std::to_string(app_native_api_level));
+        return std::unexpected("supports native API level up to " + std::to_string(*max_native_api_level) +
+                ", this app has " + std::to_string(app_native_api_level));
     if (!min_native_version)
         return {};
     auto needed = core_version(*min_native_version);
     auto have = core_version(app_version);
     if (!needed || !have)
-        return std::unexpected("cannot compare app version " + std::string(app_version) + " with " + *min_native_version);
+        return std::unexpected(
+                "cannot compare app version " + std::string(app_version) + " with " + *min_native_version);
     if (*have < *needed)
         return std::unexpected("needs app version " + *min_native_version + ", this is " + std::string(app_version));
     return {};

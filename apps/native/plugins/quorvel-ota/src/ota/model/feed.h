@@ -40,9 +40,7 @@ BundleFacts facts_of(const Manifest& manifest);
 [[nodiscard]] Result<void> manifest_matches_pointer(const BundleFacts& manifest, const PointerBundle& bundle);
 
 [[nodiscard]] Result<void> check_native_compatibility(std::uint32_t native_api_level,
-    std::optional<std::uint32_t> max_native_api_level,
-    const std::optional<std::string>& min_native_version,
-    std::uint32_t app_native_api_level,
-    std::string_view app_version);
+        std::optional<std::uint32_t> max_native_api_level, const std::optional<std::string>& min_native_version,
+        std::uint32_t app_native_api_level, std::string_view app_version);
 
 }

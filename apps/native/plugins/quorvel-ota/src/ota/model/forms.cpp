@@ -11,10 +11,13 @@ constexpr std::size_t k_timestamp_length = 24;
 constexpr std::size_t k_digest_length = 64;
 constexpr std::size_t k_max_file_path_length = 255;
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool is_version_byte(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_ascii_digit(c) || c == '+' || c == '-' || c == '.' || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_ascii_digit(c) || c == '+' || c == '-' || c == '.' ||
+            c == '_';
 }
 
 }
@@ -50,8 +53,8 @@ Result<void> check_digest(std::string_view text) {
 }
 
 Result<void> check_file_path(std::string_view text) {
-    bool ok = !text.empty() && text.size() <= k_max_file_path_length && text.front() != '/'
-        && text.find('\\') == std::string_view::npos && text.find('\0') == std::string_view::npos;
+    bool ok = !text.empty() && text.size() <= k_max_file_path_length && text.front() != '/' &&
+            text.find('\\') == std::string_view::npos && text.find('\0') == std::string_view::npos;
     std::size_t start = 0;
     while (ok) {
         auto end = text.find('/', start);

@@ -27,8 +27,7 @@ std::string member_path(const std::string& parent, std::string_view key) {
 // path of every value so that readers can refuse repetitions of the keys they use.
 class StrictBuilder {
 public:
-    explicit StrictBuilder(JsonDocument& document)
-        : m_document(document) { }
+    explicit StrictBuilder(JsonDocument& document) : m_document(document) { }
 
     bool null() { return add(json(nullptr)); }
     bool boolean(bool value) { return add(json(value)); }
@@ -80,15 +79,15 @@ private:
     std::pair<json*, std::string> place(json&& value) {
         if (m_stack.empty()) {
             m_document.root = std::move(value);
-            return { &m_document.root, std::string() };
+            return {&m_document.root, std::string()};
         }
         auto& frame = m_stack.back();
         if (frame.value->is_array()) {
             frame.value->push_back(std::move(value));
-            return { &frame.value->back(), element_path(frame.path, frame.next_index++) };
+            return {&frame.value->back(), element_path(frame.path, frame.next_index++)};
         }
         *m_member = std::move(value);
-        return { m_member, frame.key_path };
+        return {m_member, frame.key_path};
     }
 
     bool add(json&& value) {
@@ -102,7 +101,7 @@ private:
             return false;
         }
         auto [slot, path] = place(std::move(container));
-        m_stack.push_back(Frame { slot, std::move(path), 0, {} });
+        m_stack.push_back(Frame{slot, std::move(path), 0, {}});
         return true;
     }
 
@@ -136,13 +135,27 @@ std::string quote_value(std::string_view text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (c < 0x20 || c == 0x7f) {
                 char buffer[8];
@@ -206,7 +219,8 @@ Result<std::string> JsonObject::string(std::string_view key) const {
     return value->get<std::string>();
 }
 
-Result<std::optional<std::uint64_t>> JsonObject::optional_unsigned(std::string_view key, std::uint64_t max, std::string_view type) const {
+Result<std::optional<std::uint64_t>> JsonObject::optional_unsigned(
+        std::string_view key, std::uint64_t max, std::string_view type) const {
     auto const* value = TRY(member(key));
     if (!value)
         return std::optional<std::uint64_t>();

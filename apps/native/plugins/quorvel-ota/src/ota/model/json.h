@@ -32,7 +32,8 @@ enum class NullAllowed { No, Yes };
 class JsonObject {
 public:
     // Fails unless `value` is an object. `path` names it in messages ("" for the root).
-    [[nodiscard]] static Result<JsonObject> open(const JsonDocument& document, const nlohmann::json& value, std::string path);
+    [[nodiscard]] static Result<JsonObject> open(
+            const JsonDocument& document, const nlohmann::json& value, std::string path);
 
     [[nodiscard]] Result<std::string> string(std::string_view key) const;
     [[nodiscard]] Result<std::optional<std::string>> optional_string(std::string_view key) const;
@@ -40,7 +41,8 @@ public:
     [[nodiscard]] Result<std::optional<std::uint32_t>> optional_u32(std::string_view key) const;
     [[nodiscard]] Result<std::uint64_t> u64(std::string_view key) const;
     [[nodiscard]] Result<std::optional<std::uint64_t>> optional_u64(std::string_view key) const;
-    [[nodiscard]] Result<std::optional<bool>> optional_bool(std::string_view key, NullAllowed null_allowed = NullAllowed::Yes) const;
+    [[nodiscard]] Result<std::optional<bool>> optional_bool(
+            std::string_view key, NullAllowed null_allowed = NullAllowed::Yes) const;
     // The member itself (absent or null gives nullptr), checked for repetition.
     [[nodiscard]] Result<const nlohmann::json*> member(std::string_view key) const;
     [[nodiscard]] Result<const nlohmann::json*> required(std::string_view key) const;
@@ -50,11 +52,10 @@ public:
 
 private:
     JsonObject(const JsonDocument& document, const nlohmann::json& value, std::string path)
-        : m_document(&document)
-        , m_value(&value)
-        , m_path(std::move(path)) { }
+        : m_document(&document), m_value(&value), m_path(std::move(path)) { }
 
-    Result<std::optional<std::uint64_t>> optional_unsigned(std::string_view key, std::uint64_t max, std::string_view type) const;
+    Result<std::optional<std::uint64_t>> optional_unsigned(
+            std::string_view key, std::uint64_t max, std::string_view type) const;
 
     const JsonDocument* m_document;
     const nlohmann::json* m_value;

@@ -47,7 +47,8 @@ std::optional<std::vector<std::uint8_t>> base64_decode_strict(std::string_view t
     std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
     std::size_t length = 0;
     const char* end = nullptr;
-    if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0)
+    if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, &end,
+                sodium_base64_VARIANT_ORIGINAL) != 0)
         return std::nullopt;
     if (end != text.data() + text.size())
         return std::nullopt;
@@ -55,7 +56,8 @@ std::optional<std::vector<std::uint8_t>> base64_decode_strict(std::string_view t
     return bytes;
 }
 
-Result<void> verify_signature(std::string_view message, std::string_view signature, std::string_view public_key_base64) {
+Result<void> verify_signature(
+        std::string_view message, std::string_view signature, std::string_view public_key_base64) {
     auto decoded = base64_decode_strict(trim_white_space(signature));
     if (!decoded)
         return std::unexpected(std::string("signature is not base64"));
@@ -66,12 +68,13 @@ Result<void> verify_signature(std::string_view message, std::string_view signatu
     auto key_bytes = base64_decode_strict(public_key_base64);
     if (!key_bytes || key_bytes->size() != k_public_key_length)
         return mismatch;
-    PKey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key_bytes->data(), key_bytes->size()), EVP_PKEY_free);
+    PKey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key_bytes->data(), key_bytes->size()),
+            EVP_PKEY_free);
     MdContext context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!key || !context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return mismatch;
     auto verdict = EVP_DigestVerify(context.get(), decoded->data(), decoded->size(),
-        reinterpret_cast<const unsigned char*>(message.data()), message.size());
+            reinterpret_cast<const unsigned char*>(message.data()), message.size());
     if (verdict != 1)
         return mismatch;
     return {};
@@ -101,8 +104,9 @@ Result<std::string> sign_message(std::string_view message, std::string_view secr
     MdContext context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     std::vector<std::uint8_t> signature(k_signature_length);
     std::size_t length = signature.size();
-    if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1
-        || EVP_DigestSign(context.get(), signature.data(), &length, reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1)
+    if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
+            EVP_DigestSign(context.get(), signature.data(), &length,
+                    reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1)
         return std::unexpected(std::string("signing failed"));
     signature.resize(length);
     return base64_encode(signature);

@@ -18,7 +18,8 @@ inline constexpr std::size_t k_public_key_length = 32;
 // must be canonical, padded Base64 of exactly 64 bytes. Every failure is one of
 // "signature is not base64", "signature has the wrong length" or
 // "signature does not match a trusted key".
-[[nodiscard]] Result<void> verify_signature(std::string_view message, std::string_view signature, std::string_view public_key_base64);
+[[nodiscard]] Result<void> verify_signature(
+        std::string_view message, std::string_view signature, std::string_view public_key_base64);
 
 // Canonical, padded standard Base64 only; no white space anywhere.
 std::optional<std::vector<std::uint8_t>> base64_decode_strict(std::string_view text);

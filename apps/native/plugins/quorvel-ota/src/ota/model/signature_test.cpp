@@ -47,20 +47,24 @@ TEST(Signature, Failures) {
         std::string expected; // empty: verifies
     };
     std::vector<Case> cases = {
-        { "good", message, good, key, "" },
-        { "trailing line break and spaces", message, "  " + good + "\r\n", key, "" },
-        { "padding removed", message, good.substr(0, good.size() - 2), key, "signature is not base64" },
-        { "white space inside", message, good.substr(0, 10) + " " + good.substr(10), key, "signature is not base64" },
-        { "url-safe alphabet", message, "-_" + good.substr(2), key, "signature is not base64" },
-        { "non-canonical trailing bits", message, good.substr(0, good.size() - 3) + "B==", key, "signature is not base64" },
-        { "empty", message, "", key, "signature has the wrong length" },
-        { "63 bytes", message, b64(std::string(63, 'x')), key, "signature has the wrong length" },
-        { "65 bytes", message, b64(std::string(65, 'x')), key, "signature has the wrong length" },
-        { "one space changed in the message", R"({"schema":1, "channel":"production"})", good, key, "signature does not match a trusted key" },
-        { "same pointer, other key order", R"({"channel":"production","schema":1})", good, key, "signature does not match a trusted key" },
-        { "other key", message, good, *public_key_of(b64(std::string(32, '\x07'))), "signature does not match a trusted key" },
-        { "key that is no key", message, good, "not a key", "signature does not match a trusted key" },
-        { "key of the wrong length", message, good, b64("short"), "signature does not match a trusted key" },
+            {"good", message, good, key, ""},
+            {"trailing line break and spaces", message, "  " + good + "\r\n", key, ""},
+            {"padding removed", message, good.substr(0, good.size() - 2), key, "signature is not base64"},
+            {"white space inside", message, good.substr(0, 10) + " " + good.substr(10), key, "signature is not base64"},
+            {"url-safe alphabet", message, "-_" + good.substr(2), key, "signature is not base64"},
+            {"non-canonical trailing bits", message, good.substr(0, good.size() - 3) + "B==", key,
+                    "signature is not base64"},
+            {"empty", message, "", key, "signature has the wrong length"},
+            {"63 bytes", message, b64(std::string(63, 'x')), key, "signature has the wrong length"},
+            {"65 bytes", message, b64(std::string(65, 'x')), key, "signature has the wrong length"},
+            {"one space changed in the message", R"({"schema":1, "channel":"production"})", good, key,
+                    "signature does not match a trusted key"},
+            {"same pointer, other key order", R"({"channel":"production","schema":1})", good, key,
+                    "signature does not match a trusted key"},
+            {"other key", message, good, *public_key_of(b64(std::string(32, '\x07'))),
+                    "signature does not match a trusted key"},
+            {"key that is no key", message, good, "not a key", "signature does not match a trusted key"},
+            {"key of the wrong length", message, good, b64("short"), "signature does not match a trusted key"},
     };
     for (auto const& c : cases) {
         auto result = verify_signature(c.message, c.signature, c.key);

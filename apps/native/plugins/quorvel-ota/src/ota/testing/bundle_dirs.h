@@ -17,18 +17,26 @@ namespace quorvel::ota::testing {
 
 inline BundleFiles small_bundle_files(const std::string& version) {
     return {
-        { "assets/app.js", "console.log('" + version + "');\n" },
-        { "index.html", "<!doctype html><script>boot('" + version + "')</script><script type=module src=/assets/app.js></script>" },
+            {"assets/app.js", "console.log('" + version + "');\n"},
+            {"index.html",
+                    "<!doctype html><script>boot('" + version +
+                            "')</script><script type=module src=/assets/app.js></script>"},
     };
 }
 
 inline BundleFactsInput bundle_facts(const std::string& version, const std::string& created_at) {
-    return BundleFactsInput { .bundle_version = version, .created_at = created_at, .app_version = "1.58.0",
-        .commit = {}, .native_api_level = 2, .max_native_api_level = {}, .min_native_version = {} };
+    return BundleFactsInput{.bundle_version = version,
+            .created_at = created_at,
+            .app_version = "1.58.0",
+            .commit = {},
+            .native_api_level = 2,
+            .max_native_api_level = {},
+            .min_native_version = {}};
 }
 
 // Writes a bundle directory as an installation leaves it: manifest.json, manifest.sig and www/.
-inline BuiltBundle put_bundle_dir(const std::filesystem::path& dir, const BundleFactsInput& facts, const BundleFiles& files) {
+inline BuiltBundle put_bundle_dir(
+        const std::filesystem::path& dir, const BundleFactsInput& facts, const BundleFiles& files) {
     auto built = build_bundle(files, facts, k_test_secret_seed);
     if (!built)
         throw std::runtime_error("build_bundle: " + built.error());
@@ -39,15 +47,20 @@ inline BuiltBundle put_bundle_dir(const std::filesystem::path& dir, const Bundle
     return std::move(*built);
 }
 
-inline BuiltBundle put_bundle(const std::filesystem::path& ota_dir, const std::string& version, const std::string& created_at) {
-    return put_bundle_dir(ota_dir / directory_name(version), bundle_facts(version, created_at), small_bundle_files(version));
+inline BuiltBundle put_bundle(
+        const std::filesystem::path& ota_dir, const std::string& version, const std::string& created_at) {
+    return put_bundle_dir(
+            ota_dir / directory_name(version), bundle_facts(version, created_at), small_bundle_files(version));
 }
 
 inline std::shared_ptr<OtaContext> make_context(std::string embedded_version, std::string embedded_created_at,
-    std::string update_url = "https://cdn.invalid/quorvel-production-catalog/ota/production/latest.json") {
-    return std::make_shared<OtaContext>(OtaContextInit { .embedded_version = std::move(embedded_version),
-        .embedded_created_at = std::move(embedded_created_at), .app_version = "1.58.0",
-        .update_url = std::move(update_url), .public_key = test_public_key(), .enabled = true });
+        std::string update_url = "https://cdn.invalid/quorvel-production-catalog/ota/production/latest.json") {
+    return std::make_shared<OtaContext>(OtaContextInit{.embedded_version = std::move(embedded_version),
+            .embedded_created_at = std::move(embedded_created_at),
+            .app_version = "1.58.0",
+            .update_url = std::move(update_url),
+            .public_key = test_public_key(),
+            .enabled = true});
 }
 
 // Collects the OTA log lines of one test as "LEVEL message".

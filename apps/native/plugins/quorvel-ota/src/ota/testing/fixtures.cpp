@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <sys/time.h>
 #include <cstdlib>
 #include <fstream>
 #include <netinet/in.h>
@@ -12,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,7 +27,8 @@ const std::string& test_public_key() {
 std::string tree_listing(const fs::path& dir) {
     std::vector<std::string> names;
     std::error_code ignored;
-    for (auto it = fs::recursive_directory_iterator(dir, ignored); !ignored && it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    for (auto it = fs::recursive_directory_iterator(dir, ignored); !ignored && it != fs::recursive_directory_iterator();
+            it.increment(ignored)) {
         auto name = it->path().lexically_relative(dir).generic_string();
         if (it->is_directory(ignored) && !it->is_symlink(ignored))
             name += "/";
@@ -46,7 +47,7 @@ TestHttpServer::TestHttpServer() {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int yes = 1;
     ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
@@ -92,13 +93,13 @@ std::string TestHttpServer::last_request_head() const {
 
 void TestHttpServer::serve() {
     while (!m_stopping) {
-        pollfd poll_fd { m_listener, POLLIN, 0 };
+        pollfd poll_fd{m_listener, POLLIN, 0};
         if (::poll(&poll_fd, 1, 100) <= 0)
             continue;
         int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
-        timeval timeout { 5, 0 };
+        timeval timeout{5, 0};
         ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         answer(client);
         ::close(client);
@@ -119,7 +120,7 @@ void TestHttpServer::answer(int client) {
     auto target = request.substr(first_space + 1, second_space - first_space - 1);
     auto path = target.substr(0, target.find('?'));
 
-    Route route { 404, "not found\n", {}, {} };
+    Route route{404, "not found\n", {}, {}};
     {
         std::lock_guard lock(m_mutex);
         ++m_requests[path];

@@ -17,8 +17,8 @@ namespace quorvel::ota::testing {
 inline constexpr const char* k_test_secret_seed = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
 const std::string& test_public_key();
 
-using quorvel::test_support::TempDir;
 using quorvel::test_support::read_file;
+using quorvel::test_support::TempDir;
 using quorvel::test_support::write_file;
 // Every entry below a directory, relative, sorted: a cheap picture of a tree.
 std::string tree_listing(const std::filesystem::path& dir);
@@ -55,7 +55,7 @@ private:
 
     int m_listener = -1;
     int m_port = 0;
-    std::atomic<bool> m_stopping { false };
+    std::atomic<bool> m_stopping{false};
     mutable std::mutex m_mutex;
     std::map<std::string, Route> m_routes;
     std::map<std::string, int> m_requests;
