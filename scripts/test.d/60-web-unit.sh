@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Unit tests and type check of the web client (and of the shared domain module it carries).
+# Unit tests and type check of the web client.
 # Vitest runs first: it compiles the message catalogue whose declarations the type check reads.
 set -euo pipefail
 cd "$(dirname "$0")/../../web"

@@ -4,7 +4,7 @@ import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { api, signUp } from './helpers';
 import { startServer, type RunningServer } from './server';
-import { parseRestriction } from '../../web/src/domain/index';
+import { parseRestriction } from '@quorvel/domain';
 import { openDatabase } from '../src/db/database';
 
 function outboxLinks(to: string): string[] {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { api } from './helpers';
-import { metaRecord } from '../../web/src/domain/index';
+import { metaRecord } from '@quorvel/domain';
 
 describe('catalogue search', () => {
   it('finds names by word prefixes, accents folded, exact names first', async () => {

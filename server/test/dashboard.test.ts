@@ -2,7 +2,7 @@ import crypto from 'node:crypto';
 import { describe, expect, it } from 'vitest';
 import { api, signUp, type TestUser } from './helpers';
 import { withDb } from './db';
-import { displayPrice } from '../../web/src/domain/index';
+import { displayPrice } from '@quorvel/domain';
 
 const add = async (user: TestUser, itemId: string, variant: string, quantity = 1) => {
   const res = await api('/v1/inventory/copies', { token: user.token, body: { itemId, variant, quantity } });

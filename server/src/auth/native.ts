@@ -5,7 +5,7 @@ import type { AppContext } from '../context';
 import { ApiError } from '../http/errors';
 import { nowIso, parse, randomToken, sha256 } from '../http/util';
 import { checkCredentials, issueToken } from './routes';
-import { nativeAuthExchangeBody, nativeAuthStartQuery } from '../../../web/src/domain/index';
+import { nativeAuthExchangeBody, nativeAuthStartQuery } from '@quorvel/domain';
 
 const CODE_TTL_MS = 5 * 60 * 1000;
 const SCHEME_BY_EDITION = { ph: 'quorvel', global: 'quorvel-global' } as const;

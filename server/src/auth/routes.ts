@@ -7,7 +7,7 @@ import { activeRestriction, createSession, revokeAllSessions, revokeSession } fr
 import { createUser, preferencesFromHeaders, userView } from '../modules/me/service';
 import {
   passwordResetRequestBody, resetPasswordBody, restrictionMessage, sendVerificationBody, signInBody, signUpBody,
-} from '../../../web/src/domain/index';
+} from '@quorvel/domain';
 import type { DB } from '../db/database';
 import type { UserTable } from '../db/schema';
 

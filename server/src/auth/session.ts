@@ -4,7 +4,7 @@ import type { DB } from '../db/database';
 import type { UserTable } from '../db/schema';
 import { ApiError, unauthorized } from '../http/errors';
 import { newId, randomToken, sha256 } from '../http/util';
-import { restrictionMessage, type Restriction } from '../../../web/src/domain/index';
+import { restrictionMessage, type Restriction } from '@quorvel/domain';
 
 // Writing the last-use time on every request would turn every read into a write; once a
 // minute is enough to tell active sessions apart.

@@ -1,7 +1,7 @@
 // The server's meta record, with the built-in record used whenever the server cannot be reached.
 import { queryOptions } from "@tanstack/react-query";
-import { EDITION_FEATURES, editionFeatures, type MetaRecord } from "@/domain/api";
-import { INTERFACE_LANGUAGES } from "@/domain/languages";
+import { EDITION_FEATURES, editionFeatures, type MetaRecord } from "@quorvel/domain";
+import { INTERFACE_LANGUAGES } from "@quorvel/domain";
 import { api, unwrap } from "@/lib/api/client";
 import { isNativeTarget } from "@/lib/native/platform";
 

@@ -2,7 +2,7 @@ import type { FastifyInstance } from 'fastify';
 import type { AppContext } from '../../context';
 import { nowIso, parse } from '../../http/util';
 import { requireUser } from '../../auth/session';
-import { badgesSeenBody } from '../../../../web/src/domain/index';
+import { badgesSeenBody } from '@quorvel/domain';
 import { awardBadges, badgeView } from './service';
 import { reachMilestones } from '../milestones/service';
 import { collectionStats } from './stats';

@@ -1,7 +1,7 @@
 import type { DB } from '../../db/database';
 import type { UserBadgeTable } from '../../db/schema';
 import { nowIso } from '../../http/util';
-import { BADGES, type Badge } from '../../../../web/src/domain/index';
+import { BADGES, type Badge } from '@quorvel/domain';
 import { collectionStats, type CollectionStats } from './stats';
 
 interface BadgeRule {

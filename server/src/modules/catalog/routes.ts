@@ -12,7 +12,7 @@ import { PageCache } from './page-cache';
 import { normalizeName } from './text';
 import {
   browseBody, cardLanguage, itemKind, priceHistoryQuery, searchQuery, setType, type CatalogFilter,
-} from '../../../../web/src/domain/index';
+} from '@quorvel/domain';
 
 type ItemQuery = SelectQueryBuilder<Database, 'items', ItemTable>;
 type FilterLists = Omit<CatalogFilter, 'kind' | 'nameContains' | 'releasedAfter' | 'releasedBefore' | 'promo' | 'not'>;

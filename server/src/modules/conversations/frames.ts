@@ -2,7 +2,7 @@ import type { FastifyBaseLogger } from 'fastify';
 import type { AppContext } from '../../context';
 import { nowIso } from '../../http/util';
 import { readSettings } from '../me/service';
-import { TYPING_LIFETIME_MS, type ClientFrame } from '../../../../web/src/domain/index';
+import { TYPING_LIFETIME_MS, type ClientFrame } from '@quorvel/domain';
 import { blockedBetween, type MessageView } from './service';
 
 /**

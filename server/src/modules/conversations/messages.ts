@@ -3,7 +3,7 @@ import type { AppContext } from '../../context';
 import { ApiError, conflict, notFound } from '../../http/errors';
 import { nowIso, parse } from '../../http/util';
 import { requireUsername } from '../../auth/session';
-import { editMessageBody } from '../../../../web/src/domain/index';
+import { editMessageBody } from '@quorvel/domain';
 import { messageView } from './service';
 
 /**

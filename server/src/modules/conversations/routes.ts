@@ -9,7 +9,7 @@ import { readSettings } from '../me/service';
 import {
   conversationListQuery, messageListQuery, muteConversationBody, openConversationBody, readConversationBody, sendMessageInput,
   type SendMessageInput,
-} from '../../../../web/src/domain/index';
+} from '@quorvel/domain';
 import { newMessageId } from './ids';
 import {
   blockedBetween, conversationQuery, conversationViews, maxId, messageView, MUTED_FOREVER, unreadConversations, unreadCount,

@@ -1,5 +1,5 @@
 import type { DB } from '../../db/database';
-import { displayPrice, type Rates } from '../../../../web/src/domain/index';
+import { displayPrice, type Rates } from '@quorvel/domain';
 import { priceView } from '../catalog/routes';
 import { latestRates } from '../meta/routes';
 import { loadProfile } from '../me/service';

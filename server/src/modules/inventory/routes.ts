@@ -15,7 +15,7 @@ import { copyView, ownCopies, ownCopy, saveCopy, undoEvents, type Trx } from './
 import {
   addCopyBody, adjustCopyBody, bulkBody, bulkEditBody, bulkMoveBody, bulkTradeBody, bulkUndoBody, cardCondition,
   cardLanguage, disposeCopyBody, editCopyBody, gradingCompany, moveCopyBody, paging, tradeFlagBody,
-} from '../../../../web/src/domain/index';
+} from '@quorvel/domain';
 
 const booleanQuery = z.enum(['true', 'false', '1', '0']).transform((v) => v === 'true' || v === '1');
 

@@ -3,7 +3,7 @@ import { z } from 'zod';
 import type { AppContext } from '../../context';
 import { parse } from '../../http/util';
 import { likeContains } from '../../db/like';
-import { psgc } from '../../../../web/src/domain/index';
+import { psgc } from '@quorvel/domain';
 
 const provincesQuery = z.object({ region: psgc.optional() });
 const citiesQuery = z.object({ region: psgc.optional(), province: psgc.optional(), q: z.string().trim().max(60).optional() });

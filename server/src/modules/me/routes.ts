@@ -13,7 +13,7 @@ import {
   address, alertBody, alertSettings, chatSettings, courierList, dateOfBirthBody, deleteAccountBody, editionBody,
   notificationSettings, ownMeetupSpot, paging, paymentMethod, profilePatch, referralBody, settingsPatch, sortCardLanguages,
   tradeSettings, username as usernameRule, usernameBody,
-} from '../../../../web/src/domain/index';
+} from '@quorvel/domain';
 
 const DELETION_GRACE_DAYS = 30;
 const MINIMUM_AGE_YEARS = 13;

@@ -6,7 +6,7 @@ import { json, newId, nowIso } from '../../http/util';
 import {
   alertSettings, chatSettings, currency as currencySchema, defaultCardLanguages, isKnownTimeZone, notificationSettings,
   settingsPatch, tradeSettings, type MeRecord, type SessionUser,
-} from '../../../../web/src/domain/index';
+} from '@quorvel/domain';
 
 export interface Preferences {
   edition: 'ph' | 'global';

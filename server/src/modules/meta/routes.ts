@@ -2,7 +2,7 @@ import type { FastifyInstance } from 'fastify';
 import type { AppContext } from '../../context';
 import type { DB } from '../../db/database';
 import { loadProfile, preferencesFromHeaders } from '../me/service';
-import { CURRENCIES, INTERFACE_LANGUAGES, editionFeatures, type MetaRecord } from '../../../../web/src/domain/index';
+import { CURRENCIES, INTERFACE_LANGUAGES, editionFeatures, type MetaRecord } from '@quorvel/domain';
 
 // How old each feed may get before the client is told its data is stale.
 const STALE_AFTER_MS: Record<string, number> = {

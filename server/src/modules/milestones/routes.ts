@@ -3,7 +3,7 @@ import type { AppContext } from '../../context';
 import { notFound } from '../../http/errors';
 import { nowIso, parse } from '../../http/util';
 import { requireUser } from '../../auth/session';
-import { milestoneId } from '../../../../web/src/domain/index';
+import { milestoneId } from '@quorvel/domain';
 import { milestoneView, reachMilestones, upcoming } from './service';
 
 export function milestoneRoutes(app: FastifyInstance, ctx: AppContext): void {

@@ -1,7 +1,7 @@
 import type { DB } from '../../db/database';
 import type { UserMilestoneTable } from '../../db/schema';
 import { nowIso } from '../../http/util';
-import { MILESTONES } from '../../../../web/src/domain/index';
+import { MILESTONES } from '@quorvel/domain';
 import { collectionStats, type CollectionStats } from '../badges/stats';
 
 type MilestoneId = (typeof MILESTONES)[number]['id'];

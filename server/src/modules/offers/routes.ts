@@ -9,7 +9,7 @@ import { normalizeName } from '../catalog/text';
 import { buildLines, offerAsInput, offerColumns, offerLines, offerViews, visibleOffer } from './service';
 import {
   boardQuery, closeOfferInput, myOffersQuery, offerInput, offerPatch, singleOfferInput, type OfferKind,
-} from '../../../../web/src/domain/index';
+} from '@quorvel/domain';
 
 const isPageCursor = (v: unknown): v is { t: string; id: string } =>
   typeof v === 'object' && v !== null && typeof (v as { t: unknown }).t === 'string' && typeof (v as { id: unknown }).id === 'string';

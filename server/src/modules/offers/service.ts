@@ -4,7 +4,7 @@ import { ApiError, notFound } from '../../http/errors';
 import { json, newId } from '../../http/util';
 import { priceView } from '../catalog/routes';
 import { normalizeName } from '../catalog/text';
-import type { OfferInput, OfferKind, OfferLineRecord, OfferRecord } from '../../../../web/src/domain/index';
+import type { OfferInput, OfferKind, OfferLineRecord, OfferRecord } from '@quorvel/domain';
 
 type Db = Kysely<Database> | Transaction<Database>;
 

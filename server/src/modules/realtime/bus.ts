@@ -1,4 +1,4 @@
-import type { ClientFrame } from '../../../../web/src/domain/index';
+import type { ClientFrame } from '@quorvel/domain';
 
 /**
  * The in-process event bus of the realtime channel. Families publish frames for a user;

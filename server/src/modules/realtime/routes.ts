@@ -4,7 +4,7 @@ import type { AppContext } from '../../context';
 import { randomToken, sha256 } from '../../http/util';
 import { activeRestriction, requireUser } from '../../auth/session';
 import { EventBus } from './bus';
-import { clientFrame, REALTIME_PATH } from '../../../../web/src/domain/index';
+import { clientFrame, REALTIME_PATH } from '@quorvel/domain';
 
 const TICKET_TTL_MS = 60_000;
 const CLOSE_BAD_TICKET = 4401;

@@ -6,7 +6,7 @@ import { newId, nowIso, parse } from '../../http/util';
 import { requireUser } from '../../auth/session';
 import { latestRates } from '../meta/routes';
 import { preferencesFromHeaders } from '../me/service';
-import { currency as currencySchema, supportCostBody, supportCostPatch, supportPromptBody } from '../../../../web/src/domain/index';
+import { currency as currencySchema, supportCostBody, supportCostPatch, supportPromptBody } from '@quorvel/domain';
 import { costView, isActive, monthlyTotal, promptState, snoozeUntil, supportSummary } from './service';
 
 // Money decisions are for admins and owners; moderators look after content, not the books.

@@ -2,7 +2,7 @@
 import { apiBase, regionHeaders } from "@/lib/api/client";
 import { getToken, setToken } from "@/lib/api/token";
 import { isNativeTarget } from "@/lib/native/platform";
-import { parseRestriction, type Restriction } from "@/domain/restriction";
+import { parseRestriction, type Restriction } from "@quorvel/domain";
 import { m } from "@/paraglide/messages.js";
 
 export const PUBLIC_WEB_ORIGIN = "https://quorvel.app";

@@ -3,7 +3,7 @@ import { useState } from "react";
 import { Link, useNavigate } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import { z } from "zod";
-import { username as usernameRule } from "@/domain/inputs";
+import { username as usernameRule } from "@quorvel/domain";
 import { Button, Card, ErrorText, Field } from "@/components/ui";
 import { AuthError, authClient, authErrorText } from "./auth-client";
 import { prepareBrowserSignIn } from "./native-auth";
@@ -12,7 +12,7 @@ import { metaQueryOptions } from "@/lib/meta";
 import { isApp, openExternal } from "@/lib/native/platform";
 import { toast } from "@/components/ui/toast";
 import { RestrictionNotice } from "@/features/shell/restriction-notice";
-import type { Restriction } from "@/domain/restriction";
+import type { Restriction } from "@quorvel/domain";
 import { m } from "@/paraglide/messages.js";
 
 const emailRule = z.string().trim().email();

@@ -4,7 +4,7 @@
 import { infiniteQueryOptions, queryOptions } from "@tanstack/react-query";
 import { z } from "zod";
 import { api, unwrap } from "@/lib/api/client";
-import { OFFER_KINDS, type OfferRecord } from "@/domain/index";
+import { OFFER_KINDS, type OfferRecord } from "@quorvel/domain";
 
 /** Times arrive as Date values: the API client revives ISO date-time strings. */
 type Revived<T, K extends keyof T> = Omit<T, K> & { [P in K]: T[P] extends string ? Date | string : Date | string | null };

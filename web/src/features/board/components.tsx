@@ -1,7 +1,7 @@
 // Building blocks shared by the board's screens: the card picture, badges and offer tiles.
 import { Link } from "@tanstack/react-router";
 import type { ReactNode } from "react";
-import type { OfferLineRecord } from "@/domain/index";
+import type { OfferLineRecord } from "@quorvel/domain";
 import { Button, EmptyState, ErrorText, Spinner } from "@/components/ui";
 import { m } from "@/paraglide/messages.js";
 import type { Offer } from "./api";

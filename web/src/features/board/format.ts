@@ -1,7 +1,7 @@
 // Texts of the board: money, people and the names of the trading codes.
 import { getLocale } from "@/paraglide/runtime.js";
-import { displayPrice, type Rates } from "@/domain/money";
-import type { OfferRecord } from "@/domain/index";
+import { displayPrice, type Rates } from "@quorvel/domain";
+import type { OfferRecord } from "@quorvel/domain";
 import { m } from "@/paraglide/messages.js";
 
 export function formatMoney(amount: number, currency: string, locale: string = getLocale()): string {

@@ -7,7 +7,7 @@ import { sessionQueryOptions } from "@/features/session/session";
 import { metaQueryOptions } from "@/lib/meta";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
-import type { OfferLineRecord } from "@/domain/index";
+import type { OfferLineRecord } from "@quorvel/domain";
 import { offerQueryOptions, type Offer } from "./api";
 import { CardFace, KindBadge, OfferPrice, StatusBadge } from "./components";
 import { deliveryName, formatMoney, marketValue, paymentName, personName, saleFormatName, shippingPayerName } from "./format";

@@ -3,7 +3,7 @@
 import type { QueryClient } from "@tanstack/react-query";
 import { notFound, redirect } from "@tanstack/react-router";
 import { ApiError } from "@/lib/api/client";
-import type { OfferKind } from "@/domain/index";
+import type { OfferKind } from "@quorvel/domain";
 import { offerQueryOptions } from "./api";
 
 export type OfferPageKind = "offer" | "bundle";

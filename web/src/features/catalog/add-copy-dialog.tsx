@@ -4,7 +4,7 @@ import { useRef, useState } from "react";
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { Button, ErrorText, Field } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
-import { CARD_CONDITIONS, CARD_LANGUAGES, currencyPickerOrder, SEALED_CONDITIONS, type AddCopyBody } from "@/domain/index";
+import { CARD_CONDITIONS, CARD_LANGUAGES, currencyPickerOrder, SEALED_CONDITIONS, type AddCopyBody } from "@quorvel/domain";
 import { Modal } from "@/features/onboarding/modal";
 import { ApiError } from "@/lib/api/client";
 import { m } from "@/paraglide/messages.js";

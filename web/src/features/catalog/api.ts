@@ -7,7 +7,7 @@ import { api, ApiError, unwrap } from "@/lib/api/client";
 import { asText } from "@/lib/search-text";
 import {
   CATALOG_SORTS, ITEM_KINDS, PRICE_HISTORY_RANGES, cardLanguage, type AddCopyBody, type CatalogFilter, type PriceRecord,
-} from "@/domain/index";
+} from "@quorvel/domain";
 
 export type CatalogItem = {
   id: string;

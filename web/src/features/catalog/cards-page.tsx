@@ -5,7 +5,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useInfiniteQuery, useQuery } from "@tanstack/react-query";
 import { Button, EmptyState, PageTitle } from "@/components/ui";
-import { CATALOG_SORTS } from "@/domain/index";
+import { CATALOG_SORTS } from "@quorvel/domain";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 import { cardsQueryOptions, cardsSearch, DEFAULT_CARD_LANGUAGE, facetsQueryOptions, setsQueryOptions, type CardsSearch, type CatalogSet } from "./api";

@@ -4,7 +4,7 @@ import { Link } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import type { ReactNode } from "react";
 import { Button, EmptyState, ErrorText, Spinner } from "@/components/ui";
-import { CARD_LANGUAGES } from "@/domain/index";
+import { CARD_LANGUAGES } from "@quorvel/domain";
 import { ApiError } from "@/lib/api/client";
 import { CardFace } from "@/features/board/components";
 import { formatMoney } from "@/features/board/format";

@@ -4,7 +4,7 @@ import { useState } from "react";
 import { Link, useNavigate, useParams, useRouter, useSearch } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import { Button, Card, EmptyState } from "@/components/ui";
-import { PRICE_HISTORY_RANGES } from "@/domain/index";
+import { PRICE_HISTORY_RANGES } from "@quorvel/domain";
 import { CardFace } from "@/features/board/components";
 import { Modal } from "@/features/onboarding/modal";
 import { formatMoney } from "@/features/board/format";

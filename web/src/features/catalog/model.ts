@@ -1,6 +1,6 @@
 // The catalogue screens' logic, kept apart from React so it can be tested on its own: variant
 // names, prices in the user's currency, the set page's tiles and the price chart's geometry.
-import { addCopyBody, CARD_CONDITIONS, displayPrice, PRINTING_STAMPS, SEALED_CONDITIONS, type AddCopyBody, type DisplayPrice, type PriceRecord, type Rates } from "@/domain/index";
+import { addCopyBody, CARD_CONDITIONS, displayPrice, PRINTING_STAMPS, SEALED_CONDITIONS, type AddCopyBody, type DisplayPrice, type PriceRecord, type Rates } from "@quorvel/domain";
 import type { CatalogItem, PricePoint, SetDetail } from "./api";
 
 /** "normal:shadowless:first-edition" → ["normal", "shadowless", "first-edition"]. */

@@ -4,7 +4,7 @@
 import { Link, useNavigate, useParams, useSearch } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import { EmptyState, PageTitle } from "@/components/ui";
-import { PRINTING_STAMPS } from "@/domain/index";
+import { PRINTING_STAMPS } from "@quorvel/domain";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 import { searchRules } from "@/routes/search";

@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { Link } from "@tanstack/react-router";
 import { queryOptions, useQuery, useQueryClient } from "@tanstack/react-query";
-import { MILESTONES } from "@/domain/index";
+import { MILESTONES } from "@quorvel/domain";
 import { api, unwrap } from "@/lib/api/client";
 import { sessionQueryOptions } from "@/features/session/session";
 import { Modal } from "@/features/onboarding/modal";

@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Card, EmptyState, PageTitle } from "@/components/ui";
-import { BADGES } from "@/domain/index";
+import { BADGES } from "@quorvel/domain";
 import { m } from "@/paraglide/messages.js";
 import { badgesQueryOptions, markBadgesSeen } from "./api";
 import { badgeCatalogue, type BadgeEntry } from "./model";

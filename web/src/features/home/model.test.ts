@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { BADGES } from "@/domain/index";
+import { BADGES } from "@quorvel/domain";
 import type { EarnedBadge } from "./api";
 import { badgeCatalogue, completionPercent, notificationTarget } from "./model";
 

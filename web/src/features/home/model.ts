@@ -1,6 +1,6 @@
 // The logic of the home screens that is worth testing apart from the screens: where a
 // notification leads, which badges are still to earn, and how far a set is.
-import { BADGES, type Badge } from "@/domain/index";
+import { BADGES, type Badge } from "@quorvel/domain";
 import type { EarnedBadge, NotificationRecord } from "./api";
 
 const text = (v: unknown): string | null => (typeof v === "string" && v.trim() !== "" && v.length <= 200 ? v : null);

@@ -2,7 +2,7 @@
 // state with its retry button.
 import type { ReactNode } from "react";
 import { Button, ErrorText } from "@/components/ui";
-import type { Badge } from "@/domain/index";
+import type { Badge } from "@quorvel/domain";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 

@@ -1,7 +1,7 @@
 // Legal, help and costs pages: public, readable without an account.
 import type { ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { CARD_CONDITIONS, CONDITION_DEFECTS, CONDITION_GUIDE, CONDITION_VALUE_PERCENT } from "@/domain/vocab";
+import { CARD_CONDITIONS, CONDITION_DEFECTS, CONDITION_GUIDE, CONDITION_VALUE_PERCENT } from "@quorvel/domain";
 import { api, unwrap } from "@/lib/api/client";
 import { Button, Card, ErrorText, PageTitle, Spinner } from "@/components/ui";
 import { m } from "@/paraglide/messages.js";

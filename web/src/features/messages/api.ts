@@ -3,7 +3,7 @@
 import { infiniteQueryOptions, queryOptions, type InfiniteData } from "@tanstack/react-query";
 import { DateTime } from "luxon";
 import { api, unwrap } from "@/lib/api/client";
-import { MESSAGE_PAGE_LIMIT, type CONVERSATION_FILTERS } from "@/domain/index";
+import { MESSAGE_PAGE_LIMIT, type CONVERSATION_FILTERS } from "@quorvel/domain";
 
 /** Times arrive as Date values (the API client revives ISO strings) or as text from frames. */
 export type Time = Date | string;

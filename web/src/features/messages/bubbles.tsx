@@ -6,7 +6,7 @@ import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { DateTime } from "luxon";
 import { Button, ErrorText } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
-import { MESSAGE_MAX_LENGTH, editMessageBody } from "@/domain/index";
+import { MESSAGE_MAX_LENGTH, editMessageBody } from "@quorvel/domain";
 import { api, unwrap } from "@/lib/api/client";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";

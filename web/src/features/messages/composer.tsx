@@ -3,7 +3,7 @@
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Button } from "@/components/ui";
-import { MESSAGE_MAX_LENGTH, editMessageBody } from "@/domain/index";
+import { MESSAGE_MAX_LENGTH, editMessageBody } from "@quorvel/domain";
 import { settingsRecordQueryOptions } from "@/features/settings/api";
 import { m } from "@/paraglide/messages.js";
 import { composerKey, type Conversation } from "./api";

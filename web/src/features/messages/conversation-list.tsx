@@ -4,7 +4,7 @@ import { useEffect, useId, useState } from "react";
 import { Link, useNavigate } from "@tanstack/react-router";
 import { useInfiniteQuery, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Button, EmptyState, ErrorText, Spinner } from "@/components/ui";
-import { CONVERSATION_FILTERS, openConversationBody } from "@/domain/index";
+import { CONVERSATION_FILTERS, openConversationBody } from "@quorvel/domain";
 import { ApiError, api, unwrap } from "@/lib/api/client";
 import { sessionQueryOptions } from "@/features/session/session";
 import { getLocale } from "@/paraglide/runtime.js";

@@ -2,7 +2,7 @@
 // presence of the people the user talks to, both fed by realtime frames.
 import { useEffect, useState, useSyncExternalStore } from "react";
 import type { QueryClient } from "@tanstack/react-query";
-import { TYPING_LIFETIME_MS } from "@/domain/index";
+import { TYPING_LIFETIME_MS } from "@quorvel/domain";
 import type { ServerFrame } from "@/features/realtime/connection";
 import { realtimeConnection } from "@/features/realtime/realtime-connection";
 import { conversationKeys, type Conversation, type ConversationPage } from "./api";

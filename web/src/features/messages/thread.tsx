@@ -6,7 +6,7 @@ import { useInfiniteQuery, useMutation, useQuery, useQueryClient } from "@tansta
 import { DateTime } from "luxon";
 import { Button, ErrorText, Spinner } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
-import { MUTE_DURATIONS } from "@/domain/index";
+import { MUTE_DURATIONS } from "@quorvel/domain";
 import { ApiError, api, unwrap } from "@/lib/api/client";
 import { sessionQueryOptions } from "@/features/session/session";
 import { conversationsUnreadKey } from "@/features/realtime/counters";

@@ -2,8 +2,8 @@
 // groups copies by catalogue item); a card's lots are read when it is opened.
 import { infiniteQueryOptions, queryOptions, type QueryClient } from "@tanstack/react-query";
 import { api, unwrap } from "@/lib/api/client";
-import { cardCondition, cardLanguage, gradingCompany } from "@/domain/index";
-import type { CatalogItem } from "@/domain/index";
+import { cardCondition, cardLanguage, gradingCompany } from "@quorvel/domain";
+import type { CatalogItem } from "@quorvel/domain";
 import { offerKeys } from "@/features/board/api";
 
 export type Copy = {

@@ -6,7 +6,7 @@ import { useNavigate } from "@tanstack/react-router";
 import { useRef, useState } from "react";
 import { Button, ErrorText, Spinner } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
-import { CARD_CONDITIONS, DISPOSAL_KINDS } from "@/domain/index";
+import { CARD_CONDITIONS, DISPOSAL_KINDS } from "@quorvel/domain";
 import { CardFace } from "@/features/board/components";
 import { offerWrites } from "@/features/board/api";
 import { m } from "@/paraglide/messages.js";

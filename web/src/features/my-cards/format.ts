@@ -1,5 +1,5 @@
 // Texts of "My cards": names of codes, lot summaries and values in the user's currency.
-import { displayPrice, type PriceRecord, type Rates } from "@/domain/money";
+import { displayPrice, type PriceRecord, type Rates } from "@quorvel/domain";
 import { formatMoney } from "@/features/board/format";
 import { m } from "@/paraglide/messages.js";
 import type { Copy } from "./api";

@@ -4,7 +4,7 @@ import { useInfiniteQuery, useMutation, useQuery, useQueryClient } from "@tansta
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useState } from "react";
 import { Button, EmptyState, ErrorText, PageTitle, Spinner } from "@/components/ui";
-import { CARD_LANGUAGES, GRADING_COMPANIES } from "@/domain/index";
+import { CARD_LANGUAGES, GRADING_COMPANIES } from "@quorvel/domain";
 import { CardFace } from "@/features/board/components";
 import { metaQueryOptions } from "@/lib/meta";
 import { m } from "@/paraglide/messages.js";

@@ -1,7 +1,7 @@
 // The model of the offer and bundle form: what the inputs hold, how they become the request
 // body, and which field each refusal belongs to. The rules themselves are the shared domain
 // module's offer schema, so the form refuses exactly what the server would.
-import { offerInput, singleOfferInput, type OfferInput, type OfferKind } from "@/domain/index";
+import { offerInput, singleOfferInput, type OfferInput, type OfferKind } from "@quorvel/domain";
 import { ApiError } from "@/lib/api/client";
 import { m } from "@/paraglide/messages.js";
 

@@ -3,7 +3,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { useEffect, useRef, type ReactNode } from "react";
 import { Button, ErrorText, Field } from "@/components/ui";
-import { CURRENCIES, DELIVERIES, PAYMENT_METHOD_TYPES, SHIPPING_PAYERS, currencyPickerOrder } from "@/domain/index";
+import { CURRENCIES, DELIVERIES, PAYMENT_METHOD_TYPES, SHIPPING_PAYERS, currencyPickerOrder } from "@quorvel/domain";
 import { metaQueryOptions } from "@/lib/meta";
 import { sessionQueryOptions } from "@/features/session/session";
 import { PlacePicker } from "@/features/settings/place-picker";

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { dateOfBirthBody } from "@/domain/api";
+import { dateOfBirthBody } from "@quorvel/domain";
 import { api, unwrap, ApiError } from "@/lib/api/client";
 import { sessionQueryOptions } from "@/features/session/session";
 import { Button, Field, ErrorText } from "@/components/ui";

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { username as usernameRule } from "@/domain/inputs";
+import { username as usernameRule } from "@quorvel/domain";
 import { api, onUsernameRequired, unwrap, ApiError } from "@/lib/api/client";
 import { sessionQueryOptions } from "@/features/session/session";
 import { Button, Field } from "@/components/ui";

@@ -2,7 +2,7 @@
 // ticket in its query (a browser cannot put a bearer header on a WebSocket request). The
 // connection keeps itself alive: it answers pings, treats a silent server as dead, and
 // reconnects with a growing, jittered delay.
-import { PING_INTERVAL_MS, REALTIME_PATH, type ClientFrame } from "@/domain/index";
+import { PING_INTERVAL_MS, REALTIME_PATH, type ClientFrame } from "@quorvel/domain";
 
 export type RealtimeStatus = "idle" | "connecting" | "open" | "reconnecting" | "offline" | "closed";
 

@@ -4,7 +4,7 @@ import { useEffect, useSyncExternalStore } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { sessionQueryOptions } from "@/features/session/session";
 import { api, apiBase } from "@/lib/api/client";
-import { ticketAnswer } from "@/domain/index";
+import { ticketAnswer } from "@quorvel/domain";
 import { RealtimeConnection, type RealtimeStatus, type ServerFrame, type SocketLike, type TicketAnswer } from "./connection";
 import { applyFrame, catchUp } from "./frames";
 import { conversationsUnreadQueryOptions } from "./counters";

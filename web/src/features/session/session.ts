@@ -1,7 +1,7 @@
 // The root loading step: theme, session and meta record, read in parallel before any screen.
 import { queryOptions, type QueryClient } from "@tanstack/react-query";
-import type { MeRecord, MetaRecord } from "@/domain/api";
-import { restriction as restrictionSchema, type Restriction } from "@/domain/restriction";
+import type { MeRecord, MetaRecord } from "@quorvel/domain";
+import { restriction as restrictionSchema, type Restriction } from "@quorvel/domain";
 import { api, errorCode } from "@/lib/api/client";
 import { getToken } from "@/lib/api/token";
 import { isNativeTarget } from "@/lib/native/platform";

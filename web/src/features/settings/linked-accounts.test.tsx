@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { cleanup, render, screen } from "@testing-library/react";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import type { MeRecord } from "@/domain/api";
+import type { MeRecord } from "@quorvel/domain";
 import { FALLBACK_META } from "@/lib/meta";
 import { LinkedAccountsSection } from "./sections/account-sections";
 

@@ -1,5 +1,5 @@
 import { DateTime } from "luxon";
-import type { Restriction } from "@/domain/restriction";
+import type { Restriction } from "@quorvel/domain";
 import { Button } from "@/components/ui";
 import { signOut } from "@/features/auth/auth-client";
 import { getLocale } from "@/paraglide/runtime.js";

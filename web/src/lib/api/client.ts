@@ -4,7 +4,7 @@
 // Every call yields { data, error, status, headers }; `unwrap` turns an error into ApiError.
 import { isNativeTarget } from "@/lib/native/platform";
 import { getToken, setToken } from "./token";
-import { currencyForLocale } from "@/domain/money";
+import { currencyForLocale } from "@quorvel/domain";
 
 export const SESSION_EXPIRED_EVENT = "quorvel:session-expired";
 

@@ -1,11 +1,11 @@
 import { useEffect, useState } from "react";
 import { Link } from "@tanstack/react-router";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { profilePatch } from "@/domain/inputs";
-import { CURRENCIES, currencyPickerOrder } from "@/domain/money";
-import { CARD_LANGUAGES, sortCardLanguages } from "@/domain/languages";
-import { CARD_CONDITIONS, VISIBILITIES } from "@/domain/vocab";
-import type { MeRecord } from "@/domain/api";
+import { profilePatch } from "@quorvel/domain";
+import { CURRENCIES, currencyPickerOrder } from "@quorvel/domain";
+import { CARD_LANGUAGES, sortCardLanguages } from "@quorvel/domain";
+import { CARD_CONDITIONS, VISIBILITIES } from "@quorvel/domain";
+import type { MeRecord } from "@quorvel/domain";
 import { api, unwrap } from "@/lib/api/client";
 import { metaQueryOptions } from "@/lib/meta";
 import { chooseLanguage, currentLanguage, interfaceLocales, LANGUAGE_NAMES } from "@/lib/i18n";

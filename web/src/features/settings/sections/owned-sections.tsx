@@ -1,6 +1,6 @@
-import { address, ownMeetupSpot, paymentMethod } from "@/domain/inputs";
-import { formatPhMobile } from "@/domain/phone";
-import { STORED_PAYMENT_METHOD_TYPES, WEEKDAYS } from "@/domain/vocab";
+import { address, ownMeetupSpot, paymentMethod } from "@quorvel/domain";
+import { formatPhMobile } from "@quorvel/domain";
+import { STORED_PAYMENT_METHOD_TYPES, WEEKDAYS } from "@quorvel/domain";
 import { Field } from "@/components/ui";
 import { OwnedList } from "../owned-list";
 import { PlacePicker } from "../place-picker";
