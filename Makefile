@@ -17,7 +17,7 @@ ORIGINS = -DQUORVEL_API_ORIGIN=$(API_ORIGIN) -DQUORVEL_CONTENT_ORIGIN=$(CONTENT_
 # starts again from the production key, so that key never outlives the run.
 ORIGINS += -UQUORVEL_OTA_PUBLIC_KEY
 
-.PHONY: deps web build build-asan test run bench fuzz clean
+.PHONY: deps web build build-asan test run bench fuzz format clean
 
 deps:
 	@scripts/install-deps.sh
@@ -45,6 +45,10 @@ bench: build
 
 fuzz: deps
 	@scripts/fuzz.sh
+
+format: deps
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
+	npx biome check --write .
 
 clean:
 	rm -rf build build-asan build-fuzz

@@ -18,7 +18,7 @@ while (($#)); do
 done
 
 targets=(envelope pointer manifest state page_hashes unpack)
-build=build-fuzz
+build="build-fuzz"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
   -DQUORVEL_FUZZ=ON -DQUORVEL_SANITIZE=ON -DQUORVEL_ONLY="apps/native/plugins/quorvel-ota" \

@@ -37,7 +37,7 @@ pipeline_once() {
   (cd "$work/pipe/out" && sha256sum -c --quiet "$work/SHA256SUMS")
 }
 best() {
-  local best_ns= start end elapsed
+  local best_ns="" start end elapsed
   for _ in 1 2 3 4 5; do
     start=$(date +%s%N)
     "$@" >/dev/null

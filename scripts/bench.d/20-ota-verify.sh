@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 mapfile -t files < <(cut -d' ' -f3 "$work/SHA256SUMS")
 
 best() {
-  local best_ns= start end elapsed
+  local best_ns="" start end elapsed
   for _ in 1 2 3 4 5; do
     start=$(date +%s%N)
     "$@" >/dev/null

@@ -7,5 +7,5 @@ scripts/build-web.sh >/dev/null
 node web/scripts/bench.mjs
 times=()
 for _ in 1 2 3; do times+=("$(MEASURE=1 web/e2e/native/run.sh | tail -1)"); done
-sorted=($(printf '%s\n' "${times[@]}" | sort -n))
+mapfile -t sorted < <(printf '%s\n' "${times[@]}" | sort -n)
 echo "process start to readiness report: median ${sorted[1]} ms (runs: ${times[*]})"

@@ -1,29 +1,29 @@
-import Fastify, { LogController, type FastifyInstance } from 'fastify';
-import cors from '@fastify/cors';
-import rateLimit from '@fastify/rate-limit';
-import websocket from '@fastify/websocket';
-import type { Config } from './config';
-import type { AppContext } from './context';
-import type { DB } from './db/database';
-import { installErrorHandler } from './http/errors';
-import { createMailer, type Mailer } from './mail/mailer';
-import { EventBus } from './modules/realtime/bus';
-import { resolveSession } from './auth/session';
-import { authRoutes } from './auth/routes';
-import { nativeAuthRoutes } from './auth/native';
-import { meRoutes } from './modules/me/routes';
-import { metaRoutes } from './modules/meta/routes';
-import { locationRoutes } from './modules/locations/routes';
-import { catalogRoutes } from './modules/catalog/routes';
-import { CatalogIndex } from './modules/catalog/search-index';
-import { inventoryRoutes } from './modules/inventory/routes';
-import { realtimeRoutes } from './modules/realtime/routes';
-import { badgeRoutes } from './modules/badges/routes';
-import { milestoneRoutes } from './modules/milestones/routes';
-import { supportRoutes } from './modules/support/routes';
-import { conversationRoutes } from './modules/conversations/routes';
-import { offerRoutes } from './modules/offers/routes';
-import { dashboardRoutes } from './modules/dashboard/routes';
+import Fastify, { LogController, type FastifyInstance } from "fastify";
+import cors from "@fastify/cors";
+import rateLimit from "@fastify/rate-limit";
+import websocket from "@fastify/websocket";
+import type { Config } from "./config";
+import type { AppContext } from "./context";
+import type { DB } from "./db/database";
+import { installErrorHandler } from "./http/errors";
+import { createMailer, type Mailer } from "./mail/mailer";
+import { EventBus } from "./modules/realtime/bus";
+import { resolveSession } from "./auth/session";
+import { authRoutes } from "./auth/routes";
+import { nativeAuthRoutes } from "./auth/native";
+import { meRoutes } from "./modules/me/routes";
+import { metaRoutes } from "./modules/meta/routes";
+import { locationRoutes } from "./modules/locations/routes";
+import { catalogRoutes } from "./modules/catalog/routes";
+import { CatalogIndex } from "./modules/catalog/search-index";
+import { inventoryRoutes } from "./modules/inventory/routes";
+import { realtimeRoutes } from "./modules/realtime/routes";
+import { badgeRoutes } from "./modules/badges/routes";
+import { milestoneRoutes } from "./modules/milestones/routes";
+import { supportRoutes } from "./modules/support/routes";
+import { conversationRoutes } from "./modules/conversations/routes";
+import { offerRoutes } from "./modules/offers/routes";
+import { dashboardRoutes } from "./modules/dashboard/routes";
 
 // Request bodies of this API are small JSON documents; files go to dedicated upload routes.
 const BODY_LIMIT_BYTES = 1024 * 1024;
@@ -34,38 +34,57 @@ export function originAllowed(origin: string, allowed: readonly string[]): boole
   return allowed.includes(origin);
 }
 
-export async function buildApp(config: Config, db: DB, options: { mailer?: Mailer } = {}): Promise<{ app: FastifyInstance; ctx: AppContext }> {
+export async function buildApp(
+  config: Config,
+  db: DB,
+  options: { mailer?: Mailer } = {},
+): Promise<{ app: FastifyInstance; ctx: AppContext }> {
   const app = Fastify({
     logger: { level: config.logLevel },
     bodyLimit: BODY_LIMIT_BYTES,
     trustProxy: false,
     // One log line per request would drown the lines that matter (mail links, failures).
-    logController: new LogController({ disableRequestLogging: config.logLevel !== 'debug' }),
+    logController: new LogController({ disableRequestLogging: config.logLevel !== "debug" }),
   });
   const ctx: AppContext = { db, config, mailer: options.mailer ?? createMailer(config, app.log), bus: new EventBus() };
 
   installErrorHandler(app);
   await app.register(cors, {
     origin: (origin, cb) => cb(null, !origin || originAllowed(origin, config.corsOrigins)),
-    methods: ['GET', 'HEAD', 'POST', 'PUT', 'PATCH', 'DELETE'],
-    allowedHeaders: ['authorization', 'content-type', 'idempotency-key', 'x-quorvel-edition', 'x-quorvel-currency', 'x-quorvel-timezone'],
-    exposedHeaders: ['set-auth-token'],
+    methods: ["GET", "HEAD", "POST", "PUT", "PATCH", "DELETE"],
+    allowedHeaders: [
+      "authorization",
+      "content-type",
+      "idempotency-key",
+      "x-quorvel-edition",
+      "x-quorvel-currency",
+      "x-quorvel-timezone",
+    ],
+    exposedHeaders: ["set-auth-token"],
     maxAge: 600,
   });
   // Limits run after body parsing, so that sign-in attempts can be counted per address.
-  await app.register(rateLimit, { global: false, hook: 'preHandler', errorResponseBuilder: (_req, c) => ({ statusCode: 429, message: `retry in ${Math.ceil(c.ttl / 1000)} s` }) });
-  await app.register(websocket, { options: { maxPayload: 64 * 1024 } });
-  app.addContentTypeParser('application/x-www-form-urlencoded', { parseAs: 'string', bodyLimit: 16 * 1024 }, (_req, body, done) => {
-    done(null, Object.fromEntries(new URLSearchParams(body as string)));
+  await app.register(rateLimit, {
+    global: false,
+    hook: "preHandler",
+    errorResponseBuilder: (_req, c) => ({ statusCode: 429, message: `retry in ${Math.ceil(c.ttl / 1000)} s` }),
   });
+  await app.register(websocket, { options: { maxPayload: 64 * 1024 } });
+  app.addContentTypeParser(
+    "application/x-www-form-urlencoded",
+    { parseAs: "string", bodyLimit: 16 * 1024 },
+    (_req, body, done) => {
+      done(null, Object.fromEntries(new URLSearchParams(body as string)));
+    },
+  );
 
-  app.decorateRequest('auth', null);
-  app.addHook('onRequest', async (request, reply) => {
+  app.decorateRequest("auth", null);
+  app.addHook("onRequest", async (request, reply) => {
     request.auth = await resolveSession(ctx, request, reply);
   });
 
   // A route that does no work, for health checks and as the baseline of the benchmark.
-  app.get('/v1/health', async () => ({ ok: true }));
+  app.get("/v1/health", async () => ({ ok: true }));
 
   const catalog = await CatalogIndex.load(db);
   authRoutes(app, ctx);

@@ -1,7 +1,7 @@
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import path from "node:path";
+import { fileURLToPath } from "node:url";
 
-const serverRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const serverRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 
 export interface Config {
   host: string;
@@ -32,12 +32,15 @@ export interface Config {
 // The desktop program serves the client from its own scheme; the rest are the browser
 // development and preview servers.
 const DEFAULT_CORS_ORIGINS = [
-  'quorvel-app://localhost',
-  'http://localhost:5173', 'http://127.0.0.1:5173', 'http://localhost:4173', 'http://127.0.0.1:4173',
+  "quorvel-app://localhost",
+  "http://localhost:5173",
+  "http://127.0.0.1:5173",
+  "http://localhost:4173",
+  "http://127.0.0.1:4173",
 ];
 
 function intFrom(value: string | undefined, fallback: number): number {
-  if (value === undefined || value === '') return fallback;
+  if (value === undefined || value === "") return fallback;
   const n = Number(value);
   if (!Number.isFinite(n) || n < 0) throw new Error(`not a non-negative number: ${value}`);
   return n;
@@ -46,23 +49,27 @@ function intFrom(value: string | undefined, fallback: number): number {
 export function loadConfig(env: NodeJS.ProcessEnv = process.env): Config {
   const port = intFrom(env.PORT, 8787);
   return {
-    host: env.HOST ?? '127.0.0.1',
+    host: env.HOST ?? "127.0.0.1",
     port,
-    dataDir: path.resolve(env.QUORVEL_DATA_DIR ?? path.join(serverRoot, '.data')),
+    dataDir: path.resolve(env.QUORVEL_DATA_DIR ?? path.join(serverRoot, ".data")),
     databaseUrl: env.QUORVEL_DATABASE_URL || null,
-    catalogDir: path.resolve(env.QUORVEL_CATALOG_DIR ?? path.join(serverRoot, 'seed-data', 'catalog')),
-    seedDemo: env.QUORVEL_SEED_DEMO === '1',
-    corsOrigins: env.QUORVEL_CORS_ORIGINS ? env.QUORVEL_CORS_ORIGINS.split(',').map((s) => s.trim()).filter(Boolean) : DEFAULT_CORS_ORIGINS,
-    publicWebUrl: env.QUORVEL_PUBLIC_WEB_URL ?? 'http://127.0.0.1:5173',
+    catalogDir: path.resolve(env.QUORVEL_CATALOG_DIR ?? path.join(serverRoot, "seed-data", "catalog")),
+    seedDemo: env.QUORVEL_SEED_DEMO === "1",
+    corsOrigins: env.QUORVEL_CORS_ORIGINS
+      ? env.QUORVEL_CORS_ORIGINS.split(",")
+          .map((s) => s.trim())
+          .filter(Boolean)
+      : DEFAULT_CORS_ORIGINS,
+    publicWebUrl: env.QUORVEL_PUBLIC_WEB_URL ?? "http://127.0.0.1:5173",
     publicApiUrl: env.QUORVEL_PUBLIC_API_URL ?? `http://127.0.0.1:${port}`,
     tokenRotateSeconds: intFrom(env.QUORVEL_TOKEN_ROTATE_SECONDS, 24 * 3600),
     tokenGraceSeconds: intFrom(env.QUORVEL_TOKEN_GRACE_SECONDS, 60),
     sessionDays: intFrom(env.QUORVEL_SESSION_DAYS, 30),
     pingIntervalMs: intFrom(env.QUORVEL_PING_MS, 25_000),
     smtpUrl: env.QUORVEL_SMTP_URL || null,
-    mailFrom: env.QUORVEL_MAIL_FROM ?? 'Quorvel <no-reply@quorvel.app>',
+    mailFrom: env.QUORVEL_MAIL_FROM ?? "Quorvel <no-reply@quorvel.app>",
     signInLimitPerMinute: intFrom(env.QUORVEL_SIGNIN_LIMIT, 10),
     mailLimitPerMinute: intFrom(env.QUORVEL_MAIL_LIMIT, 5),
-    logLevel: env.LOG_LEVEL ?? 'info',
+    logLevel: env.LOG_LEVEL ?? "info",
   };
 }

@@ -1,8 +1,8 @@
-import type { Config } from './config';
-import type { DB } from './db/database';
-import type { Mailer } from './mail/mailer';
-import type { EventBus } from './modules/realtime/bus';
-import type { SessionTable, UserTable } from './db/schema';
+import type { Config } from "./config";
+import type { DB } from "./db/database";
+import type { Mailer } from "./mail/mailer";
+import type { EventBus } from "./modules/realtime/bus";
+import type { SessionTable, UserTable } from "./db/schema";
 
 export interface AppContext {
   db: DB;
@@ -18,7 +18,7 @@ export interface Auth {
   session: SessionTable;
 }
 
-declare module 'fastify' {
+declare module "fastify" {
   interface FastifyRequest {
     auth: Auth | null;
   }

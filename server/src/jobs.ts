@@ -1,14 +1,18 @@
-import type { FastifyBaseLogger } from 'fastify';
-import fs from 'node:fs';
-import path from 'node:path';
-import type { AppContext } from './context';
-import { recordDailyPrices } from './seed/seed';
+import type { FastifyBaseLogger } from "fastify";
+import fs from "node:fs";
+import path from "node:path";
+import type { AppContext } from "./context";
+import { recordDailyPrices } from "./seed/seed";
 
 const PRICE_JOB_INTERVAL_MS = 60 * 60 * 1000;
 const DELETION_JOB_INTERVAL_MS = 60 * 60 * 1000;
 
 /** Background work: the daily price feed and the removal of accounts whose grace has passed. */
-export function startJobs(ctx: AppContext, sqlite: import('better-sqlite3').Database | null, log: FastifyBaseLogger): () => void {
+export function startJobs(
+  ctx: AppContext,
+  sqlite: import("better-sqlite3").Database | null,
+  log: FastifyBaseLogger,
+): () => void {
   const prices = setInterval(() => {
     recordDailyPrices(ctx.db, sqlite)
       .then((ran) => {
@@ -16,15 +20,15 @@ export function startJobs(ctx: AppContext, sqlite: import('better-sqlite3').Data
         ctx.catalog?.invalidate();
         log.info("recorded the day's demonstration prices");
       })
-      .catch((err) => log.error({ err }, 'price job failed'));
+      .catch((err) => log.error({ err }, "price job failed"));
   }, PRICE_JOB_INTERVAL_MS);
   const deletions = setInterval(() => {
     deleteDueAccounts(ctx)
-      .then((count) => count && log.info({ count }, 'deleted accounts'))
-      .catch((err) => log.error({ err }, 'deletion job failed'));
+      .then((count) => count && log.info({ count }, "deleted accounts"))
+      .catch((err) => log.error({ err }, "deletion job failed"));
   }, DELETION_JOB_INTERVAL_MS);
   const cleanup = setInterval(() => {
-    cleanupExpired(ctx).catch((err) => log.error({ err }, 'cleanup job failed'));
+    cleanupExpired(ctx).catch((err) => log.error({ err }, "cleanup job failed"));
   }, DELETION_JOB_INTERVAL_MS);
   prices.unref();
   deletions.unref();
@@ -42,22 +46,32 @@ const IDEMPOTENCY_KEEP_MS = 30 * 86_400_000;
 /** Drops expired sessions, used or expired one-time tokens and old idempotency records. */
 export async function cleanupExpired({ db }: AppContext, now = Date.now()): Promise<void> {
   const iso = new Date(now).toISOString();
-  await db.deleteFrom('sessions').where('expires_at', '<=', iso).execute();
+  await db.deleteFrom("sessions").where("expires_at", "<=", iso).execute();
   // A rotated token is only good for a short grace; a day later its row serves no purpose.
-  await db.deleteFrom('sessions').where('rotated_at', '<=', new Date(now - 86_400_000).toISOString()).execute();
-  await db.deleteFrom('verification_tokens').where('expires_at', '<=', iso).execute();
-  await db.deleteFrom('native_auth_codes').where('expires_at', '<=', iso).execute();
-  await db.deleteFrom('idempotency_keys').where('created_at', '<=', new Date(now - IDEMPOTENCY_KEEP_MS).toISOString()).execute();
+  await db
+    .deleteFrom("sessions")
+    .where("rotated_at", "<=", new Date(now - 86_400_000).toISOString())
+    .execute();
+  await db.deleteFrom("verification_tokens").where("expires_at", "<=", iso).execute();
+  await db.deleteFrom("native_auth_codes").where("expires_at", "<=", iso).execute();
+  await db
+    .deleteFrom("idempotency_keys")
+    .where("created_at", "<=", new Date(now - IDEMPOTENCY_KEEP_MS).toISOString())
+    .execute();
 }
 
 /** Removes accounts whose deletion grace has passed, with their export files. */
 export async function deleteDueAccounts({ db, config }: AppContext, now = Date.now()): Promise<number> {
-  const due = await db.selectFrom('users').select('id').where('deletion_scheduled_at', '<=', new Date(now).toISOString()).execute();
+  const due = await db
+    .selectFrom("users")
+    .select("id")
+    .where("deletion_scheduled_at", "<=", new Date(now).toISOString())
+    .execute();
   if (!due.length) return 0;
   const ids = due.map((u) => u.id);
-  const files = await db.selectFrom('exports').select('file_name').where('user_id', 'in', ids).execute();
+  const files = await db.selectFrom("exports").select("file_name").where("user_id", "in", ids).execute();
   // Rows cascade from the user; the files are removed after the rows so none is left unlisted.
-  await db.deleteFrom('users').where('id', 'in', ids).execute();
-  for (const f of files) if (f.file_name) fs.rmSync(path.join(config.dataDir, 'exports', f.file_name), { force: true });
+  await db.deleteFrom("users").where("id", "in", ids).execute();
+  for (const f of files) if (f.file_name) fs.rmSync(path.join(config.dataDir, "exports", f.file_name), { force: true });
   return ids.length;
 }

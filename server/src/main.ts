@@ -1,10 +1,10 @@
-import { loadConfig } from './config';
-import { migrate, openDatabase } from './db/database';
-import { buildApp } from './app';
-import { seed } from './seed/seed';
-import { seedDemoAccount } from './seed/demo';
-import { seedDemoWorld } from './seed/demo-world';
-import { startJobs } from './jobs';
+import { loadConfig } from "./config";
+import { migrate, openDatabase } from "./db/database";
+import { buildApp } from "./app";
+import { seed } from "./seed/seed";
+import { seedDemoAccount } from "./seed/demo";
+import { seedDemoWorld } from "./seed/demo-world";
+import { startJobs } from "./jobs";
 
 const config = loadConfig();
 const { db, sqlite } = openDatabase(config.dataDir, config.databaseUrl);
@@ -23,7 +23,7 @@ const address = await app.listen({ host: config.host, port: config.port });
 console.log(`quorvel api listening on ${address}`);
 
 let closing = false;
-for (const signal of ['SIGINT', 'SIGTERM'] as const) {
+for (const signal of ["SIGINT", "SIGTERM"] as const) {
   process.on(signal, () => {
     if (closing) return;
     closing = true;

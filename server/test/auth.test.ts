@@ -1,220 +1,263 @@
-import crypto from 'node:crypto';
-import fs from 'node:fs';
-import path from 'node:path';
-import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
-import { api, signUp } from './helpers';
-import { startServer, type RunningServer } from './server';
-import { parseRestriction } from '@quorvel/domain';
-import { openDatabase } from '../src/db/database';
+import crypto from "node:crypto";
+import fs from "node:fs";
+import path from "node:path";
+import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import { api, signUp } from "./helpers";
+import { startServer, type RunningServer } from "./server";
+import { parseRestriction } from "@quorvel/domain";
+import { openDatabase } from "../src/db/database";
 
 function outboxLinks(to: string): string[] {
-  const dir = path.join(inject('dataDir'), 'outbox');
+  const dir = path.join(inject("dataDir"), "outbox");
   if (!fs.existsSync(dir)) return [];
-  return fs
-    .readdirSync(dir)
-    .sort()
-    .map((f) => fs.readFileSync(path.join(dir, f), 'utf8'))
-    .filter((mail) => mail.includes(`To: ${to}`))
-    // Long lines in mails are folded with quoted-printable soft breaks.
-    .map((mail) => mail.replace(/=\r?\n/g, '').replace(/=3D/g, '='))
-    .flatMap((mail) => mail.match(/https?:\/\/\S+/g) ?? []);
+  return (
+    fs
+      .readdirSync(dir)
+      .sort()
+      .map((f) => fs.readFileSync(path.join(dir, f), "utf8"))
+      .filter((mail) => mail.includes(`To: ${to}`))
+      // Long lines in mails are folded with quoted-printable soft breaks.
+      .map((mail) => mail.replace(/=\r?\n/g, "").replace(/=3D/g, "="))
+      .flatMap((mail) => mail.match(/https?:\/\/\S+/g) ?? [])
+  );
 }
 
 // Restrictions are a staff action of another family; here the test sets one in the database.
-async function restrict(userId: string, kind: 'ban' | 'suspension', until: string | null) {
-  const { db } = openDatabase(inject('dataDir'), process.env.QUORVEL_TEST_DATABASE_URL || null);
+async function restrict(userId: string, kind: "ban" | "suspension", until: string | null) {
+  const { db } = openDatabase(inject("dataDir"), process.env.QUORVEL_TEST_DATABASE_URL || null);
   await db
-    .updateTable('users')
-    .set({ restriction_kind: kind, restriction_reason: 'scam', restriction_note: 'repeated reports', restriction_until: until })
-    .where('id', '=', userId)
+    .updateTable("users")
+    .set({
+      restriction_kind: kind,
+      restriction_reason: "scam",
+      restriction_note: "repeated reports",
+      restriction_until: until,
+    })
+    .where("id", "=", userId)
     .execute();
   await db.destroy();
 }
 
-describe('sign-up and sign-in', () => {
-  it('signs up, answers the session and rotates nothing on a fresh token', async () => {
-    const user = await signUp({ username: `  Mixed_${crypto.randomBytes(2).toString('hex')}  `.toLowerCase() });
-    const me = await api('/v1/me', { token: user.token });
+describe("sign-up and sign-in", () => {
+  it("signs up, answers the session and rotates nothing on a fresh token", async () => {
+    const user = await signUp({ username: `  Mixed_${crypto.randomBytes(2).toString("hex")}  `.toLowerCase() });
+    const me = await api("/v1/me", { token: user.token });
     expect(me.status).toBe(200);
-    expect(me.body.user).toMatchObject({ id: user.id, emailVerified: false, role: 'user' });
+    expect(me.body.user).toMatchObject({ id: user.id, emailVerified: false, role: "user" });
     expect(me.body.user.username).toMatch(/^mixed_/);
-    expect(me.body.profile).toMatchObject({ edition: 'ph', currency: 'PHP', displayName: 'Test Collector' });
-    expect(me.body.settings.catalogLangs).toEqual(['en', 'ja']);
-    expect(me.headers.get('set-auth-token')).toBeNull();
+    expect(me.body.profile).toMatchObject({ edition: "ph", currency: "PHP", displayName: "Test Collector" });
+    expect(me.body.settings.catalogLangs).toEqual(["en", "ja"]);
+    expect(me.headers.get("set-auth-token")).toBeNull();
   });
 
   it.each([
-    [{ username: 'ab' }, 'validation_failed'],
-    [{ username: 'has space' }, 'validation_failed'],
-    [{ password: 'short' }, 'validation_failed'],
-    [{ email: 'not-an-email' }, 'validation_failed'],
-    [{ name: '' }, 'validation_failed'],
-  ])('refuses %o', async (override, code) => {
-    const res = await api('/v1/auth/sign-up/email', { body: { name: 'A', email: 'x@example.com', password: 'long enough pw', username: 'valid_name', ...override } });
+    [{ username: "ab" }, "validation_failed"],
+    [{ username: "has space" }, "validation_failed"],
+    [{ password: "short" }, "validation_failed"],
+    [{ email: "not-an-email" }, "validation_failed"],
+    [{ name: "" }, "validation_failed"],
+  ])("refuses %o", async (override, code) => {
+    const res = await api("/v1/auth/sign-up/email", {
+      body: { name: "A", email: "x@example.com", password: "long enough pw", username: "valid_name", ...override },
+    });
     expect(res.status).toBe(400);
     expect(res.body.error.code).toBe(code);
     expect(res.body.code).toBe(code);
   });
 
-  it('refuses a taken e-mail address and a taken username with the client codes', async () => {
+  it("refuses a taken e-mail address and a taken username with the client codes", async () => {
     const first = await signUp();
-    const again = await api('/v1/auth/sign-up/email', { body: { name: 'B', email: first.email.toUpperCase(), password: 'long enough pw', username: 'someone_else' } });
-    expect(again.body.code).toBe('USER_ALREADY_EXISTS');
-    const sameName = await api('/v1/auth/sign-up/email', { body: { name: 'B', email: 'other@example.com', password: 'long enough pw', username: first.username } });
-    expect(sameName.body.code).toBe('USERNAME_IS_ALREADY_TAKEN');
+    const again = await api("/v1/auth/sign-up/email", {
+      body: { name: "B", email: first.email.toUpperCase(), password: "long enough pw", username: "someone_else" },
+    });
+    expect(again.body.code).toBe("USER_ALREADY_EXISTS");
+    const sameName = await api("/v1/auth/sign-up/email", {
+      body: { name: "B", email: "other@example.com", password: "long enough pw", username: first.username },
+    });
+    expect(sameName.body.code).toBe("USERNAME_IS_ALREADY_TAKEN");
   });
 
-  it('signs in with the token in the body and in set-auth-token, and refuses a wrong password', async () => {
+  it("signs in with the token in the body and in set-auth-token, and refuses a wrong password", async () => {
     const user = await signUp();
-    const ok = await api('/v1/auth/sign-in/email', { body: { email: user.email, password: user.password } });
+    const ok = await api("/v1/auth/sign-in/email", { body: { email: user.email, password: user.password } });
     expect(ok.status).toBe(200);
-    expect(ok.headers.get('set-auth-token')).toBe(ok.body.token);
-    const wrong = await api('/v1/auth/sign-in/email', { body: { email: user.email, password: 'wrong password' } });
+    expect(ok.headers.get("set-auth-token")).toBe(ok.body.token);
+    const wrong = await api("/v1/auth/sign-in/email", { body: { email: user.email, password: "wrong password" } });
     expect(wrong.status).toBe(401);
-    expect(wrong.body.code).toBe('INVALID_EMAIL_OR_PASSWORD');
-    const nobody = await api('/v1/auth/sign-in/email', { body: { email: 'nobody@example.com', password: 'wrong password' } });
-    expect(nobody.body.code).toBe('INVALID_EMAIL_OR_PASSWORD');
+    expect(wrong.body.code).toBe("INVALID_EMAIL_OR_PASSWORD");
+    const nobody = await api("/v1/auth/sign-in/email", {
+      body: { email: "nobody@example.com", password: "wrong password" },
+    });
+    expect(nobody.body.code).toBe("INVALID_EMAIL_OR_PASSWORD");
   });
 
-  it('limits sign-in attempts per address', async () => {
+  it("limits sign-in attempts per address", async () => {
     const user = await signUp();
     const codes: number[] = [];
-    for (let i = 0; i < 11; i++) codes.push((await api('/v1/auth/sign-in/email', { body: { email: user.email, password: 'guess guess' } })).status);
+    for (let i = 0; i < 11; i++)
+      codes.push(
+        (await api("/v1/auth/sign-in/email", { body: { email: user.email, password: "guess guess" } })).status,
+      );
     expect(codes.slice(0, 10).every((c) => c === 401)).toBe(true);
-    const limited = await api('/v1/auth/sign-in/email', { body: { email: user.email, password: user.password } });
+    const limited = await api("/v1/auth/sign-in/email", { body: { email: user.email, password: user.password } });
     expect(limited.status).toBe(429);
-    expect(limited.body.error.code).toBe('rate_limited');
+    expect(limited.body.error.code).toBe("rate_limited");
   });
 
-  it('signs out: the token stops working', async () => {
+  it("signs out: the token stops working", async () => {
     const user = await signUp();
-    expect((await api('/v1/auth/sign-out', { method: 'POST', body: {}, token: user.token })).status).toBe(200);
-    const me = await api('/v1/me', { token: user.token });
+    expect((await api("/v1/auth/sign-out", { method: "POST", body: {}, token: user.token })).status).toBe(200);
+    const me = await api("/v1/me", { token: user.token });
     expect(me.status).toBe(401);
-    expect(me.body.error.code).toBe('unauthorized');
+    expect(me.body.error.code).toBe("unauthorized");
   });
 });
 
-describe('password reset and verification', () => {
-  it('resets through the mailed link once, and ends the old sessions', async () => {
+describe("password reset and verification", () => {
+  it("resets through the mailed link once, and ends the old sessions", async () => {
     const user = await signUp();
-    expect((await api('/v1/auth/request-password-reset', { body: { email: user.email, redirectTo: 'https://evil.example/steal' } })).status).toBe(200);
-    const link = outboxLinks(user.email).find((l) => l.includes('/reset-password?token='));
+    expect(
+      (
+        await api("/v1/auth/request-password-reset", {
+          body: { email: user.email, redirectTo: "https://evil.example/steal" },
+        })
+      ).status,
+    ).toBe(200);
+    const link = outboxLinks(user.email).find((l) => l.includes("/reset-password?token="));
     expect(link).toBeDefined();
     // The foreign redirect was replaced by the client's own reset page.
-    expect(link!.startsWith('http://127.0.0.1:5173/reset-password?token=')).toBe(true);
-    const token = new URL(link!).searchParams.get('token')!;
-    const reset = await api('/v1/auth/reset-password', { body: { token, newPassword: 'a brand new secret' } });
+    expect(link!.startsWith("http://127.0.0.1:5173/reset-password?token=")).toBe(true);
+    const token = new URL(link!).searchParams.get("token")!;
+    const reset = await api("/v1/auth/reset-password", { body: { token, newPassword: "a brand new secret" } });
     expect(reset.status).toBe(200);
-    expect((await api('/v1/me', { token: user.token })).status).toBe(401);
-    const reuse = await api('/v1/auth/reset-password', { body: { token, newPassword: 'another new secret' } });
-    expect(reuse.body.code).toBe('INVALID_TOKEN');
-    expect((await api('/v1/auth/sign-in/email', { body: { email: user.email, password: 'a brand new secret' } })).status).toBe(200);
+    expect((await api("/v1/me", { token: user.token })).status).toBe(401);
+    const reuse = await api("/v1/auth/reset-password", { body: { token, newPassword: "another new secret" } });
+    expect(reuse.body.code).toBe("INVALID_TOKEN");
+    expect(
+      (await api("/v1/auth/sign-in/email", { body: { email: user.email, password: "a brand new secret" } })).status,
+    ).toBe(200);
   });
 
-  it('answers the same for an unknown address and never mails it', async () => {
-    const res = await api('/v1/auth/request-password-reset', { body: { email: 'unknown-person@example.com' } });
+  it("answers the same for an unknown address and never mails it", async () => {
+    const res = await api("/v1/auth/request-password-reset", { body: { email: "unknown-person@example.com" } });
     expect(res.status).toBe(200);
-    expect(outboxLinks('unknown-person@example.com')).toEqual([]);
+    expect(outboxLinks("unknown-person@example.com")).toEqual([]);
   });
 
-  it('verifies the e-mail address through the sign-up mail', async () => {
+  it("verifies the e-mail address through the sign-up mail", async () => {
     const user = await signUp();
-    const link = outboxLinks(user.email).find((l) => l.includes('/v1/auth/verify-email'));
+    const link = outboxLinks(user.email).find((l) => l.includes("/v1/auth/verify-email"));
     expect(link).toBeDefined();
     const res = await api(new URL(link!).pathname + new URL(link!).search);
     expect(res.status).toBe(302);
-    expect(res.headers.get('location')).toMatch(/^http:\/\/127\.0\.0\.1:5173\//);
-    expect((await api('/v1/me', { token: user.token })).body.user.emailVerified).toBe(true);
+    expect(res.headers.get("location")).toMatch(/^http:\/\/127\.0\.0\.1:5173\//);
+    expect((await api("/v1/me", { token: user.token })).body.user.emailVerified).toBe(true);
   });
 });
 
-describe('restriction', () => {
-  it('answers 403 user_banned on /v1/me and refuses sign-in with the restriction text', async () => {
+describe("restriction", () => {
+  it("answers 403 user_banned on /v1/me and refuses sign-in with the restriction text", async () => {
     const user = await signUp();
-    await restrict(user.id, 'suspension', '2099-01-01T00:00:00.000Z');
-    const me = await api('/v1/me', { token: user.token });
+    await restrict(user.id, "suspension", "2099-01-01T00:00:00.000Z");
+    const me = await api("/v1/me", { token: user.token });
     expect(me.status).toBe(403);
-    expect(me.body.error.code).toBe('user_banned');
-    expect(me.body.error.details.restriction).toMatchObject({ kind: 'suspension', reason: 'scam', until: '2099-01-01T00:00:00.000Z' });
-    expect((await api('/v1/inventory/copies', { token: user.token })).body.error.code).toBe('user_banned');
-    const signIn = await api('/v1/auth/sign-in/email', { body: { email: user.email, password: user.password } });
+    expect(me.body.error.code).toBe("user_banned");
+    expect(me.body.error.details.restriction).toMatchObject({
+      kind: "suspension",
+      reason: "scam",
+      until: "2099-01-01T00:00:00.000Z",
+    });
+    expect((await api("/v1/inventory/copies", { token: user.token })).body.error.code).toBe("user_banned");
+    const signIn = await api("/v1/auth/sign-in/email", { body: { email: user.email, password: user.password } });
     expect(signIn.status).toBe(403);
-    expect(signIn.body.code).toBe('BANNED_USER');
-    expect(parseRestriction(signIn.body.message)).toMatchObject({ kind: 'suspension', note: 'repeated reports' });
+    expect(signIn.body.code).toBe("BANNED_USER");
+    expect(parseRestriction(signIn.body.message)).toMatchObject({ kind: "suspension", note: "repeated reports" });
   });
 
-  it('lets a user back in once a suspension has ended', async () => {
+  it("lets a user back in once a suspension has ended", async () => {
     const user = await signUp();
-    await restrict(user.id, 'suspension', '2001-01-01T00:00:00.000Z');
-    expect((await api('/v1/me', { token: user.token })).status).toBe(200);
+    await restrict(user.id, "suspension", "2001-01-01T00:00:00.000Z");
+    expect((await api("/v1/me", { token: user.token })).status).toBe(200);
   });
 });
 
-describe('browser sign-in for the app', () => {
-  const verifier = crypto.randomBytes(32).toString('base64url');
-  const challenge = crypto.createHash('sha256').update(verifier).digest('base64url');
+describe("browser sign-in for the app", () => {
+  const verifier = crypto.randomBytes(32).toString("base64url");
+  const challenge = crypto.createHash("sha256").update(verifier).digest("base64url");
 
   async function codeFor(email: string, password: string): Promise<string> {
-    const form = new URLSearchParams({ email, password, challenge, edition: 'ph' }).toString();
-    const res = await api('/v1/native-auth/start', { method: 'POST', body: form, headers: { 'content-type': 'application/x-www-form-urlencoded' } });
+    const form = new URLSearchParams({ email, password, challenge, edition: "ph" }).toString();
+    const res = await api("/v1/native-auth/start", {
+      method: "POST",
+      body: form,
+      headers: { "content-type": "application/x-www-form-urlencoded" },
+    });
     expect(res.status).toBe(302);
-    const location = new URL(res.headers.get('location')!);
-    expect(location.protocol).toBe('quorvel:');
-    expect(location.host).toBe('auth');
-    return location.searchParams.get('code')!;
+    const location = new URL(res.headers.get("location")!);
+    expect(location.protocol).toBe("quorvel:");
+    expect(location.host).toBe("auth");
+    return location.searchParams.get("code")!;
   }
 
-  it('shows the page, hands back a code and exchanges it once for a token', async () => {
+  it("shows the page, hands back a code and exchanges it once for a token", async () => {
     const user = await signUp();
     const page = await api(`/v1/native-auth/start?provider=email&challenge=${challenge}&edition=ph`);
     expect(page.status).toBe(200);
-    expect(page.headers.get('content-type')).toMatch(/text\/html/);
+    expect(page.headers.get("content-type")).toMatch(/text\/html/);
     const code = await codeFor(user.email, user.password);
-    const exchanged = await api('/v1/native-auth/exchange', { body: { code, verifier } });
+    const exchanged = await api("/v1/native-auth/exchange", { body: { code, verifier } });
     expect(exchanged.status).toBe(200);
-    expect((await api('/v1/me', { token: exchanged.body.token })).body.user.id).toBe(user.id);
-    expect((await api('/v1/native-auth/exchange', { body: { code, verifier } })).status).toBe(400);
+    expect((await api("/v1/me", { token: exchanged.body.token })).body.user.id).toBe(user.id);
+    expect((await api("/v1/native-auth/exchange", { body: { code, verifier } })).status).toBe(400);
   });
 
-  it('spends a code on a wrong verifier and sends unknown providers back with an error', async () => {
+  it("spends a code on a wrong verifier and sends unknown providers back with an error", async () => {
     const user = await signUp();
     const code = await codeFor(user.email, user.password);
-    const wrong = await api('/v1/native-auth/exchange', { body: { code, verifier: crypto.randomBytes(32).toString('base64url') } });
+    const wrong = await api("/v1/native-auth/exchange", {
+      body: { code, verifier: crypto.randomBytes(32).toString("base64url") },
+    });
     expect(wrong.status).toBe(400);
-    expect((await api('/v1/native-auth/exchange', { body: { code, verifier } })).status).toBe(400);
+    expect((await api("/v1/native-auth/exchange", { body: { code, verifier } })).status).toBe(400);
     const other = await api(`/v1/native-auth/start?provider=google&challenge=${challenge}&edition=global`);
-    expect(other.headers.get('location')).toBe('quorvel-global://auth?error=provider_unavailable');
+    expect(other.headers.get("location")).toBe("quorvel-global://auth?error=provider_unavailable");
   });
 
-  it('shows the page again on wrong credentials, with the text escaped', async () => {
-    const form = new URLSearchParams({ email: '<b>x</b>@example.com', password: 'nope nope', challenge }).toString();
-    const res = await api('/v1/native-auth/start', { method: 'POST', body: form, headers: { 'content-type': 'application/x-www-form-urlencoded' } });
+  it("shows the page again on wrong credentials, with the text escaped", async () => {
+    const form = new URLSearchParams({ email: "<b>x</b>@example.com", password: "nope nope", challenge }).toString();
+    const res = await api("/v1/native-auth/start", {
+      method: "POST",
+      body: form,
+      headers: { "content-type": "application/x-www-form-urlencoded" },
+    });
     expect(res.status).toBe(401);
-    expect(res.body).toContain('Email or password is wrong.');
-    expect(res.body).not.toContain('<b>');
+    expect(res.body).toContain("Email or password is wrong.");
+    expect(res.body).not.toContain("<b>");
   });
 });
 
-describe('token rotation', () => {
+describe("token rotation", () => {
   let server: RunningServer;
   beforeAll(async () => {
     // A second server on the same database whose tokens rotate at once, with no grace.
-    server = await startServer({ QUORVEL_TOKEN_ROTATE_SECONDS: '0', QUORVEL_TOKEN_GRACE_SECONDS: '0', QUORVEL_MAIL_LIMIT: '100000' }, inject('dataDir'));
+    server = await startServer(
+      { QUORVEL_TOKEN_ROTATE_SECONDS: "0", QUORVEL_TOKEN_GRACE_SECONDS: "0", QUORVEL_MAIL_LIMIT: "100000" },
+      inject("dataDir"),
+    );
   });
   afterAll(() => server.stop());
 
-  it('hands out a new token in set-auth-token and refuses the stale one with 401', async () => {
+  it("hands out a new token in set-auth-token and refuses the stale one with 401", async () => {
     const user = await signUp({}, server.url);
-    const first = await api('/v1/me', { token: user.token, base: server.url });
+    const first = await api("/v1/me", { token: user.token, base: server.url });
     expect(first.status).toBe(200);
-    const rotated = first.headers.get('set-auth-token');
+    const rotated = first.headers.get("set-auth-token");
     expect(rotated).toBeTruthy();
     expect(rotated).not.toBe(user.token);
     await new Promise((r) => setTimeout(r, 20));
-    const stale = await api('/v1/me', { token: user.token, base: server.url });
+    const stale = await api("/v1/me", { token: user.token, base: server.url });
     expect(stale.status).toBe(401);
-    const fresh = await api('/v1/me', { token: rotated, base: server.url });
+    const fresh = await api("/v1/me", { token: rotated, base: server.url });
     expect(fresh.status).toBe(200);
     expect(fresh.body.user.id).toBe(user.id);
   });

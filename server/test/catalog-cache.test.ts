@@ -1,12 +1,12 @@
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { FastifyInstance } from 'fastify';
-import { buildApp } from '../src/app';
-import { loadConfig } from '../src/config';
-import type { AppContext } from '../src/context';
-import { migrate, openDatabase, type DB } from '../src/db/database';
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { FastifyInstance } from "fastify";
+import { buildApp } from "../src/app";
+import { loadConfig } from "../src/config";
+import type { AppContext } from "../src/context";
+import { migrate, openDatabase, type DB } from "../src/db/database";
 
 // Search and browse answers are kept in memory; a price change must still reach the next request.
 let dir: string;
@@ -15,20 +15,60 @@ let app: FastifyInstance;
 let ctx: AppContext;
 
 const item = (id: string, usd: number) => ({
-  id, kind: 'card', language: 'en', set_id: 's1', series_id: 'x', set_type: 'main', release_date: '2024-01-01',
-  number: id, sort_number: 1, name: `Pikachu ${id}`, name_norm: `pikachu ${id}`, category: 'Pokemon', rarity: null,
-  illustrator: null, hp: 60, stage: null, dex_ids: '[25]', types: '[]', variants: '[]', regulation_mark: null,
-  product_type: null, barcode: null, promo_stamp: null, usd, eur: null, price_updated_at: '2024-01-02T00:00:00.000Z',
+  id,
+  kind: "card",
+  language: "en",
+  set_id: "s1",
+  series_id: "x",
+  set_type: "main",
+  release_date: "2024-01-01",
+  number: id,
+  sort_number: 1,
+  name: `Pikachu ${id}`,
+  name_norm: `pikachu ${id}`,
+  category: "Pokemon",
+  rarity: null,
+  illustrator: null,
+  hp: 60,
+  stage: null,
+  dex_ids: "[25]",
+  types: "[]",
+  variants: "[]",
+  regulation_mark: null,
+  product_type: null,
+  barcode: null,
+  promo_stamp: null,
+  usd,
+  eur: null,
+  price_updated_at: "2024-01-02T00:00:00.000Z",
 });
 
 beforeAll(async () => {
-  dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-catalog-cache-'));
+  dir = fs.mkdtempSync(path.join(os.tmpdir(), "quorvel-catalog-cache-"));
   ({ db } = openDatabase(dir));
   await migrate(db);
-  await db.insertInto('series').values({ id: 'x', name: 'X', release_date: '2024-01-01' }).execute();
-  await db.insertInto('sets').values({ id: 's1', name: 'Set One', names: '{}', series_id: 'x', release_date: '2024-01-01', official_count: 2, total_count: 2, abbreviation: null, set_type: 'main', languages: '["en"]', card_count: 2 }).execute();
-  await db.insertInto('items').values([item('a', 1), item('b', 2)]).execute();
-  ({ app, ctx } = await buildApp(loadConfig({ QUORVEL_DATA_DIR: dir, LOG_LEVEL: 'silent' }), db));
+  await db.insertInto("series").values({ id: "x", name: "X", release_date: "2024-01-01" }).execute();
+  await db
+    .insertInto("sets")
+    .values({
+      id: "s1",
+      name: "Set One",
+      names: "{}",
+      series_id: "x",
+      release_date: "2024-01-01",
+      official_count: 2,
+      total_count: 2,
+      abbreviation: null,
+      set_type: "main",
+      languages: '["en"]',
+      card_count: 2,
+    })
+    .execute();
+  await db
+    .insertInto("items")
+    .values([item("a", 1), item("b", 2)])
+    .execute();
+  ({ app, ctx } = await buildApp(loadConfig({ QUORVEL_DATA_DIR: dir, LOG_LEVEL: "silent" }), db));
 });
 afterAll(async () => {
   await app.close();
@@ -36,23 +76,30 @@ afterAll(async () => {
   fs.rmSync(dir, { recursive: true, force: true });
 });
 
-describe('kept catalogue pages', () => {
-  it('repeat the same answer, and show new prices once the catalogue is invalidated', async () => {
-    const search = async (q: string) => (await app.inject({ method: 'GET', url: `/v1/catalog/search?q=${q}&limit=1` })).json();
-    const browse = async () => (await app.inject({ method: 'POST', url: '/v1/catalog/browse', payload: { sort: 'price_desc', limit: 1 } })).json();
-    expect(await browse()).toMatchObject({ items: [{ id: 'b', price: { usd: 2 } }] });
-    expect(await browse()).toMatchObject({ items: [{ id: 'b', price: { usd: 2 } }] });
-    const first = await search('pikachu');
-    expect(first).toMatchObject({ total: 2, items: [{ id: 'b', setName: 'Set One', price: { usd: 2 } }] });
-    expect(await search('pikachu')).toEqual(first);
+describe("kept catalogue pages", () => {
+  it("repeat the same answer, and show new prices once the catalogue is invalidated", async () => {
+    const search = async (q: string) =>
+      (await app.inject({ method: "GET", url: `/v1/catalog/search?q=${q}&limit=1` })).json();
+    const browse = async () =>
+      (
+        await app.inject({ method: "POST", url: "/v1/catalog/browse", payload: { sort: "price_desc", limit: 1 } })
+      ).json();
+    expect(await browse()).toMatchObject({ items: [{ id: "b", price: { usd: 2 } }] });
+    expect(await browse()).toMatchObject({ items: [{ id: "b", price: { usd: 2 } }] });
+    const first = await search("pikachu");
+    expect(first).toMatchObject({ total: 2, items: [{ id: "b", setName: "Set One", price: { usd: 2 } }] });
+    expect(await search("pikachu")).toEqual(first);
 
-    await db.updateTable('items').set({ usd: 5 }).where('id', '=', 'b').execute();
+    await db.updateTable("items").set({ usd: 5 }).where("id", "=", "b").execute();
     ctx.catalog!.invalidate();
-    const after = await search('pikachu');
+    const after = await search("pikachu");
     expect(after.items[0].price.usd).toBe(5);
-    expect(await browse()).toMatchObject({ items: [{ id: 'b', price: { usd: 5 } }] });
+    expect(await browse()).toMatchObject({ items: [{ id: "b", price: { usd: 5 } }] });
     // The cursor of a kept page still leads to the next one.
-    const next = await app.inject({ method: 'GET', url: `/v1/catalog/search?q=pikachu&limit=1&cursor=${after.nextCursor}` });
-    expect(next.json()).toMatchObject({ items: [{ id: 'a', price: { usd: 1 } }], nextCursor: null });
+    const next = await app.inject({
+      method: "GET",
+      url: `/v1/catalog/search?q=pikachu&limit=1&cursor=${after.nextCursor}`,
+    });
+    expect(next.json()).toMatchObject({ items: [{ id: "a", price: { usd: 1 } }], nextCursor: null });
   });
 });

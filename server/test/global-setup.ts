@@ -1,8 +1,8 @@
-import fs from 'node:fs';
-import type { TestProject } from 'vitest/node';
-import { startServer } from './server';
+import fs from "node:fs";
+import type { TestProject } from "vitest/node";
+import { startServer } from "./server";
 
-declare module 'vitest' {
+declare module "vitest" {
   export interface ProvidedContext {
     baseUrl: string;
     dataDir: string;
@@ -12,9 +12,13 @@ declare module 'vitest' {
 // One server with a fresh database serves every contract test; tests keep apart by
 // signing up their own users.
 export default async function setup(project: TestProject) {
-  const server = await startServer({ QUORVEL_PING_MS: '300', QUORVEL_SIGNIN_LIMIT: '10', QUORVEL_MAIL_LIMIT: '100000' });
-  project.provide('baseUrl', server.url);
-  project.provide('dataDir', server.dataDir);
+  const server = await startServer({
+    QUORVEL_PING_MS: "300",
+    QUORVEL_SIGNIN_LIMIT: "10",
+    QUORVEL_MAIL_LIMIT: "100000",
+  });
+  project.provide("baseUrl", server.url);
+  project.provide("dataDir", server.dataDir);
   return async () => {
     await server.stop();
     fs.rmSync(server.dataDir, { recursive: true, force: true });

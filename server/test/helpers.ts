@@ -1,7 +1,7 @@
-import crypto from 'node:crypto';
-import { inject } from 'vitest';
+import crypto from "node:crypto";
+import { inject } from "vitest";
 
-export const baseUrl = () => inject('baseUrl');
+export const baseUrl = () => inject("baseUrl");
 
 export interface Answer<T = any> {
   status: number;
@@ -11,16 +11,27 @@ export interface Answer<T = any> {
 
 export async function api<T = any>(
   path: string,
-  options: { method?: string; body?: unknown; token?: string | null; headers?: Record<string, string>; base?: string } = {},
+  options: {
+    method?: string;
+    body?: unknown;
+    token?: string | null;
+    headers?: Record<string, string>;
+    base?: string;
+  } = {},
 ): Promise<Answer<T>> {
   const headers: Record<string, string> = { ...options.headers };
   if (options.token) headers.authorization = `Bearer ${options.token}`;
-  if (options.body !== undefined) headers['content-type'] ??= 'application/json';
+  if (options.body !== undefined) headers["content-type"] ??= "application/json";
   const res = await fetch(`${options.base ?? baseUrl()}${path}`, {
-    method: options.method ?? (options.body === undefined ? 'GET' : 'POST'),
+    method: options.method ?? (options.body === undefined ? "GET" : "POST"),
     headers,
-    body: options.body === undefined ? undefined : typeof options.body === 'string' ? options.body : JSON.stringify(options.body),
-    redirect: 'manual',
+    body:
+      options.body === undefined
+        ? undefined
+        : typeof options.body === "string"
+          ? options.body
+          : JSON.stringify(options.body),
+    redirect: "manual",
   });
   const text = await res.text();
   let body: unknown = text;
@@ -41,9 +52,21 @@ export interface TestUser {
 }
 
 export async function signUp(overrides: Record<string, unknown> = {}, base?: string): Promise<TestUser> {
-  const suffix = crypto.randomBytes(4).toString('hex');
-  const input = { name: 'Test Collector', email: `t${suffix}@example.com`, password: 'correct horse battery', username: `t_${suffix}`, ...overrides };
-  const res = await api('/v1/auth/sign-up/email', { body: input, base });
+  const suffix = crypto.randomBytes(4).toString("hex");
+  const input = {
+    name: "Test Collector",
+    email: `t${suffix}@example.com`,
+    password: "correct horse battery",
+    username: `t_${suffix}`,
+    ...overrides,
+  };
+  const res = await api("/v1/auth/sign-up/email", { body: input, base });
   if (res.status !== 200) throw new Error(`sign-up failed: ${res.status} ${JSON.stringify(res.body)}`);
-  return { token: res.body.token, id: res.body.user.id, email: input.email as string, username: input.username as string, password: input.password as string };
+  return {
+    token: res.body.token,
+    id: res.body.user.id,
+    email: input.email as string,
+    username: input.username as string,
+    password: input.password as string,
+  };
 }

@@ -1,9 +1,9 @@
-import crypto from 'node:crypto';
-import { beforeAll, describe, expect, it } from 'vitest';
-import { api, signUp, type TestUser } from './helpers';
+import crypto from "node:crypto";
+import { beforeAll, describe, expect, it } from "vitest";
+import { api, signUp, type TestUser } from "./helpers";
 
 // Venusaur V of Champion's Path: printed holo only, so `reverse` is not one of its variants.
-const CARD = 'swsh3.5-1';
+const CARD = "swsh3.5-1";
 
 let owner: TestUser;
 let stranger: TestUser;
@@ -13,54 +13,62 @@ beforeAll(async () => {
 });
 
 async function addCopy(user: TestUser, body: Record<string, unknown> = {}, key?: string) {
-  return api('/v1/inventory/copies', {
+  return api("/v1/inventory/copies", {
     token: user.token,
-    body: { itemId: CARD, variant: 'holo', quantity: 1, ...body },
-    headers: key ? { 'idempotency-key': key } : {},
+    body: { itemId: CARD, variant: "holo", quantity: 1, ...body },
+    headers: key ? { "idempotency-key": key } : {},
   });
 }
 
-describe('adding copies', () => {
-  it('adds a lot with defaults from the item and the user', async () => {
+describe("adding copies", () => {
+  it("adds a lot with defaults from the item and the user", async () => {
     const res = await addCopy(owner, { quantity: 2, purchasePrice: 1500 });
     expect(res.status).toBe(201);
-    expect(res.body.copy).toMatchObject({ itemId: CARD, variant: 'holo', quantity: 2, reservedQuantity: 0, language: 'en', condition: 'NM', purchaseCurrency: 'PHP' });
+    expect(res.body.copy).toMatchObject({
+      itemId: CARD,
+      variant: "holo",
+      quantity: 2,
+      reservedQuantity: 0,
+      language: "en",
+      condition: "NM",
+      purchaseCurrency: "PHP",
+    });
     expect(res.body.eventId).toBeTruthy();
   });
 
   it.each([
-    [{ variant: 'reverse' }, 400, 'validation_failed'],
-    [{ itemId: 'no-such-card' }, 404, 'not_found'],
-    [{ quantity: 0 }, 400, 'validation_failed'],
-    [{ condition: 'MINT' }, 400, 'validation_failed'],
-    [{ colour: 'red' }, 400, 'validation_failed'],
-  ])('refuses %o', async (body, status, code) => {
+    [{ variant: "reverse" }, 400, "validation_failed"],
+    [{ itemId: "no-such-card" }, 404, "not_found"],
+    [{ quantity: 0 }, 400, "validation_failed"],
+    [{ condition: "MINT" }, 400, "validation_failed"],
+    [{ colour: "red" }, 400, "validation_failed"],
+  ])("refuses %o", async (body, status, code) => {
     const res = await addCopy(owner, body);
     expect(res.status).toBe(status);
     expect(res.body.error.code).toBe(code);
   });
 
-  it('applies a replayed add once and answers the same', async () => {
+  it("applies a replayed add once and answers the same", async () => {
     const key = crypto.randomUUID();
-    const body = { itemId: 'base1-58', variant: (await api('/v1/catalog/items/base1-58')).body.variants[0] };
+    const body = { itemId: "base1-58", variant: (await api("/v1/catalog/items/base1-58")).body.variants[0] };
     const first = await addCopy(owner, body, key);
     const replay = await addCopy(owner, body, key);
     expect(first.status).toBe(201);
     expect(replay.status).toBe(201);
     expect(replay.body).toEqual(first.body);
-    expect(replay.headers.get('idempotent-replayed')).toBe('true');
-    const lots = await api('/v1/inventory/items/base1-58/lots', { token: owner.token });
+    expect(replay.headers.get("idempotent-replayed")).toBe("true");
+    const lots = await api("/v1/inventory/items/base1-58/lots", { token: owner.token });
     expect(lots.body.items).toHaveLength(1);
     // The same key from another user is another user's operation.
-    expect((await addCopy(stranger, body, key)).headers.get('idempotent-replayed')).toBeNull();
+    expect((await addCopy(stranger, body, key)).headers.get("idempotent-replayed")).toBeNull();
     const reused = await addCopy(owner, { ...body, quantity: 3 }, key);
     expect(reused.status).toBe(409);
-    expect(reused.body.error.code).toBe('conflict');
+    expect(reused.body.error.code).toBe("conflict");
   });
 });
 
-describe('concurrent replays', () => {
-  it('applies simultaneous requests with one key once', async () => {
+describe("concurrent replays", () => {
+  it("applies simultaneous requests with one key once", async () => {
     const user = await signUp();
     const key = crypto.randomUUID();
     const answers = await Promise.all(Array.from({ length: 5 }, () => addCopy(user, {}, key)));
@@ -70,111 +78,160 @@ describe('concurrent replays', () => {
   });
 });
 
-describe('changing copies', () => {
-  it('adjusts idempotently, refuses going below zero and removes an emptied lot', async () => {
+describe("changing copies", () => {
+  it("adjusts idempotently, refuses going below zero and removes an emptied lot", async () => {
     const { body } = await addCopy(owner, { quantity: 2 });
     const id = body.copy.id;
     const key = crypto.randomUUID();
-    const down = await api(`/v1/inventory/copies/${id}/adjust`, { token: owner.token, body: { delta: -1 }, headers: { 'idempotency-key': key } });
-    const again = await api(`/v1/inventory/copies/${id}/adjust`, { token: owner.token, body: { delta: -1 }, headers: { 'idempotency-key': key } });
+    const down = await api(`/v1/inventory/copies/${id}/adjust`, {
+      token: owner.token,
+      body: { delta: -1 },
+      headers: { "idempotency-key": key },
+    });
+    const again = await api(`/v1/inventory/copies/${id}/adjust`, {
+      token: owner.token,
+      body: { delta: -1 },
+      headers: { "idempotency-key": key },
+    });
     expect(down.body.copy.quantity).toBe(1);
     expect(again.body).toEqual(down.body);
-    expect((await api(`/v1/inventory/copies/${id}/adjust`, { token: owner.token, body: { delta: -2 } })).status).toBe(409);
+    expect((await api(`/v1/inventory/copies/${id}/adjust`, { token: owner.token, body: { delta: -2 } })).status).toBe(
+      409,
+    );
     const gone = await api(`/v1/inventory/copies/${id}/adjust`, { token: owner.token, body: { delta: -1 } });
     expect(gone.body).toMatchObject({ copy: null, deleted: true });
-    expect((await api(`/v1/inventory/copies/${id}/adjust`, { token: owner.token, body: { delta: 1 } })).status).toBe(404);
+    expect((await api(`/v1/inventory/copies/${id}/adjust`, { token: owner.token, body: { delta: 1 } })).status).toBe(
+      404,
+    );
   });
 
-  it('hides every copy from other users behind not_found', async () => {
+  it("hides every copy from other users behind not_found", async () => {
     const { body } = await addCopy(owner);
     const id = body.copy.id;
     const attempts = [
-      api(`/v1/inventory/copies/${id}`, { method: 'PATCH', token: stranger.token, body: { note: 'mine now' } }),
-      api(`/v1/inventory/copies/${id}`, { method: 'DELETE', token: stranger.token }),
+      api(`/v1/inventory/copies/${id}`, { method: "PATCH", token: stranger.token, body: { note: "mine now" } }),
+      api(`/v1/inventory/copies/${id}`, { method: "DELETE", token: stranger.token }),
       api(`/v1/inventory/copies/${id}/adjust`, { token: stranger.token, body: { delta: 1 } }),
-      api(`/v1/inventory/copies/${id}/move`, { token: stranger.token, body: { binderId: 'b1' } }),
-      api(`/v1/inventory/copies/${id}/dispose`, { token: stranger.token, body: { kind: 'sold' } }),
-      api(`/v1/inventory/copies/${id}/trade`, { method: 'PUT', token: stranger.token, body: { forTrade: true } }),
-      api('/v1/inventory/bulk/delete', { token: stranger.token, body: { ids: [id] } }),
-      api(`/v1/inventory/undo/${body.eventId}`, { method: 'POST', token: stranger.token, body: {} }),
+      api(`/v1/inventory/copies/${id}/move`, { token: stranger.token, body: { binderId: "b1" } }),
+      api(`/v1/inventory/copies/${id}/dispose`, { token: stranger.token, body: { kind: "sold" } }),
+      api(`/v1/inventory/copies/${id}/trade`, { method: "PUT", token: stranger.token, body: { forTrade: true } }),
+      api("/v1/inventory/bulk/delete", { token: stranger.token, body: { ids: [id] } }),
+      api(`/v1/inventory/undo/${body.eventId}`, { method: "POST", token: stranger.token, body: {} }),
     ];
     for (const res of await Promise.all(attempts)) {
       expect(res.status).toBe(404);
-      expect(res.body.error.code).toBe('not_found');
+      expect(res.body.error.code).toBe("not_found");
     }
     const theirs = await api(`/v1/inventory/items/${CARD}/lots`, { token: stranger.token });
     expect(theirs.body.items.map((c: { id: string }) => c.id)).not.toContain(id);
-    expect((await api(`/v1/inventory/copies/${id}`, { method: 'PATCH', token: owner.token, body: { note: 'still mine' } })).body.copy.note).toBe('still mine');
+    expect(
+      (await api(`/v1/inventory/copies/${id}`, { method: "PATCH", token: owner.token, body: { note: "still mine" } }))
+        .body.copy.note,
+    ).toBe("still mine");
   });
 
-  it('splits a lot when moving part of it and keeps trade flags within the quantity', async () => {
+  it("splits a lot when moving part of it and keeps trade flags within the quantity", async () => {
     const { body } = await addCopy(owner, { quantity: 3 });
     const id = body.copy.id;
-    await api(`/v1/inventory/copies/${id}/trade`, { method: 'PUT', token: owner.token, body: { forTrade: true } });
-    const moved = await api(`/v1/inventory/copies/${id}/move`, { token: owner.token, body: { binderId: 'binder-a', quantity: 1 } });
+    await api(`/v1/inventory/copies/${id}/trade`, { method: "PUT", token: owner.token, body: { forTrade: true } });
+    const moved = await api(`/v1/inventory/copies/${id}/move`, {
+      token: owner.token,
+      body: { binderId: "binder-a", quantity: 1 },
+    });
     expect(moved.body.copy).toMatchObject({ quantity: 2, tradeQuantity: 2, binderId: null });
-    expect(moved.body.moved).toMatchObject({ quantity: 1, tradeQuantity: 1, binderId: 'binder-a' });
-    const tooMany = await api(`/v1/inventory/copies/${id}/trade`, { method: 'PUT', token: owner.token, body: { forTrade: true, quantity: 5 } });
+    expect(moved.body.moved).toMatchObject({ quantity: 1, tradeQuantity: 1, binderId: "binder-a" });
+    const tooMany = await api(`/v1/inventory/copies/${id}/trade`, {
+      method: "PUT",
+      token: owner.token,
+      body: { forTrade: true, quantity: 5 },
+    });
     expect(tooMany.status).toBe(409);
   });
 
-  it('reserves copies for a pending disposal until it completes', async () => {
+  it("reserves copies for a pending disposal until it completes", async () => {
     const { body } = await addCopy(owner, { quantity: 2 });
     const id = body.copy.id;
-    const pending = await api(`/v1/inventory/copies/${id}/dispose`, { token: owner.token, body: { kind: 'sold', quantity: 1, price: 2000, pending: true } });
+    const pending = await api(`/v1/inventory/copies/${id}/dispose`, {
+      token: owner.token,
+      body: { kind: "sold", quantity: 1, price: 2000, pending: true },
+    });
     expect(pending.status).toBe(201);
     expect(pending.body.copy).toMatchObject({ quantity: 2, reservedQuantity: 1 });
-    expect((await api(`/v1/inventory/copies/${id}/dispose`, { token: owner.token, body: { kind: 'sold', quantity: 2 } })).status).toBe(409);
-    expect((await api(`/v1/inventory/copies/${id}`, { method: 'DELETE', token: owner.token })).status).toBe(409);
-    const done = await api(`/v1/inventory/disposals/${pending.body.disposal.id}/complete`, { token: owner.token, body: {} });
-    expect(done.body.status).toBe('completed');
+    expect(
+      (await api(`/v1/inventory/copies/${id}/dispose`, { token: owner.token, body: { kind: "sold", quantity: 2 } }))
+        .status,
+    ).toBe(409);
+    expect((await api(`/v1/inventory/copies/${id}`, { method: "DELETE", token: owner.token })).status).toBe(409);
+    const done = await api(`/v1/inventory/disposals/${pending.body.disposal.id}/complete`, {
+      token: owner.token,
+      body: {},
+    });
+    expect(done.body.status).toBe("completed");
     const lots = await api(`/v1/inventory/items/${CARD}/lots`, { token: owner.token });
-    expect(lots.body.items.find((c: { id: string }) => c.id === id)).toMatchObject({ quantity: 1, reservedQuantity: 0 });
+    expect(lots.body.items.find((c: { id: string }) => c.id === id)).toMatchObject({
+      quantity: 1,
+      reservedQuantity: 0,
+    });
   });
 });
 
-describe('bulk actions and undo', () => {
-  it('changes all or nothing, and undoes a batch', async () => {
+describe("bulk actions and undo", () => {
+  it("changes all or nothing, and undoes a batch", async () => {
     const user = await signUp();
     const a = (await addCopy(user)).body.copy.id;
     const b = (await addCopy(user, { quantity: 2 })).body.copy.id;
-    const partial = await api('/v1/inventory/bulk/trade', { token: user.token, body: { ids: [a, b, crypto.randomUUID()], forTrade: true } });
+    const partial = await api("/v1/inventory/bulk/trade", {
+      token: user.token,
+      body: { ids: [a, b, crypto.randomUUID()], forTrade: true },
+    });
     expect(partial.status).toBe(404);
     expect(partial.body.error.details.missing).toHaveLength(1);
-    const facetsBefore = await api('/v1/inventory/facets', { token: user.token });
+    const facetsBefore = await api("/v1/inventory/facets", { token: user.token });
     expect(facetsBefore.body.totals).toMatchObject({ copies: 3, items: 1, forTrade: 0 });
 
-    const deleted = await api('/v1/inventory/bulk/delete', { token: user.token, body: { ids: [a, b] } });
+    const deleted = await api("/v1/inventory/bulk/delete", { token: user.token, body: { ids: [a, b] } });
     expect(deleted.body.count).toBe(2);
-    expect((await api('/v1/inventory/copies', { token: user.token })).body.items).toHaveLength(0);
-    const undone = await api('/v1/inventory/bulk/undo', { token: user.token, body: { batchId: deleted.body.batchId } });
+    expect((await api("/v1/inventory/copies", { token: user.token })).body.items).toHaveLength(0);
+    const undone = await api("/v1/inventory/bulk/undo", { token: user.token, body: { batchId: deleted.body.batchId } });
     expect(undone.body.undone).toBe(2);
-    const cards = await api('/v1/inventory/cards', { token: user.token });
-    expect(cards.body.items).toEqual([expect.objectContaining({ quantity: 3, lots: 2, item: expect.objectContaining({ id: CARD }) })]);
-    expect((await api('/v1/inventory/bulk/undo', { token: user.token, body: { batchId: deleted.body.batchId } })).status).toBe(404);
+    const cards = await api("/v1/inventory/cards", { token: user.token });
+    expect(cards.body.items).toEqual([
+      expect.objectContaining({ quantity: 3, lots: 2, item: expect.objectContaining({ id: CARD }) }),
+    ]);
+    expect(
+      (await api("/v1/inventory/bulk/undo", { token: user.token, body: { batchId: deleted.body.batchId } })).status,
+    ).toBe(404);
   });
 
-  it('refuses to undo a change that a later change built on', async () => {
+  it("refuses to undo a change that a later change built on", async () => {
     const user = await signUp();
     const added = await addCopy(user);
     const id = added.body.copy.id;
-    const edit = await api(`/v1/inventory/copies/${id}`, { method: 'PATCH', token: user.token, body: { condition: 'LP' } });
-    await api(`/v1/inventory/copies/${id}`, { method: 'PATCH', token: user.token, body: { note: 'later' } });
-    const undo = await api(`/v1/inventory/undo/${edit.body.eventId}`, { method: 'POST', token: user.token, body: {} });
+    const edit = await api(`/v1/inventory/copies/${id}`, {
+      method: "PATCH",
+      token: user.token,
+      body: { condition: "LP" },
+    });
+    await api(`/v1/inventory/copies/${id}`, { method: "PATCH", token: user.token, body: { note: "later" } });
+    const undo = await api(`/v1/inventory/undo/${edit.body.eventId}`, { method: "POST", token: user.token, body: {} });
     expect(undo.status).toBe(409);
     const lots = await api(`/v1/inventory/items/${CARD}/lots`, { token: user.token });
-    expect(lots.body.items[0]).toMatchObject({ condition: 'LP', note: 'later' });
+    expect(lots.body.items[0]).toMatchObject({ condition: "LP", note: "later" });
   });
 
-  it('pages copies with a cursor', async () => {
+  it("pages copies with a cursor", async () => {
     const user = await signUp();
     for (let i = 0; i < 3; i++) await addCopy(user);
-    const first = await api('/v1/inventory/copies?limit=2', { token: user.token });
+    const first = await api("/v1/inventory/copies?limit=2", { token: user.token });
     expect(first.body.items).toHaveLength(2);
     const second = await api(`/v1/inventory/copies?limit=2&cursor=${first.body.nextCursor}`, { token: user.token });
     expect(second.body.items).toHaveLength(1);
     expect(second.body.nextCursor).toBeNull();
-    expect((await api('/v1/inventory/copies?limit=101', { token: user.token })).body.error.code).toBe('validation_failed');
-    expect((await api('/v1/inventory/copies?cursor=garbage', { token: user.token })).body.error.code).toBe('validation_failed');
+    expect((await api("/v1/inventory/copies?limit=101", { token: user.token })).body.error.code).toBe(
+      "validation_failed",
+    );
+    expect((await api("/v1/inventory/copies?cursor=garbage", { token: user.token })).body.error.code).toBe(
+      "validation_failed",
+    );
   });
 });

@@ -1,6 +1,6 @@
-import WebSocket from 'ws';
-import { describe, expect, it } from 'vitest';
-import { api, baseUrl, signUp } from './helpers';
+import WebSocket from "ws";
+import { describe, expect, it } from "vitest";
+import { api, baseUrl, signUp } from "./helpers";
 
 interface Opened {
   socket: WebSocket;
@@ -10,10 +10,10 @@ interface Opened {
 }
 
 function open(path: string): Opened {
-  const socket = new WebSocket(baseUrl().replace(/^http/, 'ws') + path);
+  const socket = new WebSocket(baseUrl().replace(/^http/, "ws") + path);
   const frames: Array<{ type: string; data: unknown }> = [];
   const waiters: Array<{ type: string; resolve: (f: any) => void }> = [];
-  socket.on('message', (data) => {
+  socket.on("message", (data) => {
     const frame = JSON.parse(String(data));
     frames.push(frame);
     for (const w of waiters.filter((w) => w.type === frame.type)) {
@@ -21,7 +21,9 @@ function open(path: string): Opened {
       w.resolve(frame);
     }
   });
-  const closed = new Promise<{ code: number; reason: string }>((resolve) => socket.on('close', (code, reason) => resolve({ code, reason: String(reason) })));
+  const closed = new Promise<{ code: number; reason: string }>((resolve) =>
+    socket.on("close", (code, reason) => resolve({ code, reason: String(reason) })),
+  );
   return {
     socket,
     frames,
@@ -37,49 +39,49 @@ function open(path: string): Opened {
   };
 }
 
-describe('realtime channel', () => {
-  it('needs a session for a ticket', async () => {
-    const res = await api('/v1/realtime/ticket', { body: {} });
+describe("realtime channel", () => {
+  it("needs a session for a ticket", async () => {
+    const res = await api("/v1/realtime/ticket", { body: {} });
     expect(res.status).toBe(401);
   });
 
-  it('greets with ready and the unread counts, then pings and takes pongs', async () => {
+  it("greets with ready and the unread counts, then pings and takes pongs", async () => {
     const user = await signUp();
-    const { body } = await api('/v1/realtime/ticket', { token: user.token, body: {} });
-    expect(body.path).toBe('/v1/realtime');
+    const { body } = await api("/v1/realtime/ticket", { token: user.token, body: {} });
+    expect(body.path).toBe("/v1/realtime");
     const conn = open(`${body.path}?ticket=${body.ticket}`);
-    expect((await conn.next('ready')).type).toBe('ready');
-    expect((await conn.next('unread.count')).data).toEqual({ notifications: 0, conversations: 0 });
+    expect((await conn.next("ready")).type).toBe("ready");
+    expect((await conn.next("unread.count")).data).toEqual({ notifications: 0, conversations: 0 });
     // The test server pings every 300 ms instead of every 25 s.
-    await conn.next('ping');
-    conn.socket.send(JSON.stringify({ type: 'pong' }));
-    conn.socket.send('not json');
-    conn.socket.send(JSON.stringify({ type: 'watch', offerIds: ['a', 'a', 'b'] }));
-    await conn.next('ping');
+    await conn.next("ping");
+    conn.socket.send(JSON.stringify({ type: "pong" }));
+    conn.socket.send("not json");
+    conn.socket.send(JSON.stringify({ type: "watch", offerIds: ["a", "a", "b"] }));
+    await conn.next("ping");
     expect(conn.socket.readyState).toBe(WebSocket.OPEN);
-    conn.socket.close(1000, 'stopped');
+    conn.socket.close(1000, "stopped");
     await conn.closed;
   });
 
   it.each([
-    ['a made-up ticket', async () => 'made-up-ticket'],
-    ['no ticket', async () => null],
+    ["a made-up ticket", async () => "made-up-ticket"],
+    ["no ticket", async () => null],
     [
-      'a ticket used twice',
+      "a ticket used twice",
       async () => {
         const user = await signUp();
-        const { body } = await api('/v1/realtime/ticket', { token: user.token, body: {} });
+        const { body } = await api("/v1/realtime/ticket", { token: user.token, body: {} });
         const first = open(`/v1/realtime?ticket=${body.ticket}`);
-        await first.next('ready');
+        await first.next("ready");
         first.socket.close();
         return body.ticket as string;
       },
     ],
-  ])('closes with 4401 for %s', async (_name, ticket) => {
+  ])("closes with 4401 for %s", async (_name, ticket) => {
     const t = await ticket();
-    const conn = open(t === null ? '/v1/realtime' : `/v1/realtime?ticket=${t}`);
+    const conn = open(t === null ? "/v1/realtime" : `/v1/realtime?ticket=${t}`);
     const closed = await conn.closed;
     expect(closed.code).toBe(4401);
-    expect(conn.frames.find((f) => f.type === 'ready')).toBeUndefined();
+    expect(conn.frames.find((f) => f.type === "ready")).toBeUndefined();
   });
 });

@@ -24,16 +24,33 @@ async function sellerWithOffers() {
   const copy = async (itemId: string, variant: string, quantity: number) =>
     (await call<{ copy: { id: string } }>("/v1/inventory/copies", token, { itemId, variant, quantity })).copy.id;
   const venusaur = await copy("swsh3.5-1", "holo", 2);
-  const pikachu = await copy("base1-58", (await call<{ variants: string[] }>("/v1/catalog/items/base1-58", null)).variants[0], 1);
+  const pikachu = await copy(
+    "base1-58",
+    (await call<{ variants: string[] }>("/v1/catalog/items/base1-58", null)).variants[0],
+    1,
+  );
   // Adding copies earns badges; their celebration is not what these tests are about.
   const unseen = await call<{ items: Array<{ id: string }> }>("/v1/badges/unseen", token);
   if (unseen.items.length) await call("/v1/badges/seen", token, { ids: unseen.items.map((b) => b.id) });
   const milestones = await call<{ items: Array<{ id: string; seenAt: string | null }> }>("/v1/me/milestones", token);
-  for (const reached of milestones.items.filter((x) => !x.seenAt)) await call(`/v1/me/milestones/${reached.id}/seen`, token, {});
+  for (const reached of milestones.items.filter((x) => !x.seenAt))
+    await call(`/v1/me/milestones/${reached.id}/seen`, token, {});
   const base = { currency: "PHP", delivery: "both", paymentTags: ["gcash", "cash_meetup"] };
-  const single = await call<{ id: string }>("/v1/offers", token, { ...base, title: "Venusaur V", amount: 450, lines: [{ copyId: venusaur, quantity: 2 }] });
+  const single = await call<{ id: string }>("/v1/offers", token, {
+    ...base,
+    title: "Venusaur V",
+    amount: 450,
+    lines: [{ copyId: venusaur, quantity: 2 }],
+  });
   const bundle = await call<{ id: string }>("/v1/bundles", token, {
-    ...base, title: "Grass starter bundle", amount: 1200, description: "Both sleeved.", lines: [{ copyId: venusaur, quantity: 1 }, { copyId: pikachu, quantity: 1 }],
+    ...base,
+    title: "Grass starter bundle",
+    amount: 1200,
+    description: "Both sleeved.",
+    lines: [
+      { copyId: venusaur, quantity: 1 },
+      { copyId: pikachu, quantity: 1 },
+    ],
   });
   return { token, single: single.id, bundle: bundle.id };
 }
@@ -70,7 +87,10 @@ describe("board offers", () => {
     const seller = await sellerWithOffers();
     const { page } = await signedIn(seller.token);
     await page.goto(`${web}/board?q=${encodeURIComponent("Grass starter")}`);
-    await page.getByRole("link", { name: /Grass starter bundle/ }).first().click();
+    await page
+      .getByRole("link", { name: /Grass starter bundle/ })
+      .first()
+      .click();
     await page.waitForURL(`${web}/board/bundles/${seller.bundle}`);
 
     await call(`/v1/offers/${seller.single}/close`, seller.token, {});

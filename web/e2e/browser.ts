@@ -2,7 +2,16 @@ import { chromium, type Browser, type Page } from "playwright-core";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 
-export const CHROMIUM_ARGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+export const CHROMIUM_ARGS = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
 
 export function launch(): Promise<Browser> {
   return chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: CHROMIUM_ARGS });
@@ -44,7 +53,10 @@ export async function verificationLink(dataDir: string, email: string): Promise<
         continue;
       }
       if (!mail.includes(`To: ${email}`)) continue;
-      const link = mail.replace(/=\r?\n/g, "").replace(/=3D/g, "=").match(/https?:\/\/\S*verify-email\S*/)?.[0];
+      const link = mail
+        .replace(/=\r?\n/g, "")
+        .replace(/=3D/g, "=")
+        .match(/https?:\/\/\S*verify-email\S*/)?.[0];
       if (link) return link;
     }
     await new Promise((resolve) => setTimeout(resolve, 100));
@@ -58,10 +70,18 @@ export async function verificationLink(dataDir: string, email: string): Promise<
  * error naming the request for any status from 400.
  */
 export function apiCaller(apiOrigin: string) {
-  return async function call<T = any>(path: string, token: string | null, body?: unknown, method = body === undefined ? "GET" : "POST"): Promise<T> {
+  return async function call<T = any>(
+    path: string,
+    token: string | null,
+    body?: unknown,
+    method = body === undefined ? "GET" : "POST",
+  ): Promise<T> {
     const res = await fetch(`${apiOrigin}${path}`, {
       method,
-      headers: { ...(token ? { authorization: `Bearer ${token}` } : {}), ...(body === undefined ? {} : { "content-type": "application/json" }) },
+      headers: {
+        ...(token ? { authorization: `Bearer ${token}` } : {}),
+        ...(body === undefined ? {} : { "content-type": "application/json" }),
+      },
       body: body === undefined ? undefined : JSON.stringify(body),
       redirect: "manual",
     });

@@ -34,7 +34,8 @@ describe("catalogue", () => {
     const { page, errors } = await signedIn(token);
     const posts: string[] = [];
     page.on("request", (r) => {
-      if (r.method() === "POST" && r.url().endsWith("/v1/inventory/copies")) posts.push(r.headers()["idempotency-key"] ?? "");
+      if (r.method() === "POST" && r.url().endsWith("/v1/inventory/copies"))
+        posts.push(r.headers()["idempotency-key"] ?? "");
     });
 
     await page.goto(`${web}/cards`);
@@ -44,7 +45,10 @@ describe("catalogue", () => {
     // The search runs once typing pauses and is kept in the address; it does not take the
     // browse filters, which say so by being disabled.
     await page.waitForURL(/q=Pikachu/);
-    await page.getByRole("link", { name: /^Pikachu / }).first().waitFor();
+    await page
+      .getByRole("link", { name: /^Pikachu / })
+      .first()
+      .waitFor();
     expect(await page.getByLabel("Set", { exact: true }).isDisabled()).toBe(true);
     await search.fill("");
     await page.waitForURL((url) => !url.search.includes("q="));
@@ -84,12 +88,18 @@ describe("catalogue", () => {
     await page.getByText("Added 3 × Pikachu to My cards.", { exact: true }).waitFor();
     await dialog.waitFor({ state: "detached" });
     // The new lot shows at once, from the answer, without reloading the page.
-    await page.getByText(/×3\s*Normal · Unlimited · LP · English/).first().waitFor();
+    await page
+      .getByText(/×3\s*Normal · Unlimited · LP · English/)
+      .first()
+      .waitFor();
     await page.getByText("paid €2.50 each", { exact: true }).waitFor();
 
     expect(posts).toHaveLength(1);
     expect(posts[0]).toMatch(/^[\x21-\x7e]{16,}$/);
-    const lots = await call<{ quantity: number; items: Array<{ purchasePrice: number; purchaseCurrency: string; condition: string }> }>("/v1/inventory/items/base1-58/lots", token);
+    const lots = await call<{
+      quantity: number;
+      items: Array<{ purchasePrice: number; purchaseCurrency: string; condition: string }>;
+    }>("/v1/inventory/items/base1-58/lots", token);
     expect(lots.quantity).toBe(3);
     expect(lots.items[0]).toMatchObject({ purchasePrice: 2.5, purchaseCurrency: "EUR", condition: "LP" });
 

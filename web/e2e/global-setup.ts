@@ -34,7 +34,15 @@ export default async function setup(project: TestProject) {
   const dataDir = mkdtempSync(join(tmpdir(), "quorvel-e2e-"));
   const server: ChildProcess = spawn("npm", ["--prefix", "server", "start"], {
     cwd: repo,
-    env: { ...process.env, PORT: String(API_PORT), QUORVEL_DATA_DIR: dataDir, QUORVEL_SEED_DEMO: "1", QUORVEL_MAIL_LIMIT: "1000", QUORVEL_SIGNIN_LIMIT: "1000", QUORVEL_CORS_ORIGINS: `http://127.0.0.1:${WEB_PORT}` },
+    env: {
+      ...process.env,
+      PORT: String(API_PORT),
+      QUORVEL_DATA_DIR: dataDir,
+      QUORVEL_SEED_DEMO: "1",
+      QUORVEL_MAIL_LIMIT: "1000",
+      QUORVEL_SIGNIN_LIMIT: "1000",
+      QUORVEL_CORS_ORIGINS: `http://127.0.0.1:${WEB_PORT}`,
+    },
     stdio: ["ignore", "ignore", "inherit"],
     detached: true,
   });

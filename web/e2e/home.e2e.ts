@@ -20,7 +20,11 @@ const call = apiCaller(apiOrigin);
 
 /** A new user past the first-run prompts, without cards. */
 async function newCollector() {
-  const { token, user } = await call<{ token: string; user: { id: string } }>("/v1/auth/sign-up/email", null, uniqueUser());
+  const { token, user } = await call<{ token: string; user: { id: string } }>(
+    "/v1/auth/sign-up/email",
+    null,
+    uniqueUser(),
+  );
   await call("/v1/me/date-of-birth", token, { dateOfBirth: "1990-05-01" }, "PUT");
   await call("/v1/me/edition-notice-seen", token, {});
   return { token, id: user.id };
@@ -30,8 +34,11 @@ async function newCollector() {
 function notify(userId: string, notes: Array<{ type: string; data: Record<string, unknown> }>) {
   const db = new Database(join(inject("dataDir"), "quorvel.sqlite"));
   try {
-    const insert = db.prepare("insert into notifications (id, user_id, type, data, read_at, created_at) values (?, ?, ?, ?, null, ?)");
-    for (const [i, n] of notes.entries()) insert.run(randomUUID(), userId, n.type, JSON.stringify(n.data), new Date(Date.now() - i * 60_000).toISOString());
+    const insert = db.prepare(
+      "insert into notifications (id, user_id, type, data, read_at, created_at) values (?, ?, ?, ?, null, ?)",
+    );
+    for (const [i, n] of notes.entries())
+      insert.run(randomUUID(), userId, n.type, JSON.stringify(n.data), new Date(Date.now() - i * 60_000).toISOString());
   } finally {
     db.close();
   }
@@ -70,7 +77,10 @@ describe("home screens", () => {
     const progress = page.getByRole("progressbar", { name: setName });
     expect(await progress.getAttribute("aria-valuetext")).toBe("2 of 5 cards");
     await page.getByRole("link", { name: /Unread notifications\s*2/ }).waitFor();
-    await page.getByRole("link", { name: new RegExp(setName) }).filter({ has: progress }).click();
+    await page
+      .getByRole("link", { name: new RegExp(setName) })
+      .filter({ has: progress })
+      .click();
     await page.waitForURL(new RegExp(`${web}/sets/ex5\\.5`));
 
     await page.getByTestId("notifications-link").click();
@@ -102,7 +112,9 @@ describe("home screens", () => {
     const { page, errors } = await signedIn(user.token);
     await page.goto(`${web}/badges`);
     await page.getByTestId("badge-first_copy").getByText("New").waitFor();
-    await expect.poll(async () => (await call<{ items: unknown[] }>("/v1/badges/unseen", user.token)).items).toEqual([]);
+    await expect
+      .poll(async () => (await call<{ items: unknown[] }>("/v1/badges/unseen", user.token)).items)
+      .toEqual([]);
     expect(errors).toEqual([]);
     await page.context().close();
   });

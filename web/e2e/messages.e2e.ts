@@ -29,7 +29,9 @@ async function chatter() {
 async function signedIn(token: string): Promise<{ page: Page; errors: string[] }> {
   const opened = await openSignedInPage(browser, token);
   // The first message earns a badge; its celebration may cover the chat at any moment.
-  await opened.page.addLocatorHandler(opened.page.getByRole("button", { name: "Nice!" }), async (button) => button.click());
+  await opened.page.addLocatorHandler(opened.page.getByRole("button", { name: "Nice!" }), async (button) =>
+    button.click(),
+  );
   return opened;
 }
 
@@ -79,7 +81,9 @@ describe("messages", () => {
     await reply.pressSequentially("Meet on Saturday?");
     await reply.press("Enter");
     await a.page.getByTestId("message").filter({ hasText: "Meet on Saturday?" }).waitFor();
-    expect(await a.page.getByTestId("message").filter({ hasText: "Meet on Saturday?" }).innerText()).toContain("Yes!\nMeet on Saturday?");
+    expect(await a.page.getByTestId("message").filter({ hasText: "Meet on Saturday?" }).innerText()).toContain(
+      "Yes!\nMeet on Saturday?",
+    );
 
     // Ana edits her message, and Ben sees the change.
     const own = a.page.getByTestId("message").filter({ hasText: "Still trading your Charizard?" });
@@ -88,7 +92,11 @@ describe("messages", () => {
     const editor = a.page.getByLabel("Edit message");
     await editor.fill("Still trading your Charizard ex?");
     await editor.press("Enter");
-    await b.page.getByTestId("message").filter({ hasText: "Still trading your Charizard ex?" }).getByText("edited").waitFor();
+    await b.page
+      .getByTestId("message")
+      .filter({ hasText: "Still trading your Charizard ex?" })
+      .getByText("edited")
+      .waitFor();
 
     // Written without a network, a message waits and goes out once the network is back.
     await a.page.context().setOffline(true);

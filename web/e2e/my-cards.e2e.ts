@@ -24,13 +24,22 @@ async function collector(copies: Array<{ itemId: string; quantity: number }>) {
   const ids: string[] = [];
   for (const c of copies) {
     const variant = (await call<{ variants: string[] }>(`/v1/catalog/items/${c.itemId}`, null)).variants[0];
-    ids.push((await call<{ copy: { id: string } }>("/v1/inventory/copies", token, { itemId: c.itemId, variant, quantity: c.quantity })).copy.id);
+    ids.push(
+      (
+        await call<{ copy: { id: string } }>("/v1/inventory/copies", token, {
+          itemId: c.itemId,
+          variant,
+          quantity: c.quantity,
+        })
+      ).copy.id,
+    );
   }
   // Adding copies earns badges; their celebration is not what these tests are about.
   const unseen = await call<{ items: Array<{ id: string }> }>("/v1/badges/unseen", token);
   if (unseen.items.length) await call("/v1/badges/seen", token, { ids: unseen.items.map((b) => b.id) });
   const milestones = await call<{ items: Array<{ id: string; seenAt: string | null }> }>("/v1/me/milestones", token);
-  for (const reached of milestones.items.filter((x) => !x.seenAt)) await call(`/v1/me/milestones/${reached.id}/seen`, token, {});
+  for (const reached of milestones.items.filter((x) => !x.seenAt))
+    await call(`/v1/me/milestones/${reached.id}/seen`, token, {});
   return { token, ids };
 }
 
@@ -39,7 +48,11 @@ async function signedIn(token: string): Promise<{ page: Page; errors: string[] }
   return opened;
 }
 
-const lots = (token: string, itemId: string) => call<{ items: Array<{ id: string; quantity: number; tradeQuantity: number }> }>(`/v1/inventory/items/${itemId}/lots`, token);
+const lots = (token: string, itemId: string) =>
+  call<{ items: Array<{ id: string; quantity: number; tradeQuantity: number }> }>(
+    `/v1/inventory/items/${itemId}/lots`,
+    token,
+  );
 
 describe("My cards", () => {
   it("points a new collector to Cards", async () => {
@@ -54,7 +67,10 @@ describe("My cards", () => {
   });
 
   it("filters through the address, changes a copy with undo, and acts on a selection", async () => {
-    const { token } = await collector([{ itemId: "swsh3.5-1", quantity: 2 }, { itemId: "base1-58", quantity: 1 }]);
+    const { token } = await collector([
+      { itemId: "swsh3.5-1", quantity: 2 },
+      { itemId: "base1-58", quantity: 1 },
+    ]);
     const { page, errors } = await signedIn(token);
     await page.goto(`${web}/my-cards?q=venusaur`);
     const venusaur = page.getByRole("button", { name: /Venusaur V/ });
@@ -97,7 +113,10 @@ describe("My cards", () => {
   });
 
   it("sells a copy through New offer, and builds and edits a bundle", async () => {
-    const { token } = await collector([{ itemId: "swsh3.5-1", quantity: 2 }, { itemId: "base1-58", quantity: 1 }]);
+    const { token } = await collector([
+      { itemId: "swsh3.5-1", quantity: 2 },
+      { itemId: "base1-58", quantity: 1 },
+    ]);
     const { page, errors } = await signedIn(token);
     await page.goto(`${web}/my-cards`);
     await page.getByRole("button", { name: /Venusaur V/ }).click();
@@ -122,7 +141,10 @@ describe("My cards", () => {
     for (const name of ["Venusaur", "Pikachu"]) {
       await page.locator("#bundle-q").fill(name);
       await page.locator("#bundle-q").press("Enter");
-      await page.getByRole("button", { name: new RegExp(name) }).first().click();
+      await page
+        .getByRole("button", { name: new RegExp(name) })
+        .first()
+        .click();
       await page.getByRole("button", { name: new RegExp(`^Add ${name}`) }).click();
     }
     await page.getByRole("heading", { name: "Copies in the bundle: 2" }).waitFor();
@@ -140,7 +162,10 @@ describe("My cards", () => {
     await page.getByRole("button", { name: "Save bundle" }).click();
     await page.waitForURL(bundleUrl);
     await page.getByRole("heading", { name: "Starter pair, sleeved", level: 1 }).waitFor();
-    const bundle = await call<{ lines: unknown[] }>(new URL(bundleUrl).pathname.replace("/board/bundles", "/v1/offers"), token);
+    const bundle = await call<{ lines: unknown[] }>(
+      new URL(bundleUrl).pathname.replace("/board/bundles", "/v1/offers"),
+      token,
+    );
     expect(bundle.lines).toHaveLength(1);
     expect(errors).toEqual([]);
     await page.context().close();

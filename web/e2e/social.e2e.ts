@@ -57,7 +57,9 @@ describe("celebrations", () => {
     await dialog.getByText("First card").waitFor();
     await page.getByRole("button", { name: "Nice!" }).click();
     await dialog.waitFor({ state: "detached" });
-    await expect.poll(async () => (await call<{ items: unknown[] }>("/v1/badges/unseen", user.token)).items).toEqual([]);
+    await expect
+      .poll(async () => (await call<{ items: unknown[] }>("/v1/badges/unseen", user.token)).items)
+      .toEqual([]);
 
     await page.reload();
     await page.getByTestId("signed-in-as").waitFor();
@@ -74,8 +76,12 @@ describe("unread conversations", () => {
     const { page, errors } = await signedIn(reader.token);
     await page.goto(`${web}/dashboard`);
     await page.getByTestId("signed-in-as").waitFor();
-    const { conversation } = await call<{ conversation: { id: string } }>("/v1/conversations", writer.token, { username: reader.username });
-    await call(`/v1/conversations/${conversation.id}/messages`, writer.token, { body: "Still trading your Charizard?" });
+    const { conversation } = await call<{ conversation: { id: string } }>("/v1/conversations", writer.token, {
+      username: reader.username,
+    });
+    await call(`/v1/conversations/${conversation.id}/messages`, writer.token, {
+      body: "Still trading your Charizard?",
+    });
     await expect.poll(() => page.title()).toMatch(/^\(1\) /);
     await call(`/v1/conversations/${conversation.id}/read`, reader.token, {});
     await expect.poll(() => page.title()).not.toMatch(/^\(\d+\) /);

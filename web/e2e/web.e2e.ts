@@ -150,7 +150,9 @@ describe("pages", () => {
         };
       }
       const refused: string[] = ((window as unknown as { __refused: string[] }).__refused = []);
-      document.addEventListener("securitypolicyviolation", (e) => refused.push(`${e.violatedDirective} ${e.blockedURI}`));
+      document.addEventListener("securitypolicyviolation", (e) =>
+        refused.push(`${e.violatedDirective} ${e.blockedURI}`),
+      );
     });
     await page.goto(`${web}/settings`);
     await page.getByRole("heading", { name: "Settings", exact: true }).waitFor();
@@ -194,10 +196,13 @@ describe("always-mounted parts", () => {
     const { page, errors } = await openPage(browser);
     const frames: string[] = [];
     page.on("websocket", (socket) => {
-      if (socket.url().includes("/v1/realtime?ticket=")) socket.on("framereceived", (f) => frames.push(String(f.payload)));
+      if (socket.url().includes("/v1/realtime?ticket="))
+        socket.on("framereceived", (f) => frames.push(String(f.payload)));
     });
     await signUp(page);
-    await expect.poll(() => frames.map((f) => JSON.parse(f).type)).toEqual(expect.arrayContaining(["ready", "unread.count"]));
+    await expect
+      .poll(() => frames.map((f) => JSON.parse(f).type))
+      .toEqual(expect.arrayContaining(["ready", "unread.count"]));
     expect(await page.getByTestId("notifications-count").count()).toBe(0);
 
     await page.context().setOffline(true);

@@ -30,5 +30,7 @@ const rows = [
 ];
 for (const [name, js, cssBytes, goal] of rows) {
   const total = js + cssBytes;
-  console.log(`${name}: JS ${kb(js)} KB + CSS ${kb(cssBytes)} KB = ${kb(total)} KB gzip (goal < ${goal} KB) ${total < goal * 1024 ? "ok" : "OVER"}`);
+  console.log(
+    `${name}: JS ${kb(js)} KB + CSS ${kb(cssBytes)} KB = ${kb(total)} KB gzip (goal < ${goal} KB) ${total < goal * 1024 ? "ok" : "OVER"}`,
+  );
 }

@@ -17,7 +17,8 @@ function mark({ pocket, card, cardEdge, ox = 0, oy = 0, scale = 1 }) {
 </g>`;
 }
 
-const svg = (w, h, body, extra = "") => `<svg xmlns="http://www.w3.org/2000/svg" width="${w}" height="${h}" viewBox="0 0 ${w} ${h}"${extra}>${body}</svg>\n`;
+const svg = (w, h, body, extra = "") =>
+  `<svg xmlns="http://www.w3.org/2000/svg" width="${w}" height="${h}" viewBox="0 0 ${w} ${h}"${extra}>${body}</svg>\n`;
 const word = (x, y, size, color, anchor = "start") =>
   `<text x="${x}" y="${y}" font-family="'Raleway Variable',Raleway,'Helvetica Neue',Arial,sans-serif" font-weight="800" font-size="${size}" letter-spacing="-0.5" fill="${color}" text-anchor="${anchor}">Quorvel</text>`;
 
@@ -29,7 +30,10 @@ const schemes = {
 };
 
 function appicon({ bg, pocket, card, cardEdge, radius = 14, tag = "" }) {
-  const rect = radius > 0 ? `<rect width="64" height="64" rx="${radius}" fill="${bg}"/>` : `<rect width="64" height="64" fill="${bg}"/>`;
+  const rect =
+    radius > 0
+      ? `<rect width="64" height="64" rx="${radius}" fill="${bg}"/>`
+      : `<rect width="64" height="64" fill="${bg}"/>`;
   return svg(64, 64, rect + mark({ pocket, card, cardEdge, ox: 8, oy: 7, scale: 0.75 }) + tag);
 }
 
@@ -44,15 +48,22 @@ function loading(bg, fg) {
   return svg(64, 64, body);
 }
 
-const phTag = (color, ink) => `<g><rect x="40" y="2" width="22" height="13" rx="4" fill="${color}"/><text x="51" y="12" font-family="Arial,sans-serif" font-weight="700" font-size="9" fill="${ink}" text-anchor="middle">PH</text></g>`;
-const globeTag = (color) => `<circle cx="54" cy="10" r="7" fill="none" stroke="${color}" stroke-width="2"/><path d="M47 10h14M54 3c3 4 3 10 0 14M54 3c-3 4-3 10 0 14" fill="none" stroke="${color}" stroke-width="1.5"/>`;
+const phTag = (color, ink) =>
+  `<g><rect x="40" y="2" width="22" height="13" rx="4" fill="${color}"/><text x="51" y="12" font-family="Arial,sans-serif" font-weight="700" font-size="9" fill="${ink}" text-anchor="middle">PH</text></g>`;
+const globeTag = (color) =>
+  `<circle cx="54" cy="10" r="7" fill="none" stroke="${color}" stroke-width="2"/><path d="M47 10h14M54 3c3 4 3 10 0 14M54 3c-3 4-3 10 0 14" fill="none" stroke="${color}" stroke-width="1.5"/>`;
 
 export function brandFiles() {
   const files = {
     appicon: appicon({ bg: YELLOW, pocket: INK, card: WHITE, cardEdge: INK }),
     "appicon-dark": appicon({ bg: INK, pocket: YELLOW, card: INK, cardEdge: PAPER }),
     "appicon-ios": appicon({ bg: YELLOW, pocket: INK, card: WHITE, cardEdge: INK, radius: 0 }),
-    "appicon-maskable": svg(64, 64, `<rect width="64" height="64" fill="${YELLOW}"/>` + mark({ pocket: INK, card: WHITE, cardEdge: INK, ox: 14, oy: 13, scale: 0.56 })),
+    "appicon-maskable": svg(
+      64,
+      64,
+      `<rect width="64" height="64" fill="${YELLOW}"/>` +
+        mark({ pocket: INK, card: WHITE, cardEdge: INK, ox: 14, oy: 13, scale: 0.56 }),
+    ),
     favicon: appicon({ bg: YELLOW, pocket: INK, card: WHITE, cardEdge: INK, radius: 12 }),
     "logo-mono": svg(64, 64, mark({ pocket: "currentColor", card: "none", cardEdge: "currentColor" })),
     "loading-light": loading("#f4f4f5", "#a1a1aa"),
@@ -67,29 +78,61 @@ export function brandFiles() {
   }
   const editions = { ph: (c, ink) => phTag(c, ink), global: (c) => globeTag(c) };
   for (const [edition, tag] of Object.entries(editions)) {
-    files[`${edition}-appicon`] = appicon({ bg: YELLOW, pocket: INK, card: WHITE, cardEdge: INK, tag: tag(INK, YELLOW) });
-    files[`${edition}-appicon-dark`] = appicon({ bg: INK, pocket: YELLOW, card: INK, cardEdge: PAPER, tag: tag(YELLOW, INK) });
+    files[`${edition}-appicon`] = appicon({
+      bg: YELLOW,
+      pocket: INK,
+      card: WHITE,
+      cardEdge: INK,
+      tag: tag(INK, YELLOW),
+    });
+    files[`${edition}-appicon-dark`] = appicon({
+      bg: INK,
+      pocket: YELLOW,
+      card: INK,
+      cardEdge: PAPER,
+      tag: tag(YELLOW, INK),
+    });
     for (const scheme of ["color-light", "color-dark"]) {
       const s = schemes[scheme];
-      files[`${edition}-horizontal-${scheme}`] = horizontal(s, `<g transform="translate(176 0)">${tag(YELLOW, INK)}</g>`);
-      files[`${edition}-symbol-${scheme}`] = svg(64, 64, mark(s) + tag(scheme === "color-light" ? INK : YELLOW, scheme === "color-light" ? YELLOW : INK));
+      files[`${edition}-horizontal-${scheme}`] = horizontal(
+        s,
+        `<g transform="translate(176 0)">${tag(YELLOW, INK)}</g>`,
+      );
+      files[`${edition}-symbol-${scheme}`] = svg(
+        64,
+        64,
+        mark(s) + tag(scheme === "color-light" ? INK : YELLOW, scheme === "color-light" ? YELLOW : INK),
+      );
     }
   }
   return files;
 }
 
 const BADGES = {
-  "app-store": { en: ["Download on the", "App Store"], de: ["Laden im", "App Store"], fil: ["I-download sa", "App Store"] },
-  "google-play": { en: ["GET IT ON", "Google Play"], de: ["JETZT BEI", "Google Play"], fil: ["KUNIN ITO SA", "Google Play"] },
+  "app-store": {
+    en: ["Download on the", "App Store"],
+    de: ["Laden im", "App Store"],
+    fil: ["I-download sa", "App Store"],
+  },
+  "google-play": {
+    en: ["GET IT ON", "Google Play"],
+    de: ["JETZT BEI", "Google Play"],
+    fil: ["KUNIN ITO SA", "Google Play"],
+  },
 };
 
 function badge(kind, [small, big]) {
-  const glyph = kind === "app-store"
-    ? `<rect x="14" y="10" width="20" height="28" rx="4" fill="none" stroke="#fff" stroke-width="2.5"/><circle cx="24" cy="33" r="1.8" fill="#fff"/>`
-    : `<path d="M14 9l22 15-22 15z" fill="#fff"/>`;
-  return svg(150, 48, `<rect x="0.5" y="0.5" width="149" height="47" rx="8" fill="#000" stroke="#a6a6a6"/>${glyph}
+  const glyph =
+    kind === "app-store"
+      ? `<rect x="14" y="10" width="20" height="28" rx="4" fill="none" stroke="#fff" stroke-width="2.5"/><circle cx="24" cy="33" r="1.8" fill="#fff"/>`
+      : `<path d="M14 9l22 15-22 15z" fill="#fff"/>`;
+  return svg(
+    150,
+    48,
+    `<rect x="0.5" y="0.5" width="149" height="47" rx="8" fill="#000" stroke="#a6a6a6"/>${glyph}
 <text x="44" y="19" font-family="Arial,sans-serif" font-size="9" fill="#fff">${small}</text>
-<text x="44" y="37" font-family="Arial,sans-serif" font-weight="700" font-size="17" fill="#fff">${big}</text>`);
+<text x="44" y="37" font-family="Arial,sans-serif" font-weight="700" font-size="17" fill="#fff">${big}</text>`,
+  );
 }
 
 /** A Windows icon file that holds PNG images, one directory entry per size. */
@@ -112,20 +155,27 @@ function icoFromPngs(images) {
   return Buffer.concat([header, ...images.map((i) => i.data)]);
 }
 
-const png = (text, size) => sharp(Buffer.from(text), { density: Math.max(72, (72 * size) / 64) }).resize(size, size).png().toBuffer();
+const png = (text, size) =>
+  sharp(Buffer.from(text), { density: Math.max(72, (72 * size) / 64) })
+    .resize(size, size)
+    .png()
+    .toBuffer();
 
 export async function writeBrand(root) {
   const files = brandFiles();
   await mkdir(join(root, "brand"), { recursive: true });
   for (const [name, text] of Object.entries(files)) await writeFile(join(root, "brand", `quorvel-${name}.svg`), text);
-  await writeFile(join(root, "brand", "README.txt"),
+  await writeFile(
+    join(root, "brand", "README.txt"),
     "Quorvel brand files\n\nThe mark is a card tucked into a binder pocket, in Quorvel yellow #F5C400 with ink #09090b.\n" +
-    "Use the color-light variants on light backgrounds and color-dark on dark ones; black and white are for one-colour print.\n" +
-    "Keep clear space of a quarter of the mark's height around it. Do not recolour, stretch or rotate the mark.\n");
+      "Use the color-light variants on light backgrounds and color-dark on dark ones; black and white are for one-colour print.\n" +
+      "Keep clear space of a quarter of the mark's height around it. Do not recolour, stretch or rotate the mark.\n",
+  );
 
   await mkdir(join(root, "badges"), { recursive: true });
   for (const [kind, langs] of Object.entries(BADGES))
-    for (const [lang, texts] of Object.entries(langs)) await writeFile(join(root, "badges", `${kind}-${lang}.svg`), badge(kind, texts));
+    for (const [lang, texts] of Object.entries(langs))
+      await writeFile(join(root, "badges", `${kind}-${lang}.svg`), badge(kind, texts));
 
   await mkdir(join(root, "icons"), { recursive: true });
   const icons = [

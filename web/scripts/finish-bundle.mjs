@@ -40,11 +40,16 @@ const rootModules = [...staticClosure(entryKey)].map((k) => `/${manifest[k].file
 const landingKey = Object.keys(manifest).find((k) => /features\/landing\/landing-page\.tsx$/.test(k));
 if (!landingKey) throw new Error("the landing page module is missing from the build");
 const preloaded = new Set([...page.matchAll(/<link rel="modulepreload" href="([^"]+)"/g)].map((m) => m[1]));
-const landingModules = [...staticClosure(landingKey)].map((k) => `/${manifest[k].file}`).filter((f) => !preloaded.has(f) && !rootModules.includes(f));
+const landingModules = [...staticClosure(landingKey)]
+  .map((k) => `/${manifest[k].file}`)
+  .filter((f) => !preloaded.has(f) && !rootModules.includes(f));
 const lastPreload = /<link rel="modulepreload"[^>]*\/>(?![\s\S]*<link rel="modulepreload")/.exec(page);
 if (!lastPreload) throw new Error("the prerendered page has no module preloads");
 const at = lastPreload.index + lastPreload[0].length;
-const html = page.slice(0, at) + landingModules.map((href) => `<link rel="modulepreload" href="${href}" fetchPriority="low"/>`).join("") + page.slice(at);
+const html =
+  page.slice(0, at) +
+  landingModules.map((href) => `<link rel="modulepreload" href="${href}" fetchPriority="low"/>`).join("") +
+  page.slice(at);
 checkBootstrapPage(html, rootModules[0]);
 await writeFile(join(out, "index.html"), html);
 
@@ -57,10 +62,13 @@ function checkBootstrapPage(text, mainModule) {
   if (!text.startsWith('<!DOCTYPE html><html lang="en">')) fail('must start with <html lang="en">');
   const head = text.slice(0, text.indexOf("</head>"));
   const body = text.slice(text.indexOf("<body>"), text.indexOf("</body>"));
-  const scripts = (part) => [...part.matchAll(/<script([^>]*)>([\s\S]*?)<\/script>/g)].map((m) => ({ attrs: m[1], text: m[2] }));
+  const scripts = (part) =>
+    [...part.matchAll(/<script([^>]*)>([\s\S]*?)<\/script>/g)].map((m) => ({ attrs: m[1], text: m[2] }));
   const inHead = scripts(head);
-  if (inHead.length !== (native ? 3 : 2) || inHead.some((s) => /\bsrc=/.test(s.attrs))) fail(`head must end in ${native ? 3 : 2} inline scripts`);
-  if (inHead.at(-1).text !== `window.__QUORVEL__=${json({ apiUrl: apiOrigin, build: null })}`) fail("runtime configuration script differs");
+  if (inHead.length !== (native ? 3 : 2) || inHead.some((s) => /\bsrc=/.test(s.attrs)))
+    fail(`head must end in ${native ? 3 : 2} inline scripts`);
+  if (inHead.at(-1).text !== `window.__QUORVEL__=${json({ apiUrl: apiOrigin, build: null })}`)
+    fail("runtime configuration script differs");
   const inBody = scripts(body);
   const roles = [
     (s) => /\bdata-tsr-stream-part\b/.test(s.attrs),
@@ -68,7 +76,8 @@ function checkBootstrapPage(text, mainModule) {
     (s) => s.text.includes("/*$tsr-stream-boundary*/"),
     (s) => s.text.includes("$_TSR.e()"),
   ];
-  if (inBody.length !== roles.length || !roles.every((role, i) => role(inBody[i]))) fail("body must hold the stream data, main module, boundary and end scripts in order");
+  if (inBody.length !== roles.length || !roles.every((role, i) => role(inBody[i])))
+    fail("body must hold the stream data, main module, boundary and end scripts in order");
   if (body.replace(/<script[\s\S]*?<\/script>/g, "") !== "<body>") fail("body must hold no markup");
   const firstPreload = /<link rel="modulepreload" href="([^"]+)"/.exec(head);
   if (firstPreload?.[1] !== mainModule) fail("the main module must be preloaded first");
@@ -88,18 +97,34 @@ const marker = {
 if (marker.createdAt.length !== 24) throw new Error(`createdAt must be 24 characters: ${marker.createdAt}`);
 await writeFile(join(out, "quorvel-bundle.json"), JSON.stringify(marker, null, 2) + "\n");
 
-await writeFile(join(out, "manifest.json"), JSON.stringify({
-  id: "/", name: "Quorvel", short_name: "Quorvel", description: DESCRIPTION, lang: "en", start_url: "/", scope: "/",
-  display: "standalone", orientation: "any", theme_color: "#F5C400", background_color: "#09090b",
-  categories: ["entertainment", "lifestyle", "shopping"],
-  icons: [
-    { src: "/icons/icon-192.png", sizes: "192x192", type: "image/png", purpose: "any" },
-    { src: "/icons/icon-512.png", sizes: "512x512", type: "image/png", purpose: "any" },
-    { src: "/icons/maskable-192.png", sizes: "192x192", type: "image/png", purpose: "maskable" },
-    { src: "/icons/maskable-512.png", sizes: "512x512", type: "image/png", purpose: "maskable" },
-    { src: "/brand/quorvel-appicon.svg", sizes: "any", type: "image/svg+xml", purpose: "any" },
-  ],
-}, null, 2) + "\n");
+await writeFile(
+  join(out, "manifest.json"),
+  JSON.stringify(
+    {
+      id: "/",
+      name: "Quorvel",
+      short_name: "Quorvel",
+      description: DESCRIPTION,
+      lang: "en",
+      start_url: "/",
+      scope: "/",
+      display: "standalone",
+      orientation: "any",
+      theme_color: "#F5C400",
+      background_color: "#09090b",
+      categories: ["entertainment", "lifestyle", "shopping"],
+      icons: [
+        { src: "/icons/icon-192.png", sizes: "192x192", type: "image/png", purpose: "any" },
+        { src: "/icons/icon-512.png", sizes: "512x512", type: "image/png", purpose: "any" },
+        { src: "/icons/maskable-192.png", sizes: "192x192", type: "image/png", purpose: "maskable" },
+        { src: "/icons/maskable-512.png", sizes: "512x512", type: "image/png", purpose: "maskable" },
+        { src: "/brand/quorvel-appicon.svg", sizes: "any", type: "image/svg+xml", purpose: "any" },
+      ],
+    },
+    null,
+    2,
+  ) + "\n",
+);
 await writeFile(join(out, "robots.txt"), "User-agent: *\nDisallow:\n");
 await writeBrand(out);
 await rm(join(out, ".vite"), { recursive: true, force: true });
@@ -110,7 +135,8 @@ const assets = await readdir(join(out, "assets"));
 const bad = assets.filter((f) => !ASSET_NAME.test(f));
 if (bad.length) throw new Error(`asset names without an 8-character hash: ${bad.join(", ")}`);
 for (const base of ["index", "native-plugin", "platform", "ota", "styles"]) {
-  if (!assets.some((f) => f.startsWith(`${base}-`) && f.length === base.length + 1 + 8 + (f.endsWith(".css") ? 4 : 3))) throw new Error(`named module missing: ${base}`);
+  if (!assets.some((f) => f.startsWith(`${base}-`) && f.length === base.length + 1 + 8 + (f.endsWith(".css") ? 4 : 3)))
+    throw new Error(`named module missing: ${base}`);
 }
 for (const required of ["index.html", "offline.html", "quorvel-bundle.json", "favicon.ico"]) {
   if (!existsSync(join(out, required))) throw new Error(`missing ${required}`);

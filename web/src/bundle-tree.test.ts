@@ -17,14 +17,27 @@ beforeAll(() => {
 }, 180_000);
 afterAll(() => rmSync(out, { recursive: true, force: true }));
 
-const inlineScripts = (page: string) => [...page.matchAll(/<script(?![^>]*\bsrc=)([^>]*)>([\s\S]*?)<\/script>/g)].map((m) => ({ attrs: m[1]!, text: m[2]! }));
+const inlineScripts = (page: string) =>
+  [...page.matchAll(/<script(?![^>]*\bsrc=)([^>]*)>([\s\S]*?)<\/script>/g)].map((m) => ({ attrs: m[1]!, text: m[2]! }));
 
 describe("bundle tree", () => {
   it("writes the bundle marker in its exact form", () => {
     const text = readFileSync(join(out, "quorvel-bundle.json"), "utf8");
     const marker = JSON.parse(text);
-    expect(Object.keys(marker)).toEqual(["bundleVersion", "appVersion", "commit", "createdAt", "builtAt", "nativeApiLevel"]);
-    expect(marker).toMatchObject({ bundleVersion: "1.58.0+local", appVersion: "1.58.0", commit: null, nativeApiLevel: 2 });
+    expect(Object.keys(marker)).toEqual([
+      "bundleVersion",
+      "appVersion",
+      "commit",
+      "createdAt",
+      "builtAt",
+      "nativeApiLevel",
+    ]);
+    expect(marker).toMatchObject({
+      bundleVersion: "1.58.0+local",
+      appVersion: "1.58.0",
+      commit: null,
+      nativeApiLevel: 2,
+    });
     expect(marker.createdAt).toMatch(/^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z$/);
     expect(marker.builtAt >= marker.createdAt).toBe(true);
     expect(text).toBe(JSON.stringify(marker, null, 2) + "\n");
@@ -33,7 +46,8 @@ describe("bundle tree", () => {
   it("names every asset with an 8-character hash and has the named modules", () => {
     const assets = readdirSync(join(out, "assets"));
     for (const file of assets) expect(file).toMatch(/^[A-Za-z0-9_.-]+-[A-Za-z0-9_-]{8}\.(js|css|wasm|woff2)$/);
-    for (const base of ["index", "native-plugin", "platform", "ota"]) expect(assets.some((f) => new RegExp(`^${base}-[A-Za-z0-9_-]{8}\\.js$`).test(f))).toBe(true);
+    for (const base of ["index", "native-plugin", "platform", "ota"])
+      expect(assets.some((f) => new RegExp(`^${base}-[A-Za-z0-9_-]{8}\\.js$`).test(f))).toBe(true);
     expect(assets.filter((f) => /^styles-[A-Za-z0-9_-]{8}\.css$/.test(f))).toHaveLength(1);
     expect(assets.filter((f) => f.endsWith(".woff2"))).toHaveLength(14);
     const css = readFileSync(join(out, "assets", assets.find((f) => f.startsWith("styles-"))!), "utf8");
@@ -41,15 +55,34 @@ describe("bundle tree", () => {
   });
 
   it("orders the bootstrap page's head as the native side expects", () => {
-    expect(html).toMatch(/^<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"\/><meta name="viewport" content="width=device-width, initial-scale=1, maximum-scale=1, user-scalable=no, viewport-fit=cover"\/><link rel="stylesheet" href="\/assets\/styles-[A-Za-z0-9_-]{8}\.css"/i);
+    expect(html).toMatch(
+      /^<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"\/><meta name="viewport" content="width=device-width, initial-scale=1, maximum-scale=1, user-scalable=no, viewport-fit=cover"\/><link rel="stylesheet" href="\/assets\/styles-[A-Za-z0-9_-]{8}\.css"/i,
+    );
     expect(html).not.toContain("\n");
     const head = html.slice(0, html.indexOf("</head>"));
-    const order = ['rel="stylesheet"', 'content="#ffffff"', 'content="#09090b"', "<title>Quorvel</title>", 'name="description"', 'name="mobile-web-app-capable"', 'name="apple-mobile-web-app-status-bar-style"', 'rel="modulepreload"', 'rel="preconnect" href="https://api.example.test"/>', 'crossorigin="use-credentials"', 'href="/favicon.ico" sizes="32x32"', 'href="/brand/quorvel-favicon.svg" type="image/svg+xml"', 'rel="apple-touch-icon"', "<script>"];
+    const order = [
+      'rel="stylesheet"',
+      'content="#ffffff"',
+      'content="#09090b"',
+      "<title>Quorvel</title>",
+      'name="description"',
+      'name="mobile-web-app-capable"',
+      'name="apple-mobile-web-app-status-bar-style"',
+      'rel="modulepreload"',
+      'rel="preconnect" href="https://api.example.test"/>',
+      'crossorigin="use-credentials"',
+      'href="/favicon.ico" sizes="32x32"',
+      'href="/brand/quorvel-favicon.svg" type="image/svg+xml"',
+      'rel="apple-touch-icon"',
+      "<script>",
+    ];
     const positions = order.map((part) => head.indexOf(part));
     expect(positions.every((p) => p >= 0)).toBe(true);
     expect([...positions].sort((a, b) => a - b)).toEqual(positions);
     // Nothing but the inline scripts follows the icons.
-    expect(head.slice(head.indexOf('rel="apple-touch-icon"')).replace(/<script>[\s\S]*?<\/script>/g, "")).toMatch(/^rel="apple-touch-icon" href="\/icons\/apple-touch-icon.png"\/>$/);
+    expect(head.slice(head.indexOf('rel="apple-touch-icon"')).replace(/<script>[\s\S]*?<\/script>/g, "")).toMatch(
+      /^rel="apple-touch-icon" href="\/icons\/apple-touch-icon.png"\/>$/,
+    );
     const preloads = [...head.matchAll(/rel="modulepreload" href="([^"]+)"/g)].map((m) => m[1]);
     expect(preloads[0]).toMatch(/^\/assets\/index-[A-Za-z0-9_-]{8}\.js$/);
     expect(preloads.at(-1)).toMatch(/^\/assets\/landing-page-/);
@@ -79,22 +112,45 @@ describe("bundle tree", () => {
     const [, , , stream, boundary, end] = inlineScripts(html);
     const removed: string[] = [];
     const script = (name: string) => ({ previousElementSibling: null, remove: () => removed.push(name) });
-    const page: Record<string, unknown> & { document: { currentScript: unknown } } = { ReadableStream, document: { currentScript: null } };
+    const page: Record<string, unknown> & { document: { currentScript: unknown } } = {
+      ReadableStream,
+      document: { currentScript: null },
+    };
     page.self = page;
     createContext(page);
-    for (const [name, part] of [["stream", stream], ["boundary", boundary]] as const) {
+    for (const [name, part] of [
+      ["stream", stream],
+      ["boundary", boundary],
+    ] as const) {
       page.document.currentScript = script(name);
       runInContext(part!.text, page);
     }
     const tsr = page.$_TSR as { router: Dehydrated; h(): void };
-    type Dehydrated = { manifest: { routes: Record<string, { preloads: string[]; scripts: Array<{ attrs: Record<string, unknown> }> }> }; matches: Array<Record<string, unknown>>; dehydratedData: { query: { initial?: unknown; stream: ReadableStream } } };
+    type Dehydrated = {
+      manifest: { routes: Record<string, { preloads: string[]; scripts: Array<{ attrs: Record<string, unknown> }> }> };
+      matches: Array<Record<string, unknown>>;
+      dehydratedData: { query: { initial?: unknown; stream: ReadableStream } };
+    };
     const { manifest, matches, dehydratedData } = tsr.router;
 
     // One match, the root route, rendered ahead of time with the context computed without a session.
     expect(matches).toHaveLength(1);
     expect(matches[0]).toMatchObject({ s: "success", ssr: true, u: expect.any(Number) });
     const root = matches[0]!.b as { meta: { editionFeatures: Record<string, boolean> } };
-    expect(root).toMatchObject({ theme: "system", me: null, restriction: null, meta: { fallback: true, currency: "PHP", edition: "ph", locales: ["en", "de", "tl", "fr", "es", "it", "pt"], catalogLangs: ["en", "ja"], fx: { date: null, perUsd: { USD: 1 } }, freshness: { catalog: { lastSuccessAt: null, stale: true } } } });
+    expect(root).toMatchObject({
+      theme: "system",
+      me: null,
+      restriction: null,
+      meta: {
+        fallback: true,
+        currency: "PHP",
+        edition: "ph",
+        locales: ["en", "de", "tl", "fr", "es", "it", "pt"],
+        catalogLangs: ["en", "ja"],
+        fx: { date: null, perUsd: { USD: 1 } },
+        freshness: { catalog: { lastSuccessAt: null, stale: true } },
+      },
+    });
     expect(Object.values(root.meta.editionFeatures)).toEqual(Array(9).fill(true));
 
     // The root route's module list is the head's preloads without the `/` page's modules.
@@ -130,9 +186,30 @@ describe("bundle tree", () => {
   it("ships every brand variant, icon and badge", () => {
     const brand = readdirSync(join(out, "brand"));
     expect(brand.filter((f) => f.endsWith(".svg"))).toHaveLength(34);
-    const variants = ["appicon", "appicon-dark", "appicon-ios", "appicon-maskable", "favicon", "logo-mono", "loading-light", "loading-dark", "wordmark-ink", "wordmark-white"];
-    for (const kind of ["symbol", "horizontal", "stacked"]) for (const s of ["color-light", "color-dark", "black", "white"]) variants.push(`${kind}-${s}`);
-    for (const e of ["ph", "global"]) for (const v of ["appicon", "appicon-dark", "horizontal-color-light", "horizontal-color-dark", "symbol-color-light", "symbol-color-dark"]) variants.push(`${e}-${v}`);
+    const variants = [
+      "appicon",
+      "appicon-dark",
+      "appicon-ios",
+      "appicon-maskable",
+      "favicon",
+      "logo-mono",
+      "loading-light",
+      "loading-dark",
+      "wordmark-ink",
+      "wordmark-white",
+    ];
+    for (const kind of ["symbol", "horizontal", "stacked"])
+      for (const s of ["color-light", "color-dark", "black", "white"]) variants.push(`${kind}-${s}`);
+    for (const e of ["ph", "global"])
+      for (const v of [
+        "appicon",
+        "appicon-dark",
+        "horizontal-color-light",
+        "horizontal-color-dark",
+        "symbol-color-light",
+        "symbol-color-dark",
+      ])
+        variants.push(`${e}-${v}`);
     for (const v of variants) expect(brand).toContain(`quorvel-${v}.svg`);
     expect(brand).toContain("README.txt");
     const pngSize = (file: string) => {
@@ -141,13 +218,33 @@ describe("bundle tree", () => {
     };
     expect(pngSize("apple-touch-icon.png")).toEqual([180, 180]);
     expect(pngSize("maskable-512.png")).toEqual([512, 512]);
-    expect(readdirSync(join(out, "icons")).sort()).toEqual(["apple-touch-icon.png", "favicon-16.png", "favicon-32.png", "icon-192.png", "icon-512.png", "maskable-192.png", "maskable-512.png"]);
+    expect(readdirSync(join(out, "icons")).sort()).toEqual([
+      "apple-touch-icon.png",
+      "favicon-16.png",
+      "favicon-32.png",
+      "icon-192.png",
+      "icon-512.png",
+      "maskable-192.png",
+      "maskable-512.png",
+    ]);
     const ico = readFileSync(join(out, "favicon.ico"));
     expect([ico.readUInt16LE(2), ico.readUInt16LE(4), ico[6], ico[22]]).toEqual([1, 2, 16, 32]);
-    expect(readdirSync(join(out, "badges")).sort()).toEqual(["app-store-de.svg", "app-store-en.svg", "app-store-fil.svg", "google-play-de.svg", "google-play-en.svg", "google-play-fil.svg"]);
+    expect(readdirSync(join(out, "badges")).sort()).toEqual([
+      "app-store-de.svg",
+      "app-store-en.svg",
+      "app-store-fil.svg",
+      "google-play-de.svg",
+      "google-play-en.svg",
+      "google-play-fil.svg",
+    ]);
     expect(readFileSync(join(out, "robots.txt"), "utf8")).toBe("User-agent: *\nDisallow:\n");
     const manifest = JSON.parse(readFileSync(join(out, "manifest.json"), "utf8"));
-    expect(manifest).toMatchObject({ id: "/", theme_color: "#F5C400", background_color: "#09090b", display: "standalone" });
+    expect(manifest).toMatchObject({
+      id: "/",
+      theme_color: "#F5C400",
+      background_color: "#09090b",
+      display: "standalone",
+    });
     expect(manifest.icons).toHaveLength(5);
     expect(existsSync(join(out, ".vite"))).toBe(false);
   });

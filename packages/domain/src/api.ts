@@ -1,17 +1,29 @@
-import { z } from 'zod';
-import { username } from './inputs';
-import { cardCondition, sealedCondition, gradingCompany, acquisitionKind, itemKind, edition } from './vocab';
-import { cardLanguage } from './languages';
-import { currency } from './money';
-import { catalogFilter } from './inputs';
+import { z } from "zod";
+import { username } from "./inputs";
+import { cardCondition, sealedCondition, gradingCompany, acquisitionKind, itemKind, edition } from "./vocab";
+import { cardLanguage } from "./languages";
+import { currency } from "./money";
+import { catalogFilter } from "./inputs";
 
 // Request and answer shapes of the server families the client and the reference server
 // share. Answers are described loosely (passthrough) where the client only reads fields.
 
 export const ERROR_CODES = [
-  'validation_failed', 'rate_limited', 'not_found', 'conflict', 'username_required', 'user_banned',
-  'email_not_verified', 'age_restricted', 'location_required', 'reauth_required', 'invalid_password',
-  'unauthorized', 'forbidden', 'payload_too_large', 'internal',
+  "validation_failed",
+  "rate_limited",
+  "not_found",
+  "conflict",
+  "username_required",
+  "user_banned",
+  "email_not_verified",
+  "age_restricted",
+  "location_required",
+  "reauth_required",
+  "invalid_password",
+  "unauthorized",
+  "forbidden",
+  "payload_too_large",
+  "internal",
 ] as const;
 
 export const errorEnvelope = z.object({
@@ -26,32 +38,55 @@ export const page = <T extends z.ZodType>(item: T) =>
 // Authentication (/v1/auth)
 
 export const AUTH_ERROR_CODES = [
-  'INVALID_EMAIL_OR_PASSWORD', 'USER_ALREADY_EXISTS', 'USERNAME_IS_ALREADY_TAKEN', 'INVALID_TOKEN', 'BANNED_USER',
-  'PASSWORD_TOO_SHORT', 'PASSWORD_TOO_LONG', 'INVALID_EMAIL', 'EMAIL_NOT_VERIFIED',
+  "INVALID_EMAIL_OR_PASSWORD",
+  "USER_ALREADY_EXISTS",
+  "USERNAME_IS_ALREADY_TAKEN",
+  "INVALID_TOKEN",
+  "BANNED_USER",
+  "PASSWORD_TOO_SHORT",
+  "PASSWORD_TOO_LONG",
+  "INVALID_EMAIL",
+  "EMAIL_NOT_VERIFIED",
 ] as const;
 export const PASSWORD_MIN = 8;
 export const PASSWORD_MAX = 128;
 export const password = z.string().min(PASSWORD_MIN).max(PASSWORD_MAX);
-export const email = z.string().trim().max(254).pipe(z.email()).transform((v) => v.toLowerCase());
+export const email = z
+  .string()
+  .trim()
+  .max(254)
+  .pipe(z.email())
+  .transform((v) => v.toLowerCase());
 const callbackURL = z.string().max(2048).optional();
 
 export const signUpBody = z.object({
   name: z.string().trim().min(1).max(60),
   email,
   password,
-  username: z.string().transform((v) => v.trim().toLowerCase()).pipe(username),
+  username: z
+    .string()
+    .transform((v) => v.trim().toLowerCase())
+    .pipe(username),
   callbackURL,
 });
-export const signInBody = z.object({ email, password: z.string().min(1).max(PASSWORD_MAX), rememberMe: z.boolean().optional(), callbackURL });
+export const signInBody = z.object({
+  email,
+  password: z.string().min(1).max(PASSWORD_MAX),
+  rememberMe: z.boolean().optional(),
+  callbackURL,
+});
 export const passwordResetRequestBody = z.object({ email, redirectTo: callbackURL });
 export const resetPasswordBody = z.object({ token: z.string().min(1).max(200), newPassword: password });
 export const sendVerificationBody = z.object({ email: email.optional(), callbackURL });
 export const nativeAuthStartQuery = z.object({
   provider: z.string().min(1).max(40),
-  challenge: z.string().regex(/^[A-Za-z0-9_-]{43}$/, 'base64url SHA-256'),
-  edition: edition.default('ph'),
+  challenge: z.string().regex(/^[A-Za-z0-9_-]{43}$/, "base64url SHA-256"),
+  edition: edition.default("ph"),
 });
-export const nativeAuthExchangeBody = z.object({ code: z.string().min(1).max(200), verifier: z.string().min(43).max(128) });
+export const nativeAuthExchangeBody = z.object({
+  code: z.string().min(1).max(200),
+  verifier: z.string().min(43).max(128),
+});
 
 export const sessionUser = z.object({
   id: z.string(),
@@ -105,12 +140,17 @@ export const meRecord = z.object({
 });
 export type MeRecord = z.infer<typeof meRecord>;
 
-export const usernameBody = z.object({ username: z.string().transform((v) => v.trim().toLowerCase()).pipe(username) });
+export const usernameBody = z.object({
+  username: z
+    .string()
+    .transform((v) => v.trim().toLowerCase())
+    .pipe(username),
+});
 export const dateOfBirthBody = z.object({
   dateOfBirth: z.iso.date().refine((d) => {
     const t = Date.parse(d);
-    return t < Date.now() && t > Date.parse('1900-01-01');
-  }, 'invalid_date'),
+    return t < Date.now() && t > Date.parse("1900-01-01");
+  }, "invalid_date"),
 });
 export const editionBody = z.object({ edition });
 
@@ -119,11 +159,19 @@ export const editionBody = z.object({ edition });
 
 const freshness = z.object({ lastSuccessAt: z.string().nullable(), stale: z.boolean() });
 export const EDITION_FEATURES = [
-  'board', 'chat', 'tracking', 'phPrices', 'local', 'events', 'phMeta', 'webTips', 'wishlistOfferAlerts',
+  "board",
+  "chat",
+  "tracking",
+  "phPrices",
+  "local",
+  "events",
+  "phMeta",
+  "webTips",
+  "wishlistOfferAlerts",
 ] as const;
 export const metaRecord = z.object({
   fallback: z.boolean(),
-  socialProviders: z.array(z.enum(['apple', 'facebook', 'google', 'discord'])),
+  socialProviders: z.array(z.enum(["apple", "facebook", "google", "discord"])),
   devLogin: z.boolean(),
   locales: z.array(z.string()),
   catalogLangs: z.array(z.string()),
@@ -139,25 +187,28 @@ export const metaRecord = z.object({
 });
 export type MetaRecord = z.infer<typeof metaRecord>;
 
-export function editionFeatures(ed: 'ph' | 'global'): Record<(typeof EDITION_FEATURES)[number], boolean> {
-  return Object.fromEntries(EDITION_FEATURES.map((f) => [f, ed === 'ph'])) as Record<(typeof EDITION_FEATURES)[number], boolean>;
+export function editionFeatures(ed: "ph" | "global"): Record<(typeof EDITION_FEATURES)[number], boolean> {
+  return Object.fromEntries(EDITION_FEATURES.map((f) => [f, ed === "ph"])) as Record<
+    (typeof EDITION_FEATURES)[number],
+    boolean
+  >;
 }
 
 // ---------------------------------------------------------------------------------------
 // Catalogue
 
-export const CATALOG_SORTS = ['release_desc', 'release_asc', 'name', 'number', 'price_desc', 'price_asc'] as const;
+export const CATALOG_SORTS = ["release_desc", "release_asc", "name", "number", "price_desc", "price_asc"] as const;
 export const browseBody = z.strictObject({
   filter: catalogFilter.default({}),
-  sort: z.enum(CATALOG_SORTS).default('release_desc'),
-  lang: z.union([cardLanguage, z.literal('all')]).default('all'),
+  sort: z.enum(CATALOG_SORTS).default("release_desc"),
+  lang: z.union([cardLanguage, z.literal("all")]).default("all"),
   cursor: z.string().max(200).optional(),
   limit: z.number().int().min(1).max(100).default(30),
 });
 export const searchQuery = z.object({
   q: z.string().trim().min(1).max(100),
   kind: itemKind.optional(),
-  lang: z.union([cardLanguage, z.literal('all')]).default('all'),
+  lang: z.union([cardLanguage, z.literal("all")]).default("all"),
   cursor: z.string().max(200).optional(),
   limit: z.coerce.number().int().min(1).max(100).default(30),
 });
@@ -183,8 +234,8 @@ export const catalogItem = z.looseObject({
   price: priceRecord.nullable(),
 });
 export type CatalogItem = z.infer<typeof catalogItem>;
-export const PRICE_HISTORY_RANGES = ['30d', '90d', '1y', 'all'] as const;
-export const priceHistoryQuery = z.object({ range: z.enum(PRICE_HISTORY_RANGES).default('90d') });
+export const PRICE_HISTORY_RANGES = ["30d", "90d", "1y", "all"] as const;
+export const priceHistoryQuery = z.object({ range: z.enum(PRICE_HISTORY_RANGES).default("90d") });
 
 // ---------------------------------------------------------------------------------------
 // Inventory
@@ -205,15 +256,25 @@ export const copyFields = {
 };
 export const addCopyBody = z.strictObject({
   itemId: z.string().min(1).max(80),
-  variant: z.string().min(1).max(40).default('normal'),
+  variant: z.string().min(1).max(40).default("normal"),
   quantity: z.number().int().min(1).max(1000).default(1),
   ...copyFields,
 });
 export type AddCopyBody = z.infer<typeof addCopyBody>;
 export const editCopyBody = z.strictObject({ variant: z.string().min(1).max(40).optional(), ...copyFields });
-export const adjustCopyBody = z.strictObject({ delta: z.number().int().min(-1000).max(1000).refine((d) => d !== 0, 'delta must not be 0') });
-export const moveCopyBody = z.strictObject({ binderId: z.string().max(64).nullable(), quantity: z.number().int().min(1).max(1000).optional() });
-export const DISPOSAL_KINDS = ['sold', 'traded', 'gifted', 'lost', 'other'] as const;
+export const adjustCopyBody = z.strictObject({
+  delta: z
+    .number()
+    .int()
+    .min(-1000)
+    .max(1000)
+    .refine((d) => d !== 0, "delta must not be 0"),
+});
+export const moveCopyBody = z.strictObject({
+  binderId: z.string().max(64).nullable(),
+  quantity: z.number().int().min(1).max(1000).optional(),
+});
+export const DISPOSAL_KINDS = ["sold", "traded", "gifted", "lost", "other"] as const;
 export const disposeCopyBody = z.strictObject({
   kind: z.enum(DISPOSAL_KINDS),
   quantity: z.number().int().min(1).max(1000).default(1),
@@ -223,7 +284,10 @@ export const disposeCopyBody = z.strictObject({
   note: z.string().trim().max(500).nullable().optional(),
   pending: z.boolean().default(false),
 });
-export const tradeFlagBody = z.strictObject({ forTrade: z.boolean(), quantity: z.number().int().min(0).max(1000).optional() });
+export const tradeFlagBody = z.strictObject({
+  forTrade: z.boolean(),
+  quantity: z.number().int().min(0).max(1000).optional(),
+});
 export const bulkIds = z.array(z.string().min(1).max(64)).min(1).max(500);
 export const bulkBody = z.strictObject({ ids: bulkIds });
 export const bulkEditBody = z.strictObject({ ids: bulkIds, patch: editCopyBody });
@@ -245,15 +309,15 @@ export type CopyRecord = z.infer<typeof copyRecord>;
 // ---------------------------------------------------------------------------------------
 // Realtime
 
-export const REALTIME_PATH = '/v1/realtime';
+export const REALTIME_PATH = "/v1/realtime";
 export const PING_INTERVAL_MS = 25_000;
 export const ticketAnswer = z.object({ ticket: z.string(), path: z.string().optional() });
-export const clientFrame = z.discriminatedUnion('type', [
-  z.object({ type: z.literal('pong') }),
-  z.object({ type: z.literal('focus'), conversationId: z.string().nullable(), visible: z.boolean() }),
-  z.object({ type: z.literal('watch'), offerIds: z.array(z.string()).max(200) }),
-  z.object({ type: z.literal('typing'), conversationId: z.string() }),
-  z.object({ type: z.literal('delivered'), conversationId: z.string(), messageId: z.string() }),
+export const clientFrame = z.discriminatedUnion("type", [
+  z.object({ type: z.literal("pong") }),
+  z.object({ type: z.literal("focus"), conversationId: z.string().nullable(), visible: z.boolean() }),
+  z.object({ type: z.literal("watch"), offerIds: z.array(z.string()).max(200) }),
+  z.object({ type: z.literal("typing"), conversationId: z.string() }),
+  z.object({ type: z.literal("delivered"), conversationId: z.string(), messageId: z.string() }),
 ]);
 export type ClientFrame = z.infer<typeof clientFrame>;
 
@@ -262,12 +326,25 @@ export type ClientFrame = z.infer<typeof clientFrame>;
 // defaults filled in; each PATCH or PUT takes a partial record.
 
 export const NOTIFICATION_CATEGORIES = [
-  'messages', 'deals', 'offers', 'matches', 'wishlist', 'alerts', 'friends', 'events', 'releases', 'milestones', 'account',
+  "messages",
+  "deals",
+  "offers",
+  "matches",
+  "wishlist",
+  "alerts",
+  "friends",
+  "events",
+  "releases",
+  "milestones",
+  "account",
 ] as const;
 const channels = z.object({ inApp: z.boolean(), push: z.boolean(), email: z.boolean() });
 export const notificationSettings = z.object({
   categories: z.partialRecord(z.enum(NOTIFICATION_CATEGORIES), channels.partial()),
-  quietHours: z.object({ from: z.string().regex(/^\d{2}:\d{2}$/), to: z.string().regex(/^\d{2}:\d{2}$/) }).nullable().optional(),
+  quietHours: z
+    .object({ from: z.string().regex(/^\d{2}:\d{2}$/), to: z.string().regex(/^\d{2}:\d{2}$/) })
+    .nullable()
+    .optional(),
   weeklySummary: z.boolean().optional(),
 });
 export const tradeSettings = z.strictObject({
@@ -277,7 +354,7 @@ export const tradeSettings = z.strictObject({
   meetupOnly: z.boolean().optional(),
   note: z.string().trim().max(300).nullable().optional(),
 });
-export const CHAT_AUDIENCES = ['everyone', 'traders', 'friends'] as const;
+export const CHAT_AUDIENCES = ["everyone", "traders", "friends"] as const;
 export const chatSettings = z.strictObject({
   readReceipts: z.boolean().optional(),
   showPresence: z.boolean().optional(),
@@ -285,7 +362,7 @@ export const chatSettings = z.strictObject({
   sendOnEnter: z.boolean().optional(),
 });
 export const alertSettingsPatch = z.strictObject({
-  frequency: z.enum(['immediate', 'daily']).optional(),
+  frequency: z.enum(["immediate", "daily"]).optional(),
   distance: z.string().optional(),
   maxPrice: z.unknown().optional(),
   minStars: z.number().int().min(1).max(5).nullable().optional(),
@@ -294,8 +371,14 @@ export const alertSettingsPatch = z.strictObject({
 export const alertBody = z.strictObject({
   itemId: z.string().min(1).max(80),
   variant: z.string().min(1).max(40).nullable().optional(),
-  kinds: z.array(z.enum(['wts', 'wtb', 'wtt'])).min(1).max(3).default(['wts']),
+  kinds: z
+    .array(z.enum(["wts", "wtb", "wtt"]))
+    .min(1)
+    .max(3)
+    .default(["wts"]),
   active: z.boolean().default(true),
 });
-export const referralBody = z.strictObject({ tag: z.string().regex(/^[a-z2-9]{8}$/, 'eight characters of a-z and 2-9') });
+export const referralBody = z.strictObject({
+  tag: z.string().regex(/^[a-z2-9]{8}$/, "eight characters of a-z and 2-9"),
+});
 export const deleteAccountBody = z.strictObject({ password: z.string().max(PASSWORD_MAX).optional() });

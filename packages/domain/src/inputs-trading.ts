@@ -1,11 +1,28 @@
-import { z } from 'zod';
+import { z } from "zod";
 import {
-  CLAIM_TIERS, DEAL_DELIVERY_MODES, LINE_REMOVAL_REASONS, PAYMENT_METHOD_TYPES, cardCondition, delivery, eventKind,
-  gradingCompany, sealedCondition, shippingPayer, shopStockMode, weekday, RELEASE_KINDS, RELEASE_STATUSES,
-  CONTENT_REPORT_REASONS, BUYLIST_PRICE_MODES, BUYLIST_PAYOUTS, DELIVERIES, SALE_FORMATS, SHIPPING_PAYERS,
-} from './vocab';
-import { currency, type PriceRecord } from './money';
-import { cardLanguage } from './languages';
+  CLAIM_TIERS,
+  DEAL_DELIVERY_MODES,
+  LINE_REMOVAL_REASONS,
+  PAYMENT_METHOD_TYPES,
+  cardCondition,
+  delivery,
+  eventKind,
+  gradingCompany,
+  sealedCondition,
+  shippingPayer,
+  shopStockMode,
+  weekday,
+  RELEASE_KINDS,
+  RELEASE_STATUSES,
+  CONTENT_REPORT_REASONS,
+  BUYLIST_PRICE_MODES,
+  BUYLIST_PAYOUTS,
+  type DELIVERIES,
+  SALE_FORMATS,
+  type SHIPPING_PAYERS,
+} from "./vocab";
+import { currency, type PriceRecord } from "./money";
+import { cardLanguage } from "./languages";
 
 // Input rules of the board, local shops and events, moderation and releases. The server
 // families that take these inputs validate with the same schemas.
@@ -22,7 +39,7 @@ const secureUrl = z.url({ protocol: /^https$/ });
 const PAY_WITHIN_HOURS = [6, 12, 24, 48] as const;
 const DSB_TIMER_HOURS = [1, 6, 12, 24] as const;
 const oneOf = (values: readonly number[]) =>
-  z.number().refine((v) => values.includes(v), `one of ${values.join(', ')}`);
+  z.number().refine((v) => values.includes(v), `one of ${values.join(", ")}`);
 const money = (max: number) => z.number().gt(0).max(max);
 
 const timedCommon = {
@@ -32,12 +49,12 @@ const timedCommon = {
 };
 const series = z.number().int().min(1).max(10).default(1);
 
-export const saleFormatInput = z.discriminatedUnion('format', [
-  z.strictObject({ format: z.literal('fixed') }),
-  z.strictObject({ format: z.literal('mine'), maxPerPerson: z.number().int().min(1).max(100), ...timedCommon }),
+export const saleFormatInput = z.discriminatedUnion("format", [
+  z.strictObject({ format: z.literal("fixed") }),
+  z.strictObject({ format: z.literal("mine"), maxPerPerson: z.number().int().min(1).max(100), ...timedCommon }),
   z
     .strictObject({
-      format: z.literal('dsb'),
+      format: z.literal("dsb"),
       dibsPrice: money(100_000_000),
       stealPrice: money(100_000_000),
       buyoutPrice: money(100_000_000),
@@ -45,10 +62,10 @@ export const saleFormatInput = z.discriminatedUnion('format', [
       series,
       ...timedCommon,
     })
-    .refine((f) => f.dibsPrice <= f.stealPrice && f.stealPrice <= f.buyoutPrice, 'dibs ≤ steal ≤ buyout'),
+    .refine((f) => f.dibsPrice <= f.stealPrice && f.stealPrice <= f.buyoutPrice, "dibs ≤ steal ≤ buyout"),
   z
     .strictObject({
-      format: z.literal('auction'),
+      format: z.literal("auction"),
       startBid: money(100_000_000),
       increment: money(1_000_000),
       buyNowPrice: money(100_000_000).nullable().optional(),
@@ -56,20 +73,23 @@ export const saleFormatInput = z.discriminatedUnion('format', [
       series,
       ...timedCommon,
     })
-    .refine((f) => f.buyNowPrice == null || f.buyNowPrice > f.startBid, 'buy-now above the start bid'),
+    .refine((f) => f.buyNowPrice == null || f.buyNowPrice > f.startBid, "buy-now above the start bid"),
 ]);
 
-export const offerLine = z.strictObject({ copyId: z.string().min(1).max(64), quantity: z.number().int().min(1).max(100) });
+export const offerLine = z.strictObject({
+  copyId: z.string().min(1).max(64),
+  quantity: z.number().int().min(1).max(100),
+});
 // Prices are kept in whole cents: a fraction of a cent could never be paid, and it would show
 // rounded to a price the seller never asked for.
-const price = money(100_000_000).refine((v) => Math.abs(v * 100 - Math.round(v * 100)) < 1e-6, 'at most two decimals');
+const price = money(100_000_000).refine((v) => Math.abs(v * 100 - Math.round(v * 100)) < 1e-6, "at most two decimals");
 const offerFields = {
   title: text(1, 80),
   description: optionalText(1000).optional(),
   amount: price,
   currency,
   lines: z.array(offerLine).min(1).max(100),
-  sale: saleFormatInput.default({ format: 'fixed' }),
+  sale: saleFormatInput.default({ format: "fixed" }),
   delivery,
   shippingPaidBy: shippingPayer.optional(),
   paymentTags: z.array(z.enum(PAYMENT_METHOD_TYPES)).max(PAYMENT_METHOD_TYPES.length).optional(),
@@ -83,20 +103,26 @@ const offerFields = {
 const distinctCopies = (lines: Array<{ copyId: string }>) => new Set(lines.map((l) => l.copyId)).size === lines.length;
 export const offerInput = z
   .strictObject(offerFields)
-  .refine((o) => distinctCopies(o.lines), { message: 'each copy at most once', path: ['lines'] });
+  .refine((o) => distinctCopies(o.lines), { message: "each copy at most once", path: ["lines"] });
 export type OfferInput = z.infer<typeof offerInput>;
 /** A single offer sells copies of one lot; `amount` is the price of one copy. */
-export const singleOfferInput = offerInput.refine((o) => o.lines.length === 1, { message: 'a single offer has one line', path: ['lines'] });
+export const singleOfferInput = offerInput.refine((o) => o.lines.length === 1, {
+  message: "a single offer has one line",
+  path: ["lines"],
+});
 /** Edits name only what changes; the result is checked again as a whole offer. */
 export const offerPatch = z.strictObject(offerFields).partial();
 
-export const OFFER_KINDS = ['single', 'bundle'] as const;
+export const OFFER_KINDS = ["single", "bundle"] as const;
 export type OfferKind = (typeof OFFER_KINDS)[number];
 /** `hidden` is set by moderation; `deleted` offers are kept for the deals that refer to them. */
-export const OFFER_STATUSES = ['active', 'closed', 'sold', 'hidden', 'deleted'] as const;
+export const OFFER_STATUSES = ["active", "closed", "sold", "hidden", "deleted"] as const;
 export type OfferStatus = (typeof OFFER_STATUSES)[number];
-export const MY_OFFER_TABS = ['active', 'closed'] as const;
-const pageQuery = { cursor: z.string().max(200).optional(), limit: z.coerce.number().int().min(1).max(100).default(30) };
+export const MY_OFFER_TABS = ["active", "closed"] as const;
+const pageQuery = {
+  cursor: z.string().max(200).optional(),
+  limit: z.coerce.number().int().min(1).max(100).default(30),
+};
 export const boardQuery = z.object({
   q: z.string().trim().max(80).optional(),
   kind: z.enum(OFFER_KINDS).optional(),
@@ -104,7 +130,7 @@ export const boardQuery = z.object({
   ...pageQuery,
 });
 export type BoardQuery = z.infer<typeof boardQuery>;
-export const myOffersQuery = z.object({ tab: z.enum(MY_OFFER_TABS).default('active'), ...pageQuery });
+export const myOffersQuery = z.object({ tab: z.enum(MY_OFFER_TABS).default("active"), ...pageQuery });
 export const closeOfferInput = z.strictObject({ reason: optionalText(300).optional() });
 
 /** An offer as the board, the offer page and the bundle page read it. */
@@ -166,7 +192,13 @@ export const bidInput = z.union([
 
 export const dealRequestInput = z.strictObject({
   lines: z
-    .array(z.strictObject({ offerId: z.string().min(1).max(64), quantity: z.number().int().min(1).max(1000), copyId: z.string().max(64).optional() }))
+    .array(
+      z.strictObject({
+        offerId: z.string().min(1).max(64),
+        quantity: z.number().int().min(1).max(1000),
+        copyId: z.string().max(64).optional(),
+      }),
+    )
     .min(1)
     .max(30),
   proposedTotal: z.number().min(0).max(100_000_000).optional(),
@@ -175,25 +207,38 @@ export const dealRequestInput = z.strictObject({
 });
 export const dealChangeInput = z
   .strictObject({
-    add: z.array(z.strictObject({ offerId: z.string().max(64), quantity: z.number().int().min(1).max(1000) })).max(30).default([]),
-    remove: z.array(z.strictObject({ lineId: z.string().max(64), reason: z.enum(LINE_REMOVAL_REASONS) })).max(30).default([]),
+    add: z
+      .array(z.strictObject({ offerId: z.string().max(64), quantity: z.number().int().min(1).max(1000) }))
+      .max(30)
+      .default([]),
+    remove: z
+      .array(z.strictObject({ lineId: z.string().max(64), reason: z.enum(LINE_REMOVAL_REASONS) }))
+      .max(30)
+      .default([]),
   })
-  .refine((c) => c.add.length + c.remove.length > 0, 'nothing to change');
+  .refine((c) => c.add.length + c.remove.length > 0, "nothing to change");
 
 // ---------------------------------------------------------------------------------------
 // Local shops and events
 
-const clock = z.string().regex(/^([01]\d|2[0-3]):[0-5]\d$/, 'HH:MM');
+const clock = z.string().regex(/^([01]\d|2[0-3]):[0-5]\d$/, "HH:MM");
 const timeRange = z.strictObject({ open: clock, close: clock });
 export const openingHours = z.strictObject({
   week: z.partialRecord(weekday, z.array(timeRange).max(3)),
   exceptions: z
-    .array(z.strictObject({ date: isoDay, closed: z.boolean().default(false), ranges: z.array(timeRange).max(3).default([]), note: optionalText(120).optional() }))
+    .array(
+      z.strictObject({
+        date: isoDay,
+        closed: z.boolean().default(false),
+        ranges: z.array(timeRange).max(3).default([]),
+        note: optionalText(120).optional(),
+      }),
+    )
     .max(30)
     .default([]),
 });
 
-const parsableDate = z.string().refine((v) => !Number.isNaN(Date.parse(v)), 'invalid_date');
+const parsableDate = z.string().refine((v) => !Number.isNaN(Date.parse(v)), "invalid_date");
 export const eventInput = z
   .strictObject({
     kind: eventKind,
@@ -206,9 +251,12 @@ export const eventInput = z
     format: optionalText(80).optional(),
     capacity: z.number().int().min(2).nullable().optional(),
   })
-  .refine((e) => Date.parse(e.endsAt) >= Date.parse(e.startsAt), { message: 'ends before it starts', path: ['endsAt'] });
+  .refine((e) => Date.parse(e.endsAt) >= Date.parse(e.startsAt), {
+    message: "ends before it starts",
+    path: ["endsAt"],
+  });
 export const attendanceInput = z.strictObject({
-  status: z.enum(['going', 'interested']),
+  status: z.enum(["going", "interested"]),
   showMe: z.boolean().default(true),
   remindDayBefore: z.boolean().default(false),
   remindTwoHoursBefore: z.boolean().default(false),
@@ -226,11 +274,16 @@ export const shopStockItem = z.strictObject({
   note: optionalText(300).optional(),
   hidden: z.boolean().default(false),
   preorder: z
-    .strictObject({ releaseDate: isoDay, deposit: z.number().min(0).max(10_000_000), depositDueDate: isoDay, maxPerPerson: z.number().int().min(1).max(100) })
+    .strictObject({
+      releaseDate: isoDay,
+      deposit: z.number().min(0).max(10_000_000),
+      depositDueDate: isoDay,
+      maxPerPerson: z.number().int().min(1).max(100),
+    })
     .nullable()
     .optional(),
 });
-export const SHOP_STOCK_BULK_ACTIONS = ['price', 'quantity', 'confirm', 'hide', 'show', 'delete', 'mode'] as const;
+export const SHOP_STOCK_BULK_ACTIONS = ["price", "quantity", "confirm", "hide", "show", "delete", "mode"] as const;
 export const shopStockBulk = z.strictObject({
   ids: z.array(z.string().min(1).max(64)).min(1).max(500),
   action: z.enum(SHOP_STOCK_BULK_ACTIONS),
@@ -238,7 +291,10 @@ export const shopStockBulk = z.strictObject({
   delta: z.number().int().min(-100_000).max(100_000).optional(),
   mode: shopStockMode.optional(),
 });
-export const shopStockSettings = z.strictObject({ defaultMode: shopStockMode, holdHours: z.number().int().min(12).max(168) });
+export const shopStockSettings = z.strictObject({
+  defaultMode: shopStockMode,
+  holdHours: z.number().int().min(12).max(168),
+});
 export const stockReservation = z.strictObject({
   stockItemId: z.string().min(1).max(64),
   quantity: z.number().int().min(1).max(20),
@@ -246,8 +302,21 @@ export const stockReservation = z.strictObject({
   note: optionalText(300).optional(),
 });
 export const STOCK_IMPORT_COLUMNS = [
-  'item_id', 'set_code', 'number', 'name', 'language', 'variant', 'condition', 'sealed', 'quantity', 'price', 'mode',
-  'preorder', 'release_date', 'deposit', 'max_per_person',
+  "item_id",
+  "set_code",
+  "number",
+  "name",
+  "language",
+  "variant",
+  "condition",
+  "sealed",
+  "quantity",
+  "price",
+  "mode",
+  "preorder",
+  "release_date",
+  "deposit",
+  "max_per_person",
 ] as const;
 export const STOCK_IMPORT_MAX_CHARS = 2_097_152;
 export const STOCK_IMPORT_MAX_ROWS = 5000;
@@ -259,22 +328,37 @@ export const buylistEntry = z
     variant: optionalText(40).optional(),
     minCondition: cardCondition,
     language: cardLanguage,
-    graded: z.strictObject({ company: gradingCompany, minGrade: z.number().min(1).max(10) }).nullable().optional(),
+    graded: z
+      .strictObject({ company: gradingCompany, minGrade: z.number().min(1).max(10) })
+      .nullable()
+      .optional(),
     priceMode: z.enum(BUYLIST_PRICE_MODES),
     price: money(10_000_000).optional(),
     percent: z.number().min(1).max(300).optional(),
     creditPercent: z.number().min(1).max(100).optional(),
     maxQuantity: z.number().int().min(1).max(10_000),
   })
-  .refine((e) => (e.priceMode === 'fixed' ? e.price !== undefined : e.percent !== undefined), 'price or percent by the price mode');
+  .refine(
+    (e) => (e.priceMode === "fixed" ? e.price !== undefined : e.percent !== undefined),
+    "price or percent by the price mode",
+  );
 export const buylistSettings = z.strictObject({
   creditOn: z.boolean(),
   acceptRequests: z.boolean(),
   rules: z.array(text(1, 200)).max(12),
 });
 export const buylistSellRequest = z.strictObject({
-  lines: z.array(z.strictObject({ entryId: z.string().min(1).max(64), quantity: z.number().int().min(1).max(10_000), condition: cardCondition })).min(1).max(30),
-  payout: z.enum(BUYLIST_PAYOUTS).default('cash'),
+  lines: z
+    .array(
+      z.strictObject({
+        entryId: z.string().min(1).max(64),
+        quantity: z.number().int().min(1).max(10_000),
+        condition: cardCondition,
+      }),
+    )
+    .min(1)
+    .max(30),
+  payout: z.enum(BUYLIST_PAYOUTS).default("cash"),
 });
 
 // ---------------------------------------------------------------------------------------
@@ -287,9 +371,12 @@ export const sanctionInput = z
     days: z.number().int().min(1).max(365).optional(),
     until: z.iso.datetime({ offset: true }).optional(),
   })
-  .refine((s) => s.reason !== 'other' || !!s.note, { message: 'note required for other', path: ['note'] })
-  .refine((s) => (s.days === undefined) !== (s.until === undefined), 'give days or until');
-export const appealDecision = z.strictObject({ decision: z.enum(['uphold', 'reverse']), note: optionalText(500).optional() });
+  .refine((s) => s.reason !== "other" || !!s.note, { message: "note required for other", path: ["note"] })
+  .refine((s) => (s.days === undefined) !== (s.until === undefined), "give days or until");
+export const appealDecision = z.strictObject({
+  decision: z.enum(["uphold", "reverse"]),
+  note: optionalText(500).optional(),
+});
 
 export const releaseInput = z
   .strictObject({
@@ -303,7 +390,7 @@ export const releaseInput = z
     cardCount: z.number().int().min(1).max(5000).optional(),
     imageUrl: secureUrl.optional(),
   })
-  .refine((r) => !!r.phDate || !!r.intlDate, 'a_date_is_required');
+  .refine((r) => !!r.phDate || !!r.intlDate, "a_date_is_required");
 
 export const contentReport = z
   .strictObject({
@@ -312,5 +399,4 @@ export const contentReport = z
     reason: z.enum(CONTENT_REPORT_REASONS),
     note: optionalText(1000).optional(),
   })
-  .refine((r) => r.reason !== 'other' || !!r.note, { message: 'note required for other', path: ['note'] });
-
+  .refine((r) => r.reason !== "other" || !!r.note, { message: "note required for other", path: ["note"] });

@@ -1,12 +1,27 @@
-import { z } from 'zod';
+import { z } from "zod";
 import {
-  CARD_CONDITIONS, COURIERS, PROFILE_LINK_NETWORKS, WEEKDAYS, contactChannel, courierId, itemKind, meetupSpotType,
-  promoFilter, setType, supportTopic, visibility, alertFrequency, ALERT_DISTANCES, normalizeAlertDistance,
-  cardCondition, type ProfileLinkNetwork, type Weekday,
-} from './vocab';
-import { phMobile } from './phone';
-import { currencyCode } from './money';
-import { interfaceLanguage } from './languages';
+  CARD_CONDITIONS,
+  COURIERS,
+  PROFILE_LINK_NETWORKS,
+  WEEKDAYS,
+  contactChannel,
+  courierId,
+  itemKind,
+  meetupSpotType,
+  promoFilter,
+  setType,
+  supportTopic,
+  visibility,
+  alertFrequency,
+  ALERT_DISTANCES,
+  normalizeAlertDistance,
+  cardCondition,
+  type ProfileLinkNetwork,
+  type Weekday,
+} from "./vocab";
+import { phMobile } from "./phone";
+import { currencyCode } from "./money";
+import { interfaceLanguage } from "./languages";
 
 const text = (min: number, max: number) => z.string().trim().min(min).max(max);
 const optionalText = (max: number) => z.string().trim().max(max);
@@ -14,7 +29,7 @@ const optionalText = (max: number) => z.string().trim().max(max);
 // ---------------------------------------------------------------------------------------
 // Accounts and profile
 
-export const USERNAME_RULE = 'lowercase letters, digits and underscore only';
+export const USERNAME_RULE = "lowercase letters, digits and underscore only";
 export const username = z
   .string()
   .trim()
@@ -23,29 +38,29 @@ export const username = z
   .regex(/^[a-z0-9_]+$/, USERNAME_RULE);
 
 /** A Philippine Standard Geographic Code: 9 or 10 digits. */
-export const psgc = z.string().regex(/^\d{9,10}$/, 'invalid_psgc');
+export const psgc = z.string().regex(/^\d{9,10}$/, "invalid_psgc");
 const regionCode = z.string().trim().max(12).nullable();
 
 export function isKnownTimeZone(zone: string): boolean {
   try {
-    new Intl.DateTimeFormat('en', { timeZone: zone });
+    new Intl.DateTimeFormat("en", { timeZone: zone });
     return true;
   } catch {
     return false;
   }
 }
-export const timeZone = z.string().max(64).refine(isKnownTimeZone, 'unknown time zone');
+export const timeZone = z.string().max(64).refine(isKnownTimeZone, "unknown time zone");
 
 // Each social network's own domains; a link elsewhere is refused so that a profile cannot
 // send visitors to look-alike sites.
-const NETWORK_DOMAINS: Record<Exclude<ProfileLinkNetwork, 'discord'>, string[]> = {
-  facebook: ['facebook.com', 'fb.com', 'fb.me'],
-  instagram: ['instagram.com', 'instagr.am'],
-  youtube: ['youtube.com', 'youtu.be'],
-  tiktok: ['tiktok.com'],
+const NETWORK_DOMAINS: Record<Exclude<ProfileLinkNetwork, "discord">, string[]> = {
+  facebook: ["facebook.com", "fb.com", "fb.me"],
+  instagram: ["instagram.com", "instagr.am"],
+  youtube: ["youtube.com", "youtu.be"],
+  tiktok: ["tiktok.com"],
 };
-const DISCORD_INVITE_DOMAIN = 'discord.gg';
-const DISCORD_MAIN_DOMAIN = 'discord.com';
+const DISCORD_INVITE_DOMAIN = "discord.gg";
+const DISCORD_MAIN_DOMAIN = "discord.com";
 
 function hostIsOrUnder(host: string, domain: string): boolean {
   return host === domain || host.endsWith(`.${domain}`);
@@ -60,9 +75,9 @@ export function isValidProfileLink(network: ProfileLinkNetwork, value: string): 
   } catch {
     return false;
   }
-  if (url.protocol !== 'https:' || url.username || url.password) return false;
+  if (url.protocol !== "https:" || url.username || url.password) return false;
   const host = url.hostname.toLowerCase();
-  if (network === 'discord') {
+  if (network === "discord") {
     if (hostIsOrUnder(host, DISCORD_INVITE_DOMAIN)) return /^\/[A-Za-z0-9-]+\/?$/.test(url.pathname);
     return hostIsOrUnder(host, DISCORD_MAIN_DOMAIN) && /^\/invite\/[A-Za-z0-9-]+\/?$/.test(url.pathname);
   }
@@ -74,7 +89,7 @@ const profileLinks = z
   .superRefine((links, ctx) => {
     for (const [network, value] of Object.entries(links)) {
       if (value && !isValidProfileLink(network as ProfileLinkNetwork, value)) {
-        ctx.addIssue({ code: 'custom', path: [network], message: 'invalid_link' });
+        ctx.addIssue({ code: "custom", path: [network], message: "invalid_link" });
       }
     }
   });
@@ -110,7 +125,10 @@ export const address = z.strictObject({
   regionCode: psgc,
   provinceCode: psgc.nullable().optional(),
   cityCode: psgc,
-  postalCode: z.string().trim().regex(/^\d{4}$/, 'four digits'),
+  postalCode: z
+    .string()
+    .trim()
+    .regex(/^\d{4}$/, "four digits"),
   landmark: optionalText(200).nullable().optional(),
   isDefault: z.boolean().default(false),
 });
@@ -119,7 +137,7 @@ export type AddressInput = z.infer<typeof address>;
 // ---------------------------------------------------------------------------------------
 // Payment methods
 
-const PAYPAL_LINK_HOST = 'paypal.me';
+const PAYPAL_LINK_HOST = "paypal.me";
 const PAYPAL_LINK = /^(?:https?:\/\/)?(?:www\.)?paypal\.me\/([A-Za-z0-9]{1,30})\/?$/i;
 
 /** Accepts an e-mail address or a PayPal.Me link and returns its stored form, or null. */
@@ -135,16 +153,16 @@ const paymentCommon = {
   accountName: text(1, 80),
   isDefault: z.boolean().default(false),
 };
-export const paymentMethod = z.discriminatedUnion('type', [
-  z.strictObject({ type: z.literal('gcash'), account: phMobile, ...paymentCommon }),
-  z.strictObject({ type: z.literal('maya'), account: phMobile, ...paymentCommon }),
+export const paymentMethod = z.discriminatedUnion("type", [
+  z.strictObject({ type: z.literal("gcash"), account: phMobile, ...paymentCommon }),
+  z.strictObject({ type: z.literal("maya"), account: phMobile, ...paymentCommon }),
   z.strictObject({
-    type: z.literal('bank_transfer'),
+    type: z.literal("bank_transfer"),
     bankName: text(1, 60),
     account: z.string().transform((v, ctx) => {
-      const digits = v.replace(/[\s-]/g, '');
+      const digits = v.replace(/[\s-]/g, "");
       if (!/^\d{6,20}$/.test(digits)) {
-        ctx.addIssue({ code: 'custom', message: 'account number of 6 to 20 digits' });
+        ctx.addIssue({ code: "custom", message: "account number of 6 to 20 digits" });
         return z.NEVER;
       }
       return digits;
@@ -152,18 +170,18 @@ export const paymentMethod = z.discriminatedUnion('type', [
     ...paymentCommon,
   }),
   z.strictObject({
-    type: z.literal('paypal'),
+    type: z.literal("paypal"),
     account: z.string().transform((v, ctx) => {
       const stored = normalizePaypalAccount(v);
       if (!stored) {
-        ctx.addIssue({ code: 'custom', message: 'invalid_paypal' });
+        ctx.addIssue({ code: "custom", message: "invalid_paypal" });
         return z.NEVER;
       }
       return stored;
     }),
     ...paymentCommon,
   }),
-  z.strictObject({ type: z.literal('other'), account: text(1, 200), ...paymentCommon }),
+  z.strictObject({ type: z.literal("other"), account: text(1, 200), ...paymentCommon }),
 ]);
 export type PaymentMethodInput = z.infer<typeof paymentMethod>;
 
@@ -207,10 +225,12 @@ export const MAX_COURIERS = COURIERS.length + 2;
 const courierEntry = z
   .strictObject({ id: courierId, name: optionalText(40).nullable().optional() })
   .superRefine((entry, ctx) => {
-    if (entry.id === 'other' && !entry.name) ctx.addIssue({ code: 'custom', path: ['name'], message: 'name required for other' });
-    if (entry.id !== 'other' && entry.name) ctx.addIssue({ code: 'custom', path: ['name'], message: 'only other carries a name' });
+    if (entry.id === "other" && !entry.name)
+      ctx.addIssue({ code: "custom", path: ["name"], message: "name required for other" });
+    if (entry.id !== "other" && entry.name)
+      ctx.addIssue({ code: "custom", path: ["name"], message: "only other carries a name" });
   })
-  .transform((entry) => (entry.id === 'other' ? { id: entry.id, name: entry.name as string } : { id: entry.id }));
+  .transform((entry) => (entry.id === "other" ? { id: entry.id, name: entry.name as string } : { id: entry.id }));
 
 export const courierList = z
   .array(courierEntry)
@@ -218,8 +238,8 @@ export const courierList = z
   .superRefine((list, ctx) => {
     const seen = new Set<string>();
     list.forEach((entry, index) => {
-      const key = entry.id === 'other' ? `other:${('name' in entry ? entry.name : '').toLowerCase()}` : entry.id;
-      if (seen.has(key)) ctx.addIssue({ code: 'custom', path: [index], message: 'duplicate courier' });
+      const key = entry.id === "other" ? `other:${("name" in entry ? entry.name : "").toLowerCase()}` : entry.id;
+      if (seen.has(key)) ctx.addIssue({ code: "custom", path: [index], message: "duplicate courier" });
       seen.add(key);
     });
   });
@@ -238,14 +258,17 @@ export const paging = z.object({
 
 /** Control characters and line breaks become spaces, and runs of blanks collapse. */
 export function cleanContactName(value: string): string {
-  return value.replace(/[\u0000-\u001f\u007f]/g, ' ').replace(/\s+/g, ' ').trim();
+  return value
+    .replace(/[\u0000-\u001f\u007f]/g, " ")
+    .replace(/\s+/g, " ")
+    .trim();
 }
 /** Carriage returns become line feeds, other controls go, and long blank runs shrink to three breaks. */
 export function cleanContactMessage(value: string): string {
   return value
-    .replace(/\r\n?/g, '\n')
-    .replace(/[\u0000-\u0009\u000b-\u001f\u007f]/g, '')
-    .replace(/\n{4,}/g, '\n\n\n')
+    .replace(/\r\n?/g, "\n")
+    .replace(/[\u0000-\u0009\u000b-\u001f\u007f]/g, "")
+    .replace(/\n{4,}/g, "\n\n\n")
     .trim();
 }
 export const contactForm = z.strictObject({
@@ -259,7 +282,7 @@ export const contactForm = z.strictObject({
 // ---------------------------------------------------------------------------------------
 // Catalogue filter
 
-const isoDay = z.string().regex(/^\d{4}-\d{2}-\d{2}$/, 'expected YYYY-MM-DD');
+const isoDay = z.string().regex(/^\d{4}-\d{2}-\d{2}$/, "expected YYYY-MM-DD");
 const filterLists = {
   dexIds: z.array(z.number().int().min(1).max(5000)).max(500),
   setIds: z.array(z.string().min(1).max(64)).max(500),
@@ -271,9 +294,9 @@ const filterLists = {
   setTypes: z.array(setType).max(4),
   promoStamps: z.array(z.string().min(1).max(80)).max(500),
 };
-const partialLists = Object.fromEntries(
-  Object.entries(filterLists).map(([k, v]) => [k, v.optional()]),
-) as { [K in keyof typeof filterLists]: z.ZodOptional<(typeof filterLists)[K]> };
+const partialLists = Object.fromEntries(Object.entries(filterLists).map(([k, v]) => [k, v.optional()])) as {
+  [K in keyof typeof filterLists]: z.ZodOptional<(typeof filterLists)[K]>;
+};
 
 export const catalogFilter = z.strictObject({
   kind: itemKind.optional(),
@@ -289,21 +312,28 @@ export type CatalogFilter = z.infer<typeof catalogFilter>;
 // ---------------------------------------------------------------------------------------
 // Binder page plan
 
-export const BINDER_SORT_KEYS = ['dex', 'name', 'release', 'set', 'number', 'rarity', 'printing', 'price'] as const;
+export const BINDER_SORT_KEYS = ["dex", "name", "release", "set", "number", "rarity", "printing", "price"] as const;
 export const binderSortKey = z.enum(BINDER_SORT_KEYS);
-const sortEntry = z.strictObject({ key: binderSortKey, dir: z.enum(['asc', 'desc']).default('asc') });
+const sortEntry = z.strictObject({ key: binderSortKey, dir: z.enum(["asc", "desc"]).default("asc") });
 export const binderSort = z
   .array(sortEntry)
   .max(8)
-  .refine((list) => new Set(list.map((s) => s.key)).size === list.length, 'each sort key at most once');
+  .refine((list) => new Set(list.map((s) => s.key)).size === list.length, "each sort key at most once");
 export const BINDER_SORT_PRESETS = {
-  release: [{ key: 'release', dir: 'asc' }],
-  dex_release: [{ key: 'dex', dir: 'asc' }, { key: 'release', dir: 'asc' }],
-  name: [{ key: 'name', dir: 'asc' }],
+  release: [{ key: "release", dir: "asc" }],
+  dex_release: [
+    { key: "dex", dir: "asc" },
+    { key: "release", dir: "asc" },
+  ],
+  name: [{ key: "name", dir: "asc" }],
 } as const;
 export const binderSectionStart = z.union([
-  z.strictObject({ kind: z.enum(['continue', 'next_page', 'next_spread']) }),
-  z.strictObject({ kind: z.literal('page'), page: z.number().int().min(1).max(500), fixed: z.boolean().default(false) }),
+  z.strictObject({ kind: z.enum(["continue", "next_page", "next_spread"]) }),
+  z.strictObject({
+    kind: z.literal("page"),
+    page: z.number().int().min(1).max(500),
+    fixed: z.boolean().default(false),
+  }),
 ]);
 export const binderPagePlan = z.strictObject({
   sections: z
@@ -314,23 +344,23 @@ export const binderPagePlan = z.strictObject({
 // ---------------------------------------------------------------------------------------
 // Alerts
 
-export const alertMaxPrice = z.discriminatedUnion('kind', [
-  z.strictObject({ kind: z.literal('any') }),
-  z.strictObject({ kind: z.literal('php'), amount: z.number().gt(0).max(10_000_000) }),
-  z.strictObject({ kind: z.literal('percent'), percent: z.number().min(1).max(1000) }),
+export const alertMaxPrice = z.discriminatedUnion("kind", [
+  z.strictObject({ kind: z.literal("any") }),
+  z.strictObject({ kind: z.literal("php"), amount: z.number().gt(0).max(10_000_000) }),
+  z.strictObject({ kind: z.literal("percent"), percent: z.number().min(1).max(1000) }),
 ]);
 export const alertDistance = z.string().transform((v, ctx) => {
   const d = normalizeAlertDistance(v);
   if (!d) {
-    ctx.addIssue({ code: 'custom', message: `one of ${ALERT_DISTANCES.join(', ')}` });
+    ctx.addIssue({ code: "custom", message: `one of ${ALERT_DISTANCES.join(", ")}` });
     return z.NEVER;
   }
   return d;
 });
 export const alertSettings = z.strictObject({
-  frequency: alertFrequency.default('immediate'),
-  distance: alertDistance.default('km_25'),
-  maxPrice: alertMaxPrice.default({ kind: 'any' }),
+  frequency: alertFrequency.default("immediate"),
+  distance: alertDistance.default("km_25"),
+  maxPrice: alertMaxPrice.default({ kind: "any" }),
   minStars: z.number().int().min(1).max(5).nullable().default(null),
   minCondition: cardCondition.nullable().default(null),
 });

@@ -1,25 +1,91 @@
-import { z } from 'zod';
-import type { Edition } from './vocab';
+import { z } from "zod";
+import type { Edition } from "./vocab";
 
 export const CURRENCIES = [
-  'PHP', 'USD', 'EUR', 'SGD', 'JPY', 'AUD', 'GBP', 'CAD', 'HKD', 'MYR', 'CHF', 'PLN', 'SEK', 'NOK', 'DKK', 'CZK', 'HUF',
+  "PHP",
+  "USD",
+  "EUR",
+  "SGD",
+  "JPY",
+  "AUD",
+  "GBP",
+  "CAD",
+  "HKD",
+  "MYR",
+  "CHF",
+  "PLN",
+  "SEK",
+  "NOK",
+  "DKK",
+  "CZK",
+  "HUF",
 ] as const;
 export type Currency = (typeof CURRENCIES)[number];
 export const currency = z.enum(CURRENCIES);
 /** Any three capital letters: profiles may keep a currency we do not price in yet. */
-export const currencyCode = z.string().regex(/^[A-Z]{3}$/, 'three capital letters');
+export const currencyCode = z.string().regex(/^[A-Z]{3}$/, "three capital letters");
 
 /** Currencies whose prices come from the European card market first. */
-export const EUROPEAN_MARKET_CURRENCIES: readonly Currency[] = ['EUR', 'GBP', 'CHF', 'PLN', 'SEK', 'NOK', 'DKK', 'CZK', 'HUF'];
+export const EUROPEAN_MARKET_CURRENCIES: readonly Currency[] = [
+  "EUR",
+  "GBP",
+  "CHF",
+  "PLN",
+  "SEK",
+  "NOK",
+  "DKK",
+  "CZK",
+  "HUF",
+];
 
 const EURO_COUNTRIES = [
-  'AT', 'BE', 'BG', 'HR', 'CY', 'EE', 'FI', 'FR', 'DE', 'GR', 'IE', 'IT', 'LV', 'LT', 'LU', 'MT', 'NL', 'PT', 'SK', 'SI',
-  'ES', 'AD', 'MC', 'SM', 'VA', 'ME', 'XK',
+  "AT",
+  "BE",
+  "BG",
+  "HR",
+  "CY",
+  "EE",
+  "FI",
+  "FR",
+  "DE",
+  "GR",
+  "IE",
+  "IT",
+  "LV",
+  "LT",
+  "LU",
+  "MT",
+  "NL",
+  "PT",
+  "SK",
+  "SI",
+  "ES",
+  "AD",
+  "MC",
+  "SM",
+  "VA",
+  "ME",
+  "XK",
 ];
 const COUNTRY_CURRENCY: Record<string, Currency> = {
-  PH: 'PHP', US: 'USD', GB: 'GBP', SG: 'SGD', JP: 'JPY', AU: 'AUD', CA: 'CAD', HK: 'HKD', MY: 'MYR', CH: 'CHF', LI: 'CHF',
-  PL: 'PLN', SE: 'SEK', NO: 'NOK', DK: 'DKK', CZ: 'CZK', HU: 'HUF',
-  ...Object.fromEntries(EURO_COUNTRIES.map((c) => [c, 'EUR' as const])),
+  PH: "PHP",
+  US: "USD",
+  GB: "GBP",
+  SG: "SGD",
+  JP: "JPY",
+  AU: "AUD",
+  CA: "CAD",
+  HK: "HKD",
+  MY: "MYR",
+  CH: "CHF",
+  LI: "CHF",
+  PL: "PLN",
+  SE: "SEK",
+  NO: "NOK",
+  DK: "DKK",
+  CZ: "CZK",
+  HU: "HUF",
+  ...Object.fromEntries(EURO_COUNTRIES.map((c) => [c, "EUR" as const])),
 };
 
 export function currencyForCountry(country: string | null | undefined): Currency | null {
@@ -35,8 +101,12 @@ export function currencyForLocale(tag: string): Currency | null {
 }
 
 /** Order of currencies in pickers: PHP first in the "ph" edition, else the user's own, then EUR, USD, GBP. */
-export function currencyPickerOrder(edition: Edition, own: string | null | undefined, offered: readonly string[] = CURRENCIES): string[] {
-  const front = edition === 'ph' ? ['PHP'] : [own ?? '', 'EUR', 'USD', 'GBP'];
+export function currencyPickerOrder(
+  edition: Edition,
+  own: string | null | undefined,
+  offered: readonly string[] = CURRENCIES,
+): string[] {
+  const front = edition === "ph" ? ["PHP"] : [own ?? "", "EUR", "USD", "GBP"];
   const ordered: string[] = [];
   for (const c of [...front, ...offered]) {
     if (offered.includes(c) && !ordered.includes(c)) ordered.push(c);
@@ -62,13 +132,13 @@ export interface DisplayPrice {
   estimate: boolean;
   allLanguages: boolean;
   nativeAmount: number;
-  nativeCurrency: 'USD' | 'EUR';
+  nativeCurrency: "USD" | "EUR";
 }
 
 function rateOf(currencyCode: string, rates: Rates): number | null {
-  if (currencyCode === 'USD') return 1;
+  if (currencyCode === "USD") return 1;
   const rate = rates[currencyCode];
-  return typeof rate === 'number' && Number.isFinite(rate) && rate > 0 ? rate : null;
+  return typeof rate === "number" && Number.isFinite(rate) && rate > 0 ? rate : null;
 }
 
 /** Chooses and converts the price a user sees for an item in the wanted currency. */
@@ -77,28 +147,29 @@ export function displayPrice(price: PriceRecord | null | undefined, wanted: stri
   let shown = wanted;
   let rate = rateOf(wanted, rates);
   if (rate === null) {
-    shown = 'USD';
+    shown = "USD";
     rate = 1;
   }
   const eur = price.cardmarket?.eur;
-  const eurRate = rateOf('EUR', rates);
+  const eurRate = rateOf("EUR", rates);
   if (
-    typeof eur === 'number' && (EUROPEAN_MARKET_CURRENCIES as readonly string[]).includes(shown) &&
-    (shown === 'EUR' || eurRate !== null)
+    typeof eur === "number" &&
+    (EUROPEAN_MARKET_CURRENCIES as readonly string[]).includes(shown) &&
+    (shown === "EUR" || eurRate !== null)
   ) {
     return {
-      amount: shown === 'EUR' ? eur : (eur / (eurRate as number)) * rate,
+      amount: shown === "EUR" ? eur : (eur / (eurRate as number)) * rate,
       currency: shown,
-      source: 'cardmarket',
-      basis: 'trend',
+      source: "cardmarket",
+      basis: "trend",
       estimate: false,
       allLanguages: price.cardmarket?.allLanguages ?? false,
       nativeAmount: eur,
-      nativeCurrency: 'EUR',
+      nativeCurrency: "EUR",
     };
   }
   if (price.usd === null || price.usd === undefined) return null;
-  const nativeIsEur = price.source === 'cardmarket' && typeof eur === 'number';
+  const nativeIsEur = price.source === "cardmarket" && typeof eur === "number";
   return {
     amount: price.usd * rate,
     currency: shown,
@@ -107,6 +178,6 @@ export function displayPrice(price: PriceRecord | null | undefined, wanted: stri
     estimate: price.flags.estimatedFromCardmarket,
     allLanguages: price.flags.allLanguages,
     nativeAmount: nativeIsEur ? eur : price.usd,
-    nativeCurrency: nativeIsEur ? 'EUR' : 'USD',
+    nativeCurrency: nativeIsEur ? "EUR" : "USD",
   };
 }

@@ -1,4 +1,4 @@
-import { z } from 'zod';
+import { z } from "zod";
 
 const PH_MOBILE = /^(?:\+63|63|0)?(9\d{9})$/;
 
@@ -7,7 +7,7 @@ const PH_MOBILE = /^(?:\+63|63|0)?(9\d{9})$/;
  * not one. Spaces, dashes and parentheses are what people type between digit groups.
  */
 export function normalizePhMobile(input: string): string | null {
-  const compact = input.replace(/[\s\-()]/g, '');
+  const compact = input.replace(/[\s\-()]/g, "");
   const match = PH_MOBILE.exec(compact);
   return match ? `+63${match[1]}` : null;
 }
@@ -23,7 +23,7 @@ export function formatPhMobile(stored: string): string {
 export const phMobile = z.string().transform((value, ctx) => {
   const normalized = normalizePhMobile(value);
   if (!normalized) {
-    ctx.addIssue({ code: 'custom', message: 'invalid_ph_mobile' });
+    ctx.addIssue({ code: "custom", message: "invalid_ph_mobile" });
     return z.NEVER;
   }
   return normalized;

@@ -1,9 +1,9 @@
-import { z } from 'zod';
+import { z } from "zod";
 
-export const RESTRICTION_PREFIX = 'quorvel-restriction:';
+export const RESTRICTION_PREFIX = "quorvel-restriction:";
 
 export const restriction = z.object({
-  kind: z.enum(['ban', 'suspension']),
+  kind: z.enum(["ban", "suspension"]),
   reason: z.string().nullable().optional(),
   note: z.string().nullable().optional(),
   until: z.string().nullable().optional(),

@@ -1,24 +1,24 @@
-import crypto from 'node:crypto';
-import type { FastifyInstance } from 'fastify';
-import { z } from 'zod';
-import type { AppContext } from '../context';
-import { ApiError } from '../http/errors';
-import { nowIso, parse, randomToken, sha256 } from '../http/util';
-import { checkCredentials, issueToken } from './routes';
-import { nativeAuthExchangeBody, nativeAuthStartQuery } from '@quorvel/domain';
+import crypto from "node:crypto";
+import type { FastifyInstance } from "fastify";
+import { z } from "zod";
+import type { AppContext } from "../context";
+import { ApiError } from "../http/errors";
+import { nowIso, parse, randomToken, sha256 } from "../http/util";
+import { checkCredentials, issueToken } from "./routes";
+import { nativeAuthExchangeBody, nativeAuthStartQuery } from "@quorvel/domain";
 
 const CODE_TTL_MS = 5 * 60 * 1000;
-const SCHEME_BY_EDITION = { ph: 'quorvel', global: 'quorvel-global' } as const;
+const SCHEME_BY_EDITION = { ph: "quorvel", global: "quorvel-global" } as const;
 
 const formBody = z.object({
   email: z.string().max(254),
   password: z.string().max(128),
   challenge: z.string(),
-  edition: z.enum(['ph', 'global']).default('ph'),
+  edition: z.enum(["ph", "global"]).default("ph"),
 });
 
 function escapeHtml(text: string): string {
-  return text.replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]!);
+  return text.replace(/[&<>"']/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" })[c]!);
 }
 
 function signInPage(challenge: string, edition: string, error: string | null): string {
@@ -29,7 +29,7 @@ function signInPage(challenge: string, edition: string, error: string | null): s
 label{display:block;margin:.75rem 0 .25rem}input{width:100%;padding:.5rem;box-sizing:border-box}
 button{margin-top:1rem;padding:.6rem 1rem;width:100%}.error{color:#b91c1c}</style></head>
 <body><h1>Sign in to Quorvel</h1><p>You will return to the app afterwards.</p>
-${error ? `<p class="error" role="alert">${escapeHtml(error)}</p>` : ''}
+${error ? `<p class="error" role="alert">${escapeHtml(error)}</p>` : ""}
 <form method="post" action="/v1/native-auth/start">
 <input type="hidden" name="challenge" value="${escapeHtml(challenge)}"><input type="hidden" name="edition" value="${escapeHtml(edition)}">
 <label for="email">E-mail</label><input id="email" name="email" type="email" autocomplete="email" required>
@@ -47,45 +47,66 @@ ${error ? `<p class="error" role="alert">${escapeHtml(error)}</p>` : ''}
 export function nativeAuthRoutes(app: FastifyInstance, ctx: AppContext): void {
   const { db } = ctx;
 
-  app.get('/v1/native-auth/start', async (request, reply) => {
+  app.get("/v1/native-auth/start", async (request, reply) => {
     const query = parse(nativeAuthStartQuery, request.query);
     const scheme = SCHEME_BY_EDITION[query.edition];
-    if (query.provider !== 'email') return reply.redirect(`${scheme}://auth?error=provider_unavailable`);
-    return reply.type('text/html; charset=utf-8').send(signInPage(query.challenge, query.edition, null));
+    if (query.provider !== "email") return reply.redirect(`${scheme}://auth?error=provider_unavailable`);
+    return reply.type("text/html; charset=utf-8").send(signInPage(query.challenge, query.edition, null));
   });
 
-  app.post('/v1/native-auth/start', { config: { rateLimit: { max: ctx.config.signInLimitPerMinute, timeWindow: 60_000 } } }, async (request, reply) => {
-    const form = parse(formBody, request.body);
-    const challenge = parse(nativeAuthStartQuery.shape.challenge, form.challenge);
-    let userId: string;
-    try {
-      userId = (await checkCredentials(db, form.email, form.password)).id;
-    } catch (err) {
-      const message = err instanceof ApiError && err.code === 'BANNED_USER' ? 'This account is restricted.' : 'Email or password is wrong.';
-      return reply.status(401).type('text/html; charset=utf-8').send(signInPage(challenge, form.edition, message));
-    }
-    const code = randomToken();
-    await db
-      .insertInto('native_auth_codes')
-      .values({ code_hash: sha256(code), challenge, user_id: userId, expires_at: new Date(Date.now() + CODE_TTL_MS).toISOString(), used_at: null, created_at: nowIso() })
-      .execute();
-    return reply.redirect(`${SCHEME_BY_EDITION[form.edition]}://auth?code=${encodeURIComponent(code)}`);
-  });
+  app.post(
+    "/v1/native-auth/start",
+    { config: { rateLimit: { max: ctx.config.signInLimitPerMinute, timeWindow: 60_000 } } },
+    async (request, reply) => {
+      const form = parse(formBody, request.body);
+      const challenge = parse(nativeAuthStartQuery.shape.challenge, form.challenge);
+      let userId: string;
+      try {
+        userId = (await checkCredentials(db, form.email, form.password)).id;
+      } catch (err) {
+        const message =
+          err instanceof ApiError && err.code === "BANNED_USER"
+            ? "This account is restricted."
+            : "Email or password is wrong.";
+        return reply
+          .status(401)
+          .type("text/html; charset=utf-8")
+          .send(signInPage(challenge, form.edition, message));
+      }
+      const code = randomToken();
+      await db
+        .insertInto("native_auth_codes")
+        .values({
+          code_hash: sha256(code),
+          challenge,
+          user_id: userId,
+          expires_at: new Date(Date.now() + CODE_TTL_MS).toISOString(),
+          used_at: null,
+          created_at: nowIso(),
+        })
+        .execute();
+      return reply.redirect(`${SCHEME_BY_EDITION[form.edition]}://auth?code=${encodeURIComponent(code)}`);
+    },
+  );
 
-  app.post('/v1/native-auth/exchange', async (request, reply) => {
+  app.post("/v1/native-auth/exchange", async (request, reply) => {
     const body = parse(nativeAuthExchangeBody, request.body);
     const now = nowIso();
-    const expected = crypto.createHash('sha256').update(body.verifier).digest('base64url');
+    const expected = crypto.createHash("sha256").update(body.verifier).digest("base64url");
     const userId = await db.transaction().execute(async (trx) => {
-      const row = await trx.selectFrom('native_auth_codes').selectAll().where('code_hash', '=', sha256(body.code)).executeTakeFirst();
+      const row = await trx
+        .selectFrom("native_auth_codes")
+        .selectAll()
+        .where("code_hash", "=", sha256(body.code))
+        .executeTakeFirst();
       if (!row || row.used_at || row.expires_at <= now) return null;
       // A code is spent by the first attempt, right or wrong, so it cannot be guessed at.
-      await trx.updateTable('native_auth_codes').set({ used_at: now }).where('code_hash', '=', row.code_hash).execute();
+      await trx.updateTable("native_auth_codes").set({ used_at: now }).where("code_hash", "=", row.code_hash).execute();
       const a = Buffer.from(row.challenge);
       const b = Buffer.from(expected);
       return a.length === b.length && crypto.timingSafeEqual(a, b) ? row.user_id : null;
     });
-    if (!userId) throw new ApiError(400, 'invalid_code', 'the sign-in code is not valid');
+    if (!userId) throw new ApiError(400, "invalid_code", "the sign-in code is not valid");
     const token = await issueToken(ctx, userId, request, reply);
     return { token };
   });

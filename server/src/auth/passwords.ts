@@ -1,7 +1,12 @@
-import crypto from 'node:crypto';
-import { promisify } from 'node:util';
+import crypto from "node:crypto";
+import { promisify } from "node:util";
 
-const scrypt = promisify(crypto.scrypt) as (pw: string, salt: Buffer, len: number, opts: crypto.ScryptOptions) => Promise<Buffer>;
+const scrypt = promisify(crypto.scrypt) as (
+  pw: string,
+  salt: Buffer,
+  len: number,
+  opts: crypto.ScryptOptions,
+) => Promise<Buffer>;
 
 // scrypt cost parameters; N = 2^15 takes tens of milliseconds, which is slow for an attacker
 // guessing offline and still quick for one sign-in.
@@ -13,19 +18,22 @@ const MAX_MEMORY = 64 * 1024 * 1024;
 
 export async function hashPassword(password: string): Promise<string> {
   const salt = crypto.randomBytes(16);
-  const key = await scrypt(password.normalize('NFKC'), salt, KEY_LENGTH, { N, r: R, p: P, maxmem: MAX_MEMORY });
-  return ['scrypt', N, R, P, salt.toString('base64'), key.toString('base64')].join('$');
+  const key = await scrypt(password.normalize("NFKC"), salt, KEY_LENGTH, { N, r: R, p: P, maxmem: MAX_MEMORY });
+  return ["scrypt", N, R, P, salt.toString("base64"), key.toString("base64")].join("$");
 }
 
 export async function verifyPassword(password: string, stored: string | null): Promise<boolean> {
   // Without a stored hash we still spend the same work, so the answer time does not tell
   // whether an account exists.
-  const parts = (stored ?? `scrypt$${N}$${R}$${P}$${Buffer.alloc(16).toString('base64')}$`).split('$');
-  if (parts.length !== 6 || parts[0] !== 'scrypt') return false;
+  const parts = (stored ?? `scrypt$${N}$${R}$${P}$${Buffer.alloc(16).toString("base64")}$`).split("$");
+  if (parts.length !== 6 || parts[0] !== "scrypt") return false;
   const [, n, r, p, salt, expected] = parts;
-  const key = await scrypt(password.normalize('NFKC'), Buffer.from(salt, 'base64'), KEY_LENGTH, {
-    N: Number(n), r: Number(r), p: Number(p), maxmem: MAX_MEMORY,
+  const key = await scrypt(password.normalize("NFKC"), Buffer.from(salt, "base64"), KEY_LENGTH, {
+    N: Number(n),
+    r: Number(r),
+    p: Number(p),
+    maxmem: MAX_MEMORY,
   });
-  const want = Buffer.from(expected, 'base64');
+  const want = Buffer.from(expected, "base64");
   return stored !== null && want.length === key.length && crypto.timingSafeEqual(want, key);
 }

@@ -1,10 +1,10 @@
-import type { FastifyReply, FastifyRequest } from 'fastify';
-import type { AppContext, Auth } from '../context';
-import type { DB } from '../db/database';
-import type { UserTable } from '../db/schema';
-import { ApiError, unauthorized } from '../http/errors';
-import { newId, randomToken, sha256 } from '../http/util';
-import { restrictionMessage, type Restriction } from '@quorvel/domain';
+import type { FastifyReply, FastifyRequest } from "fastify";
+import type { AppContext, Auth } from "../context";
+import type { DB } from "../db/database";
+import type { UserTable } from "../db/schema";
+import { ApiError, unauthorized } from "../http/errors";
+import { newId, randomToken, sha256 } from "../http/util";
+import { restrictionMessage, type Restriction } from "@quorvel/domain";
 
 // Writing the last-use time on every request would turn every read into a write; once a
 // minute is enough to tell active sessions apart.
@@ -14,7 +14,7 @@ export async function createSession(db: DB, userId: string, days: number, userAg
   const token = randomToken();
   const now = new Date();
   await db
-    .insertInto('sessions')
+    .insertInto("sessions")
     .values({
       id: newId(),
       user_id: userId,
@@ -41,49 +41,66 @@ export function bearerToken(request: FastifyRequest): string | null {
  * age: the answer then carries the new token in `set-auth-token`, and the old one keeps
  * working only for a short grace so that requests already in flight do not fail.
  */
-export async function resolveSession(ctx: AppContext, request: FastifyRequest, reply: FastifyReply): Promise<Auth | null> {
+export async function resolveSession(
+  ctx: AppContext,
+  request: FastifyRequest,
+  reply: FastifyReply,
+): Promise<Auth | null> {
   const token = bearerToken(request);
   if (!token) return null;
   const { db, config } = ctx;
-  const session = await db.selectFrom('sessions').selectAll().where('token_hash', '=', sha256(token)).executeTakeFirst();
+  const session = await db
+    .selectFrom("sessions")
+    .selectAll()
+    .where("token_hash", "=", sha256(token))
+    .executeTakeFirst();
   if (!session) return null;
   const now = Date.now();
   if (Date.parse(session.expires_at) <= now) return null;
   if (session.rotated_at && now - Date.parse(session.rotated_at) > config.tokenGraceSeconds * 1000) return null;
-  const user = await db.selectFrom('users').selectAll().where('id', '=', session.user_id).executeTakeFirst();
+  const user = await db.selectFrom("users").selectAll().where("id", "=", session.user_id).executeTakeFirst();
   if (!user) return null;
 
   if (!session.rotated_at && now - Date.parse(session.created_at) >= config.tokenRotateSeconds * 1000) {
     const fresh = await db.transaction().execute(async (trx) => {
       // The update is conditional so that two concurrent requests cannot both rotate.
       const marked = await trx
-        .updateTable('sessions')
+        .updateTable("sessions")
         .set({ rotated_at: new Date(now).toISOString() })
-        .where('id', '=', session.id)
-        .where('rotated_at', 'is', null)
+        .where("id", "=", session.id)
+        .where("rotated_at", "is", null)
         .executeTakeFirst();
       if (Number(marked.numUpdatedRows) !== 1) return null;
       return createSession(trx as unknown as DB, user.id, config.sessionDays, session.user_agent);
     });
-    if (fresh) reply.header('set-auth-token', fresh);
+    if (fresh) reply.header("set-auth-token", fresh);
   } else if (now - Date.parse(session.last_used_at) > LAST_USED_GRANULARITY_MS) {
-    await db.updateTable('sessions').set({ last_used_at: new Date(now).toISOString() }).where('id', '=', session.id).execute();
+    await db
+      .updateTable("sessions")
+      .set({ last_used_at: new Date(now).toISOString() })
+      .where("id", "=", session.id)
+      .execute();
   }
   return { user, session };
 }
 
 export function activeRestriction(user: UserTable, now = Date.now()): Restriction | null {
-  if (user.restriction_kind === 'ban') {
-    return { kind: 'ban', reason: user.restriction_reason, note: user.restriction_note };
+  if (user.restriction_kind === "ban") {
+    return { kind: "ban", reason: user.restriction_reason, note: user.restriction_note };
   }
-  if (user.restriction_kind === 'suspension' && user.restriction_until && Date.parse(user.restriction_until) > now) {
-    return { kind: 'suspension', reason: user.restriction_reason, note: user.restriction_note, until: user.restriction_until };
+  if (user.restriction_kind === "suspension" && user.restriction_until && Date.parse(user.restriction_until) > now) {
+    return {
+      kind: "suspension",
+      reason: user.restriction_reason,
+      note: user.restriction_note,
+      until: user.restriction_until,
+    };
   }
   return null;
 }
 
 export function bannedError(restriction: Restriction): ApiError {
-  return new ApiError(403, 'user_banned', restrictionMessage(restriction), { restriction });
+  return new ApiError(403, "user_banned", restrictionMessage(restriction), { restriction });
 }
 
 /** The signed-in, unrestricted user of a request, or the matching error answer. */
@@ -97,15 +114,14 @@ export function requireUser(request: FastifyRequest): UserTable {
 /** Trading needs a public name; users who signed in through a provider may not have one yet. */
 export function requireUsername(request: FastifyRequest): UserTable {
   const user = requireUser(request);
-  if (!user.username) throw new ApiError(403, 'username_required', 'choose a username first');
+  if (!user.username) throw new ApiError(403, "username_required", "choose a username first");
   return user;
 }
 
 export async function revokeSession(db: DB, sessionId: string): Promise<void> {
-  await db.deleteFrom('sessions').where('id', '=', sessionId).execute();
+  await db.deleteFrom("sessions").where("id", "=", sessionId).execute();
 }
 
 export async function revokeAllSessions(db: DB, userId: string): Promise<void> {
-  await db.deleteFrom('sessions').where('user_id', '=', userId).execute();
+  await db.deleteFrom("sessions").where("user_id", "=", userId).execute();
 }
-

@@ -1,4 +1,4 @@
-import { sql, type RawBuilder } from 'kysely';
+import { sql, type RawBuilder } from "kysely";
 
 /**
  * "column contains text" with the user's text taken literally: `%`, `_` and `\` are escaped,

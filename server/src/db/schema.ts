@@ -463,4 +463,4 @@ export interface Database {
   offer_lines: OfferLineTable;
 }
 
-export type OwnedRecordTableName = 'addresses' | 'payment_methods' | 'meetup_spots' | 'alerts';
+export type OwnedRecordTableName = "addresses" | "payment_methods" | "meetup_spots" | "alerts";

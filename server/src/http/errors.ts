@@ -1,5 +1,5 @@
-import type { FastifyError, FastifyInstance } from 'fastify';
-import { ZodError } from 'zod';
+import type { FastifyError, FastifyInstance } from "fastify";
+import { ZodError } from "zod";
 
 /** An error that reaches the client as `{error: {code, message, details}}` with its status. */
 export class ApiError extends Error {
@@ -13,13 +13,13 @@ export class ApiError extends Error {
   }
 }
 
-export const notFound = (what = 'not found') => new ApiError(404, 'not_found', what);
-export const conflict = (message: string, details?: unknown) => new ApiError(409, 'conflict', message, details);
-export const unauthorized = () => new ApiError(401, 'unauthorized', 'sign in required');
+export const notFound = (what = "not found") => new ApiError(404, "not_found", what);
+export const conflict = (message: string, details?: unknown) => new ApiError(409, "conflict", message, details);
+export const unauthorized = () => new ApiError(401, "unauthorized", "sign in required");
 
 export function validationError(error: ZodError): ApiError {
-  return new ApiError(400, 'validation_failed', 'the request is not valid', {
-    issues: error.issues.map((i) => ({ path: i.path.join('.'), message: i.message, code: i.code })),
+  return new ApiError(400, "validation_failed", "the request is not valid", {
+    issues: error.issues.map((i) => ({ path: i.path.join("."), message: i.message, code: i.code })),
   });
 }
 
@@ -42,25 +42,27 @@ export function installErrorHandler(app: FastifyInstance): void {
       const v = validationError(err);
       status = v.status;
       body = envelope(v.code, v.message, v.details);
-    } else if (err.statusCode === 413 || err.code === 'FST_ERR_CTP_BODY_TOO_LARGE') {
+    } else if (err.statusCode === 413 || err.code === "FST_ERR_CTP_BODY_TOO_LARGE") {
       status = 413;
-      body = envelope('payload_too_large', 'the request body is too large');
+      body = envelope("payload_too_large", "the request body is too large");
     } else if (err.statusCode === 429) {
       status = 429;
-      body = envelope('rate_limited', 'too many requests, try again shortly');
+      body = envelope("rate_limited", "too many requests, try again shortly");
     } else if (err.statusCode && err.statusCode >= 400 && err.statusCode < 500) {
       // Malformed JSON, a wrong content type and the like: the client's request is at fault.
       status = err.statusCode;
-      body = envelope('validation_failed', err.message);
+      body = envelope("validation_failed", err.message);
     } else {
-      request.log.error({ err }, 'request failed');
+      request.log.error({ err }, "request failed");
       status = 500;
-      body = envelope('internal', 'something went wrong');
+      body = envelope("internal", "something went wrong");
     }
-    const payload = request.url.startsWith('/v1/auth/') ? { ...body, code: body.error.code, message: body.error.message } : body;
+    const payload = request.url.startsWith("/v1/auth/")
+      ? { ...body, code: body.error.code, message: body.error.message }
+      : body;
     reply.status(status).send(payload);
   });
   app.setNotFoundHandler((request, reply) => {
-    reply.status(404).send(envelope('not_found', `no route ${request.method} ${request.url.split('?')[0]}`));
+    reply.status(404).send(envelope("not_found", `no route ${request.method} ${request.url.split("?")[0]}`));
   });
 }

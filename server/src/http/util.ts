@@ -1,11 +1,11 @@
-import crypto from 'node:crypto';
-import type { z } from 'zod';
-import { ApiError, validationError } from './errors';
+import crypto from "node:crypto";
+import type { z } from "zod";
+import { ApiError, validationError } from "./errors";
 
 export const newId = (): string => crypto.randomUUID();
 export const nowIso = (): string => new Date().toISOString();
-export const sha256 = (text: string): string => crypto.createHash('sha256').update(text).digest('hex');
-export const randomToken = (bytes = 32): string => crypto.randomBytes(bytes).toString('base64url');
+export const sha256 = (text: string): string => crypto.createHash("sha256").update(text).digest("hex");
+export const randomToken = (bytes = 32): string => crypto.randomBytes(bytes).toString("base64url");
 
 /** Validates input against a shared schema; failures become a `validation_failed` answer. */
 export function parse<T extends z.ZodType>(schema: T, input: unknown): z.output<T> {
@@ -17,21 +17,23 @@ export function parse<T extends z.ZodType>(schema: T, input: unknown): z.output<
 // Cursors are opaque to clients; inside they are base64url JSON so a page position can
 // carry whatever its list sorts by.
 export function encodeCursor(value: unknown): string {
-  return Buffer.from(JSON.stringify(value)).toString('base64url');
+  return Buffer.from(JSON.stringify(value)).toString("base64url");
 }
 export function decodeCursor<T>(cursor: string | undefined, check: (v: unknown) => v is T): T | null {
   if (!cursor) return null;
   try {
-    const value = JSON.parse(Buffer.from(cursor, 'base64url').toString('utf8'));
+    const value = JSON.parse(Buffer.from(cursor, "base64url").toString("utf8"));
     if (check(value)) return value;
   } catch {
     // fall through to the validation error below
   }
-  throw new ApiError(400, 'validation_failed', 'invalid cursor', { issues: [{ path: 'cursor', message: 'invalid cursor' }] });
+  throw new ApiError(400, "validation_failed", "invalid cursor", {
+    issues: [{ path: "cursor", message: "invalid cursor" }],
+  });
 }
 
 export const isOffset = (v: unknown): v is { o: number } =>
-  typeof v === 'object' && v !== null && Number.isInteger((v as { o: unknown }).o) && (v as { o: number }).o >= 0;
+  typeof v === "object" && v !== null && Number.isInteger((v as { o: unknown }).o) && (v as { o: number }).o >= 0;
 
 export const json = <T>(text: string | null | undefined, fallback: T): T => {
   if (!text) return fallback;

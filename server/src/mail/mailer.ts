@@ -1,8 +1,8 @@
-import fs from 'node:fs';
-import path from 'node:path';
-import nodemailer, { type Transporter } from 'nodemailer';
-import type { FastifyBaseLogger } from 'fastify';
-import type { Config } from '../config';
+import fs from "node:fs";
+import path from "node:path";
+import nodemailer, { type Transporter } from "nodemailer";
+import type { FastifyBaseLogger } from "fastify";
+import type { Config } from "../config";
 
 export interface Mail {
   to: string;
@@ -22,23 +22,31 @@ export interface Mailer {
  * password reset can be completed on a development machine.
  */
 export function createMailer(config: Config, log: FastifyBaseLogger): Mailer {
-  const outbox = path.join(config.dataDir, 'outbox');
+  const outbox = path.join(config.dataDir, "outbox");
   const transport: Transporter = config.smtpUrl
     ? nodemailer.createTransport(config.smtpUrl)
-    : nodemailer.createTransport({ streamTransport: true, buffer: true, newline: 'unix' });
+    : nodemailer.createTransport({ streamTransport: true, buffer: true, newline: "unix" });
   return {
     async send(mail) {
-      const info = await transport.sendMail({ from: config.mailFrom, to: mail.to, subject: mail.subject, text: mail.text });
+      const info = await transport.sendMail({
+        from: config.mailFrom,
+        to: mail.to,
+        subject: mail.subject,
+        text: mail.text,
+      });
       if (config.smtpUrl) {
-        log.info({ to: mail.to, subject: mail.subject }, 'mail sent');
+        log.info({ to: mail.to, subject: mail.subject }, "mail sent");
         return;
       }
       fs.mkdirSync(outbox, { recursive: true });
-      const file = path.join(outbox, `${new Date().toISOString().replace(/[:.]/g, '-')}-${info.messageId.replace(/[^A-Za-z0-9]/g, '').slice(0, 24)}.eml`);
+      const file = path.join(
+        outbox,
+        `${new Date().toISOString().replace(/[:.]/g, "-")}-${info.messageId.replace(/[^A-Za-z0-9]/g, "").slice(0, 24)}.eml`,
+      );
       const tmp = `${file}.tmp`;
       fs.writeFileSync(tmp, info.message as Buffer);
       fs.renameSync(tmp, file);
-      log.info({ to: mail.to, subject: mail.subject, file, link: mail.link }, 'mail written to outbox');
+      log.info({ to: mail.to, subject: mail.subject, file, link: mail.link }, "mail written to outbox");
     },
   };
 }

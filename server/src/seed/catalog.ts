@@ -1,7 +1,7 @@
-import fs from 'node:fs';
-import path from 'node:path';
-import type { ItemTable, SetTable } from '../db/schema';
-import { normalizeName } from '../modules/catalog/text';
+import fs from "node:fs";
+import path from "node:path";
+import type { ItemTable, SetTable } from "../db/schema";
+import { normalizeName } from "../modules/catalog/text";
 
 // Reading the seed catalogue files (English and Japanese sets and cards) into catalogue
 // rows, with the sealed products of each set.
@@ -38,29 +38,46 @@ export interface SeedCatalog {
 }
 
 function readJson<T>(dir: string, file: string): T {
-  return JSON.parse(fs.readFileSync(path.join(dir, file), 'utf8')) as T;
+  return JSON.parse(fs.readFileSync(path.join(dir, file), "utf8")) as T;
 }
 
-export function variantsOf(raw: RawCard['variants']): string[] {
-  if (!raw) return ['normal'];
+export function variantsOf(raw: RawCard["variants"]): string[] {
+  if (!raw) return ["normal"];
   const names: string[] = [];
   if (Array.isArray(raw)) {
-    for (const v of raw) names.push([v.type, v.subtype, ...(v.stamp ?? [])].filter(Boolean).join(':').replace('1st-edition', 'first-edition').slice(0, 80));
+    for (const v of raw)
+      names.push(
+        [v.type, v.subtype, ...(v.stamp ?? [])]
+          .filter(Boolean)
+          .join(":")
+          .replace("1st-edition", "first-edition")
+          .slice(0, 80),
+      );
   } else {
-    if (raw.normal) names.push('normal');
-    if (raw.reverse) names.push('reverse');
-    if (raw.holo) names.push('holo');
-    if (raw.firstEdition) names.push(raw.holo ? 'holo:first-edition' : 'normal:first-edition');
+    if (raw.normal) names.push("normal");
+    if (raw.reverse) names.push("reverse");
+    if (raw.holo) names.push("holo");
+    if (raw.firstEdition) names.push(raw.holo ? "holo:first-edition" : "normal:first-edition");
   }
   const unique = [...new Set(names)];
-  return unique.length ? unique : ['normal'];
+  return unique.length ? unique : ["normal"];
 }
 
 export function setTypeOf(id: string, name: string, serie: string): string {
-  if (/promo|black star|プロモ/i.test(name) || /-P$/.test(id) || /^(svp|swshp|smp|xyp|bwp|hgssp|dpp|np|basep|mep)$/.test(id)) return 'promo';
-  if (/trainer kit|starter|deck|kit/i.test(name)) return 'kit';
-  if (serie === 'tcgp' || /\.5$/.test(id) || /collection|vault|celebrations|legends|shiny|galar|crown|fates|paldean|151|prismatic/i.test(name)) return 'special';
-  return 'main';
+  if (
+    /promo|black star|プロモ/i.test(name) ||
+    /-P$/.test(id) ||
+    /^(svp|swshp|smp|xyp|bwp|hgssp|dpp|np|basep|mep)$/.test(id)
+  )
+    return "promo";
+  if (/trainer kit|starter|deck|kit/i.test(name)) return "kit";
+  if (
+    serie === "tcgp" ||
+    /\.5$/.test(id) ||
+    /collection|vault|celebrations|legends|shiny|galar|crown|fates|paldean|151|prismatic/i.test(name)
+  )
+    return "special";
+  return "main";
 }
 
 /**
@@ -79,33 +96,43 @@ export function sortNumberOf(number: string): number {
 }
 
 const SEALED_BY_SET_TYPE: Record<string, string[]> = {
-  main: ['booster_box', 'booster_pack', 'etb', 'bundle', 'blister'],
-  special: ['booster_pack', 'etb', 'collection_box', 'tin'],
-  kit: ['deck'],
+  main: ["booster_box", "booster_pack", "etb", "bundle", "blister"],
+  special: ["booster_pack", "etb", "collection_box", "tin"],
+  kit: ["deck"],
   promo: [],
 };
 const SEALED_NAMES: Record<string, string> = {
-  booster_box: 'Booster Box', booster_pack: 'Booster Pack', etb: 'Elite Trainer Box', bundle: 'Booster Bundle',
-  tin: 'Tin', blister: 'Blister Pack', collection_box: 'Collection Box', deck: 'Theme Deck', other: 'Product',
+  booster_box: "Booster Box",
+  booster_pack: "Booster Pack",
+  etb: "Elite Trainer Box",
+  bundle: "Booster Bundle",
+  tin: "Tin",
+  blister: "Blister Pack",
+  collection_box: "Collection Box",
+  deck: "Theme Deck",
+  other: "Product",
 };
 
 /** A valid EAN-13 derived from the item id, so each product scans to itself. */
 export function barcodeFor(itemId: string): string {
   let h = 0;
   for (const ch of itemId) h = (h * 31 + ch.charCodeAt(0)) >>> 0;
-  const body = `082${String(h).padStart(9, '0').slice(-9)}`;
+  const body = `082${String(h).padStart(9, "0").slice(-9)}`;
   const sum = [...body].reduce((acc, d, i) => acc + Number(d) * (i % 2 === 0 ? 1 : 3), 0);
   return body + ((10 - (sum % 10)) % 10);
 }
 
 export function loadSeedCatalog(dir: string): SeedCatalog {
-  const rawSeries = readJson<Array<{ id: string; name: string; releaseDate?: string }>>(dir, 'series.json');
-  const rawSets = readJson<RawSet[]>(dir, 'sets.json');
-  const cardsEn = readJson<RawCard[]>(dir, 'cards-en.json');
-  const cardsJa = readJson<RawCard[]>(dir, 'cards-ja.json');
+  const rawSeries = readJson<Array<{ id: string; name: string; releaseDate?: string }>>(dir, "series.json");
+  const rawSets = readJson<RawSet[]>(dir, "sets.json");
+  const cardsEn = readJson<RawCard[]>(dir, "cards-en.json");
+  const cardsJa = readJson<RawCard[]>(dir, "cards-ja.json");
 
   const counts = new Map<string, { en: number; ja: number }>();
-  for (const [lang, cards] of [['en', cardsEn], ['ja', cardsJa]] as const) {
+  for (const [lang, cards] of [
+    ["en", cardsEn],
+    ["ja", cardsJa],
+  ] as const) {
     for (const c of cards) {
       const entry = counts.get(c.setId) ?? { en: 0, ja: 0 };
       entry[lang]++;
@@ -114,10 +141,13 @@ export function loadSeedCatalog(dir: string): SeedCatalog {
   }
 
   const sets: SetTable[] = rawSets.map((s) => {
-    const release = typeof s.releaseDate === 'string' ? s.releaseDate : (s.releaseDate.en ?? s.releaseDate.ja ?? Object.values(s.releaseDate)[0] ?? null);
+    const release =
+      typeof s.releaseDate === "string"
+        ? s.releaseDate
+        : (s.releaseDate.en ?? s.releaseDate.ja ?? Object.values(s.releaseDate)[0] ?? null);
     const name = s.name.en ?? s.name.ja ?? Object.values(s.name)[0] ?? s.id;
     const c = counts.get(s.id) ?? { en: 0, ja: 0 };
-    const languages = [...(c.en ? ['en'] : []), ...(c.ja ? ['ja'] : [])];
+    const languages = [...(c.en ? ["en"] : []), ...(c.ja ? ["ja"] : [])];
     return {
       id: s.id,
       name,
@@ -136,7 +166,10 @@ export function loadSeedCatalog(dir: string): SeedCatalog {
 
   const items: ItemTable[] = [];
   const seen = new Set<string>();
-  for (const [language, cards] of [['en', cardsEn], ['ja', cardsJa]] as const) {
+  for (const [language, cards] of [
+    ["en", cardsEn],
+    ["ja", cardsJa],
+  ] as const) {
     for (const c of cards) {
       const set = setRow.get(c.setId);
       if (!set) continue;
@@ -144,10 +177,10 @@ export function loadSeedCatalog(dir: string): SeedCatalog {
       const id = seen.has(c.id) ? `${c.id}-${language}` : c.id;
       seen.add(id);
       const variants = variantsOf(c.variants);
-      const stamp = Array.isArray(c.variants) ? c.variants.flatMap((v) => v.stamp ?? [])[0] ?? null : null;
+      const stamp = Array.isArray(c.variants) ? (c.variants.flatMap((v) => v.stamp ?? [])[0] ?? null) : null;
       items.push({
         id,
-        kind: 'card',
+        kind: "card",
         language,
         set_id: c.setId,
         series_id: set.series_id,
@@ -178,16 +211,16 @@ export function loadSeedCatalog(dir: string): SeedCatalog {
 
   for (const set of sets) {
     const languages = JSON.parse(set.languages) as string[];
-    if (!languages.length || set.series_id === 'tcgp') continue;
+    if (!languages.length || set.series_id === "tcgp") continue;
     const language = languages[0];
     for (const type of SEALED_BY_SET_TYPE[set.set_type] ?? []) {
       // Elite Trainer Boxes are an English-market product.
-      if (type === 'etb' && language !== 'en') continue;
+      if (type === "etb" && language !== "en") continue;
       const id = `sealed-${set.id}-${type}`;
       const name = `${set.name} ${SEALED_NAMES[type]}`;
       items.push({
         id,
-        kind: 'sealed',
+        kind: "sealed",
         language,
         set_id: set.id,
         series_id: set.series_id,
@@ -202,9 +235,9 @@ export function loadSeedCatalog(dir: string): SeedCatalog {
         illustrator: null,
         hp: null,
         stage: null,
-        dex_ids: '[]',
-        types: '[]',
-        variants: JSON.stringify(['sealed']),
+        dex_ids: "[]",
+        types: "[]",
+        variants: JSON.stringify(["sealed"]),
         regulation_mark: null,
         product_type: type,
         barcode: barcodeFor(id),

@@ -1,11 +1,11 @@
-import crypto from 'node:crypto';
+import crypto from "node:crypto";
 
 // Deterministic demonstration prices. The reference server has no market feed, so every
 // price is computed from the item's id, rarity and the day: the same seed always shows the
 // same numbers, and a day's price moves smoothly from the previous one.
 
 function unit(text: string): number {
-  return crypto.createHash('sha1').update(text).digest().readUInt32BE(0) / 0x1_0000_0000;
+  return crypto.createHash("sha1").update(text).digest().readUInt32BE(0) / 0x1_0000_0000;
 }
 
 const RARITY_RANGES: Array<[RegExp, number, number]> = [
@@ -33,7 +33,7 @@ const SEALED_RANGES: Record<string, [number, number]> = {
 
 export interface PriceInput {
   id: string;
-  kind: 'card' | 'sealed';
+  kind: "card" | "sealed";
   rarity: string | null;
   productType: string | null;
   releaseDate: string | null;
@@ -47,19 +47,19 @@ export function basePrice(item: PriceInput): number {
   const u = unit(item.id);
   let low = 0.1;
   let high = 2;
-  if (item.kind === 'sealed') {
-    [low, high] = SEALED_RANGES[item.productType ?? 'other'] ?? SEALED_RANGES.other;
+  if (item.kind === "sealed") {
+    [low, high] = SEALED_RANGES[item.productType ?? "other"] ?? SEALED_RANGES.other;
   } else {
-    const rarity = item.holoOnly && /^rare$/i.test(item.rarity ?? '') ? 'Holo Rare' : (item.rarity ?? '');
+    const rarity = item.holoOnly && /^rare$/i.test(item.rarity ?? "") ? "Holo Rare" : (item.rarity ?? "");
     const range = RARITY_RANGES.find(([re]) => re.test(rarity));
     if (range) [, low, high] = range;
   }
   // Skewed towards the low end, as real card prices are.
   let price = low + (high - low) * u * u;
   const year = item.releaseDate ? Number(item.releaseDate.slice(0, 4)) : 2020;
-  if (year < 2004) price *= item.kind === 'sealed' ? 25 : 3;
-  else if (year < 2012) price *= item.kind === 'sealed' ? 6 : 1.6;
-  if (item.language === 'ja') price *= 0.8;
+  if (year < 2004) price *= item.kind === "sealed" ? 25 : 3;
+  else if (year < 2012) price *= item.kind === "sealed" ? 6 : 1.6;
+  if (item.language === "ja") price *= 0.8;
   return price;
 }
 
@@ -86,14 +86,29 @@ export function priceModel(item: PriceInput): PriceModel {
   };
   return {
     usdOn,
-    eurOn: (day, eurPerUsd) => (item.language === 'en' ? Math.max(0.02, Math.round(usdOn(day) * eurPerUsd * spread * 100) / 100) : null),
+    eurOn: (day, eurPerUsd) =>
+      item.language === "en" ? Math.max(0.02, Math.round(usdOn(day) * eurPerUsd * spread * 100) / 100) : null,
   };
 }
 
 // Units per US dollar around which the demonstration rates move.
 export const BASE_RATES: Record<string, number> = {
-  PHP: 58.2, EUR: 0.92, SGD: 1.34, JPY: 151.5, AUD: 1.52, GBP: 0.79, CAD: 1.37, HKD: 7.81, MYR: 4.68, CHF: 0.88,
-  PLN: 3.98, SEK: 10.5, NOK: 10.7, DKK: 6.87, CZK: 23.1, HUF: 362,
+  PHP: 58.2,
+  EUR: 0.92,
+  SGD: 1.34,
+  JPY: 151.5,
+  AUD: 1.52,
+  GBP: 0.79,
+  CAD: 1.37,
+  HKD: 7.81,
+  MYR: 4.68,
+  CHF: 0.88,
+  PLN: 3.98,
+  SEK: 10.5,
+  NOK: 10.7,
+  DKK: 6.87,
+  CZK: 23.1,
+  HUF: 362,
 };
 
 export function rateOn(currency: string, day: string): number {

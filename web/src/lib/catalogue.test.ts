@@ -5,7 +5,11 @@ import { describe, expect, it } from "vitest";
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 
-const read = (locale: string) => JSON.parse(readFileSync(resolve(import.meta.dirname, `../../messages/${locale}.json`), "utf8")) as Record<string, string>;
+const read = (locale: string) =>
+  JSON.parse(readFileSync(resolve(import.meta.dirname, `../../messages/${locale}.json`), "utf8")) as Record<
+    string,
+    string
+  >;
 const en = read("en");
 const placeholders = (text: string) => (text.match(/\{\w+\}/g) ?? []).sort();
 const mayFallBack = (key: string) => /^(legal|help|costs)_/.test(key);

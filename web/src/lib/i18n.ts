@@ -3,7 +3,13 @@
 import { getLocale, locales, setLocale, type Locale } from "@/paraglide/runtime.js";
 
 export const LANGUAGE_NAMES: Record<Locale, string> = {
-  en: "English", de: "Deutsch", tl: "Tagalog", fr: "Français", es: "Español", it: "Italiano", pt: "Português",
+  en: "English",
+  de: "Deutsch",
+  tl: "Tagalog",
+  fr: "Français",
+  es: "Español",
+  it: "Italiano",
+  pt: "Português",
 };
 
 export const interfaceLocales = locales;

@@ -1,6 +1,6 @@
 // The server's meta record, with the built-in record used whenever the server cannot be reached.
 import { queryOptions } from "@tanstack/react-query";
-import { EDITION_FEATURES, editionFeatures, type MetaRecord } from "@quorvel/domain";
+import { type EDITION_FEATURES, editionFeatures, type MetaRecord } from "@quorvel/domain";
 import { INTERFACE_LANGUAGES } from "@quorvel/domain";
 import { api, unwrap } from "@/lib/api/client";
 import { isNativeTarget } from "@/lib/native/platform";

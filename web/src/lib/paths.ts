@@ -12,5 +12,11 @@ export function isPublicPath(pathname: string): boolean {
  * protocol-relative address ("//host" or "/\host") that a browser would leave the origin for.
  */
 export function isSafeRedirect(value: unknown): value is string {
-  return typeof value === "string" && value.startsWith("/") && !value.startsWith("//") && !value.startsWith("/\\") && value.length <= 2048;
+  return (
+    typeof value === "string" &&
+    value.startsWith("/") &&
+    !value.startsWith("//") &&
+    !value.startsWith("/\\") &&
+    value.length <= 2048
+  );
 }

@@ -22,7 +22,10 @@ describe("consent", () => {
     expect(consentComplete(old, "ph")).toBe(true);
     expect(consentComplete(old, "global")).toBe(false);
     expect(consentComplete(null, "ph")).toBe(false);
-    expect(parseConsent(formatConsent({ analytics: true, advertising: true }))).toEqual({ analytics: true, advertising: true });
+    expect(parseConsent(formatConsent({ analytics: true, advertising: true }))).toEqual({
+      analytics: true,
+      advertising: true,
+    });
   });
 });
 
@@ -72,14 +75,28 @@ describe("roles", () => {
 
 describe("paths", () => {
   it.each([
-    ["/", true], ["/sign-in", true], ["/costs", true], ["/legal/terms", true], ["/help/shipping", true], ["/s/tok", true],
-    ["/dev/login", true], ["/board", false], ["/settings", false], ["/wishlists/w1", false], ["/legalese", false],
+    ["/", true],
+    ["/sign-in", true],
+    ["/costs", true],
+    ["/legal/terms", true],
+    ["/help/shipping", true],
+    ["/s/tok", true],
+    ["/dev/login", true],
+    ["/board", false],
+    ["/settings", false],
+    ["/wishlists/w1", false],
+    ["/legalese", false],
   ])("%s is public: %s", (path, expected) => {
     expect(isPublicPath(path)).toBe(expected);
   });
 
   it.each([
-    ["/board", true], ["/board?x=1", true], ["board", false], ["https://evil.test/", false], ["//evil.test", false], ["/\\evil.test", false],
+    ["/board", true],
+    ["/board?x=1", true],
+    ["board", false],
+    ["https://evil.test/", false],
+    ["//evil.test", false],
+    ["/\\evil.test", false],
   ])("redirect %s is safe: %s", (value, expected) => {
     expect(isSafeRedirect(value)).toBe(expected);
   });

@@ -21,7 +21,13 @@ export function readReferral(now: number = Date.now()): string | null {
   if (raw === null) return null;
   try {
     const record = JSON.parse(raw) as { tag?: unknown; at?: unknown };
-    if (isReferralTag(record.tag) && typeof record.at === "number" && Number.isFinite(record.at) && now - record.at <= REFERRAL_MAX_AGE_MS && record.at <= now) {
+    if (
+      isReferralTag(record.tag) &&
+      typeof record.at === "number" &&
+      Number.isFinite(record.at) &&
+      now - record.at <= REFERRAL_MAX_AGE_MS &&
+      record.at <= now
+    ) {
       return record.tag;
     }
   } catch {

@@ -2,14 +2,36 @@
 export type Role = "user" | "moderator" | "admin" | "owner";
 
 const MODERATOR = [
-  "reports.handle", "users.search", "users.sanction", "users.lift", "content.moderate", "content.viewHidden",
-  "chat.blocklist", "trust.view", "bids.moderate", "strikes.decide", "barcodes.moderate", "releases.manage",
-  "tournaments.manage", "fakes.review",
+  "reports.handle",
+  "users.search",
+  "users.sanction",
+  "users.lift",
+  "content.moderate",
+  "content.viewHidden",
+  "chat.blocklist",
+  "trust.view",
+  "bids.moderate",
+  "strikes.decide",
+  "barcodes.moderate",
+  "releases.manage",
+  "tournaments.manage",
+  "fakes.review",
 ] as const;
 const ADMIN = [
-  ...MODERATOR, "users.viewPrivate", "users.correctDob", "reports.viewStaff", "roles.moderator", "deals.cancel",
-  "catalog.manage", "spots.manage", "announcements.manage", "support.manage", "audit.view", "audit.undo",
-  "local.manage", "content.viewAll",
+  ...MODERATOR,
+  "users.viewPrivate",
+  "users.correctDob",
+  "reports.viewStaff",
+  "roles.moderator",
+  "deals.cancel",
+  "catalog.manage",
+  "spots.manage",
+  "announcements.manage",
+  "support.manage",
+  "audit.view",
+  "audit.undo",
+  "local.manage",
+  "content.viewAll",
 ] as const;
 const OWNER = [...ADMIN, "roles.admin"] as const;
 

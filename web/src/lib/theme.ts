@@ -20,7 +20,8 @@ export function applyTheme(theme: Theme, doc: Document = document): void {
   const dark = theme === "dark" || (theme !== "light" && systemPrefersDark());
   doc.documentElement.classList.toggle("dark", dark);
   doc.documentElement.style.colorScheme = dark ? "dark" : "light";
-  for (const meta of doc.querySelectorAll('meta[name="theme-color"]')) meta.setAttribute("content", dark ? "#09090b" : "#ffffff");
+  for (const meta of doc.querySelectorAll('meta[name="theme-color"]'))
+    meta.setAttribute("content", dark ? "#09090b" : "#ffffff");
 }
 
 export function saveTheme(theme: Theme): void {

@@ -1,4 +1,11 @@
-import { ClientOnly, createRootRouteWithContext, Outlet, redirect, useRouter, useRouterState } from "@tanstack/react-router";
+import {
+  ClientOnly,
+  createRootRouteWithContext,
+  Outlet,
+  redirect,
+  useRouter,
+  useRouterState,
+} from "@tanstack/react-router";
 import type { QueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
 import { loadRootContext, type RootContext } from "@/features/session/session";
@@ -64,7 +71,17 @@ function RootLayout() {
   if (restriction) return <RestrictionNotice restriction={restriction} />;
 
   const bare = pathname.startsWith("/s/");
-  const page = bare ? <Outlet /> : me ? <AppShell><Outlet /></AppShell> : <PublicShell><Outlet /></PublicShell>;
+  const page = bare ? (
+    <Outlet />
+  ) : me ? (
+    <AppShell>
+      <Outlet />
+    </AppShell>
+  ) : (
+    <PublicShell>
+      <Outlet />
+    </PublicShell>
+  );
   return (
     <>
       {page}

@@ -10,7 +10,14 @@ import { isNativeMobile, isNativeTarget } from "@/lib/native/platform";
 import { toast } from "@/components/ui/toast";
 import type { RootContext } from "@/features/session/session";
 import type { QueryClient } from "@tanstack/react-query";
-import { cardsQueryOptions, cardsSearch, catalogItemQueryOptions, resolveItemId, setQueryOptions, setsQueryOptions } from "@/features/catalog/api";
+import {
+  cardsQueryOptions,
+  cardsSearch,
+  catalogItemQueryOptions,
+  resolveItemId,
+  setQueryOptions,
+  setsQueryOptions,
+} from "@/features/catalog/api";
 import { boardQueryOptions, boardSearch, myOffersQueryOptions, myOffersTab } from "@/features/board/api";
 import { loadOfferPage } from "@/features/board/redirect";
 import { dashboardQueryOptions, notificationsQueryOptions } from "@/features/home/api";
@@ -44,12 +51,20 @@ type Screen = {
   public?: boolean;
   before?: (args: { context: Ctx; params: Record<string, string>; search: Record<string, unknown> }) => void;
   /** Runs before the screen renders, with the data cache; may redirect. */
-  load?: (args: { queryClient: QueryClient; params: Record<string, string>; search: Record<string, unknown> }) => Promise<void>;
+  load?: (args: {
+    queryClient: QueryClient;
+    params: Record<string, string>;
+    search: Record<string, unknown>;
+  }) => Promise<void>;
   /** The built screen; screens without one show their title and an empty state. */
   component?: AnyRoute["options"]["component"];
 };
 
-const P = (path: string, title: () => string, extra: Omit<Screen, "path" | "title"> = {}): Screen => ({ path, title, ...extra });
+const P = (path: string, title: () => string, extra: Omit<Screen, "path" | "title"> = {}): Screen => ({
+  path,
+  title,
+  ...extra,
+});
 
 const AUTHED: Screen[] = [
   P("dashboard", m.nav_dashboard, {
@@ -61,12 +76,18 @@ const AUTHED: Screen[] = [
     load: async ({ queryClient }) => void queryClient.prefetchInfiniteQuery(notificationsQueryOptions),
     component: lazyRouteComponent(() => import("@/features/home/notifications-page"), "NotificationsPage"),
   }),
-  P("badges", m.title_badges, { component: lazyRouteComponent(() => import("@/features/home/badges-page"), "BadgesPage") }),
+  P("badges", m.title_badges, {
+    component: lazyRouteComponent(() => import("@/features/home/badges-page"), "BadgesPage"),
+  }),
   P("challenges", m.nav_challenges),
   P("challenges/$challengeId", m.title_challenge),
   P("extras", m.title_extras, { search: searchRules.extras }),
   P("upgrades", m.title_upgrades),
-  P("onboarding", m.nav_dashboard, { before: () => { throw redirect({ to: "/dashboard" }); } }),
+  P("onboarding", m.nav_dashboard, {
+    before: () => {
+      throw redirect({ to: "/dashboard" });
+    },
+  }),
   P("cards", m.title_cards, {
     search: cardsSearch,
     load: async ({ queryClient, search }) => {
@@ -84,7 +105,10 @@ const AUTHED: Screen[] = [
   P("items/$itemId", m.title_item, {
     search: searchRules.item,
     load: async ({ queryClient, params, search }) => {
-      const canonical = await resolveItemId((id) => queryClient.ensureQueryData(catalogItemQueryOptions(id)), params.itemId!);
+      const canonical = await resolveItemId(
+        (id) => queryClient.ensureQueryData(catalogItemQueryOptions(id)),
+        params.itemId!,
+      );
       if (canonical) throw redirect({ to: "/items/$itemId", params: { itemId: canonical }, search, replace: true });
     },
     component: lazyRouteComponent(() => import("@/features/catalog/item-page"), "ItemRoutePage"),
@@ -97,7 +121,10 @@ const AUTHED: Screen[] = [
   P("ph-market", m.title_ph_market, { feature: "phPrices", search: searchRules.phMarket }),
   P("my-cards", m.nav_my_cards, {
     search: searchRules.myCards,
-    load: async ({ queryClient, search }) => void (await queryClient.prefetchInfiniteQuery(cardsOwnedQueryOptions(ownedFilter(search), cardSort(search.sort)))),
+    load: async ({ queryClient, search }) =>
+      void (await queryClient.prefetchInfiniteQuery(
+        cardsOwnedQueryOptions(ownedFilter(search), cardSort(search.sort)),
+      )),
     component: lazyRouteComponent(() => import("@/features/my-cards/my-cards-page"), "MyCardsPage"),
   }),
   P("binders", m.nav_binders),
@@ -110,14 +137,23 @@ const AUTHED: Screen[] = [
   P("decks/$deckId", m.title_deck),
   P("decks/$deckId/edit", m.title_edit_deck),
   P("portfolio", m.nav_portfolio, { search: searchRules.portfolio }),
-  P("submissions", m.nav_portfolio, { before: () => { throw redirect({ to: "/portfolio", search: { tab: "submissions" } }); } }),
+  P("submissions", m.nav_portfolio, {
+    before: () => {
+      throw redirect({ to: "/portfolio", search: { tab: "submissions" } });
+    },
+  }),
   P("openings/$openingId", m.title_opening),
-  P("pulls/$pullId", m.title_opening, { before: ({ params }) => { throw redirect({ to: "/openings/$openingId", params: { openingId: params.pullId! } }); } }),
+  P("pulls/$pullId", m.title_opening, {
+    before: ({ params }) => {
+      throw redirect({ to: "/openings/$openingId", params: { openingId: params.pullId! } });
+    },
+  }),
   P("import", m.title_import),
   P("scan", m.title_scan, {
     search: searchRules.scan,
     before: ({ search }) => {
-      if (!isNativeMobile()) throw redirect({ to: "/scan/bulk", search: search.binderId ? { binderId: search.binderId } : {} });
+      if (!isNativeMobile())
+        throw redirect({ to: "/scan/bulk", search: search.binderId ? { binderId: search.binderId } : {} });
     },
   }),
   P("scan/barcode", m.title_scan_barcode),
@@ -125,7 +161,8 @@ const AUTHED: Screen[] = [
   P("board", m.nav_board, {
     feature: "board",
     search: boardSearch,
-    load: async ({ queryClient, search }) => void (await queryClient.prefetchInfiniteQuery(boardQueryOptions(boardSearch.parse(search)))),
+    load: async ({ queryClient, search }) =>
+      void (await queryClient.prefetchInfiniteQuery(boardQueryOptions(boardSearch.parse(search)))),
     component: lazyRouteComponent(() => import("@/features/board/board-page"), "BoardPage"),
   }),
   P("board/offers/$offerId", m.title_offer, {
@@ -151,14 +188,18 @@ const AUTHED: Screen[] = [
   P("board/mine", m.nav_my_offers, {
     feature: "board",
     search: searchRules.tabbed,
-    load: async ({ queryClient, search }) => void (await queryClient.prefetchInfiniteQuery(myOffersQueryOptions(myOffersTab(search.tab)))),
+    load: async ({ queryClient, search }) =>
+      void (await queryClient.prefetchInfiniteQuery(myOffersQueryOptions(myOffersTab(search.tab)))),
     component: lazyRouteComponent(() => import("@/features/board/board-page"), "MyOffersPage"),
   }),
   P("board/deals", m.nav_deals, { feature: "board", search: searchRules.tabbed }),
   P("matches", m.nav_matches, { feature: "board" }),
   P("strikes", m.title_strikes, { feature: "board" }),
   P("facebook-post", m.title_facebook_post),
-  P("messages", m.nav_messages, { feature: "chat", component: lazyRouteComponent(() => import("@/features/messages/messages-page"), "MessagesPage") }),
+  P("messages", m.nav_messages, {
+    feature: "chat",
+    component: lazyRouteComponent(() => import("@/features/messages/messages-page"), "MessagesPage"),
+  }),
   P("messages/$conversationId", m.title_conversation, {
     feature: "chat",
     component: lazyRouteComponent(() => import("@/features/messages/messages-page"), "ConversationPage"),
@@ -181,7 +222,12 @@ const AUTHED: Screen[] = [
   P("meta/lists/$placingId", m.title_deck_list, { feature: "phMeta" }),
   P("support/claim", m.title_claim, { feature: "webTips", search: searchRules.claim }),
   P("admin", m.nav_admin, { staff: true, search: searchRules.admin }),
-  P("admin/strike-appeals", m.nav_admin, { staff: true, before: () => { throw redirect({ to: "/admin", search: { tab: "strike-appeals" } }); } }),
+  P("admin/strike-appeals", m.nav_admin, {
+    staff: true,
+    before: () => {
+      throw redirect({ to: "/admin", search: { tab: "strike-appeals" } });
+    },
+  }),
 ];
 
 function screenRoute(parent: () => AnyRoute, screen: Screen): AnyRoute {
@@ -193,10 +239,19 @@ function screenRoute(parent: () => AnyRoute, screen: Screen): AnyRoute {
       const ctx = context as unknown as Ctx;
       requireFeature(screen.feature, ctx);
       if (screen.staff && !isStaff(ctx.me?.user.role)) throw redirect({ to: "/dashboard" });
-      screen.before?.({ context: ctx, params: params as Record<string, string>, search: search as Record<string, unknown> });
+      screen.before?.({
+        context: ctx,
+        params: params as Record<string, string>,
+        search: search as Record<string, unknown>,
+      });
     },
     loader: screen.load
-      ? ({ context, params, deps }) => screen.load!({ queryClient: (context as unknown as { queryClient: QueryClient }).queryClient, params: params as Record<string, string>, search: deps as Record<string, unknown> })
+      ? ({ context, params, deps }) =>
+          screen.load!({
+            queryClient: (context as unknown as { queryClient: QueryClient }).queryClient,
+            params: params as Record<string, string>,
+            search: deps as Record<string, unknown>,
+          })
       : undefined,
     loaderDeps: screen.load ? ({ search }) => search as Record<string, unknown> : undefined,
     component: screen.component ?? (() => <PlaceholderScreen title={screen.title()} />),
@@ -215,7 +270,10 @@ const authedChildren = [...AUTHED.map((s) => screenRoute(() => authedRoute, s)),
 
 // A single wishlist sits outside the signed-in layout (it renders for shared views) but is
 // still not public: the root step sends signed-out visitors to sign-in.
-const wishlistRoute = screenRoute(() => rootRoute, P("wishlists/$wishlistId", m.title_wishlist, { search: searchRules.wishlist }));
+const wishlistRoute = screenRoute(
+  () => rootRoute,
+  P("wishlists/$wishlistId", m.title_wishlist, { search: searchRules.wishlist }),
+);
 
 const indexRoute = createRoute({
   getParentRoute: () => rootRoute,
@@ -266,7 +324,15 @@ const devLoginRoute = createRoute({
   component: lazyRouteComponent(() => import("@/features/auth/sign-in-route"), "DevLoginRoute"),
 });
 
-type LegalPage = "ConditionGuidePage" | "CookiesPage" | "CostsPage" | "DataDeletionPage" | "ImprintPage" | "PrivacyPage" | "ShippingGuidePage" | "TermsPage";
+type LegalPage =
+  | "ConditionGuidePage"
+  | "CookiesPage"
+  | "CostsPage"
+  | "DataDeletionPage"
+  | "ImprintPage"
+  | "PrivacyPage"
+  | "ShippingGuidePage"
+  | "TermsPage";
 
 const legalPage = (path: string, page: LegalPage, feature?: Feature) =>
   createRoute({

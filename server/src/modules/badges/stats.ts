@@ -1,6 +1,6 @@
-import { sql } from 'kysely';
-import type { DB } from '../../db/database';
-import { json } from '../../http/util';
+import { sql } from "kysely";
+import type { DB } from "../../db/database";
+import { json } from "../../http/util";
 
 /** What a collector has done so far, as far as badges and milestones look at it. */
 export interface CollectionStats {
@@ -27,27 +27,27 @@ const DAY_MS = 86_400_000;
  */
 export async function collectionStats(db: DB, userId: string, now = Date.now()): Promise<CollectionStats> {
   const totals = await db
-    .selectFrom('copies')
-    .innerJoin('items', 'items.id', 'copies.item_id')
+    .selectFrom("copies")
+    .innerJoin("items", "items.id", "copies.item_id")
     .select((eb) => [
-      eb.fn.coalesce(eb.fn.sum<number>('copies.quantity'), sql<number>`0`).as('copies'),
-      sql<number>`coalesce(sum(case when items.kind = 'card' then copies.quantity else 0 end), 0)`.as('cards'),
-      sql<number>`coalesce(sum(case when items.kind = 'sealed' then copies.quantity else 0 end), 0)`.as('sealed'),
-      sql<number>`coalesce(sum(case when copies.grader is not null then copies.quantity else 0 end), 0)`.as('graded'),
-      sql<number>`count(distinct copies.language)`.as('languages'),
+      eb.fn.coalesce(eb.fn.sum<number>("copies.quantity"), sql<number>`0`).as("copies"),
+      sql<number>`coalesce(sum(case when items.kind = 'card' then copies.quantity else 0 end), 0)`.as("cards"),
+      sql<number>`coalesce(sum(case when items.kind = 'sealed' then copies.quantity else 0 end), 0)`.as("sealed"),
+      sql<number>`coalesce(sum(case when copies.grader is not null then copies.quantity else 0 end), 0)`.as("graded"),
+      sql<number>`count(distinct copies.language)`.as("languages"),
     ])
-    .where('copies.user_id', '=', userId)
-    .where('copies.quantity', '>', 0)
+    .where("copies.user_id", "=", userId)
+    .where("copies.quantity", ">", 0)
     .executeTakeFirstOrThrow();
 
   const owned = await db
-    .selectFrom('copies')
-    .innerJoin('items', 'items.id', 'copies.item_id')
-    .select(['items.set_id', 'copies.item_id', 'copies.variant'])
+    .selectFrom("copies")
+    .innerJoin("items", "items.id", "copies.item_id")
+    .select(["items.set_id", "copies.item_id", "copies.variant"])
     .distinct()
-    .where('copies.user_id', '=', userId)
-    .where('copies.quantity', '>', 0)
-    .where('items.kind', '=', 'card')
+    .where("copies.user_id", "=", userId)
+    .where("copies.quantity", ">", 0)
+    .where("items.kind", "=", "card")
     .execute();
   const bySet = new Map<string, Map<string, Set<string>>>();
   for (const row of owned) {
@@ -61,16 +61,23 @@ export async function collectionStats(db: DB, userId: string, now = Date.now()):
   let masterSets = 0;
   if (bySet.size > 0) {
     const sizes = await db
-      .selectFrom('items')
-      .select((eb) => ['set_id', eb.fn.countAll<number>().as('n')])
-      .where('kind', '=', 'card')
-      .where('set_id', 'in', [...bySet.keys()])
-      .groupBy('set_id')
+      .selectFrom("items")
+      .select((eb) => ["set_id", eb.fn.countAll<number>().as("n")])
+      .where("kind", "=", "card")
+      .where("set_id", "in", [...bySet.keys()])
+      .groupBy("set_id")
       .execute();
-    const complete = sizes.filter((s) => Number(s.n) > 0 && bySet.get(s.set_id)!.size >= Number(s.n)).map((s) => s.set_id);
+    const complete = sizes
+      .filter((s) => Number(s.n) > 0 && bySet.get(s.set_id)!.size >= Number(s.n))
+      .map((s) => s.set_id);
     completeSets = complete.length;
     if (complete.length > 0) {
-      const items = await db.selectFrom('items').select(['id', 'set_id', 'variants']).where('kind', '=', 'card').where('set_id', 'in', complete).execute();
+      const items = await db
+        .selectFrom("items")
+        .select(["id", "set_id", "variants"])
+        .where("kind", "=", "card")
+        .where("set_id", "in", complete)
+        .execute();
       const missingVariant = new Set<string>();
       for (const item of items) {
         const have = bySet.get(item.set_id)!.get(item.id);
@@ -82,11 +89,11 @@ export async function collectionStats(db: DB, userId: string, now = Date.now()):
   }
 
   const sent = await db
-    .selectFrom('messages')
-    .select((eb) => eb.fn.countAll<number>().as('n'))
-    .where('sender_id', '=', userId)
+    .selectFrom("messages")
+    .select((eb) => eb.fn.countAll<number>().as("n"))
+    .where("sender_id", "=", userId)
     .executeTakeFirstOrThrow();
-  const user = await db.selectFrom('users').select('created_at').where('id', '=', userId).executeTakeFirstOrThrow();
+  const user = await db.selectFrom("users").select("created_at").where("id", "=", userId).executeTakeFirstOrThrow();
 
   return {
     copies: Number(totals.copies),

@@ -1,5 +1,5 @@
-import type { DB } from '../../db/database';
-import type { ItemTable } from '../../db/schema';
+import type { DB } from "../../db/database";
+import type { ItemTable } from "../../db/schema";
 
 // The most-read catalogue items stay in memory: search and browse answer pages of them many
 // times a second, and they change only when the daily prices are recorded.
@@ -17,7 +17,7 @@ export class ItemCache<View> {
   async views(ids: string[]): Promise<View[]> {
     const missing = ids.filter((id) => !this.entries.has(id));
     if (missing.length) {
-      const rows = await this.db.selectFrom('items').selectAll().where('id', 'in', missing).execute();
+      const rows = await this.db.selectFrom("items").selectAll().where("id", "in", missing).execute();
       for (const row of rows) this.put(row.id, await this.toView(row));
     }
     const found: View[] = [];

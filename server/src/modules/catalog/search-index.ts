@@ -1,5 +1,5 @@
-import type { DB } from '../../db/database';
-import { normalizeName, searchWords } from './text';
+import type { DB } from "../../db/database";
+import { normalizeName, searchWords } from "./text";
 
 interface Entry {
   id: string;
@@ -27,8 +27,21 @@ export class CatalogIndex {
 
   static async load(db: DB): Promise<CatalogIndex> {
     const index = new CatalogIndex();
-    const rows = await db.selectFrom('items').select(['id', 'kind', 'language', 'name_norm', 'release_date', 'usd']).execute();
-    index.build(rows.map((r) => ({ id: r.id, kind: r.kind, language: r.language, nameNorm: r.name_norm, releaseDate: r.release_date ?? '', usd: r.usd ?? 0, order: 0 })));
+    const rows = await db
+      .selectFrom("items")
+      .select(["id", "kind", "language", "name_norm", "release_date", "usd"])
+      .execute();
+    index.build(
+      rows.map((r) => ({
+        id: r.id,
+        kind: r.kind,
+        language: r.language,
+        nameNorm: r.name_norm,
+        releaseDate: r.release_date ?? "",
+        usd: r.usd ?? 0,
+        order: 0,
+      })),
+    );
     return index;
   }
 
@@ -37,7 +50,13 @@ export class CatalogIndex {
     // Ranking by a precomputed position keeps a search for a common word (thousands of hits)
     // to one numeric sort.
     [...entries]
-      .sort((a, b) => (a.kind === b.kind ? 0 : a.kind === 'card' ? -1 : 1) || b.releaseDate.localeCompare(a.releaseDate) || b.usd - a.usd || a.id.localeCompare(b.id))
+      .sort(
+        (a, b) =>
+          (a.kind === b.kind ? 0 : a.kind === "card" ? -1 : 1) ||
+          b.releaseDate.localeCompare(a.releaseDate) ||
+          b.usd - a.usd ||
+          a.id.localeCompare(b.id),
+      )
       .forEach((e, i) => {
         e.order = i;
       });
@@ -83,7 +102,7 @@ export class CatalogIndex {
    * first: exact names, then names that start with the query, then newer and dearer items.
    */
   search(query: string, filter: { kind?: string; language?: string }): string[] {
-    const key = `${filter.kind ?? ''}|${filter.language ?? ''}|${query}`;
+    const key = `${filter.kind ?? ""}|${filter.language ?? ""}|${query}`;
     const cached = this.recent.get(key);
     if (cached) {
       this.recent.delete(key);
@@ -116,9 +135,11 @@ export class CatalogIndex {
     const rank = (e: Entry) => (e.nameNorm === q ? 0 : e.nameNorm.startsWith(q) ? 1 : 2);
     const keyed = results.map((e) => rank(e) * 1_000_000 + e.order);
     const byKey = new Map(results.map((e, i) => [keyed[i], e.id]));
-    return Float64Array.from(keyed).sort().reduce<string[]>((ids, k) => {
-      ids.push(byKey.get(k)!);
-      return ids;
-    }, []);
+    return Float64Array.from(keyed)
+      .sort()
+      .reduce<string[]>((ids, k) => {
+        ids.push(byKey.get(k)!);
+        return ids;
+      }, []);
   }
 }

@@ -1,10 +1,10 @@
 /** Folds case and accents so that "pokemon" finds "Pokémon" and full-width text its ASCII form. */
 export function normalizeName(text: string): string {
   return text
-    .normalize('NFKD')
-    .replace(/[\u0300-\u036f]/g, '')
+    .normalize("NFKD")
+    .replace(/[\u0300-\u036f]/g, "")
     .toLowerCase()
-    .normalize('NFKC');
+    .normalize("NFKC");
 }
 
 const CJK = /[\u3040-\u30ff\u3400-\u9fff\uac00-\ud7af]/;
@@ -19,7 +19,7 @@ export function searchWords(normalized: string): string[] {
     if (!run) continue;
     if (CJK.test(run)) {
       const chars = [...run];
-      for (let i = 0; i < chars.length; i++) words.add(chars.slice(i, i + 2).join(''));
+      for (let i = 0; i < chars.length; i++) words.add(chars.slice(i, i + 2).join(""));
     } else {
       words.add(run);
     }

@@ -1,9 +1,9 @@
-import type { FastifyBaseLogger } from 'fastify';
-import type { AppContext } from '../../context';
-import { nowIso } from '../../http/util';
-import { readSettings } from '../me/service';
-import { TYPING_LIFETIME_MS, type ClientFrame } from '@quorvel/domain';
-import { blockedBetween, type MessageView } from './service';
+import type { FastifyBaseLogger } from "fastify";
+import type { AppContext } from "../../context";
+import { nowIso } from "../../http/util";
+import { readSettings } from "../me/service";
+import { TYPING_LIFETIME_MS, type ClientFrame } from "@quorvel/domain";
+import { blockedBetween, type MessageView } from "./service";
 
 /**
  * The realtime side of conversations: frames pushed to the participants after a write, and
@@ -14,68 +14,82 @@ export function conversationFrames(ctx: AppContext, log: FastifyBaseLogger) {
 
   const otherMember = (conversationId: string, userId: string) =>
     db
-      .selectFrom('conversation_members')
+      .selectFrom("conversation_members")
       .selectAll()
-      .where('conversation_id', '=', conversationId)
-      .where('user_id', '!=', userId)
+      .where("conversation_id", "=", conversationId)
+      .where("user_id", "!=", userId)
       .executeTakeFirst();
   const isMember = async (conversationId: string, userId: string) =>
-    !!(await db.selectFrom('conversation_members').select('user_id').where('conversation_id', '=', conversationId).where('user_id', '=', userId).executeTakeFirst());
+    !!(await db
+      .selectFrom("conversation_members")
+      .select("user_id")
+      .where("conversation_id", "=", conversationId)
+      .where("user_id", "=", userId)
+      .executeTakeFirst());
 
   async function onClientFrame(userId: string, frame: ClientFrame): Promise<void> {
-    if (frame.type !== 'typing' && frame.type !== 'delivered') return;
+    if (frame.type !== "typing" && frame.type !== "delivered") return;
     if (!(await isMember(frame.conversationId, userId))) return;
     const other = await otherMember(frame.conversationId, userId);
     if (!other) return;
-    if (frame.type === 'typing') {
+    if (frame.type === "typing") {
       if (await blockedBetween(db, userId, other.user_id)) return;
       const expiresAt = new Date(Date.now() + TYPING_LIFETIME_MS).toISOString();
-      bus.publish(other.user_id, 'typing', { conversationId: frame.conversationId, userId, expiresAt });
+      bus.publish(other.user_id, "typing", { conversationId: frame.conversationId, userId, expiresAt });
       return;
     }
     // Delivery can only move forward, and only to a message the other side wrote.
     const message = await db
-      .selectFrom('messages')
-      .select(['id', 'sender_id'])
-      .where('id', '=', frame.messageId)
-      .where('conversation_id', '=', frame.conversationId)
+      .selectFrom("messages")
+      .select(["id", "sender_id"])
+      .where("id", "=", frame.messageId)
+      .where("conversation_id", "=", frame.conversationId)
       .executeTakeFirst();
     if (!message || message.sender_id === userId) return;
     const moved = await db
-      .updateTable('conversation_members')
+      .updateTable("conversation_members")
       .set({ last_delivered_message_id: message.id })
-      .where('conversation_id', '=', frame.conversationId)
-      .where('user_id', '=', userId)
-      .where((eb) => eb.or([eb('last_delivered_message_id', 'is', null), eb('last_delivered_message_id', '<', message.id)]))
+      .where("conversation_id", "=", frame.conversationId)
+      .where("user_id", "=", userId)
+      .where((eb) =>
+        eb.or([eb("last_delivered_message_id", "is", null), eb("last_delivered_message_id", "<", message.id)]),
+      )
       .executeTakeFirst();
     if (Number(moved.numUpdatedRows) !== 1) return;
     const data = { conversationId: frame.conversationId, userId, messageId: message.id };
-    bus.publish(other.user_id, 'conversation.delivered', data);
-    bus.publish(userId, 'conversation.delivered', data);
+    bus.publish(other.user_id, "conversation.delivered", data);
+    bus.publish(userId, "conversation.delivered", data);
   }
 
   async function onPresence(userId: string, online: boolean): Promise<void> {
-    const chat = await readSettings(db, userId, 'chat');
+    const chat = await readSettings(db, userId, "chat");
     if (chat.showPresence === false) return;
-    const partners = await db.selectFrom('conversation_members').select('other_user_id').distinct().where('user_id', '=', userId).execute();
+    const partners = await db
+      .selectFrom("conversation_members")
+      .select("other_user_id")
+      .distinct()
+      .where("user_id", "=", userId)
+      .execute();
     const blocked = await db
-      .selectFrom('blocks')
-      .select(['user_id', 'blocked_user_id'])
-      .where((eb) => eb.or([eb('user_id', '=', userId), eb('blocked_user_id', '=', userId)]))
+      .selectFrom("blocks")
+      .select(["user_id", "blocked_user_id"])
+      .where((eb) => eb.or([eb("user_id", "=", userId), eb("blocked_user_id", "=", userId)]))
       .execute();
     const hidden = new Set(blocked.map((b) => (b.user_id === userId ? b.blocked_user_id : b.user_id)));
     const data = { userId, online, lastActiveAt: nowIso() };
-    for (const p of partners) if (!hidden.has(p.other_user_id)) bus.publish(p.other_user_id, 'presence', data);
+    for (const p of partners) if (!hidden.has(p.other_user_id)) bus.publish(p.other_user_id, "presence", data);
   }
 
   // Frame handlers run outside any request; a failure must not reach the socket loop.
-  const guarded = <A extends unknown[]>(run: (...args: A) => Promise<void>) => async (...args: A) => {
-    try {
-      await run(...args);
-    } catch (err) {
-      log.warn({ err }, 'conversation frame failed');
-    }
-  };
+  const guarded =
+    <A extends unknown[]>(run: (...args: A) => Promise<void>) =>
+    async (...args: A) => {
+      try {
+        await run(...args);
+      } catch (err) {
+        log.warn({ err }, "conversation frame failed");
+      }
+    };
   bus.onClientFrame(guarded(onClientFrame));
   bus.onPresence(guarded(onPresence));
 
@@ -83,8 +97,8 @@ export function conversationFrames(ctx: AppContext, log: FastifyBaseLogger) {
     /** A new message: both sides see it on every device, the recipient's counter moves. */
     async created(senderId: string, recipientId: string, message: MessageView): Promise<void> {
       const data = { conversationId: message.conversationId, message };
-      bus.publish(senderId, 'message.created', data, message.createdAt);
-      bus.publish(recipientId, 'message.created', data, message.createdAt);
+      bus.publish(senderId, "message.created", data, message.createdAt);
+      bus.publish(recipientId, "message.created", data, message.createdAt);
       await bus.pushUnreadCounts(recipientId);
     },
 
@@ -94,12 +108,11 @@ export function conversationFrames(ctx: AppContext, log: FastifyBaseLogger) {
      */
     async read(userId: string, conversationId: string, messageId: string, at: string): Promise<void> {
       const data = { conversationId, userId, messageId, at };
-      bus.publish(userId, 'conversation.read', data, at);
-      const chat = await readSettings(db, userId, 'chat');
+      bus.publish(userId, "conversation.read", data, at);
+      const chat = await readSettings(db, userId, "chat");
       if (chat.readReceipts === false) return;
       const other = await otherMember(conversationId, userId);
-      if (other) bus.publish(other.user_id, 'conversation.read', data, at);
+      if (other) bus.publish(other.user_id, "conversation.read", data, at);
     },
   };
 }
-

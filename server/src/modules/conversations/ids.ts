@@ -1,4 +1,4 @@
-import crypto from 'node:crypto';
+import crypto from "node:crypto";
 
 // Message ids sort in the order the messages were written, because clients compare them to
 // tell which messages another user has read: the time in milliseconds, a counter for
@@ -18,6 +18,6 @@ export function newMessageId(now = Date.now()): string {
     lastMs = now;
     counter = 0;
   }
-  const random = Array.from(crypto.randomBytes(RANDOM_WIDTH), (b) => (b % 36).toString(36)).join('');
-  return lastMs.toString(36).padStart(TIME_WIDTH, '0') + counter.toString(36).padStart(COUNTER_WIDTH, '0') + random;
+  const random = Array.from(crypto.randomBytes(RANDOM_WIDTH), (b) => (b % 36).toString(36)).join("");
+  return lastMs.toString(36).padStart(TIME_WIDTH, "0") + counter.toString(36).padStart(COUNTER_WIDTH, "0") + random;
 }

@@ -1,12 +1,12 @@
-import { sql, type ExpressionBuilder } from 'kysely';
-import type { DB } from '../../db/database';
-import type { Database, MessageTable } from '../../db/schema';
-import type { EventBus } from '../realtime/bus';
-import { json } from '../../http/util';
+import { sql, type ExpressionBuilder } from "kysely";
+import type { DB } from "../../db/database";
+import type { Database, MessageTable } from "../../db/schema";
+import type { EventBus } from "../realtime/bus";
+import { json } from "../../http/util";
 
 // A mute without an end is stored as this far-future time, so that "muted now" is one
 // comparison; answers show it as `mutedUntil: null` with `muted: true`.
-export const MUTED_FOREVER = '9999-12-31T23:59:59.999Z';
+export const MUTED_FOREVER = "9999-12-31T23:59:59.999Z";
 // Message bodies in list previews are cut to this many characters.
 const PREVIEW_LENGTH = 140;
 
@@ -45,53 +45,83 @@ export type MessageView = ReturnType<typeof messageView>;
 function preview(m: MessageTable | undefined) {
   if (!m) return null;
   const view = messageView(m);
-  const body = view.body && view.body.length > PREVIEW_LENGTH ? `${view.body.slice(0, PREVIEW_LENGTH - 1)}…` : view.body;
-  return { id: view.id, senderId: view.senderId, kind: view.kind, body, cardCount: view.cards.length, createdAt: view.createdAt, deletedAt: view.deletedAt };
+  const body =
+    view.body && view.body.length > PREVIEW_LENGTH ? `${view.body.slice(0, PREVIEW_LENGTH - 1)}…` : view.body;
+  return {
+    id: view.id,
+    senderId: view.senderId,
+    kind: view.kind,
+    body,
+    cardCount: view.cards.length,
+    createdAt: view.createdAt,
+    deletedAt: view.deletedAt,
+  };
 }
 
-type Eb = ExpressionBuilder<Database & { m: Database['conversation_members'] }, 'm'>;
+type Eb = ExpressionBuilder<Database & { m: Database["conversation_members"] }, "m">;
 
 /** Messages of others after the member's read marker: the conversation's unread count. */
 export function unreadCount(eb: Eb, userId: string) {
   return eb
-    .selectFrom('messages as x')
-    .select(eb.fn.countAll<number>().as('n'))
-    .whereRef('x.conversation_id', '=', 'm.conversation_id')
-    .where('x.sender_id', '!=', userId)
-    .where('x.deleted_at', 'is', null)
-    .where('x.id', '>', sql<string>`coalesce(${sql.ref('m.last_read_message_id')}, '')`);
+    .selectFrom("messages as x")
+    .select(eb.fn.countAll<number>().as("n"))
+    .whereRef("x.conversation_id", "=", "m.conversation_id")
+    .where("x.sender_id", "!=", userId)
+    .where("x.deleted_at", "is", null)
+    .where("x.id", ">", sql<string>`coalesce(${sql.ref("m.last_read_message_id")}, '')`);
 }
 
 /** The number of conversations with unread messages, leaving out archived and muted ones. */
 export async function unreadConversations(db: DB, userId: string, now = new Date().toISOString()): Promise<number> {
   const row = await db
-    .selectFrom('conversation_members as m')
-    .innerJoin('conversations as c', 'c.id', 'm.conversation_id')
-    .select((eb) => eb.fn.countAll<number>().as('n'))
-    .where('m.user_id', '=', userId)
-    .where('m.archived_at', 'is', null)
-    .where((eb) => eb.or([eb('m.muted_until', 'is', null), eb('m.muted_until', '<=', now)]))
-    .where('c.last_message_id', '>', sql<string>`coalesce(${sql.ref('m.last_read_message_id')}, '')`)
-    .where((eb) => eb.exists(unreadCount(eb as unknown as Eb, userId).clearSelect().select('x.id')))
+    .selectFrom("conversation_members as m")
+    .innerJoin("conversations as c", "c.id", "m.conversation_id")
+    .select((eb) => eb.fn.countAll<number>().as("n"))
+    .where("m.user_id", "=", userId)
+    .where("m.archived_at", "is", null)
+    .where((eb) => eb.or([eb("m.muted_until", "is", null), eb("m.muted_until", "<=", now)]))
+    .where("c.last_message_id", ">", sql<string>`coalesce(${sql.ref("m.last_read_message_id")}, '')`)
+    .where((eb) =>
+      eb.exists(
+        unreadCount(eb as unknown as Eb, userId)
+          .clearSelect()
+          .select("x.id"),
+      ),
+    )
     .executeTakeFirstOrThrow();
   return Number(row.n);
 }
 
 export function conversationQuery(db: DB, userId: string) {
   return db
-    .selectFrom('conversation_members as m')
-    .innerJoin('conversations as c', 'c.id', 'm.conversation_id')
-    .innerJoin('users as u', 'u.id', 'm.other_user_id')
-    .leftJoin('profiles as p', 'p.user_id', 'u.id')
+    .selectFrom("conversation_members as m")
+    .innerJoin("conversations as c", "c.id", "m.conversation_id")
+    .innerJoin("users as u", "u.id", "m.other_user_id")
+    .leftJoin("profiles as p", "p.user_id", "u.id")
     .select([
-      'c.id', 'c.kind', 'c.offer_id', 'c.seller_id', 'c.created_by', 'c.created_at', 'c.last_message_id', 'c.last_activity_at',
-      'm.archived_at', 'm.muted_until', 'm.last_read_message_id', 'm.last_read_at', 'm.last_delivered_message_id', 'm.tip_dismissed_at',
-      'u.id as other_id', 'u.username as other_username', 'u.name as other_name', 'p.display_name as other_display_name',
+      "c.id",
+      "c.kind",
+      "c.offer_id",
+      "c.seller_id",
+      "c.created_by",
+      "c.created_at",
+      "c.last_message_id",
+      "c.last_activity_at",
+      "m.archived_at",
+      "m.muted_until",
+      "m.last_read_message_id",
+      "m.last_read_at",
+      "m.last_delivered_message_id",
+      "m.tip_dismissed_at",
+      "u.id as other_id",
+      "u.username as other_username",
+      "u.name as other_name",
+      "p.display_name as other_display_name",
     ])
-    .select((eb) => unreadCount(eb as unknown as Eb, userId).as('unread'))
-    .where('m.user_id', '=', userId);
+    .select((eb) => unreadCount(eb as unknown as Eb, userId).as("unread"))
+    .where("m.user_id", "=", userId);
 }
-type ConversationRow = Awaited<ReturnType<ReturnType<typeof conversationQuery>['execute']>>[number];
+type ConversationRow = Awaited<ReturnType<ReturnType<typeof conversationQuery>["execute"]>>[number];
 
 /**
  * Turns conversation rows into the records the client reads, with what the other side shows
@@ -103,13 +133,29 @@ export async function conversationViews(db: DB, bus: EventBus, userId: string, r
   const otherIds = [...new Set(rows.map((r) => r.other_id))];
   const lastIds = rows.map((r) => r.last_message_id).filter((id): id is string => !!id);
   const [lastMessages, others, blocks, sessions] = await Promise.all([
-    lastIds.length ? db.selectFrom('messages').selectAll().where('id', 'in', lastIds).execute() : Promise.resolve([]),
-    db.selectFrom('conversation_members').select(['conversation_id', 'last_read_message_id', 'last_read_at', 'last_delivered_message_id']).where('conversation_id', 'in', ids).where('user_id', '!=', userId).execute(),
-    db.selectFrom('blocks').selectAll().where((eb) => eb.or([
-      eb.and([eb('user_id', '=', userId), eb('blocked_user_id', 'in', otherIds)]),
-      eb.and([eb('blocked_user_id', '=', userId), eb('user_id', 'in', otherIds)]),
-    ])).execute(),
-    db.selectFrom('sessions').select((eb) => ['user_id', eb.fn.max('last_used_at').as('last')]).where('user_id', 'in', otherIds).groupBy('user_id').execute(),
+    lastIds.length ? db.selectFrom("messages").selectAll().where("id", "in", lastIds).execute() : Promise.resolve([]),
+    db
+      .selectFrom("conversation_members")
+      .select(["conversation_id", "last_read_message_id", "last_read_at", "last_delivered_message_id"])
+      .where("conversation_id", "in", ids)
+      .where("user_id", "!=", userId)
+      .execute(),
+    db
+      .selectFrom("blocks")
+      .selectAll()
+      .where((eb) =>
+        eb.or([
+          eb.and([eb("user_id", "=", userId), eb("blocked_user_id", "in", otherIds)]),
+          eb.and([eb("blocked_user_id", "=", userId), eb("user_id", "in", otherIds)]),
+        ]),
+      )
+      .execute(),
+    db
+      .selectFrom("sessions")
+      .select((eb) => ["user_id", eb.fn.max("last_used_at").as("last")])
+      .where("user_id", "in", otherIds)
+      .groupBy("user_id")
+      .execute(),
   ]);
   const settings = await chatPrivacy(db, otherIds);
   const now = new Date().toISOString();
@@ -126,7 +172,7 @@ export async function conversationViews(db: DB, bus: EventBus, userId: string, r
       id: r.id,
       kind: r.kind,
       offerId: r.offer_id,
-      role: r.seller_id === null ? null : r.seller_id === userId ? 'seller' : 'buyer',
+      role: r.seller_id === null ? null : r.seller_id === userId ? "seller" : "buyer",
       otherUser: {
         id: r.other_id,
         username: r.other_username,
@@ -142,7 +188,10 @@ export async function conversationViews(db: DB, bus: EventBus, userId: string, r
       muted,
       mutedUntil: muted && r.muted_until !== MUTED_FOREVER ? r.muted_until : null,
       lastReadMessageId: r.last_read_message_id,
-      otherRead: receipts && other?.last_read_message_id ? { messageId: other.last_read_message_id, at: other.last_read_at } : null,
+      otherRead:
+        receipts && other?.last_read_message_id
+          ? { messageId: other.last_read_message_id, at: other.last_read_at }
+          : null,
       otherDeliveredMessageId: other?.last_delivered_message_id ?? null,
       blocked: blockedByMe,
       canSend: !blockedByMe && !blockedMe,
@@ -157,24 +206,37 @@ export type ConversationView = Awaited<ReturnType<typeof conversationViews>>[num
  * Whether each user shares read receipts and presence, read for a whole page of conversations
  * in one query. Both are on unless the user turned them off.
  */
-async function chatPrivacy(db: DB, userIds: string[]): Promise<Map<string, { readReceipts: boolean; showPresence: boolean }>> {
-  const rows = await db.selectFrom('user_settings').select(['user_id', 'value']).where('kind', '=', 'chat').where('user_id', 'in', userIds).execute();
-  return new Map(rows.map((r) => {
-    const value = json<Record<string, unknown>>(r.value, {});
-    return [r.user_id, { readReceipts: value.readReceipts !== false, showPresence: value.showPresence !== false }];
-  }));
+async function chatPrivacy(
+  db: DB,
+  userIds: string[],
+): Promise<Map<string, { readReceipts: boolean; showPresence: boolean }>> {
+  const rows = await db
+    .selectFrom("user_settings")
+    .select(["user_id", "value"])
+    .where("kind", "=", "chat")
+    .where("user_id", "in", userIds)
+    .execute();
+  return new Map(
+    rows.map((r) => {
+      const value = json<Record<string, unknown>>(r.value, {});
+      return [r.user_id, { readReceipts: value.readReceipts !== false, showPresence: value.showPresence !== false }];
+    }),
+  );
 }
 
 export async function blockedBetween(db: DB, a: string, b: string): Promise<boolean> {
   const row = await db
-    .selectFrom('blocks')
-    .select('user_id')
-    .where((eb) => eb.or([
-      eb.and([eb('user_id', '=', a), eb('blocked_user_id', '=', b)]),
-      eb.and([eb('user_id', '=', b), eb('blocked_user_id', '=', a)]),
-    ]))
+    .selectFrom("blocks")
+    .select("user_id")
+    .where((eb) =>
+      eb.or([
+        eb.and([eb("user_id", "=", a), eb("blocked_user_id", "=", b)]),
+        eb.and([eb("user_id", "=", b), eb("blocked_user_id", "=", a)]),
+      ]),
+    )
     .executeTakeFirst();
   return !!row;
 }
 
-export const maxId = (a: string | null, b: string | null): string | null => (a === null ? b : b === null ? a : a > b ? a : b);
+export const maxId = (a: string | null, b: string | null): string | null =>
+  a === null ? b : b === null ? a : a > b ? a : b;

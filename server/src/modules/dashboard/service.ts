@@ -1,10 +1,10 @@
-import type { DB } from '../../db/database';
-import { displayPrice, type Rates } from '@quorvel/domain';
-import { priceView } from '../catalog/routes';
-import { latestRates } from '../meta/routes';
-import { loadProfile } from '../me/service';
-import { badgeView } from '../badges/service';
-import type { EventBus } from '../realtime/bus';
+import type { DB } from "../../db/database";
+import { displayPrice, type Rates } from "@quorvel/domain";
+import { priceView } from "../catalog/routes";
+import { latestRates } from "../meta/routes";
+import { loadProfile } from "../me/service";
+import { badgeView } from "../badges/service";
+import type { EventBus } from "../realtime/bus";
 
 const DAY_MS = 86_400_000;
 // A price point this much older than the day asked for still stands for that day; an item
@@ -53,7 +53,7 @@ export function collectionValue(owned: OwnedItem[], wanted: string, rates: Rates
 
 /** The currency amounts are shown in: the wanted one, or dollars when there is no rate for it. */
 function shownCurrency(wanted: string, rates: Rates): string {
-  return wanted === 'USD' || (typeof rates[wanted] === 'number' && rates[wanted]! > 0) ? wanted : 'USD';
+  return wanted === "USD" || (typeof rates[wanted] === "number" && rates[wanted]! > 0) ? wanted : "USD";
 }
 
 /**
@@ -62,7 +62,15 @@ function shownCurrency(wanted: string, rates: Rates): string {
  * is the market's movement and not the currency's. Items without a price then are left out on
  * both sides; with no such item at all there is no change to tell.
  */
-async function valueChange(db: DB, owned: OwnedItem[], unit: Map<string, number>, wanted: string, rates: Rates, days: number, now: number): Promise<ValueChange | null> {
+async function valueChange(
+  db: DB,
+  owned: OwnedItem[],
+  unit: Map<string, number>,
+  wanted: string,
+  rates: Rates,
+  days: number,
+  now: number,
+): Promise<ValueChange | null> {
   const priced = owned.filter((o) => unit.has(o.itemId));
   if (priced.length === 0) return null;
   const day = new Date(now - days * DAY_MS).toISOString().slice(0, 10);
@@ -71,11 +79,11 @@ async function valueChange(db: DB, owned: OwnedItem[], unit: Map<string, number>
   for (let i = 0; i < priced.length; i += ID_CHUNK) {
     const ids = priced.slice(i, i + ID_CHUNK).map((o) => o.itemId);
     const rows = await db
-      .selectFrom('price_points')
-      .select(['item_id', 'date', 'usd', 'eur'])
-      .where('item_id', 'in', ids)
-      .where('date', '>=', earliest)
-      .where('date', '<=', day)
+      .selectFrom("price_points")
+      .select(["item_id", "date", "usd", "eur"])
+      .where("item_id", "in", ids)
+      .where("date", ">=", earliest)
+      .where("date", "<=", day)
       .execute();
     for (const r of rows) {
       const seen = past.get(r.item_id);
@@ -102,33 +110,50 @@ async function valueChange(db: DB, owned: OwnedItem[], unit: Map<string, number>
 /** Sets the user owns cards of, by how much of each set they own: owned distinct cards of all cards. */
 async function closestSets(db: DB, userId: string) {
   const owned = await db
-    .selectFrom('copies')
-    .innerJoin('items', 'items.id', 'copies.item_id')
-    .select((eb) => ['items.set_id', eb.fn.count<number>('copies.item_id').distinct().as('owned')])
-    .where('copies.user_id', '=', userId)
-    .where('copies.quantity', '>', 0)
-    .where('items.kind', '=', 'card')
-    .groupBy('items.set_id')
+    .selectFrom("copies")
+    .innerJoin("items", "items.id", "copies.item_id")
+    .select((eb) => ["items.set_id", eb.fn.count<number>("copies.item_id").distinct().as("owned")])
+    .where("copies.user_id", "=", userId)
+    .where("copies.quantity", ">", 0)
+    .where("items.kind", "=", "card")
+    .groupBy("items.set_id")
     .execute();
   if (owned.length === 0) return [];
   const ids = owned.map((o) => o.set_id);
   // A set's card count is kept with the set by the catalogue import, so no item is counted here.
   const sets = new Map<string, { name: string; cards: number }>();
   for (let i = 0; i < ids.length; i += ID_CHUNK) {
-    const rows = await db.selectFrom('sets').select(['id', 'name', 'card_count']).where('id', 'in', ids.slice(i, i + ID_CHUNK)).execute();
+    const rows = await db
+      .selectFrom("sets")
+      .select(["id", "name", "card_count"])
+      .where("id", "in", ids.slice(i, i + ID_CHUNK))
+      .execute();
     for (const s of rows) sets.set(s.id, { name: s.name, cards: s.card_count });
   }
-  return owned
-    .map((o) => {
-      const set = sets.get(o.set_id);
-      const total = set?.cards ?? 0;
-      const have = Math.min(Number(o.owned), total);
-      return { setId: o.set_id, setName: set?.name ?? o.set_id, owned: have, total, complete: total > 0 && have >= total };
-    })
-    .filter((s) => s.total > 0 && !s.complete)
-    // Closest first: the largest share owned, then the fewest cards missing, then by name for a stable order.
-    .sort((a, b) => b.owned / b.total - a.owned / a.total || (a.total - a.owned) - (b.total - b.owned) || a.setName.localeCompare(b.setName))
-    .slice(0, CLOSEST_SETS);
+  return (
+    owned
+      .map((o) => {
+        const set = sets.get(o.set_id);
+        const total = set?.cards ?? 0;
+        const have = Math.min(Number(o.owned), total);
+        return {
+          setId: o.set_id,
+          setName: set?.name ?? o.set_id,
+          owned: have,
+          total,
+          complete: total > 0 && have >= total,
+        };
+      })
+      .filter((s) => s.total > 0 && !s.complete)
+      // Closest first: the largest share owned, then the fewest cards missing, then by name for a stable order.
+      .sort(
+        (a, b) =>
+          b.owned / b.total - a.owned / a.total ||
+          a.total - a.owned - (b.total - b.owned) ||
+          a.setName.localeCompare(b.setName),
+      )
+      .slice(0, CLOSEST_SETS)
+  );
 }
 
 /** The dashboard's summary of the user's collection, trading and inbox, in one answer. */
@@ -136,43 +161,63 @@ export async function dashboardSummary(db: DB, bus: EventBus, userId: string, no
   const profile = await loadProfile(db, userId);
   const fx = await latestRates(db);
   const rows = await db
-    .selectFrom('copies')
-    .innerJoin('items', 'items.id', 'copies.item_id')
-    .select((eb) => ['copies.item_id as itemId', 'items.kind', 'items.usd', 'items.eur', eb.fn.sum<number>('copies.quantity').as('quantity')])
-    .where('copies.user_id', '=', userId)
-    .where('copies.quantity', '>', 0)
-    .groupBy(['copies.item_id', 'items.kind', 'items.usd', 'items.eur'])
+    .selectFrom("copies")
+    .innerJoin("items", "items.id", "copies.item_id")
+    .select((eb) => [
+      "copies.item_id as itemId",
+      "items.kind",
+      "items.usd",
+      "items.eur",
+      eb.fn.sum<number>("copies.quantity").as("quantity"),
+    ])
+    .where("copies.user_id", "=", userId)
+    .where("copies.quantity", ">", 0)
+    .groupBy(["copies.item_id", "items.kind", "items.usd", "items.eur"])
     .execute();
-  const owned: OwnedItem[] = rows.map((r) => ({ itemId: r.itemId, kind: r.kind, usd: r.usd, eur: r.eur, quantity: Number(r.quantity) }));
+  const owned: OwnedItem[] = rows.map((r) => ({
+    itemId: r.itemId,
+    kind: r.kind,
+    usd: r.usd,
+    eur: r.eur,
+    quantity: Number(r.quantity),
+  }));
   const value = collectionValue(owned, profile.currency, fx.perUsd);
 
   const recent = await db
-    .selectFrom('copies')
-    .innerJoin('items', 'items.id', 'copies.item_id')
-    .innerJoin('sets', 'sets.id', 'items.set_id')
+    .selectFrom("copies")
+    .innerJoin("items", "items.id", "copies.item_id")
+    .innerJoin("sets", "sets.id", "items.set_id")
     .select([
-      'copies.id', 'copies.item_id', 'copies.variant', 'copies.quantity', 'copies.created_at', 'items.name', 'items.number', 'items.kind',
-      'items.set_id', 'sets.name as set_name',
+      "copies.id",
+      "copies.item_id",
+      "copies.variant",
+      "copies.quantity",
+      "copies.created_at",
+      "items.name",
+      "items.number",
+      "items.kind",
+      "items.set_id",
+      "sets.name as set_name",
     ])
-    .where('copies.user_id', '=', userId)
-    .where('copies.quantity', '>', 0)
-    .orderBy('copies.created_at', 'desc')
-    .orderBy('copies.id', 'desc')
+    .where("copies.user_id", "=", userId)
+    .where("copies.quantity", ">", 0)
+    .orderBy("copies.created_at", "desc")
+    .orderBy("copies.id", "desc")
     .limit(RECENT_COPIES)
     .execute();
 
   const offers = await db
-    .selectFrom('offers')
-    .select((eb) => eb.fn.countAll<number>().as('n'))
-    .where('user_id', '=', userId)
-    .where('status', '=', 'active')
+    .selectFrom("offers")
+    .select((eb) => eb.fn.countAll<number>().as("n"))
+    .where("user_id", "=", userId)
+    .where("status", "=", "active")
     .executeTakeFirstOrThrow();
   const badges = await db
-    .selectFrom('user_badges')
+    .selectFrom("user_badges")
     .selectAll()
-    .where('user_id', '=', userId)
-    .orderBy('earned_at', 'desc')
-    .orderBy('badge')
+    .where("user_id", "=", userId)
+    .orderBy("earned_at", "desc")
+    .orderBy("badge")
     .limit(NEWEST_BADGES)
     .execute();
   const unread = await bus.unreadCounts(userId);
@@ -181,9 +226,9 @@ export async function dashboardSummary(db: DB, bus: EventBus, userId: string, no
   return {
     totals: {
       copies: sum(),
-      cards: sum('card'),
-      distinctCards: owned.filter((o) => o.kind === 'card').length,
-      sealed: sum('sealed'),
+      cards: sum("card"),
+      distinctCards: owned.filter((o) => o.kind === "card").length,
+      sealed: sum("sealed"),
     },
     value: {
       amount: Math.round(value.amount * 100) / 100,
@@ -195,8 +240,16 @@ export async function dashboardSummary(db: DB, bus: EventBus, userId: string, no
       change30d: await valueChange(db, owned, value.unit, profile.currency, fx.perUsd, 30, now),
     },
     recentCopies: recent.map((r) => ({
-      id: r.id, itemId: r.item_id, name: r.name, number: r.number, kind: r.kind, setId: r.set_id, setName: r.set_name,
-      variant: r.variant, quantity: r.quantity, addedAt: r.created_at,
+      id: r.id,
+      itemId: r.item_id,
+      name: r.name,
+      number: r.number,
+      kind: r.kind,
+      setId: r.set_id,
+      setName: r.set_name,
+      variant: r.variant,
+      quantity: r.quantity,
+      addedAt: r.created_at,
     })),
     closestSets: await closestSets(db, userId),
     activeOffers: Number(offers.n),

@@ -1,9 +1,9 @@
-import type { FastifyReply, FastifyRequest } from 'fastify';
-import type { Transaction } from 'kysely';
-import type { DB } from '../../db/database';
-import type { Database } from '../../db/schema';
-import { ApiError } from '../../http/errors';
-import { nowIso, sha256 } from '../../http/util';
+import type { FastifyReply, FastifyRequest } from "fastify";
+import type { Transaction } from "kysely";
+import type { DB } from "../../db/database";
+import type { Database } from "../../db/schema";
+import { ApiError } from "../../http/errors";
+import { nowIso, sha256 } from "../../http/util";
 
 const MAX_KEY_LENGTH = 200;
 
@@ -26,44 +26,58 @@ export async function idempotent(
   scope: string,
   run: (trx: Transaction<Database>) => Promise<Outcome>,
 ): Promise<unknown> {
-  const header = request.headers['idempotency-key'];
-  const key = typeof header === 'string' ? header.trim() : undefined;
+  const header = request.headers["idempotency-key"];
+  const key = typeof header === "string" ? header.trim() : undefined;
   if (key !== undefined && (key.length === 0 || key.length > MAX_KEY_LENGTH || !/^[\x21-\x7e]+$/.test(key))) {
-    throw new ApiError(400, 'validation_failed', 'invalid idempotency-key', { issues: [{ path: 'idempotency-key', message: 'invalid' }] });
+    throw new ApiError(400, "validation_failed", "invalid idempotency-key", {
+      issues: [{ path: "idempotency-key", message: "invalid" }],
+    });
   }
   const fingerprint = sha256(JSON.stringify({ scope, body: request.body ?? null }));
-  const storedAnswer = async (q: Pick<DB, 'selectFrom'>) => {
+  const storedAnswer = async (q: Pick<DB, "selectFrom">) => {
     if (!key) return null;
     const stored = await q
-      .selectFrom('idempotency_keys')
+      .selectFrom("idempotency_keys")
       .selectAll()
-      .where('user_id', '=', userId)
-      .where('key', '=', key)
-      .where('scope', '=', scope)
+      .where("user_id", "=", userId)
+      .where("key", "=", key)
+      .where("scope", "=", scope)
       .executeTakeFirst();
     if (!stored) return null;
-    if (stored.request_hash !== fingerprint) throw new ApiError(409, 'conflict', 'this idempotency-key was used for a different request');
+    if (stored.request_hash !== fingerprint)
+      throw new ApiError(409, "conflict", "this idempotency-key was used for a different request");
     return { status: stored.status_code, body: JSON.parse(stored.response_json) as unknown, replayed: true };
   };
-  const outcome = await db.transaction().execute(async (trx) => {
-    const stored = await storedAnswer(trx);
-    if (stored) return stored;
-    const result = await run(trx);
-    if (key) {
-      await trx
-        .insertInto('idempotency_keys')
-        .values({ user_id: userId, key, scope, request_hash: fingerprint, status_code: result.status, response_json: JSON.stringify(result.body), created_at: nowIso() })
-        .execute();
-    }
-    return { ...result, replayed: false };
-  }).catch(async (err: unknown) => {
-    // Two requests with the same key at once: the one that stored its key second was rolled
-    // back whole, and answers what the first one stored.
-    const replay = key && isUniqueViolation(err) ? await storedAnswer(db) : null;
-    if (!replay) throw err;
-    return replay;
-  });
-  if (outcome.replayed) reply.header('idempotent-replayed', 'true');
+  const outcome = await db
+    .transaction()
+    .execute(async (trx) => {
+      const stored = await storedAnswer(trx);
+      if (stored) return stored;
+      const result = await run(trx);
+      if (key) {
+        await trx
+          .insertInto("idempotency_keys")
+          .values({
+            user_id: userId,
+            key,
+            scope,
+            request_hash: fingerprint,
+            status_code: result.status,
+            response_json: JSON.stringify(result.body),
+            created_at: nowIso(),
+          })
+          .execute();
+      }
+      return { ...result, replayed: false };
+    })
+    .catch(async (err: unknown) => {
+      // Two requests with the same key at once: the one that stored its key second was rolled
+      // back whole, and answers what the first one stored.
+      const replay = key && isUniqueViolation(err) ? await storedAnswer(db) : null;
+      if (!replay) throw err;
+      return replay;
+    });
+  if (outcome.replayed) reply.header("idempotent-replayed", "true");
   reply.status(outcome.status);
   return outcome.body;
 }
@@ -71,5 +85,5 @@ export async function idempotent(
 function isUniqueViolation(err: unknown): boolean {
   const code = (err as { code?: unknown })?.code;
   // PostgreSQL's unique_violation, SQLite's primary key and unique constraint failures.
-  return code === '23505' || code === 'SQLITE_CONSTRAINT_PRIMARYKEY' || code === 'SQLITE_CONSTRAINT_UNIQUE';
+  return code === "23505" || code === "SQLITE_CONSTRAINT_PRIMARYKEY" || code === "SQLITE_CONSTRAINT_UNIQUE";
 }

@@ -1,10 +1,10 @@
-import type { FastifyInstance, FastifyRequest } from 'fastify';
-import type { z } from 'zod';
-import type { AppContext } from '../../context';
-import type { OwnedRecordTableName } from '../../db/schema';
-import { ApiError, notFound } from '../../http/errors';
-import { json, newId, nowIso, parse } from '../../http/util';
-import { requireUser, requireUsername } from '../../auth/session';
+import type { FastifyInstance, FastifyRequest } from "fastify";
+import type { z } from "zod";
+import type { AppContext } from "../../context";
+import type { OwnedRecordTableName } from "../../db/schema";
+import { ApiError, notFound } from "../../http/errors";
+import { json, newId, nowIso, parse } from "../../http/util";
+import { requireUser, requireUsername } from "../../auth/session";
 
 export interface OwnedResource {
   path: string;
@@ -33,7 +33,13 @@ export function ownedRoutes(app: FastifyInstance, ctx: AppContext, res: OwnedRes
     updatedAt: row.updated_at,
   });
   const list = (userId: string) =>
-    db.selectFrom(res.table).selectAll().where('user_id', '=', userId).orderBy('is_default', 'desc').orderBy('created_at').execute();
+    db
+      .selectFrom(res.table)
+      .selectAll()
+      .where("user_id", "=", userId)
+      .orderBy("is_default", "desc")
+      .orderBy("created_at")
+      .execute();
 
   app.get(`/v1/me/${res.path}`, async (request) => {
     const user = who(request);
@@ -45,12 +51,24 @@ export function ownedRoutes(app: FastifyInstance, ctx: AppContext, res: OwnedRes
     const { isDefault, ...data } = parse(res.schema, request.body) as Record<string, unknown> & { isDefault?: boolean };
     const now = nowIso();
     const row = await db.transaction().execute(async (trx) => {
-      const count = await trx.selectFrom(res.table).select((eb) => eb.fn.countAll<number>().as('n')).where('user_id', '=', user.id).executeTakeFirstOrThrow();
-      if (Number(count.n) >= res.max) throw new ApiError(409, `too_many_${res.table}`, `at most ${res.max} entries`, { limit: res.max });
+      const count = await trx
+        .selectFrom(res.table)
+        .select((eb) => eb.fn.countAll<number>().as("n"))
+        .where("user_id", "=", user.id)
+        .executeTakeFirstOrThrow();
+      if (Number(count.n) >= res.max)
+        throw new ApiError(409, `too_many_${res.table}`, `at most ${res.max} entries`, { limit: res.max });
       // The first entry becomes the default, so there is always one to prefill forms with.
       const makeDefault = res.hasDefault && (isDefault === true || Number(count.n) === 0);
-      if (makeDefault) await trx.updateTable(res.table).set({ is_default: 0 }).where('user_id', '=', user.id).execute();
-      const values = { id: newId(), user_id: user.id, data: JSON.stringify(data), is_default: makeDefault ? 1 : 0, created_at: now, updated_at: now };
+      if (makeDefault) await trx.updateTable(res.table).set({ is_default: 0 }).where("user_id", "=", user.id).execute();
+      const values = {
+        id: newId(),
+        user_id: user.id,
+        data: JSON.stringify(data),
+        is_default: makeDefault ? 1 : 0,
+        created_at: now,
+        updated_at: now,
+      };
       await trx.insertInto(res.table).values(values).execute();
       return values;
     });
@@ -65,11 +83,26 @@ export function ownedRoutes(app: FastifyInstance, ctx: AppContext, res: OwnedRes
     const { isDefault, ...data } = parse(res.schema, request.body) as Record<string, unknown> & { isDefault?: boolean };
     const now = nowIso();
     const row = await db.transaction().execute(async (trx) => {
-      const current = await trx.selectFrom(res.table).selectAll().where('id', '=', id).where('user_id', '=', user.id).executeTakeFirst();
+      const current = await trx
+        .selectFrom(res.table)
+        .selectAll()
+        .where("id", "=", id)
+        .where("user_id", "=", user.id)
+        .executeTakeFirst();
       if (!current) throw notFound();
-      if (res.hasDefault && isDefault === true) await trx.updateTable(res.table).set({ is_default: 0 }).where('user_id', '=', user.id).execute();
-      const next = { ...current, data: JSON.stringify(data), is_default: res.hasDefault && isDefault === true ? 1 : current.is_default, updated_at: now };
-      await trx.updateTable(res.table).set({ data: next.data, is_default: next.is_default, updated_at: now }).where('id', '=', id).execute();
+      if (res.hasDefault && isDefault === true)
+        await trx.updateTable(res.table).set({ is_default: 0 }).where("user_id", "=", user.id).execute();
+      const next = {
+        ...current,
+        data: JSON.stringify(data),
+        is_default: res.hasDefault && isDefault === true ? 1 : current.is_default,
+        updated_at: now,
+      };
+      await trx
+        .updateTable(res.table)
+        .set({ data: next.data, is_default: next.is_default, updated_at: now })
+        .where("id", "=", id)
+        .execute();
       return next;
     });
     res.onChange?.(ctx, user.id);
@@ -81,13 +114,23 @@ export function ownedRoutes(app: FastifyInstance, ctx: AppContext, res: OwnedRes
     const user = who(request);
     const { id } = request.params as { id: string };
     await db.transaction().execute(async (trx) => {
-      const current = await trx.selectFrom(res.table).selectAll().where('id', '=', id).where('user_id', '=', user.id).executeTakeFirst();
+      const current = await trx
+        .selectFrom(res.table)
+        .selectAll()
+        .where("id", "=", id)
+        .where("user_id", "=", user.id)
+        .executeTakeFirst();
       if (!current) throw notFound();
-      await trx.deleteFrom(res.table).where('id', '=', id).execute();
+      await trx.deleteFrom(res.table).where("id", "=", id).execute();
       // Removing the default hands the role to the oldest remaining entry.
       if (res.hasDefault && current.is_default === 1) {
-        const next = await trx.selectFrom(res.table).select('id').where('user_id', '=', user.id).orderBy('created_at').executeTakeFirst();
-        if (next) await trx.updateTable(res.table).set({ is_default: 1 }).where('id', '=', next.id).execute();
+        const next = await trx
+          .selectFrom(res.table)
+          .select("id")
+          .where("user_id", "=", user.id)
+          .orderBy("created_at")
+          .executeTakeFirst();
+        if (next) await trx.updateTable(res.table).set({ is_default: 1 }).where("id", "=", next.id).execute();
       }
     });
     res.onChange?.(ctx, user.id);
@@ -99,10 +142,15 @@ export function ownedRoutes(app: FastifyInstance, ctx: AppContext, res: OwnedRes
       const user = who(request);
       const { id } = request.params as { id: string };
       await db.transaction().execute(async (trx) => {
-        const current = await trx.selectFrom(res.table).select('id').where('id', '=', id).where('user_id', '=', user.id).executeTakeFirst();
+        const current = await trx
+          .selectFrom(res.table)
+          .select("id")
+          .where("id", "=", id)
+          .where("user_id", "=", user.id)
+          .executeTakeFirst();
         if (!current) throw notFound();
-        await trx.updateTable(res.table).set({ is_default: 0 }).where('user_id', '=', user.id).execute();
-        await trx.updateTable(res.table).set({ is_default: 1, updated_at: nowIso() }).where('id', '=', id).execute();
+        await trx.updateTable(res.table).set({ is_default: 0 }).where("user_id", "=", user.id).execute();
+        await trx.updateTable(res.table).set({ is_default: 1, updated_at: nowIso() }).where("id", "=", id).execute();
       });
       return { items: (await list(user.id)).map(view) };
     });

@@ -1,15 +1,23 @@
-import crypto from 'node:crypto';
-import type { z } from 'zod';
-import type { DB } from '../../db/database';
-import type { ProfileTable, UserTable } from '../../db/schema';
-import { json, newId, nowIso } from '../../http/util';
+import crypto from "node:crypto";
+import type { z } from "zod";
+import type { DB } from "../../db/database";
+import type { ProfileTable, UserTable } from "../../db/schema";
+import { json, newId, nowIso } from "../../http/util";
 import {
-  alertSettings, chatSettings, currency as currencySchema, defaultCardLanguages, isKnownTimeZone, notificationSettings,
-  settingsPatch, tradeSettings, type MeRecord, type SessionUser,
-} from '@quorvel/domain';
+  alertSettings,
+  chatSettings,
+  currency as currencySchema,
+  defaultCardLanguages,
+  isKnownTimeZone,
+  notificationSettings,
+  settingsPatch,
+  tradeSettings,
+  type MeRecord,
+  type SessionUser,
+} from "@quorvel/domain";
 
 export interface Preferences {
-  edition: 'ph' | 'global';
+  edition: "ph" | "global";
   currency: string | null;
   timeZone: string | null;
 }
@@ -18,11 +26,11 @@ export interface Preferences {
 export function preferencesFromHeaders(headers: Record<string, string | string[] | undefined>): Preferences {
   const one = (name: string) => {
     const v = headers[name];
-    return typeof v === 'string' ? v.trim() : null;
+    return typeof v === "string" ? v.trim() : null;
   };
-  const edition = one('x-quorvel-edition') === 'global' ? 'global' : 'ph';
-  const cur = one('x-quorvel-currency');
-  const tz = one('x-quorvel-timezone');
+  const edition = one("x-quorvel-edition") === "global" ? "global" : "ph";
+  const cur = one("x-quorvel-currency");
+  const tz = one("x-quorvel-timezone");
   return {
     edition,
     currency: cur && currencySchema.safeParse(cur).success ? cur : null,
@@ -31,15 +39,22 @@ export function preferencesFromHeaders(headers: Record<string, string | string[]
 }
 
 // Referral tags use letters and the digits 2-9 only, so that they survive being read aloud.
-const TAG_ALPHABET = 'abcdefghijklmnopqrstuvwxyz23456789';
+const TAG_ALPHABET = "abcdefghijklmnopqrstuvwxyz23456789";
 export function newReferralTag(): string {
   const bytes = crypto.randomBytes(8);
-  return Array.from(bytes, (b) => TAG_ALPHABET[b % TAG_ALPHABET.length]).join('');
+  return Array.from(bytes, (b) => TAG_ALPHABET[b % TAG_ALPHABET.length]).join("");
 }
 
 export async function createUser(
   db: DB,
-  input: { email: string; name: string; username: string | null; passwordHash: string | null; verified?: boolean; role?: string },
+  input: {
+    email: string;
+    name: string;
+    username: string | null;
+    passwordHash: string | null;
+    verified?: boolean;
+    role?: string;
+  },
   prefs: Preferences,
 ): Promise<UserTable> {
   const now = nowIso();
@@ -49,7 +64,7 @@ export async function createUser(
     name: input.name,
     username: input.username,
     password_hash: input.passwordHash,
-    role: input.role ?? 'user',
+    role: input.role ?? "user",
     email_verified_at: input.verified ? now : null,
     restriction_kind: null,
     restriction_reason: null,
@@ -62,25 +77,25 @@ export async function createUser(
     updated_at: now,
   };
   await db.transaction().execute(async (trx) => {
-    await trx.insertInto('users').values(user).execute();
+    await trx.insertInto("users").values(user).execute();
     await trx
-      .insertInto('profiles')
+      .insertInto("profiles")
       .values({
         user_id: user.id,
         display_name: input.name,
         bio: null,
         date_of_birth: null,
         edition: prefs.edition,
-        language: 'en',
-        currency: prefs.currency ?? (prefs.edition === 'ph' ? 'PHP' : 'USD'),
-        time_zone: prefs.timeZone ?? 'Asia/Manila',
+        language: "en",
+        currency: prefs.currency ?? (prefs.edition === "ph" ? "PHP" : "USD"),
+        time_zone: prefs.timeZone ?? "Asia/Manila",
         region_code: null,
         province_code: null,
         city_code: null,
         edition_notice_seen_at: null,
-        visibility: 'public',
-        links: '{}',
-        contact_methods: '[]',
+        visibility: "public",
+        links: "{}",
+        contact_methods: "[]",
         updated_at: now,
       })
       .execute();
@@ -105,7 +120,7 @@ export function profileView(p: ProfileTable, user: UserTable) {
     displayName: p.display_name,
     bio: p.bio,
     dateOfBirth: p.date_of_birth,
-    edition: p.edition as 'ph' | 'global',
+    edition: p.edition as "ph" | "global",
     language: p.language,
     currency: p.currency,
     timeZone: p.time_zone,
@@ -128,9 +143,9 @@ export const SETTING_KINDS = {
     schema: settingsPatch,
     defaults: (p: ProfileTable) => ({
       analyticsConsent: null,
-      catalogLangs: defaultCardLanguages(p.edition as 'ph' | 'global', p.language),
-      defaultCondition: 'NM',
-      defaultLanguage: 'en',
+      catalogLangs: defaultCardLanguages(p.edition as "ph" | "global", p.language),
+      defaultCondition: "NM",
+      defaultLanguage: "en",
       hidePrices: false,
       biometricLock: false,
     }),
@@ -142,25 +157,41 @@ export const SETTING_KINDS = {
   alert: { schema: alertSettings, defaults: () => alertSettings.parse({}) },
   trade: {
     schema: tradeSettings,
-    defaults: () => ({ openToTrades: true, showTradeBinder: true, autoListExtras: false, meetupOnly: false, note: null }),
+    defaults: () => ({
+      openToTrades: true,
+      showTradeBinder: true,
+      autoListExtras: false,
+      meetupOnly: false,
+      note: null,
+    }),
   },
   chat: {
     schema: chatSettings,
-    defaults: () => ({ readReceipts: true, showPresence: true, allowMessagesFrom: 'everyone', sendOnEnter: true }),
+    defaults: () => ({ readReceipts: true, showPresence: true, allowMessagesFrom: "everyone", sendOnEnter: true }),
   },
 } satisfies Record<string, { schema: z.ZodType; defaults: (p: ProfileTable) => Record<string, unknown> }>;
 export type SettingKind = keyof typeof SETTING_KINDS;
 
 export async function loadProfile(db: DB, userId: string): Promise<ProfileTable> {
-  return db.selectFrom('profiles').selectAll().where('user_id', '=', userId).executeTakeFirstOrThrow();
+  return db.selectFrom("profiles").selectAll().where("user_id", "=", userId).executeTakeFirstOrThrow();
 }
 
 export async function readSetting(db: DB, userId: string, kind: string, fallback: unknown): Promise<unknown> {
-  const row = await db.selectFrom('user_settings').select('value').where('user_id', '=', userId).where('kind', '=', kind).executeTakeFirst();
+  const row = await db
+    .selectFrom("user_settings")
+    .select("value")
+    .where("user_id", "=", userId)
+    .where("kind", "=", kind)
+    .executeTakeFirst();
   return row ? json(row.value, fallback) : fallback;
 }
 
-export async function readSettings(db: DB, userId: string, kind: SettingKind, profile?: ProfileTable): Promise<Record<string, unknown>> {
+export async function readSettings(
+  db: DB,
+  userId: string,
+  kind: SettingKind,
+  profile?: ProfileTable,
+): Promise<Record<string, unknown>> {
   const p = profile ?? (await loadProfile(db, userId));
   const defaults = SETTING_KINDS[kind].defaults(p);
   const stored = (await readSetting(db, userId, kind, {})) as Record<string, unknown>;
@@ -170,14 +201,14 @@ export async function readSettings(db: DB, userId: string, kind: SettingKind, pr
 export async function writeSetting(db: DB, userId: string, kind: string, value: unknown): Promise<void> {
   const now = nowIso();
   await db
-    .insertInto('user_settings')
+    .insertInto("user_settings")
     .values({ user_id: userId, kind, value: JSON.stringify(value), updated_at: now })
-    .onConflict((oc) => oc.columns(['user_id', 'kind']).doUpdateSet({ value: JSON.stringify(value), updated_at: now }))
+    .onConflict((oc) => oc.columns(["user_id", "kind"]).doUpdateSet({ value: JSON.stringify(value), updated_at: now }))
     .execute();
 }
 
 export async function meRecord(db: DB, user: UserTable): Promise<MeRecord> {
   const profile = await loadProfile(db, user.id);
-  const settings = await readSettings(db, user.id, 'settings', profile);
-  return { user: userView(user), profile: profileView(profile, user), settings: settings as MeRecord['settings'] };
+  const settings = await readSettings(db, user.id, "settings", profile);
+  return { user: userView(user), profile: profileView(profile, user), settings: settings as MeRecord["settings"] };
 }

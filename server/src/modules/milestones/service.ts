@@ -1,10 +1,10 @@
-import type { DB } from '../../db/database';
-import type { UserMilestoneTable } from '../../db/schema';
-import { nowIso } from '../../http/util';
-import { MILESTONES } from '@quorvel/domain';
-import { collectionStats, type CollectionStats } from '../badges/stats';
+import type { DB } from "../../db/database";
+import type { UserMilestoneTable } from "../../db/schema";
+import { nowIso } from "../../http/util";
+import { MILESTONES } from "@quorvel/domain";
+import { collectionStats, type CollectionStats } from "../badges/stats";
 
-type MilestoneId = (typeof MILESTONES)[number]['id'];
+type MilestoneId = (typeof MILESTONES)[number]["id"];
 
 // What each milestone counts. Deals, trades and event visits are counted by families that
 // this server does not have yet; until they exist those milestones report no progress.
@@ -47,9 +47,17 @@ export function upcoming(stats: CollectionStats, reached: ReadonlySet<string>) {
  * Records every milestone the user has newly reached, with the count at that moment, and
  * answers all reached ones in vocabulary order. Idempotent like the badges.
  */
-export async function reachMilestones(db: DB, userId: string, stats?: CollectionStats): Promise<{ rows: UserMilestoneTable[]; stats: CollectionStats }> {
+export async function reachMilestones(
+  db: DB,
+  userId: string,
+  stats?: CollectionStats,
+): Promise<{ rows: UserMilestoneTable[]; stats: CollectionStats }> {
   const s = stats ?? (await collectionStats(db, userId));
-  const have = new Set((await db.selectFrom('user_milestones').select('milestone').where('user_id', '=', userId).execute()).map((r) => r.milestone));
+  const have = new Set(
+    (await db.selectFrom("user_milestones").select("milestone").where("user_id", "=", userId).execute()).map(
+      (r) => r.milestone,
+    ),
+  );
   const at = nowIso();
   const fresh = MILESTONES.flatMap((m) => {
     const measure = MEASURES[m.id];
@@ -58,9 +66,13 @@ export async function reachMilestones(db: DB, userId: string, stats?: Collection
     return value >= m.threshold ? [{ user_id: userId, milestone: m.id, value, reached_at: at, seen_at: null }] : [];
   });
   if (fresh.length > 0) {
-    await db.insertInto('user_milestones').values(fresh).onConflict((oc) => oc.columns(['user_id', 'milestone']).doNothing()).execute();
+    await db
+      .insertInto("user_milestones")
+      .values(fresh)
+      .onConflict((oc) => oc.columns(["user_id", "milestone"]).doNothing())
+      .execute();
   }
-  const rows = await db.selectFrom('user_milestones').selectAll().where('user_id', '=', userId).execute();
+  const rows = await db.selectFrom("user_milestones").selectAll().where("user_id", "=", userId).execute();
   const order = (id: string) => MILESTONES.findIndex((m) => m.id === id);
   return { rows: rows.sort((a, b) => order(a.milestone) - order(b.milestone)), stats: s };
 }

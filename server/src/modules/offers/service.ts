@@ -1,15 +1,21 @@
-import type { Kysely, Transaction } from 'kysely';
-import type { Database, OfferLineTable, OfferTable } from '../../db/schema';
-import { ApiError, notFound } from '../../http/errors';
-import { json, newId } from '../../http/util';
-import { priceView } from '../catalog/routes';
-import { normalizeName } from '../catalog/text';
-import type { OfferInput, OfferKind, OfferLineRecord, OfferRecord } from '@quorvel/domain';
+import type { Kysely, Transaction } from "kysely";
+import type { Database, OfferLineTable, OfferTable } from "../../db/schema";
+import { ApiError, notFound } from "../../http/errors";
+import { json, newId } from "../../http/util";
+import { priceView } from "../catalog/routes";
+import { normalizeName } from "../catalog/text";
+import type { OfferInput, OfferKind, OfferLineRecord, OfferRecord } from "@quorvel/domain";
 
 type Db = Kysely<Database> | Transaction<Database>;
 
 /** Issue of a refused line, in the shape every `validation_failed` answer carries. */
-const lineIssue = (index: number, field: 'copyId' | 'quantity', code: string, message: string, extra: Record<string, unknown> = {}) => ({
+const lineIssue = (
+  index: number,
+  field: "copyId" | "quantity",
+  code: string,
+  message: string,
+  extra: Record<string, unknown> = {},
+) => ({
   path: `lines.${index}.${field}`,
   code,
   message,
@@ -21,19 +27,33 @@ const lineIssue = (index: number, field: 'copyId' | 'quantity', code: string, me
  * (copies promised in a pending sale are reserved), and returns the rows to store. Other
  * offers may list the same copies: whichever sells first makes the others unavailable.
  */
-export async function buildLines(db: Db, userId: string, offerId: string, lines: OfferInput['lines']): Promise<OfferLineTable[]> {
-  const copies = await db.selectFrom('copies').selectAll().where('user_id', '=', userId).where('id', 'in', lines.map((l) => l.copyId)).execute();
+export async function buildLines(
+  db: Db,
+  userId: string,
+  offerId: string,
+  lines: OfferInput["lines"],
+): Promise<OfferLineTable[]> {
+  const copies = await db
+    .selectFrom("copies")
+    .selectAll()
+    .where("user_id", "=", userId)
+    .where(
+      "id",
+      "in",
+      lines.map((l) => l.copyId),
+    )
+    .execute();
   const byId = new Map(copies.map((c) => [c.id, c]));
   const issues: ReturnType<typeof lineIssue>[] = [];
   lines.forEach((line, i) => {
     const copy = byId.get(line.copyId);
-    if (!copy) issues.push(lineIssue(i, 'copyId', 'copy_not_owned', 'not a copy in your inventory'));
+    if (!copy) issues.push(lineIssue(i, "copyId", "copy_not_owned", "not a copy in your inventory"));
     else if (line.quantity > copy.quantity - copy.reserved_quantity) {
       const available = copy.quantity - copy.reserved_quantity;
-      issues.push(lineIssue(i, 'quantity', 'not_enough_copies', `only ${available} available`, { available }));
+      issues.push(lineIssue(i, "quantity", "not_enough_copies", `only ${available} available`, { available }));
     }
   });
-  if (issues.length) throw new ApiError(400, 'validation_failed', 'the offer lines are not valid', { issues });
+  if (issues.length) throw new ApiError(400, "validation_failed", "the offer lines are not valid", { issues });
   return lines.map((line, position) => {
     const copy = byId.get(line.copyId)!;
     return {
@@ -81,7 +101,7 @@ export function offerAsInput(row: OfferTable, lines: OfferLineTable[]): Record<s
     amount: row.amount,
     currency: row.currency,
     lines: lines.map((l) => ({ copyId: l.copy_id, quantity: l.quantity })),
-    sale: json(row.sale_json, { format: 'fixed' }),
+    sale: json(row.sale_json, { format: "fixed" }),
     delivery: row.delivery,
     shippingPaidBy: row.shipping_paid_by ?? undefined,
     paymentTags: json<string[]>(row.payment_tags, []),
@@ -97,35 +117,46 @@ export function offerAsInput(row: OfferTable, lines: OfferLineTable[]): Record<s
  * hidden by moderation exists only for its seller, so that nobody learns more from the answer.
  */
 export async function visibleOffer(db: Db, id: string, viewerId: string | null, kind?: OfferKind): Promise<OfferTable> {
-  const row = await db.selectFrom('offers').selectAll().where('id', '=', id).executeTakeFirst();
-  if (!row || row.status === 'deleted' || (row.status === 'hidden' && row.user_id !== viewerId)) throw notFound('no such offer');
-  if (kind && row.kind !== kind) throw notFound(`no such ${kind === 'bundle' ? 'bundle' : 'offer'}`);
+  const row = await db.selectFrom("offers").selectAll().where("id", "=", id).executeTakeFirst();
+  if (!row || row.status === "deleted" || (row.status === "hidden" && row.user_id !== viewerId))
+    throw notFound("no such offer");
+  if (kind && row.kind !== kind) throw notFound(`no such ${kind === "bundle" ? "bundle" : "offer"}`);
   return row;
 }
 
 export async function offerLines(db: Db, offerId: string): Promise<OfferLineTable[]> {
-  return db.selectFrom('offer_lines').selectAll().where('offer_id', '=', offerId).orderBy('position').execute();
+  return db.selectFrom("offer_lines").selectAll().where("offer_id", "=", offerId).orderBy("position").execute();
 }
 
 /** Full records of offers, with sellers, lines and their catalogue items read in a few queries. */
 export async function offerViews(db: Db, rows: OfferTable[]): Promise<OfferRecord[]> {
   if (!rows.length) return [];
   const ids = rows.map((r) => r.id);
-  const lines = await db.selectFrom('offer_lines').selectAll().where('offer_id', 'in', ids).orderBy('offer_id').orderBy('position').execute();
+  const lines = await db
+    .selectFrom("offer_lines")
+    .selectAll()
+    .where("offer_id", "in", ids)
+    .orderBy("offer_id")
+    .orderBy("position")
+    .execute();
   const itemIds = [...new Set(lines.map((l) => l.item_id))];
-  const items = itemIds.length ? await db.selectFrom('items').selectAll().where('id', 'in', itemIds).execute() : [];
+  const items = itemIds.length ? await db.selectFrom("items").selectAll().where("id", "in", itemIds).execute() : [];
   const setIds = [...new Set(items.map((i) => i.set_id))];
-  const sets = setIds.length ? await db.selectFrom('sets').select(['id', 'name']).where('id', 'in', setIds).execute() : [];
+  const sets = setIds.length
+    ? await db.selectFrom("sets").select(["id", "name"]).where("id", "in", setIds).execute()
+    : [];
   const userIds = [...new Set(rows.map((r) => r.user_id))];
   const sellers = await db
-    .selectFrom('users')
-    .leftJoin('profiles', 'profiles.user_id', 'users.id')
-    .select(['users.id', 'users.username', 'users.name', 'profiles.display_name'])
-    .where('users.id', 'in', userIds)
+    .selectFrom("users")
+    .leftJoin("profiles", "profiles.user_id", "users.id")
+    .select(["users.id", "users.username", "users.name", "profiles.display_name"])
+    .where("users.id", "in", userIds)
     .execute();
   const itemById = new Map(items.map((i) => [i.id, i]));
   const setName = new Map(sets.map((s) => [s.id, s.name]));
-  const sellerById = new Map(sellers.map((s) => [s.id, { id: s.id, username: s.username, displayName: s.display_name ?? s.name }]));
+  const sellerById = new Map(
+    sellers.map((s) => [s.id, { id: s.id, username: s.username, displayName: s.display_name ?? s.name }]),
+  );
 
   const lineView = (l: OfferLineTable): OfferLineRecord => {
     const item = itemById.get(l.item_id);
@@ -141,15 +172,15 @@ export async function offerViews(db: Db, rows: OfferTable[]): Promise<OfferRecor
       grade: l.grade,
       item: {
         id: l.item_id,
-        kind: item?.kind ?? 'card',
+        kind: item?.kind ?? "card",
         name: item?.name ?? l.item_id,
-        setId: item?.set_id ?? '',
-        setName: item ? (setName.get(item.set_id) ?? item.set_id) : '',
+        setId: item?.set_id ?? "",
+        setName: item ? (setName.get(item.set_id) ?? item.set_id) : "",
         number: item?.number ?? null,
         rarity: item?.rarity ?? null,
         // The catalogue carries no pictures yet; the client draws a card face from the facts.
         image: null,
-        price: item ? (priceView(item) as OfferLineRecord['item']['price']) : null,
+        price: item ? (priceView(item) as OfferLineRecord["item"]["price"]) : null,
       },
     };
   };
@@ -159,20 +190,20 @@ export async function offerViews(db: Db, rows: OfferTable[]): Promise<OfferRecor
     return {
       id: r.id,
       kind: r.kind as OfferKind,
-      status: r.status as OfferRecord['status'],
+      status: r.status as OfferRecord["status"],
       title: r.title,
       description: r.description,
       amount: r.amount,
       currency: r.currency,
-      sale: json(r.sale_json, { format: 'fixed' as const }),
-      delivery: r.delivery as OfferRecord['delivery'],
-      shippingPaidBy: r.shipping_paid_by as OfferRecord['shippingPaidBy'],
+      sale: json(r.sale_json, { format: "fixed" as const }),
+      delivery: r.delivery as OfferRecord["delivery"],
+      shippingPaidBy: r.shipping_paid_by as OfferRecord["shippingPaidBy"],
       paymentTags: json(r.payment_tags, []),
       regionCode: r.region_code,
       provinceCode: r.province_code,
       cityCode: r.city_code,
       meetupSpots: r.meetup_spots,
-      seller: sellerById.get(r.user_id) ?? { id: r.user_id, username: null, displayName: '' },
+      seller: sellerById.get(r.user_id) ?? { id: r.user_id, username: null, displayName: "" },
       lines: own,
       quantity: own.reduce((n, l) => n + l.quantity, 0),
       createdAt: r.created_at,

@@ -1,4 +1,4 @@
-import type { ClientFrame } from '@quorvel/domain';
+import type { ClientFrame } from "@quorvel/domain";
 
 /**
  * The in-process event bus of the realtime channel. Families publish frames for a user;
@@ -106,18 +106,18 @@ export class EventBus {
     for (const handler of this.presenceHandlers) void handler(userId, online);
   }
 
-  registerCounter(name: 'notifications' | 'conversations', counter: Counter): void {
+  registerCounter(name: "notifications" | "conversations", counter: Counter): void {
     this.counters.set(name, counter);
   }
 
   async unreadCounts(userId: string): Promise<{ notifications: number; conversations: number }> {
     const read = async (name: string) => (this.counters.has(name) ? this.counters.get(name)!(userId) : 0);
-    return { notifications: await read('notifications'), conversations: await read('conversations') };
+    return { notifications: await read("notifications"), conversations: await read("conversations") };
   }
 
   /** Recomputes the counters and sends them to the user's open sockets. */
   async pushUnreadCounts(userId: string): Promise<void> {
     if (!this.isOnline(userId)) return;
-    this.publish(userId, 'unread.count', await this.unreadCounts(userId));
+    this.publish(userId, "unread.count", await this.unreadCounts(userId));
   }
 }

@@ -1,4 +1,4 @@
-import type { Kysely, Migration } from 'kysely';
+import type { Kysely, Migration } from "kysely";
 
 // Tables of badges, milestones, support costs and tips, and conversations, added together in
 // one release. Never edit this migration once released: add a new one.
@@ -9,118 +9,137 @@ type AnyDb = Kysely<any>;
 // the admin routes. Amounts are monthly where the bill is monthly, so the page shows what
 // the bills say.
 const SEED_COSTS = [
-  { id: 'hosting', label: 'Servers and hosting', amount: 180, currency: 'USD', period: 'month' },
-  { id: 'database', label: 'Database and backups', amount: 65, currency: 'USD', period: 'month' },
-  { id: 'email', label: 'E-mail delivery', amount: 20, currency: 'USD', period: 'month' },
-  { id: 'prices', label: 'Card price data', amount: 99, currency: 'USD', period: 'month' },
-  { id: 'domains', label: 'Domain names and certificates', amount: 60, currency: 'USD', period: 'year' },
-  { id: 'stores', label: 'App store memberships', amount: 124, currency: 'USD', period: 'year' },
+  { id: "hosting", label: "Servers and hosting", amount: 180, currency: "USD", period: "month" },
+  { id: "database", label: "Database and backups", amount: 65, currency: "USD", period: "month" },
+  { id: "email", label: "E-mail delivery", amount: 20, currency: "USD", period: "month" },
+  { id: "prices", label: "Card price data", amount: 99, currency: "USD", period: "month" },
+  { id: "domains", label: "Domain names and certificates", amount: 60, currency: "USD", period: "year" },
+  { id: "stores", label: "App store memberships", amount: 124, currency: "USD", period: "year" },
 ] as const;
 
 export const social: Migration = {
   async up(db: AnyDb) {
     await db.schema
-      .createTable('user_badges')
-      .addColumn('user_id', 'text', (c) => c.notNull().references('users.id').onDelete('cascade'))
-      .addColumn('badge', 'text', (c) => c.notNull())
-      .addColumn('earned_at', 'text', (c) => c.notNull())
-      .addColumn('seen_at', 'text')
-      .addPrimaryKeyConstraint('user_badges_pk', ['user_id', 'badge'])
+      .createTable("user_badges")
+      .addColumn("user_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
+      .addColumn("badge", "text", (c) => c.notNull())
+      .addColumn("earned_at", "text", (c) => c.notNull())
+      .addColumn("seen_at", "text")
+      .addPrimaryKeyConstraint("user_badges_pk", ["user_id", "badge"])
       .execute();
     await db.schema
-      .createTable('user_milestones')
-      .addColumn('user_id', 'text', (c) => c.notNull().references('users.id').onDelete('cascade'))
-      .addColumn('milestone', 'text', (c) => c.notNull())
-      .addColumn('value', 'integer', (c) => c.notNull())
-      .addColumn('reached_at', 'text', (c) => c.notNull())
-      .addColumn('seen_at', 'text')
-      .addPrimaryKeyConstraint('user_milestones_pk', ['user_id', 'milestone'])
+      .createTable("user_milestones")
+      .addColumn("user_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
+      .addColumn("milestone", "text", (c) => c.notNull())
+      .addColumn("value", "integer", (c) => c.notNull())
+      .addColumn("reached_at", "text", (c) => c.notNull())
+      .addColumn("seen_at", "text")
+      .addPrimaryKeyConstraint("user_milestones_pk", ["user_id", "milestone"])
       .execute();
 
     await db.schema
-      .createTable('support_costs')
-      .addColumn('id', 'text', (c) => c.primaryKey())
-      .addColumn('label', 'text', (c) => c.notNull())
-      .addColumn('amount', 'real', (c) => c.notNull())
-      .addColumn('currency', 'text', (c) => c.notNull())
-      .addColumn('period', 'text', (c) => c.notNull())
-      .addColumn('note', 'text')
-      .addColumn('starts_at', 'text', (c) => c.notNull())
-      .addColumn('ends_at', 'text')
-      .addColumn('created_at', 'text', (c) => c.notNull())
-      .addColumn('updated_at', 'text', (c) => c.notNull())
-      .addColumn('updated_by', 'text')
+      .createTable("support_costs")
+      .addColumn("id", "text", (c) => c.primaryKey())
+      .addColumn("label", "text", (c) => c.notNull())
+      .addColumn("amount", "real", (c) => c.notNull())
+      .addColumn("currency", "text", (c) => c.notNull())
+      .addColumn("period", "text", (c) => c.notNull())
+      .addColumn("note", "text")
+      .addColumn("starts_at", "text", (c) => c.notNull())
+      .addColumn("ends_at", "text")
+      .addColumn("created_at", "text", (c) => c.notNull())
+      .addColumn("updated_at", "text", (c) => c.notNull())
+      .addColumn("updated_by", "text")
       .execute();
     const now = new Date().toISOString();
     await db
-      .insertInto('support_costs')
-      .values(SEED_COSTS.map((c) => ({ ...c, note: null, starts_at: now, ends_at: null, created_at: now, updated_at: now, updated_by: null })))
+      .insertInto("support_costs")
+      .values(
+        SEED_COSTS.map((c) => ({
+          ...c,
+          note: null,
+          starts_at: now,
+          ends_at: null,
+          created_at: now,
+          updated_at: now,
+          updated_by: null,
+        })),
+      )
       .execute();
     await db.schema
-      .createTable('support_tips')
-      .addColumn('id', 'text', (c) => c.primaryKey())
-      .addColumn('user_id', 'text', (c) => c.notNull().references('users.id').onDelete('cascade'))
-      .addColumn('amount', 'real', (c) => c.notNull())
-      .addColumn('currency', 'text', (c) => c.notNull())
-      .addColumn('source', 'text', (c) => c.notNull())
-      .addColumn('created_at', 'text', (c) => c.notNull())
+      .createTable("support_tips")
+      .addColumn("id", "text", (c) => c.primaryKey())
+      .addColumn("user_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
+      .addColumn("amount", "real", (c) => c.notNull())
+      .addColumn("currency", "text", (c) => c.notNull())
+      .addColumn("source", "text", (c) => c.notNull())
+      .addColumn("created_at", "text", (c) => c.notNull())
       .execute();
-    await db.schema.createIndex('support_tips_user').on('support_tips').columns(['user_id', 'created_at']).execute();
+    await db.schema.createIndex("support_tips_user").on("support_tips").columns(["user_id", "created_at"]).execute();
     await db.schema
-      .createTable('support_prompts')
-      .addColumn('user_id', 'text', (c) => c.primaryKey().references('users.id').onDelete('cascade'))
-      .addColumn('dismissed_at', 'text', (c) => c.notNull())
-      .addColumn('snoozed_until', 'text')
-      .addColumn('dismiss_count', 'integer', (c) => c.notNull())
+      .createTable("support_prompts")
+      .addColumn("user_id", "text", (c) => c.primaryKey().references("users.id").onDelete("cascade"))
+      .addColumn("dismissed_at", "text", (c) => c.notNull())
+      .addColumn("snoozed_until", "text")
+      .addColumn("dismiss_count", "integer", (c) => c.notNull())
       .execute();
 
     await db.schema
-      .createTable('conversations')
-      .addColumn('id', 'text', (c) => c.primaryKey())
-      .addColumn('kind', 'text', (c) => c.notNull())
+      .createTable("conversations")
+      .addColumn("id", "text", (c) => c.primaryKey())
+      .addColumn("kind", "text", (c) => c.notNull())
       // `low:high` of the two user ids for direct conversations, so that a pair has only one;
       // null for conversations about an offer or a trade, of which a pair may have several.
-      .addColumn('pair_key', 'text', (c) => c.unique())
-      .addColumn('offer_id', 'text')
-      .addColumn('seller_id', 'text')
-      .addColumn('created_by', 'text', (c) => c.notNull())
-      .addColumn('created_at', 'text', (c) => c.notNull())
-      .addColumn('last_message_id', 'text')
-      .addColumn('last_activity_at', 'text', (c) => c.notNull())
+      .addColumn("pair_key", "text", (c) => c.unique())
+      .addColumn("offer_id", "text")
+      .addColumn("seller_id", "text")
+      .addColumn("created_by", "text", (c) => c.notNull())
+      .addColumn("created_at", "text", (c) => c.notNull())
+      .addColumn("last_message_id", "text")
+      .addColumn("last_activity_at", "text", (c) => c.notNull())
       .execute();
     await db.schema
-      .createTable('conversation_members')
-      .addColumn('conversation_id', 'text', (c) => c.notNull().references('conversations.id').onDelete('cascade'))
-      .addColumn('user_id', 'text', (c) => c.notNull().references('users.id').onDelete('cascade'))
-      .addColumn('other_user_id', 'text', (c) => c.notNull().references('users.id').onDelete('cascade'))
-      .addColumn('archived_at', 'text')
-      .addColumn('muted_until', 'text')
-      .addColumn('last_read_message_id', 'text')
-      .addColumn('last_read_at', 'text')
-      .addColumn('last_delivered_message_id', 'text')
-      .addColumn('tip_dismissed_at', 'text')
-      .addColumn('created_at', 'text', (c) => c.notNull())
-      .addPrimaryKeyConstraint('conversation_members_pk', ['conversation_id', 'user_id'])
+      .createTable("conversation_members")
+      .addColumn("conversation_id", "text", (c) => c.notNull().references("conversations.id").onDelete("cascade"))
+      .addColumn("user_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
+      .addColumn("other_user_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
+      .addColumn("archived_at", "text")
+      .addColumn("muted_until", "text")
+      .addColumn("last_read_message_id", "text")
+      .addColumn("last_read_at", "text")
+      .addColumn("last_delivered_message_id", "text")
+      .addColumn("tip_dismissed_at", "text")
+      .addColumn("created_at", "text", (c) => c.notNull())
+      .addPrimaryKeyConstraint("conversation_members_pk", ["conversation_id", "user_id"])
       .execute();
-    await db.schema.createIndex('conversation_members_user').on('conversation_members').columns(['user_id', 'conversation_id']).execute();
     await db.schema
-      .createTable('messages')
-      .addColumn('id', 'text', (c) => c.primaryKey())
-      .addColumn('conversation_id', 'text', (c) => c.notNull().references('conversations.id').onDelete('cascade'))
-      .addColumn('sender_id', 'text', (c) => c.notNull().references('users.id').onDelete('cascade'))
-      .addColumn('kind', 'text', (c) => c.notNull())
-      .addColumn('body', 'text')
-      .addColumn('payload', 'text')
-      .addColumn('reply_to_id', 'text')
-      .addColumn('client_id', 'text')
-      .addColumn('created_at', 'text', (c) => c.notNull())
-      .addColumn('updated_at', 'text', (c) => c.notNull())
-      .addColumn('edited_at', 'text')
-      .addColumn('deleted_at', 'text')
+      .createIndex("conversation_members_user")
+      .on("conversation_members")
+      .columns(["user_id", "conversation_id"])
       .execute();
-    await db.schema.createIndex('messages_conversation').on('messages').columns(['conversation_id', 'id']).execute();
-    await db.schema.createIndex('messages_changed').on('messages').columns(['conversation_id', 'updated_at']).execute();
+    await db.schema
+      .createTable("messages")
+      .addColumn("id", "text", (c) => c.primaryKey())
+      .addColumn("conversation_id", "text", (c) => c.notNull().references("conversations.id").onDelete("cascade"))
+      .addColumn("sender_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
+      .addColumn("kind", "text", (c) => c.notNull())
+      .addColumn("body", "text")
+      .addColumn("payload", "text")
+      .addColumn("reply_to_id", "text")
+      .addColumn("client_id", "text")
+      .addColumn("created_at", "text", (c) => c.notNull())
+      .addColumn("updated_at", "text", (c) => c.notNull())
+      .addColumn("edited_at", "text")
+      .addColumn("deleted_at", "text")
+      .execute();
+    await db.schema.createIndex("messages_conversation").on("messages").columns(["conversation_id", "id"]).execute();
+    await db.schema.createIndex("messages_changed").on("messages").columns(["conversation_id", "updated_at"]).execute();
     // A resent message (the outbox replays after a lost answer) finds the first one by this.
-    await db.schema.createIndex('messages_client').on('messages').columns(['sender_id', 'conversation_id', 'client_id']).unique().execute();
+    await db.schema
+      .createIndex("messages_client")
+      .on("messages")
+      .columns(["sender_id", "conversation_id", "client_id"])
+      .unique()
+      .execute();
   },
 };

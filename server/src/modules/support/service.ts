@@ -1,5 +1,5 @@
-import type { DB } from '../../db/database';
-import type { SupportCostTable } from '../../db/schema';
+import type { DB } from "../../db/database";
+import type { SupportCostTable } from "../../db/schema";
 
 export const MONTHS_PER_YEAR = 12;
 // The tip prompt waits until someone has used the program for a while and built a collection,
@@ -10,7 +10,16 @@ export const PROMPT_SNOOZE_DAYS = 90;
 const DAY_MS = 86_400_000;
 
 export function costView(c: SupportCostTable) {
-  return { id: c.id, label: c.label, amount: c.amount, currency: c.currency, period: c.period, note: c.note, since: c.starts_at, endedAt: c.ends_at };
+  return {
+    id: c.id,
+    label: c.label,
+    amount: c.amount,
+    currency: c.currency,
+    period: c.period,
+    note: c.note,
+    since: c.starts_at,
+    endedAt: c.ends_at,
+  };
 }
 
 export function isActive(c: SupportCostTable, now: string): boolean {
@@ -24,22 +33,31 @@ const round2 = (n: number) => Math.round(n * 100) / 100;
  * not at all. Null when a cost is in a currency without a known rate, rather than a total
  * that quietly leaves it out.
  */
-export function monthlyTotal(costs: SupportCostTable[], currency: string, perUsd: Record<string, number>): number | null {
+export function monthlyTotal(
+  costs: SupportCostTable[],
+  currency: string,
+  perUsd: Record<string, number>,
+): number | null {
   const target = perUsd[currency];
   if (!target) return null;
   let total = 0;
   for (const c of costs) {
-    if (c.period === 'once') continue;
+    if (c.period === "once") continue;
     const rate = perUsd[c.currency];
     if (!rate) return null;
-    const monthly = c.period === 'year' ? c.amount / MONTHS_PER_YEAR : c.amount;
+    const monthly = c.period === "year" ? c.amount / MONTHS_PER_YEAR : c.amount;
     total += (monthly / rate) * target;
   }
   return round2(total);
 }
 
 export async function supportSummary(db: DB, userId: string) {
-  const tips = await db.selectFrom('support_tips').selectAll().where('user_id', '=', userId).orderBy('created_at', 'asc').execute();
+  const tips = await db
+    .selectFrom("support_tips")
+    .selectAll()
+    .where("user_id", "=", userId)
+    .orderBy("created_at", "asc")
+    .execute();
   const totals = new Map<string, number>();
   for (const t of tips) totals.set(t.currency, round2((totals.get(t.currency) ?? 0) + t.amount));
   return {
@@ -52,22 +70,27 @@ export async function supportSummary(db: DB, userId: string) {
 }
 
 export async function promptState(db: DB, userId: string, now = Date.now()) {
-  const user = await db.selectFrom('users').select('created_at').where('id', '=', userId).executeTakeFirstOrThrow();
-  const state = await db.selectFrom('support_prompts').selectAll().where('user_id', '=', userId).executeTakeFirst();
-  const tipped = await db.selectFrom('support_tips').select('id').where('user_id', '=', userId).limit(1).executeTakeFirst();
+  const user = await db.selectFrom("users").select("created_at").where("id", "=", userId).executeTakeFirstOrThrow();
+  const state = await db.selectFrom("support_prompts").selectAll().where("user_id", "=", userId).executeTakeFirst();
+  const tipped = await db
+    .selectFrom("support_tips")
+    .select("id")
+    .where("user_id", "=", userId)
+    .limit(1)
+    .executeTakeFirst();
   const copies = await db
-    .selectFrom('copies')
-    .select((eb) => eb.fn.coalesce(eb.fn.sum<number>('quantity'), eb.lit(0)).as('n'))
-    .where('user_id', '=', userId)
+    .selectFrom("copies")
+    .select((eb) => eb.fn.coalesce(eb.fn.sum<number>("quantity"), eb.lit(0)).as("n"))
+    .where("user_id", "=", userId)
     .executeTakeFirstOrThrow();
   const never = !!state && state.snoozed_until === null;
   const snoozedUntil = state?.snoozed_until && Date.parse(state.snoozed_until) > now ? state.snoozed_until : null;
   let reason: string | null = null;
-  if (tipped) reason = 'supporter';
-  else if (never) reason = 'declined';
-  else if (snoozedUntil) reason = 'snoozed';
-  else if (now - Date.parse(user.created_at) < PROMPT_MIN_ACCOUNT_DAYS * DAY_MS) reason = 'new_account';
-  else if (Number(copies.n) < PROMPT_MIN_COPIES) reason = 'small_collection';
+  if (tipped) reason = "supporter";
+  else if (never) reason = "declined";
+  else if (snoozedUntil) reason = "snoozed";
+  else if (now - Date.parse(user.created_at) < PROMPT_MIN_ACCOUNT_DAYS * DAY_MS) reason = "new_account";
+  else if (Number(copies.n) < PROMPT_MIN_COPIES) reason = "small_collection";
   return { show: reason === null, reason, dismissedAt: state?.dismissed_at ?? null, snoozedUntil, never };
 }
 

@@ -1,16 +1,23 @@
 // Small building blocks of the design system, styled with Tailwind for light and dark.
 import { forwardRef, type ButtonHTMLAttributes, type InputHTMLAttributes, type ReactNode } from "react";
 
-type ButtonProps = ButtonHTMLAttributes<HTMLButtonElement> & { variant?: "primary" | "secondary" | "ghost" | "danger"; busy?: boolean };
+type ButtonProps = ButtonHTMLAttributes<HTMLButtonElement> & {
+  variant?: "primary" | "secondary" | "ghost" | "danger";
+  busy?: boolean;
+};
 
 const variants = {
   primary: "bg-brand text-zinc-950 hover:bg-amber-400",
-  secondary: "border border-zinc-300 bg-white hover:bg-zinc-50 dark:border-zinc-700 dark:bg-zinc-900 dark:hover:bg-zinc-800",
+  secondary:
+    "border border-zinc-300 bg-white hover:bg-zinc-50 dark:border-zinc-700 dark:bg-zinc-900 dark:hover:bg-zinc-800",
   ghost: "hover:bg-zinc-100 dark:hover:bg-zinc-800",
   danger: "bg-red-600 text-white hover:bg-red-700",
 };
 
-export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button({ variant = "primary", busy, className = "", children, disabled, ...rest }, ref) {
+export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button(
+  { variant = "primary", busy, className = "", children, disabled, ...rest },
+  ref,
+) {
   return (
     <button
       ref={ref}
@@ -28,7 +35,10 @@ export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button
 export function Spinner({ label }: { label?: string }) {
   return (
     <span role={label ? "status" : undefined} className="inline-flex items-center gap-2">
-      <span className="size-4 animate-spin rounded-full border-2 border-current border-t-transparent" aria-hidden="true" />
+      <span
+        className="size-4 animate-spin rounded-full border-2 border-current border-t-transparent"
+        aria-hidden="true"
+      />
       {label ? <span>{label}</span> : null}
     </span>
   );
@@ -36,12 +46,17 @@ export function Spinner({ label }: { label?: string }) {
 
 type FieldProps = InputHTMLAttributes<HTMLInputElement> & { label: string; error?: string | null; hint?: string };
 
-export const Field = forwardRef<HTMLInputElement, FieldProps>(function Field({ label, error, hint, id, name, className = "", ...rest }, ref) {
+export const Field = forwardRef<HTMLInputElement, FieldProps>(function Field(
+  { label, error, hint, id, name, className = "", ...rest },
+  ref,
+) {
   const fieldId = id ?? `field-${name}`;
   const describedBy = error ? `${fieldId}-error` : hint ? `${fieldId}-hint` : undefined;
   return (
     <div className={`flex min-w-0 flex-col gap-1 ${className}`}>
-      <label htmlFor={fieldId} className="text-sm font-medium">{label}</label>
+      <label htmlFor={fieldId} className="text-sm font-medium">
+        {label}
+      </label>
       <input
         ref={ref}
         id={fieldId}
@@ -51,13 +66,27 @@ export const Field = forwardRef<HTMLInputElement, FieldProps>(function Field({ l
         className="w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm placeholder:text-zinc-500 dark:border-zinc-700 dark:bg-zinc-900 dark:placeholder:text-zinc-400 aria-[invalid=true]:border-red-500"
         {...rest}
       />
-      {error ? <p id={`${fieldId}-error`} className="text-sm text-red-600 dark:text-red-400">{error}</p> : hint ? <p id={`${fieldId}-hint`} className="text-xs text-zinc-600 dark:text-zinc-400">{hint}</p> : null}
+      {error ? (
+        <p id={`${fieldId}-error`} className="text-sm text-red-600 dark:text-red-400">
+          {error}
+        </p>
+      ) : hint ? (
+        <p id={`${fieldId}-hint`} className="text-xs text-zinc-600 dark:text-zinc-400">
+          {hint}
+        </p>
+      ) : null}
     </div>
   );
 });
 
 export function Card({ children, className = "" }: { children: ReactNode; className?: string }) {
-  return <section className={`rounded-2xl border border-zinc-200 bg-white p-5 shadow-sm dark:border-zinc-800 dark:bg-zinc-900 ${className}`}>{children}</section>;
+  return (
+    <section
+      className={`rounded-2xl border border-zinc-200 bg-white p-5 shadow-sm dark:border-zinc-800 dark:bg-zinc-900 ${className}`}
+    >
+      {children}
+    </section>
+  );
 }
 
 export function PageTitle({ children, actions }: { children: ReactNode; actions?: ReactNode }) {
@@ -81,5 +110,9 @@ export function EmptyState({ title, text, action }: { title: string; text: strin
 }
 
 export function ErrorText({ children }: { children: ReactNode }) {
-  return <p role="alert" className="rounded-lg bg-red-50 px-3 py-2 text-sm text-red-700 dark:bg-red-950 dark:text-red-300">{children}</p>;
+  return (
+    <p role="alert" className="rounded-lg bg-red-50 px-3 py-2 text-sm text-red-700 dark:bg-red-950 dark:text-red-300">
+      {children}
+    </p>
+  );
 }

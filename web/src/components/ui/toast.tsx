@@ -39,10 +39,14 @@ export function ToastArea() {
           {n.action ? (
             // A notice with an action stays a little longer, so that there is time to reach it.
             <Toast.Action altText={n.action.label} asChild>
-              <button type="button" className="font-semibold underline underline-offset-2" onClick={n.action.run}>{n.action.label}</button>
+              <button type="button" className="font-semibold underline underline-offset-2" onClick={n.action.run}>
+                {n.action.label}
+              </button>
             </Toast.Action>
           ) : null}
-          <Toast.Close aria-label={m.toast_close()} className="font-bold">×</Toast.Close>
+          <Toast.Close aria-label={m.toast_close()} className="font-bold">
+            ×
+          </Toast.Close>
         </Toast.Root>
       ))}
       <Toast.Viewport className="fixed bottom-4 right-4 z-50 flex w-[min(92vw,380px)] flex-col gap-2 outline-none" />

@@ -8,7 +8,10 @@ afterEach(() => {
 });
 
 function stubFetch(status: number, body: unknown, headers: Record<string, string> = {}) {
-  const fetchMock = vi.fn(async () => new Response(JSON.stringify(body), { status, headers: { "content-type": "application/json", ...headers } }));
+  const fetchMock = vi.fn(
+    async () =>
+      new Response(JSON.stringify(body), { status, headers: { "content-type": "application/json", ...headers } }),
+  );
   vi.stubGlobal("fetch", fetchMock);
   return fetchMock;
 }
@@ -49,7 +52,10 @@ describe("authentication client", () => {
 
   it("ends the local session even when the server cannot be told", async () => {
     setToken("tok");
-    vi.stubGlobal("fetch", vi.fn(async () => Promise.reject(new TypeError("offline"))));
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async () => Promise.reject(new TypeError("offline"))),
+    );
     await signOut();
     expect(getToken()).toBeNull();
   });

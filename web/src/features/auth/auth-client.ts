@@ -40,7 +40,10 @@ async function call<T>(path: string, body?: unknown, method: "POST" | "GET" = "P
   }
   const value = (await response.json().catch(() => null)) as Record<string, unknown> | null;
   if (!response.ok) {
-    const inner = (value?.error && typeof value.error === "object" ? value.error : value) as { code?: unknown; message?: unknown } | null;
+    const inner = (value?.error && typeof value.error === "object" ? value.error : value) as {
+      code?: unknown;
+      message?: unknown;
+    } | null;
     const message = typeof inner?.message === "string" ? inner.message : "";
     const code = typeof inner?.code === "string" ? inner.code : "UNKNOWN";
     throw new AuthError(code, message, response.status, parseRestriction(message));
@@ -52,7 +55,8 @@ async function call<T>(path: string, body?: unknown, method: "POST" | "GET" = "P
 
 function storeAnswerToken(answer: { token?: unknown } | null): void {
   // The header is the documented carrier; a token in the body covers servers that only send it there.
-  if (isNativeTarget && answer && typeof answer.token === "string" && answer.token && !getToken()) setToken(answer.token);
+  if (isNativeTarget && answer && typeof answer.token === "string" && answer.token && !getToken())
+    setToken(answer.token);
 }
 
 export function callbackUrl(path: string): string {

@@ -64,8 +64,12 @@ export function SignInPage({ redirect, error }: { redirect?: string; error?: str
   const navigate = useNavigate();
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
-  const [failure, setFailure] = useState<string | null>(error && error !== "BANNED_USER" ? m.auth_error_generic() : null);
-  const [restriction, setRestriction] = useState<Restriction | null>(error === "BANNED_USER" ? { kind: "ban", reason: null, note: null } : null);
+  const [failure, setFailure] = useState<string | null>(
+    error && error !== "BANNED_USER" ? m.auth_error_generic() : null,
+  );
+  const [restriction, setRestriction] = useState<Restriction | null>(
+    error === "BANNED_USER" ? { kind: "ban", reason: null, note: null } : null,
+  );
   const [busy, setBusy] = useState(false);
   if (restriction) return <RestrictionNotice restriction={restriction} />;
 
@@ -80,7 +84,8 @@ export function SignInPage({ redirect, error }: { redirect?: string; error?: str
       await reload();
       await navigate({ to: redirect ?? "/dashboard" });
     } catch (e) {
-      if (e instanceof AuthError && (e.restriction || e.code === "BANNED_USER")) setRestriction(e.restriction ?? { kind: "ban", reason: null, note: null });
+      if (e instanceof AuthError && (e.restriction || e.code === "BANNED_USER"))
+        setRestriction(e.restriction ?? { kind: "ban", reason: null, note: null });
       else setFailure(authErrorText(e instanceof AuthError ? e.code : ""));
     } finally {
       setBusy(false);
@@ -91,14 +96,39 @@ export function SignInPage({ redirect, error }: { redirect?: string; error?: str
     <AuthCard title={m.sign_in_title()} subtitle={m.sign_in_subtitle()}>
       <SocialButtons redirect={redirect ?? "/dashboard"} />
       <form onSubmit={submit} className="flex flex-col gap-3" noValidate>
-        <Field label={m.field_email()} name="email" type="email" autoComplete="email" value={email} onChange={(e) => setEmail(e.target.value)} required />
-        <Field label={m.field_password()} name="password" type="password" autoComplete="current-password" value={password} onChange={(e) => setPassword(e.target.value)} required />
+        <Field
+          label={m.field_email()}
+          name="email"
+          type="email"
+          autoComplete="email"
+          value={email}
+          onChange={(e) => setEmail(e.target.value)}
+          required
+        />
+        <Field
+          label={m.field_password()}
+          name="password"
+          type="password"
+          autoComplete="current-password"
+          value={password}
+          onChange={(e) => setPassword(e.target.value)}
+          required
+        />
         {failure ? <ErrorText>{failure}</ErrorText> : null}
-        <Button type="submit" busy={busy}>{m.sign_in_submit()}</Button>
+        <Button type="submit" busy={busy}>
+          {m.sign_in_submit()}
+        </Button>
       </form>
       <div className="mt-4 flex flex-wrap justify-between gap-2 text-sm">
-        <Link to="/forgot-password" className="underline">{m.sign_in_forgot()}</Link>
-        <span>{m.sign_in_no_account()} <Link to="/sign-up" search={{ redirect }} className="font-semibold underline">{m.nav_sign_up()}</Link></span>
+        <Link to="/forgot-password" className="underline">
+          {m.sign_in_forgot()}
+        </Link>
+        <span>
+          {m.sign_in_no_account()}{" "}
+          <Link to="/sign-up" search={{ redirect }} className="font-semibold underline">
+            {m.nav_sign_up()}
+          </Link>
+        </span>
       </div>
     </AuthCard>
   );
@@ -106,7 +136,12 @@ export function SignInPage({ redirect, error }: { redirect?: string; error?: str
 
 type SignUpErrors = Partial<Record<"name" | "email" | "password" | "username" | "form", string>>;
 
-export function validateSignUp(input: { name: string; email: string; password: string; username: string }): SignUpErrors {
+export function validateSignUp(input: {
+  name: string;
+  email: string;
+  password: string;
+  username: string;
+}): SignUpErrors {
   const errors: SignUpErrors = {};
   const name = input.name.trim();
   if (!name) errors.name = m.error_required();
@@ -123,7 +158,8 @@ export function SignUpPage({ redirect }: { redirect?: string }) {
   const [form, setForm] = useState({ name: "", email: "", password: "", username: "" });
   const [errors, setErrors] = useState<SignUpErrors>({});
   const [busy, setBusy] = useState(false);
-  const set = (key: keyof typeof form) => (e: React.ChangeEvent<HTMLInputElement>) => setForm({ ...form, [key]: e.target.value });
+  const set = (key: keyof typeof form) => (e: React.ChangeEvent<HTMLInputElement>) =>
+    setForm({ ...form, [key]: e.target.value });
 
   const submit = async (event: React.FormEvent) => {
     event.preventDefault();
@@ -150,14 +186,55 @@ export function SignUpPage({ redirect }: { redirect?: string }) {
     <AuthCard title={m.sign_up_title()} subtitle={m.sign_up_subtitle()}>
       <SocialButtons redirect={redirect ?? "/dashboard"} />
       <form onSubmit={submit} className="flex flex-col gap-3" noValidate>
-        <Field label={m.field_name()} name="name" autoComplete="name" value={form.name} onChange={set("name")} error={errors.name} maxLength={60} />
-        <Field label={m.field_username()} name="username" autoComplete="username" value={form.username} onChange={set("username")} error={errors.username} hint={m.field_username_hint()} maxLength={24} />
-        <Field label={m.field_email()} name="email" type="email" autoComplete="email" value={form.email} onChange={set("email")} error={errors.email} />
-        <Field label={m.field_password()} name="password" type="password" autoComplete="new-password" value={form.password} onChange={set("password")} error={errors.password} hint={m.field_password_hint()} />
+        <Field
+          label={m.field_name()}
+          name="name"
+          autoComplete="name"
+          value={form.name}
+          onChange={set("name")}
+          error={errors.name}
+          maxLength={60}
+        />
+        <Field
+          label={m.field_username()}
+          name="username"
+          autoComplete="username"
+          value={form.username}
+          onChange={set("username")}
+          error={errors.username}
+          hint={m.field_username_hint()}
+          maxLength={24}
+        />
+        <Field
+          label={m.field_email()}
+          name="email"
+          type="email"
+          autoComplete="email"
+          value={form.email}
+          onChange={set("email")}
+          error={errors.email}
+        />
+        <Field
+          label={m.field_password()}
+          name="password"
+          type="password"
+          autoComplete="new-password"
+          value={form.password}
+          onChange={set("password")}
+          error={errors.password}
+          hint={m.field_password_hint()}
+        />
         {errors.form ? <ErrorText>{errors.form}</ErrorText> : null}
-        <Button type="submit" busy={busy}>{m.sign_up_submit()}</Button>
+        <Button type="submit" busy={busy}>
+          {m.sign_up_submit()}
+        </Button>
       </form>
-      <p className="mt-4 text-sm">{m.sign_up_have_account()} <Link to="/sign-in" search={{ redirect }} className="font-semibold underline">{m.nav_sign_in()}</Link></p>
+      <p className="mt-4 text-sm">
+        {m.sign_up_have_account()}{" "}
+        <Link to="/sign-in" search={{ redirect }} className="font-semibold underline">
+          {m.nav_sign_in()}
+        </Link>
+      </p>
     </AuthCard>
   );
 }
@@ -182,26 +259,49 @@ export function ForgotPasswordPage() {
   return (
     <AuthCard title={m.forgot_title()} subtitle={m.forgot_text()}>
       {state === "sent" ? (
-        <p role="status" className="text-sm">{m.forgot_sent()}</p>
+        <p role="status" className="text-sm">
+          {m.forgot_sent()}
+        </p>
       ) : (
         <form onSubmit={submit} className="flex flex-col gap-3" noValidate>
-          <Field label={m.field_email()} name="email" type="email" autoComplete="email" value={email} onChange={(e) => setEmail(e.target.value)} error={error} />
-          <Button type="submit" busy={state === "busy"}>{m.forgot_submit()}</Button>
+          <Field
+            label={m.field_email()}
+            name="email"
+            type="email"
+            autoComplete="email"
+            value={email}
+            onChange={(e) => setEmail(e.target.value)}
+            error={error}
+          />
+          <Button type="submit" busy={state === "busy"}>
+            {m.forgot_submit()}
+          </Button>
         </form>
       )}
-      <p className="mt-4 text-sm"><Link to="/sign-in" className="underline">{m.back_to_sign_in()}</Link></p>
+      <p className="mt-4 text-sm">
+        <Link to="/sign-in" className="underline">
+          {m.back_to_sign_in()}
+        </Link>
+      </p>
     </AuthCard>
   );
 }
 
 export function ResetPasswordPage({ token, error }: { token?: string; error?: string }) {
   const [password, setPassword] = useState("");
-  const [state, setState] = useState<"idle" | "busy" | "done" | "expired">(!token || error === "INVALID_TOKEN" ? "expired" : "idle");
+  const [state, setState] = useState<"idle" | "busy" | "done" | "expired">(
+    !token || error === "INVALID_TOKEN" ? "expired" : "idle",
+  );
   const [failure, setFailure] = useState<string | null>(null);
   if (state === "expired") {
     return (
       <AuthCard title={m.reset_expired_title()} subtitle={m.reset_expired_text()}>
-        <Link to="/forgot-password" className="inline-block rounded-lg bg-brand px-4 py-2 text-sm font-semibold text-zinc-950">{m.reset_request_new()}</Link>
+        <Link
+          to="/forgot-password"
+          className="inline-block rounded-lg bg-brand px-4 py-2 text-sm font-semibold text-zinc-950"
+        >
+          {m.reset_request_new()}
+        </Link>
       </AuthCard>
     );
   }
@@ -224,11 +324,27 @@ export function ResetPasswordPage({ token, error }: { token?: string; error?: st
   return (
     <AuthCard title={m.reset_title()}>
       {state === "done" ? (
-        <p role="status" className="text-sm">{m.reset_done()} <Link to="/sign-in" className="underline">{m.nav_sign_in()}</Link></p>
+        <p role="status" className="text-sm">
+          {m.reset_done()}{" "}
+          <Link to="/sign-in" className="underline">
+            {m.nav_sign_in()}
+          </Link>
+        </p>
       ) : (
         <form onSubmit={submit} className="flex flex-col gap-3" noValidate>
-          <Field label={m.field_new_password()} name="password" type="password" autoComplete="new-password" value={password} onChange={(e) => setPassword(e.target.value)} error={failure} hint={m.field_password_hint()} />
-          <Button type="submit" busy={state === "busy"}>{m.reset_submit()}</Button>
+          <Field
+            label={m.field_new_password()}
+            name="password"
+            type="password"
+            autoComplete="new-password"
+            value={password}
+            onChange={(e) => setPassword(e.target.value)}
+            error={failure}
+            hint={m.field_password_hint()}
+          />
+          <Button type="submit" busy={state === "busy"}>
+            {m.reset_submit()}
+          </Button>
         </form>
       )}
     </AuthCard>
@@ -238,7 +354,9 @@ export function ResetPasswordPage({ token, error }: { token?: string; error?: st
 export function DevLoginPage() {
   return (
     <AuthCard title={m.dev_login_title()}>
-      <p role="status" className="text-sm">{m.dev_login_native()}</p>
+      <p role="status" className="text-sm">
+        {m.dev_login_native()}
+      </p>
     </AuthCard>
   );
 }

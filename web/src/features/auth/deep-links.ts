@@ -11,17 +11,24 @@ export function startDeepLinks(process: (url: string) => Promise<void>): () => v
     if (!Array.isArray(urls)) return;
     for (const url of urls) {
       if (typeof url !== "string") continue;
-      chain = chain.then(() => (stopped ? undefined : process(url))).catch((error) => console.warn("deep link failed", error));
+      chain = chain
+        .then(() => (stopped ? undefined : process(url)))
+        .catch((error) => console.warn("deep link failed", error));
     }
   };
   invoke<unknown>("plugin:deep-link|get_current").then(enqueue, () => {});
 
-  const shell = window.__QUORVEL_SHELL__ as (QuorvelShell & { transformCallback?(fn: (v: unknown) => void): number; unregisterCallback?(id: number): void }) | undefined;
+  const shell = window.__QUORVEL_SHELL__ as
+    | (QuorvelShell & { transformCallback?(fn: (v: unknown) => void): number; unregisterCallback?(id: number): void })
+    | undefined;
   let eventId: number | null = null;
   let handler: number | null = null;
   if (shell?.transformCallback) {
     handler = shell.transformCallback((message) => {
-      const payload = message && typeof message === "object" && "payload" in message ? (message as { payload: unknown }).payload : message;
+      const payload =
+        message && typeof message === "object" && "payload" in message
+          ? (message as { payload: unknown }).payload
+          : message;
       enqueue(payload);
     });
     invoke<number>("plugin:event|listen", { event: NEW_URL_EVENT, target: { kind: "Any" }, handler }).then(

@@ -1,5 +1,12 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { challengeFor, handleAuthLink, PENDING_KEY, PENDING_TTL_MS, prepareBrowserSignIn, readPending } from "./native-auth";
+import {
+  challengeFor,
+  handleAuthLink,
+  PENDING_KEY,
+  PENDING_TTL_MS,
+  prepareBrowserSignIn,
+  readPending,
+} from "./native-auth";
 
 const T0 = 1_700_000_000_000;
 
@@ -19,7 +26,9 @@ describe("browser sign-in from the app", () => {
 
   it("computes the challenge as base64url SHA-256 without padding", async () => {
     // RFC 7636 appendix B.
-    expect(await challengeFor("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk")).toBe("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+    expect(await challengeFor("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk")).toBe(
+      "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM",
+    );
   });
 
   it.each([
@@ -46,7 +55,10 @@ describe("browser sign-in from the app", () => {
   it("refuses a link 16 minutes after the start and ignores its second delivery", async () => {
     await prepareBrowserSignIn("google", "/", T0);
     const exchange = vi.fn(async () => "tok");
-    expect(await handleAuthLink("quorvel://auth?code=c", exchange, T0 + 16 * 60_000)).toEqual({ kind: "error", error: "expired" });
+    expect(await handleAuthLink("quorvel://auth?code=c", exchange, T0 + 16 * 60_000)).toEqual({
+      kind: "error",
+      error: "expired",
+    });
     expect(await handleAuthLink("quorvel://auth?code=c", exchange, T0 + 16 * 60_000)).toEqual({ kind: "ignored" });
     expect(exchange).not.toHaveBeenCalled();
     expect(PENDING_TTL_MS).toBe(900_000);
@@ -54,8 +66,14 @@ describe("browser sign-in from the app", () => {
 
   it("reports a failed exchange", async () => {
     await prepareBrowserSignIn("google", "/", T0);
-    expect(await handleAuthLink("quorvel://auth?code=c", async () => null, T0)).toEqual({ kind: "error", error: "exchange_failed" });
+    expect(await handleAuthLink("quorvel://auth?code=c", async () => null, T0)).toEqual({
+      kind: "error",
+      error: "exchange_failed",
+    });
     await prepareBrowserSignIn("google", "/", T0);
-    expect(await handleAuthLink("quorvel://auth?code=c", async () => Promise.reject(new Error("net")), T0)).toEqual({ kind: "error", error: "exchange_failed" });
+    expect(await handleAuthLink("quorvel://auth?code=c", async () => Promise.reject(new Error("net")), T0)).toEqual({
+      kind: "error",
+      error: "exchange_failed",
+    });
   });
 });

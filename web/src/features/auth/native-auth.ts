@@ -29,7 +29,8 @@ export function readPending(): PendingSignIn | null {
   if (!raw) return null;
   try {
     const v = JSON.parse(raw) as Partial<PendingSignIn>;
-    if (typeof v.verifier === "string" && typeof v.redirect === "string" && typeof v.createdAt === "number") return v as PendingSignIn;
+    if (typeof v.verifier === "string" && typeof v.redirect === "string" && typeof v.createdAt === "number")
+      return v as PendingSignIn;
   } catch {
     // A damaged record is as good as none.
   }
@@ -39,7 +40,11 @@ export function readPending(): PendingSignIn | null {
 /** Stores the pending sign-in (replacing any earlier one) and returns the browser address. */
 export async function prepareBrowserSignIn(provider: string, redirect: string, now = Date.now()): Promise<string> {
   const verifier = createVerifier();
-  const pending: PendingSignIn = { verifier, redirect: redirect.startsWith("/") ? redirect : "/dashboard", createdAt: now };
+  const pending: PendingSignIn = {
+    verifier,
+    redirect: redirect.startsWith("/") ? redirect : "/dashboard",
+    createdAt: now,
+  };
   safeLocalSet(PENDING_KEY, JSON.stringify(pending));
   const query = new URLSearchParams({ provider, challenge: await challengeFor(verifier), edition: "ph" });
   return `${apiBase()}/v1/native-auth/start?${query}`;

@@ -7,7 +7,9 @@ import { api, unwrap } from "@/lib/api/client";
 import { OFFER_KINDS, type OfferRecord } from "@quorvel/domain";
 
 /** Times arrive as Date values: the API client revives ISO date-time strings. */
-type Revived<T, K extends keyof T> = Omit<T, K> & { [P in K]: T[P] extends string ? Date | string : Date | string | null };
+type Revived<T, K extends keyof T> = Omit<T, K> & {
+  [P in K]: T[P] extends string ? Date | string : Date | string | null;
+};
 export type Offer = Revived<OfferRecord, "createdAt" | "updatedAt" | "closedAt">;
 export type OfferPage = { items: Offer[]; nextCursor?: string | null };
 
@@ -36,7 +38,8 @@ export function boardQueryOptions(filter: BoardSearch) {
   const clean = { q: filter.q || undefined, kind: filter.kind };
   return infiniteQueryOptions({
     queryKey: offerKeys.list(clean),
-    queryFn: async ({ pageParam }) => unwrap(await api.offers.get<OfferPage>({ query: { ...clean, cursor: pageParam } })),
+    queryFn: async ({ pageParam }) =>
+      unwrap(await api.offers.get<OfferPage>({ query: { ...clean, cursor: pageParam } })),
     initialPageParam: undefined as string | undefined,
     getNextPageParam: (last) => last.nextCursor ?? undefined,
   });

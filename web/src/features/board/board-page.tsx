@@ -4,10 +4,18 @@ import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useInfiniteQuery } from "@tanstack/react-query";
 import { Button, PageTitle } from "@/components/ui";
 import { m } from "@/paraglide/messages.js";
-import { boardQueryOptions, boardSearch, myOffersQueryOptions, myOffersTab, type BoardSearch, type MyOffersTab } from "./api";
+import {
+  boardQueryOptions,
+  boardSearch,
+  myOffersQueryOptions,
+  myOffersTab,
+  type BoardSearch,
+  type MyOffersTab,
+} from "./api";
 import { OfferGrid } from "./components";
 
-const selectClass = "rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900";
+const selectClass =
+  "rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900";
 
 export function BoardPage() {
   const search = boardSearch.parse(useSearch({ strict: false }));
@@ -15,13 +23,23 @@ export function BoardPage() {
   const filtered = !!(search.q || search.kind);
   return (
     <div>
-      <PageTitle actions={<Link to="/board/mine" search={{ tab: "active" }} className="text-sm font-semibold hover:underline">{m.nav_my_offers()}</Link>}>
+      <PageTitle
+        actions={
+          <Link to="/board/mine" search={{ tab: "active" }} className="text-sm font-semibold hover:underline">
+            {m.nav_my_offers()}
+          </Link>
+        }
+      >
         {m.nav_board()}
       </PageTitle>
       <BoardFilters key={`${search.q ?? ""}|${search.kind ?? ""}`} search={search} />
       <OfferGrid
         query={query}
-        empty={filtered ? { title: m.board_no_match_title(), text: m.board_no_match_text() } : { title: m.board_empty_title(), text: m.board_empty_text() }}
+        empty={
+          filtered
+            ? { title: m.board_no_match_title(), text: m.board_no_match_text() }
+            : { title: m.board_empty_title(), text: m.board_empty_text() }
+        }
       />
     </div>
   );
@@ -39,7 +57,9 @@ function BoardFilters({ search }: { search: BoardSearch }) {
   return (
     <form role="search" onSubmit={submit} className="mb-6 flex flex-wrap items-end gap-3">
       <div className="flex min-w-0 flex-1 basis-56 flex-col gap-1">
-        <label htmlFor="board-q" className="text-sm font-medium">{m.board_search_label()}</label>
+        <label htmlFor="board-q" className="text-sm font-medium">
+          {m.board_search_label()}
+        </label>
         <input
           id="board-q"
           type="search"
@@ -51,7 +71,9 @@ function BoardFilters({ search }: { search: BoardSearch }) {
         />
       </div>
       <div className="flex flex-col gap-1">
-        <label htmlFor="board-kind" className="text-sm font-medium">{m.board_kind_label()}</label>
+        <label htmlFor="board-kind" className="text-sm font-medium">
+          {m.board_kind_label()}
+        </label>
         <select id="board-kind" value={kind} onChange={(e) => setKind(e.target.value)} className={selectClass}>
           <option value="">{m.board_kind_all()}</option>
           <option value="single">{m.board_kind_single()}</option>
@@ -73,7 +95,10 @@ export function MyOffersPage() {
   const tab = myOffersTab(raw);
   const query = useInfiniteQuery(myOffersQueryOptions(tab));
   const newBundle = (
-    <Link to="/board/bundles/new" className="inline-flex items-center rounded-lg bg-brand px-4 py-2 text-sm font-semibold text-zinc-950 hover:bg-amber-400">
+    <Link
+      to="/board/bundles/new"
+      className="inline-flex items-center rounded-lg bg-brand px-4 py-2 text-sm font-semibold text-zinc-950 hover:bg-amber-400"
+    >
       {m.title_new_bundle()}
     </Link>
   );
@@ -96,9 +121,11 @@ export function MyOffersPage() {
       <OfferGrid
         query={query}
         showStatus={tab === "closed"}
-        empty={tab === "active"
-          ? { title: m.board_mine_empty_title(), text: m.board_mine_empty_text(), action: newBundle }
-          : { title: m.board_closed_empty_title(), text: m.board_closed_empty_text() }}
+        empty={
+          tab === "active"
+            ? { title: m.board_mine_empty_title(), text: m.board_mine_empty_text(), action: newBundle }
+            : { title: m.board_closed_empty_title(), text: m.board_closed_empty_text() }
+        }
       />
     </div>
   );

@@ -11,23 +11,42 @@ import { formatMoney, personName, statusName } from "./format";
  * The picture of a card. Where the catalogue has no image, a drawn card face with the facts
  * that identify the printing (set, number, name) takes its place, at the same size.
  */
-export function CardFace({ item, className = "", decorative = false }: { item: OfferLineRecord["item"]; className?: string; decorative?: boolean }) {
+export function CardFace({
+  item,
+  className = "",
+  decorative = false,
+}: {
+  item: OfferLineRecord["item"];
+  className?: string;
+  decorative?: boolean;
+}) {
   const frame = `aspect-[63/88] w-full overflow-hidden rounded-lg border border-zinc-200 dark:border-zinc-700 ${className}`;
-  if (item.image) return <img src={item.image} alt={decorative ? "" : item.name} loading="lazy" className={`${frame} object-cover`} />;
+  if (item.image)
+    return (
+      <img src={item.image} alt={decorative ? "" : item.name} loading="lazy" className={`${frame} object-cover`} />
+    );
   const label = decorative ? { "aria-hidden": true } : { role: "img", "aria-label": item.name };
   return (
-    <div {...label} className={`${frame} flex flex-col justify-between bg-gradient-to-br from-amber-50 to-zinc-100 p-2 text-zinc-800 dark:from-zinc-800 dark:to-zinc-900 dark:text-zinc-100`}>
-      <span className="truncate text-[0.65rem] font-semibold uppercase tracking-wide text-zinc-600 dark:text-zinc-400">{item.setName}</span>
+    <div
+      {...label}
+      className={`${frame} flex flex-col justify-between bg-gradient-to-br from-amber-50 to-zinc-100 p-2 text-zinc-800 dark:from-zinc-800 dark:to-zinc-900 dark:text-zinc-100`}
+    >
+      <span className="truncate text-[0.65rem] font-semibold uppercase tracking-wide text-zinc-600 dark:text-zinc-400">
+        {item.setName}
+      </span>
       <span className="line-clamp-3 text-center text-sm font-bold leading-tight">{item.name}</span>
-      <span className="self-end text-[0.65rem] tabular-nums text-zinc-600 dark:text-zinc-400">{item.number ? `#${item.number}` : item.kind === "sealed" ? "◆" : ""}</span>
+      <span className="self-end text-[0.65rem] tabular-nums text-zinc-600 dark:text-zinc-400">
+        {item.number ? `#${item.number}` : item.kind === "sealed" ? "◆" : ""}
+      </span>
     </div>
   );
 }
 
 export function StatusBadge({ status }: { status: string }) {
-  const tone = status === "active"
-    ? "bg-emerald-100 text-emerald-900 dark:bg-emerald-400/15 dark:text-emerald-200"
-    : "bg-zinc-200 text-zinc-800 dark:bg-zinc-800 dark:text-zinc-200";
+  const tone =
+    status === "active"
+      ? "bg-emerald-100 text-emerald-900 dark:bg-emerald-400/15 dark:text-emerald-200"
+      : "bg-zinc-200 text-zinc-800 dark:bg-zinc-800 dark:text-zinc-200";
   return <span className={`rounded-full px-2 py-0.5 text-xs font-semibold ${tone}`}>{statusName(status)}</span>;
 }
 
@@ -40,16 +59,40 @@ export function KindBadge({ kind }: { kind: string }) {
 }
 
 /** The price as the seller set it: per copy for a single offer, for everything in a bundle. */
-export function OfferPrice({ offer, className = "" }: { offer: Pick<Offer, "amount" | "currency" | "kind" | "quantity">; className?: string }) {
+export function OfferPrice({
+  offer,
+  className = "",
+}: {
+  offer: Pick<Offer, "amount" | "currency" | "kind" | "quantity">;
+  className?: string;
+}) {
   const price = formatMoney(offer.amount, offer.currency);
-  return <span className={`tabular-nums ${className}`}>{offer.kind === "single" && offer.quantity > 1 ? m.board_each({ price }) : price}</span>;
+  return (
+    <span className={`tabular-nums ${className}`}>
+      {offer.kind === "single" && offer.quantity > 1 ? m.board_each({ price }) : price}
+    </span>
+  );
 }
 
 /** Link to where the offer lives, so lists never go through the redirect. */
-export function OfferLink({ offer, className, children }: { offer: Pick<Offer, "id" | "kind">; className?: string; children: ReactNode }) {
-  return offer.kind === "bundle"
-    ? <Link to="/board/bundles/$bundleId" params={{ bundleId: offer.id }} className={className}>{children}</Link>
-    : <Link to="/board/offers/$offerId" params={{ offerId: offer.id }} className={className}>{children}</Link>;
+export function OfferLink({
+  offer,
+  className,
+  children,
+}: {
+  offer: Pick<Offer, "id" | "kind">;
+  className?: string;
+  children: ReactNode;
+}) {
+  return offer.kind === "bundle" ? (
+    <Link to="/board/bundles/$bundleId" params={{ bundleId: offer.id }} className={className}>
+      {children}
+    </Link>
+  ) : (
+    <Link to="/board/offers/$offerId" params={{ offerId: offer.id }} className={className}>
+      {children}
+    </Link>
+  );
 }
 
 export function OfferTile({ offer, showStatus = false }: { offer: Offer; showStatus?: boolean }) {
@@ -62,7 +105,10 @@ export function OfferTile({ offer, showStatus = false }: { offer: Offer; showSta
       >
         <div className="relative mx-auto w-2/3 max-w-40">
           {offer.kind === "bundle" && offer.lines.length > 1 ? (
-            <div aria-hidden="true" className="absolute inset-0 translate-x-2 -translate-y-1 rotate-3 rounded-lg border border-zinc-200 bg-zinc-100 dark:border-zinc-700 dark:bg-zinc-800" />
+            <div
+              aria-hidden="true"
+              className="absolute inset-0 translate-x-2 -translate-y-1 rotate-3 rounded-lg border border-zinc-200 bg-zinc-100 dark:border-zinc-700 dark:bg-zinc-800"
+            />
           ) : null}
           {/* The tile is named by its title; the picture would only repeat a card name. */}
           {first ? <CardFace item={first.item} className="relative" decorative /> : null}
@@ -74,7 +120,11 @@ export function OfferTile({ offer, showStatus = false }: { offer: Offer; showSta
           </div>
           <h2 className="line-clamp-2 font-semibold group-hover:underline">{offer.title}</h2>
           <p className="text-xs text-zinc-600 dark:text-zinc-400">
-            {offer.kind === "bundle" ? m.board_bundle_count({ count: String(offer.quantity) }) : first ? `${first.item.setName}${first.item.number ? ` · #${first.item.number}` : ""}` : ""}
+            {offer.kind === "bundle"
+              ? m.board_bundle_count({ count: String(offer.quantity) })
+              : first
+                ? `${first.item.setName}${first.item.number ? ` · #${first.item.number}` : ""}`
+                : ""}
           </p>
           <div className="mt-auto flex flex-wrap items-baseline justify-between gap-2 pt-1">
             <OfferPrice offer={offer} className="text-lg font-bold" />
@@ -98,13 +148,28 @@ type Pages = {
 };
 
 /** A paged list of offer tiles with its loading, error, empty and "Load more" states. */
-export function OfferGrid({ query, empty, showStatus }: { query: Pages; empty: { title: string; text: string; action?: ReactNode }; showStatus?: boolean }) {
-  if (query.isPending) return <div className="py-12 text-center"><Spinner label={m.loading()} /></div>;
+export function OfferGrid({
+  query,
+  empty,
+  showStatus,
+}: {
+  query: Pages;
+  empty: { title: string; text: string; action?: ReactNode };
+  showStatus?: boolean;
+}) {
+  if (query.isPending)
+    return (
+      <div className="py-12 text-center">
+        <Spinner label={m.loading()} />
+      </div>
+    );
   if (query.isError && !query.data) {
     return (
       <div className="flex flex-col items-start gap-3">
         <ErrorText>{m.board_list_error()}</ErrorText>
-        <Button variant="secondary" onClick={() => query.refetch()}>{m.error_retry()}</Button>
+        <Button variant="secondary" onClick={() => query.refetch()}>
+          {m.error_retry()}
+        </Button>
       </div>
     );
   }
@@ -113,11 +178,18 @@ export function OfferGrid({ query, empty, showStatus }: { query: Pages; empty: {
   return (
     <div className="flex flex-col gap-6">
       <ul className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-4">
-        {offers.map((offer) => <OfferTile key={offer.id} offer={offer} showStatus={showStatus} />)}
+        {offers.map((offer) => (
+          <OfferTile key={offer.id} offer={offer} showStatus={showStatus} />
+        ))}
       </ul>
       {query.isError ? <ErrorText>{m.board_list_error()}</ErrorText> : null}
       {query.hasNextPage ? (
-        <Button variant="secondary" className="self-center" busy={query.isFetchingNextPage} onClick={() => query.fetchNextPage()}>
+        <Button
+          variant="secondary"
+          className="self-center"
+          busy={query.isFetchingNextPage}
+          onClick={() => query.fetchNextPage()}
+        >
           {m.board_load_more()}
         </Button>
       ) : null}

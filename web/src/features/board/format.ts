@@ -24,7 +24,11 @@ export function personName(user: { username?: string | null; displayName?: strin
  * What the offer's cards are worth on the market in the user's currency, by the display-price
  * rule, or null when any card has no price: a partial sum would understate the value.
  */
-export function marketValue(lines: OfferRecord["lines"], currency: string, rates: Rates): { amount: number; currency: string } | null {
+export function marketValue(
+  lines: OfferRecord["lines"],
+  currency: string,
+  rates: Rates,
+): { amount: number; currency: string } | null {
   let total = 0;
   let shown: string | null = null;
   for (const line of lines) {
@@ -45,16 +49,34 @@ export const saleFormatName = (format: string): string =>
   named({ fixed: m.sale_fixed, mine: m.sale_mine, dsb: m.sale_dsb, auction: m.sale_auction }, format);
 
 export const deliveryName = (delivery: string): string =>
-  named({ meetup: m.board_delivery_meetup, shipping: m.board_delivery_shipping, both: m.board_delivery_both }, delivery);
+  named(
+    { meetup: m.board_delivery_meetup, shipping: m.board_delivery_shipping, both: m.board_delivery_both },
+    delivery,
+  );
 
 export const shippingPayerName = (payer: string): string =>
   named({ buyer: m.board_shipping_buyer, seller: m.board_shipping_seller, split: m.board_shipping_split }, payer);
 
 export const paymentName = (tag: string): string =>
-  named({
-    gcash: m.payment_gcash, maya: m.payment_maya, bank_transfer: m.payment_bank_transfer, cash_meetup: m.payment_cash_meetup,
-    paypal: m.payment_paypal, other: m.payment_other,
-  }, tag);
+  named(
+    {
+      gcash: m.payment_gcash,
+      maya: m.payment_maya,
+      bank_transfer: m.payment_bank_transfer,
+      cash_meetup: m.payment_cash_meetup,
+      paypal: m.payment_paypal,
+      other: m.payment_other,
+    },
+    tag,
+  );
 
 export const statusName = (status: string): string =>
-  named({ active: m.board_status_active, closed: m.board_status_closed, sold: m.board_status_sold, hidden: m.board_status_hidden }, status);
+  named(
+    {
+      active: m.board_status_active,
+      closed: m.board_status_closed,
+      sold: m.board_status_sold,
+      hidden: m.board_status_hidden,
+    },
+    status,
+  );

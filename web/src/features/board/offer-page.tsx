@@ -10,7 +10,15 @@ import { m } from "@/paraglide/messages.js";
 import type { OfferLineRecord } from "@quorvel/domain";
 import { offerQueryOptions, type Offer } from "./api";
 import { CardFace, KindBadge, OfferPrice, StatusBadge } from "./components";
-import { deliveryName, formatMoney, marketValue, paymentName, personName, saleFormatName, shippingPayerName } from "./format";
+import {
+  deliveryName,
+  formatMoney,
+  marketValue,
+  paymentName,
+  personName,
+  saleFormatName,
+  shippingPayerName,
+} from "./format";
 
 export function OfferRoutePage() {
   const { offerId } = useParams({ strict: false }) as { offerId: string };
@@ -24,14 +32,21 @@ export function BundleRoutePage() {
 
 function OfferPage({ id }: { id: string }) {
   const query = useQuery(offerQueryOptions(id));
-  if (query.isPending) return <div className="py-16 text-center"><Spinner label={m.loading()} /></div>;
+  if (query.isPending)
+    return (
+      <div className="py-16 text-center">
+        <Spinner label={m.loading()} />
+      </div>
+    );
   if (query.isError) {
     return (
       <div className="flex max-w-xl flex-col items-start gap-3">
         <BackLink />
         <h1 className="text-2xl font-bold tracking-tight">{m.title_offer()}</h1>
         <ErrorText>{m.board_offer_error()}</ErrorText>
-        <Button variant="secondary" busy={query.isFetching} onClick={() => query.refetch()}>{m.error_retry()}</Button>
+        <Button variant="secondary" busy={query.isFetching} onClick={() => query.refetch()}>
+          {m.error_retry()}
+        </Button>
       </div>
     );
   }
@@ -52,7 +67,9 @@ function OfferView({ offer }: { offer: Offer }) {
   const own = session?.me?.user.id === offer.seller.id;
   const currency = (session?.me?.profile.currency as string | undefined) ?? meta?.currency ?? "PHP";
   const market = marketValue(offer.lines, currency, meta?.fx.perUsd ?? {});
-  const listed = DateTime.fromJSDate(new Date(offer.createdAt)).setLocale(getLocale()).toLocaleString(DateTime.DATE_MED);
+  const listed = DateTime.fromJSDate(new Date(offer.createdAt))
+    .setLocale(getLocale())
+    .toLocaleString(DateTime.DATE_MED);
   const bundle = offer.kind === "bundle";
 
   return (
@@ -69,7 +86,11 @@ function OfferView({ offer }: { offer: Offer }) {
             <p className="text-sm text-zinc-600 dark:text-zinc-400">{m.board_listed({ date: listed })}</p>
           </div>
           {own && bundle ? (
-            <Link to="/board/bundles/$bundleId/edit" params={{ bundleId: offer.id }} className="inline-flex items-center rounded-lg border border-zinc-300 bg-white px-4 py-2 text-sm font-semibold hover:bg-zinc-50 dark:border-zinc-700 dark:bg-zinc-900 dark:hover:bg-zinc-800">
+            <Link
+              to="/board/bundles/$bundleId/edit"
+              params={{ bundleId: offer.id }}
+              className="inline-flex items-center rounded-lg border border-zinc-300 bg-white px-4 py-2 text-sm font-semibold hover:bg-zinc-50 dark:border-zinc-700 dark:bg-zinc-900 dark:hover:bg-zinc-800"
+            >
               {m.title_edit_bundle()}
             </Link>
           ) : null}
@@ -79,14 +100,20 @@ function OfferView({ offer }: { offer: Offer }) {
       <div className="grid gap-6 lg:grid-cols-[minmax(0,1fr)_20rem]">
         <div className="flex min-w-0 flex-col gap-6">
           <section aria-labelledby="offer-lines">
-            <h2 id="offer-lines" className="mb-3 text-lg font-semibold">{bundle ? m.board_bundle_lines() : m.board_offer_lines()}</h2>
+            <h2 id="offer-lines" className="mb-3 text-lg font-semibold">
+              {bundle ? m.board_bundle_lines() : m.board_offer_lines()}
+            </h2>
             <ul className="grid grid-cols-2 gap-3 sm:grid-cols-3 xl:grid-cols-4">
-              {offer.lines.map((line) => <LineTile key={line.id} line={line} currency={currency} rates={meta?.fx.perUsd ?? {}} />)}
+              {offer.lines.map((line) => (
+                <LineTile key={line.id} line={line} currency={currency} rates={meta?.fx.perUsd ?? {}} />
+              ))}
             </ul>
           </section>
           {offer.description ? (
             <section aria-labelledby="offer-description">
-              <h2 id="offer-description" className="mb-2 text-lg font-semibold">{m.board_description()}</h2>
+              <h2 id="offer-description" className="mb-2 text-lg font-semibold">
+                {m.board_description()}
+              </h2>
               <p className="whitespace-pre-line break-words text-sm leading-relaxed">{offer.description}</p>
             </section>
           ) : null}
@@ -97,26 +124,61 @@ function OfferView({ offer }: { offer: Offer }) {
           <Card className="flex flex-col gap-3">
             <p className="text-sm font-medium text-zinc-600 dark:text-zinc-400">{saleFormatName(offer.sale.format)}</p>
             <OfferPrice offer={offer} className="text-3xl font-bold" />
-            {offer.kind === "single" ? <p className="text-sm">{m.board_available({ count: String(offer.quantity) })}</p> : null}
-            {market ? <p className="text-sm text-zinc-600 dark:text-zinc-400">{m.board_market_value({ amount: formatMoney(market.amount, market.currency) })}</p> : null}
-            {offer.status !== "active" ? <p className="rounded-lg bg-zinc-100 px-3 py-2 text-sm dark:bg-zinc-800">{m.board_not_open()}</p> : null}
-            {own ? <p className="rounded-lg bg-amber-50 px-3 py-2 text-sm text-amber-950 dark:bg-amber-400/10 dark:text-amber-100">{m.board_own_offer()}</p> : null}
+            {offer.kind === "single" ? (
+              <p className="text-sm">{m.board_available({ count: String(offer.quantity) })}</p>
+            ) : null}
+            {market ? (
+              <p className="text-sm text-zinc-600 dark:text-zinc-400">
+                {m.board_market_value({ amount: formatMoney(market.amount, market.currency) })}
+              </p>
+            ) : null}
+            {offer.status !== "active" ? (
+              <p className="rounded-lg bg-zinc-100 px-3 py-2 text-sm dark:bg-zinc-800">{m.board_not_open()}</p>
+            ) : null}
+            {own ? (
+              <p className="rounded-lg bg-amber-50 px-3 py-2 text-sm text-amber-950 dark:bg-amber-400/10 dark:text-amber-100">
+                {m.board_own_offer()}
+              </p>
+            ) : null}
           </Card>
           <Card className="flex flex-col gap-3 text-sm">
             <Fact label={m.board_seller()}>
-              {offer.seller.username
-                ? <Link to="/u/$username" params={{ username: offer.seller.username }} className="font-semibold hover:underline">{personName(offer.seller)}</Link>
-                : <span className="font-semibold">{personName(offer.seller)}</span>}
+              {offer.seller.username ? (
+                <Link
+                  to="/u/$username"
+                  params={{ username: offer.seller.username }}
+                  className="font-semibold hover:underline"
+                >
+                  {personName(offer.seller)}
+                </Link>
+              ) : (
+                <span className="font-semibold">{personName(offer.seller)}</span>
+              )}
             </Fact>
             <Fact label={m.board_delivery()}>
               {deliveryName(offer.delivery)}
-              {offer.shippingPaidBy && offer.delivery !== "meetup" ? <span className="block text-zinc-600 dark:text-zinc-400">{shippingPayerName(offer.shippingPaidBy)}</span> : null}
+              {offer.shippingPaidBy && offer.delivery !== "meetup" ? (
+                <span className="block text-zinc-600 dark:text-zinc-400">
+                  {shippingPayerName(offer.shippingPaidBy)}
+                </span>
+              ) : null}
             </Fact>
-            {offer.meetupSpots ? <Fact label={m.board_meetup_spots()}><span className="whitespace-pre-line break-words">{offer.meetupSpots}</span></Fact> : null}
+            {offer.meetupSpots ? (
+              <Fact label={m.board_meetup_spots()}>
+                <span className="whitespace-pre-line break-words">{offer.meetupSpots}</span>
+              </Fact>
+            ) : null}
             {offer.paymentTags.length ? (
               <Fact label={m.board_payment()}>
                 <ul className="flex flex-wrap gap-1.5">
-                  {offer.paymentTags.map((tag) => <li key={tag} className="rounded-full border border-zinc-300 px-2 py-0.5 text-xs dark:border-zinc-700">{paymentName(tag)}</li>)}
+                  {offer.paymentTags.map((tag) => (
+                    <li
+                      key={tag}
+                      className="rounded-full border border-zinc-300 px-2 py-0.5 text-xs dark:border-zinc-700"
+                    >
+                      {paymentName(tag)}
+                    </li>
+                  ))}
                 </ul>
               </Fact>
             ) : null}
@@ -136,20 +198,48 @@ function Fact({ label, children }: { label: string; children: React.ReactNode })
   );
 }
 
-function LineTile({ line, currency, rates }: { line: OfferLineRecord; currency: string; rates: Record<string, number | undefined> }) {
+function LineTile({
+  line,
+  currency,
+  rates,
+}: {
+  line: OfferLineRecord;
+  currency: string;
+  rates: Record<string, number | undefined>;
+}) {
   const market = marketValue([{ ...line, quantity: 1 }], currency, rates);
-  const details = [line.condition, line.language.toUpperCase(), line.variant.split(":").join(" · "), line.grader ? `${line.grader} ${line.grade ?? ""}`.trim() : null].filter(Boolean).join(" · ");
+  const details = [
+    line.condition,
+    line.language.toUpperCase(),
+    line.variant.split(":").join(" · "),
+    line.grader ? `${line.grader} ${line.grade ?? ""}`.trim() : null,
+  ]
+    .filter(Boolean)
+    .join(" · ");
   return (
     <li className="flex flex-col gap-2">
       <div className="relative">
         <CardFace item={line.item} />
-        {line.quantity > 1 ? <span className="absolute right-1.5 top-1.5 rounded-full bg-zinc-950/80 px-2 py-0.5 text-xs font-bold text-white">×{line.quantity}</span> : null}
+        {line.quantity > 1 ? (
+          <span className="absolute right-1.5 top-1.5 rounded-full bg-zinc-950/80 px-2 py-0.5 text-xs font-bold text-white">
+            ×{line.quantity}
+          </span>
+        ) : null}
       </div>
       <div className="flex min-w-0 flex-col text-sm">
-        <Link to="/items/$itemId" params={{ itemId: line.item.id }} className="truncate font-semibold hover:underline">{line.item.name}</Link>
-        <span className="truncate text-xs text-zinc-600 dark:text-zinc-400">{line.item.setName}{line.item.number ? ` · #${line.item.number}` : ""}</span>
+        <Link to="/items/$itemId" params={{ itemId: line.item.id }} className="truncate font-semibold hover:underline">
+          {line.item.name}
+        </Link>
+        <span className="truncate text-xs text-zinc-600 dark:text-zinc-400">
+          {line.item.setName}
+          {line.item.number ? ` · #${line.item.number}` : ""}
+        </span>
         <span className="truncate text-xs text-zinc-600 dark:text-zinc-400">{details}</span>
-        {market ? <span className="text-xs tabular-nums text-zinc-600 dark:text-zinc-400">{m.board_market_each({ amount: formatMoney(market.amount, market.currency) })}</span> : null}
+        {market ? (
+          <span className="text-xs tabular-nums text-zinc-600 dark:text-zinc-400">
+            {m.board_market_each({ amount: formatMoney(market.amount, market.currency) })}
+          </span>
+        ) : null}
       </div>
     </li>
   );

@@ -14,8 +14,10 @@ export type OfferPageTarget =
 
 /** Where an offer should be shown when it was opened on `page`, or null when it is there already. */
 export function offerPageTarget(page: OfferPageKind, offer: { id: string; kind: OfferKind }): OfferPageTarget | null {
-  if (offer.kind === "bundle" && page !== "bundle") return { to: "/board/bundles/$bundleId", params: { bundleId: offer.id } };
-  if (offer.kind !== "bundle" && page !== "offer") return { to: "/board/offers/$offerId", params: { offerId: offer.id } };
+  if (offer.kind === "bundle" && page !== "bundle")
+    return { to: "/board/bundles/$bundleId", params: { bundleId: offer.id } };
+  if (offer.kind !== "bundle" && page !== "offer")
+    return { to: "/board/offers/$offerId", params: { offerId: offer.id } };
   return null;
 }
 
@@ -24,7 +26,12 @@ export function offerPageTarget(page: OfferPageKind, offer: { id: string; kind: 
  * unknown offer is the not-found screen; any other failure (no network, a server error)
  * leaves the page where it is, and the page shows its error state with a retry.
  */
-export async function loadOfferPage(queryClient: QueryClient, page: OfferPageKind, id: string, search: Record<string, unknown>): Promise<void> {
+export async function loadOfferPage(
+  queryClient: QueryClient,
+  page: OfferPageKind,
+  id: string,
+  search: Record<string, unknown>,
+): Promise<void> {
   let offer;
   try {
     offer = await queryClient.ensureQueryData(offerQueryOptions(id));

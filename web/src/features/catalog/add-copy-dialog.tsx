@@ -4,7 +4,13 @@ import { useRef, useState } from "react";
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { Button, ErrorText, Field } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
-import { CARD_CONDITIONS, CARD_LANGUAGES, currencyPickerOrder, SEALED_CONDITIONS, type AddCopyBody } from "@quorvel/domain";
+import {
+  CARD_CONDITIONS,
+  CARD_LANGUAGES,
+  currencyPickerOrder,
+  SEALED_CONDITIONS,
+  type AddCopyBody,
+} from "@quorvel/domain";
 import { Modal } from "@/features/onboarding/modal";
 import { ApiError } from "@/lib/api/client";
 import { m } from "@/paraglide/messages.js";
@@ -72,21 +78,52 @@ export function AddCopyDialog({ item, onClose }: { item: ItemDetail; onClose: ()
 
   const failure = mutation.error ? failureText(mutation.error) : null;
   return (
-    <Modal open title={m.catalog_add_title()} description={`${item.name} · ${item.setName}${item.number ? ` #${item.number}` : ""}`} onClose={mutation.isPending ? undefined : onClose}>
+    <Modal
+      open
+      title={m.catalog_add_title()}
+      description={`${item.name} · ${item.setName}${item.number ? ` #${item.number}` : ""}`}
+      onClose={mutation.isPending ? undefined : onClose}
+    >
       <form onSubmit={submit} noValidate className="flex flex-col gap-4">
         {item.variants.length > 1 ? (
           <Select id="add-variant" label={m.catalog_add_variant()} value={form.variant} onChange={set("variant")}>
-            {item.variants.map((v) => <option key={v} value={v}>{variantName(v)}</option>)}
+            {item.variants.map((v) => (
+              <option key={v} value={v}>
+                {variantName(v)}
+              </option>
+            ))}
           </Select>
         ) : null}
         <div className="grid grid-cols-2 gap-3">
-          <Select id="add-condition" label={m.catalog_add_condition()} value={form.condition} onChange={set("condition")}>
+          <Select
+            id="add-condition"
+            label={m.catalog_add_condition()}
+            value={form.condition}
+            onChange={set("condition")}
+          >
             {sealed
-              ? SEALED_CONDITIONS.map((c) => <option key={c} value={c}>{sealedConditionName(c)}</option>)
-              : CARD_CONDITIONS.map((c) => <option key={c} value={c}>{CONDITION_NAMES[c]!()}</option>)}
+              ? SEALED_CONDITIONS.map((c) => (
+                  <option key={c} value={c}>
+                    {sealedConditionName(c)}
+                  </option>
+                ))
+              : CARD_CONDITIONS.map((c) => (
+                  <option key={c} value={c}>
+                    {CONDITION_NAMES[c]!()}
+                  </option>
+                ))}
           </Select>
-          <Select id="add-language" label={m.catalog_filter_language()} value={form.language} onChange={set("language")}>
-            {CARD_LANGUAGES.map((l) => <option key={l.code} value={l.code}>{l.nativeName}</option>)}
+          <Select
+            id="add-language"
+            label={m.catalog_filter_language()}
+            value={form.language}
+            onChange={set("language")}
+          >
+            {CARD_LANGUAGES.map((l) => (
+              <option key={l.code} value={l.code}>
+                {l.nativeName}
+              </option>
+            ))}
           </Select>
         </div>
         <Field
@@ -108,14 +145,24 @@ export function AddCopyDialog({ item, onClose }: { item: ItemDetail; onClose: ()
             error={errors.price ? m.catalog_add_price_error() : null}
           />
           <Select id="add-currency" label={m.catalog_add_currency()} value={form.currency} onChange={set("currency")}>
-            {currencies.map((c) => <option key={c} value={c}>{c}</option>)}
+            {currencies.map((c) => (
+              <option key={c} value={c}>
+                {c}
+              </option>
+            ))}
           </Select>
         </div>
-        {errors.variant || errors.language || errors.condition || errors.currency ? <ErrorText>{m.catalog_add_invalid()}</ErrorText> : null}
+        {errors.variant || errors.language || errors.condition || errors.currency ? (
+          <ErrorText>{m.catalog_add_invalid()}</ErrorText>
+        ) : null}
         {failure ? <ErrorText>{failure}</ErrorText> : null}
         <div className="flex flex-wrap justify-end gap-2">
-          <Button type="button" variant="secondary" onClick={onClose} disabled={mutation.isPending}>{m.catalog_cancel()}</Button>
-          <Button type="submit" busy={mutation.isPending}>{mutation.isPending ? m.catalog_adding() : m.catalog_add_submit()}</Button>
+          <Button type="button" variant="secondary" onClick={onClose} disabled={mutation.isPending}>
+            {m.catalog_cancel()}
+          </Button>
+          <Button type="submit" busy={mutation.isPending}>
+            {mutation.isPending ? m.catalog_adding() : m.catalog_add_submit()}
+          </Button>
         </div>
       </form>
     </Modal>

@@ -15,7 +15,15 @@ describe("canonical item id", () => {
   });
 
   it("stays on the page for an unknown item but lets programming errors through", async () => {
-    expect(await resolveItemId(async () => { throw new ApiError("no such item", "not_found", 404); }, "x")).toBeNull();
-    await expect(resolveItemId(async () => { throw new TypeError("bug"); }, "x")).rejects.toThrow("bug");
+    expect(
+      await resolveItemId(async () => {
+        throw new ApiError("no such item", "not_found", 404);
+      }, "x"),
+    ).toBeNull();
+    await expect(
+      resolveItemId(async () => {
+        throw new TypeError("bug");
+      }, "x"),
+    ).rejects.toThrow("bug");
   });
 });

@@ -6,7 +6,13 @@ import { z } from "zod";
 import { api, ApiError, unwrap } from "@/lib/api/client";
 import { asText } from "@/lib/search-text";
 import {
-  CATALOG_SORTS, ITEM_KINDS, PRICE_HISTORY_RANGES, cardLanguage, type AddCopyBody, type CatalogFilter, type PriceRecord,
+  CATALOG_SORTS,
+  ITEM_KINDS,
+  type PRICE_HISTORY_RANGES,
+  cardLanguage,
+  type AddCopyBody,
+  type CatalogFilter,
+  type PriceRecord,
 } from "@quorvel/domain";
 
 export type CatalogItem = {
@@ -107,7 +113,8 @@ export function catalogItemQueryOptions(itemId: string) {
 export function canonicalItemId(requested: string, answer: unknown): string | null {
   if (!answer || typeof answer !== "object") return null;
   const a = answer as { id?: unknown; canonicalId?: unknown };
-  const canonical = typeof a.canonicalId === "string" && a.canonicalId ? a.canonicalId : typeof a.id === "string" && a.id ? a.id : null;
+  const canonical =
+    typeof a.canonicalId === "string" && a.canonicalId ? a.canonicalId : typeof a.id === "string" && a.id ? a.id : null;
   return canonical && canonical !== requested ? canonical : null;
 }
 
@@ -127,7 +134,8 @@ export async function resolveItemId(ensure: (id: string) => Promise<unknown>, it
 export function priceHistoryQueryOptions(itemId: string, range: PriceHistoryRange) {
   return queryOptions({
     queryKey: catalogKeys.history(itemId, range),
-    queryFn: async () => unwrap(await api.catalog.items(itemId)["price-history"].get<PriceHistory>({ query: { range } })),
+    queryFn: async () =>
+      unwrap(await api.catalog.items(itemId)["price-history"].get<PriceHistory>({ query: { range } })),
     staleTime: 10 * 60_000,
   });
 }
@@ -173,7 +181,11 @@ export function ownedInSetQueryOptions(setId: string) {
       const owned = new Map<string, string[]>();
       let cursor: string | undefined;
       do {
-        const page = unwrap(await api.inventory.cards.get<{ items: OwnedCard[]; nextCursor?: string | null }>({ query: { set: setId, limit: 100, cursor } }));
+        const page = unwrap(
+          await api.inventory.cards.get<{ items: OwnedCard[]; nextCursor?: string | null }>({
+            query: { set: setId, limit: 100, cursor },
+          }),
+        );
         for (const row of page.items) if (row.quantity > 0) owned.set(row.item.id, row.variants);
         cursor = page.nextCursor ?? undefined;
       } while (cursor);
@@ -212,7 +224,13 @@ export function browseRequest(search: CardsSearch, cursor?: string) {
   if (search.set) filter.setIds = [search.set];
   if (search.rarity) filter.rarities = [search.rarity];
   if (search.type) filter.types = [search.type];
-  return { filter, sort: search.sort ?? "release_desc", lang: search.lang ?? DEFAULT_CARD_LANGUAGE, limit: PAGE_SIZE, ...(cursor ? { cursor } : {}) };
+  return {
+    filter,
+    sort: search.sort ?? "release_desc",
+    lang: search.lang ?? DEFAULT_CARD_LANGUAGE,
+    limit: PAGE_SIZE,
+    ...(cursor ? { cursor } : {}),
+  };
 }
 
 /**
@@ -225,7 +243,17 @@ export function cardsQueryOptions(full: CardsSearch) {
     queryKey: catalogKeys.list(search),
     queryFn: async ({ pageParam }) => {
       if (search.q) {
-        return unwrap(await api.catalog.search.get<ItemPage>({ query: { q: search.q, kind: search.kind, lang: search.lang ?? DEFAULT_CARD_LANGUAGE, limit: PAGE_SIZE, cursor: pageParam } }));
+        return unwrap(
+          await api.catalog.search.get<ItemPage>({
+            query: {
+              q: search.q,
+              kind: search.kind,
+              lang: search.lang ?? DEFAULT_CARD_LANGUAGE,
+              limit: PAGE_SIZE,
+              cursor: pageParam,
+            },
+          }),
+        );
       }
       return unwrap(await api.catalog.browse.post<ItemPage>(browseRequest(search, pageParam)));
     },
@@ -240,7 +268,9 @@ export function cardsQueryOptions(full: CardsSearch) {
 export type AddCopyAnswer = { copy: Lot; eventId: string; batchId: string };
 
 export async function addCopy(body: AddCopyBody, idempotencyKey: string): Promise<AddCopyAnswer> {
-  return unwrap(await api.inventory.copies.post<AddCopyAnswer>(body, { headers: { "idempotency-key": idempotencyKey } }));
+  return unwrap(
+    await api.inventory.copies.post<AddCopyAnswer>(body, { headers: { "idempotency-key": idempotencyKey } }),
+  );
 }
 
 /**
@@ -250,7 +280,12 @@ export async function addCopy(body: AddCopyBody, idempotencyKey: string): Promis
 export function addLotToCache(lots: Lots | undefined, copy: Lot, itemId: string): Lots {
   const base = lots ?? { itemId, items: [], quantity: 0, reservedQuantity: 0 };
   if (base.items.some((l) => l.id === copy.id)) return base;
-  return { ...base, items: [copy, ...base.items], quantity: base.quantity + copy.quantity, reservedQuantity: base.reservedQuantity + copy.reservedQuantity };
+  return {
+    ...base,
+    items: [copy, ...base.items],
+    quantity: base.quantity + copy.quantity,
+    reservedQuantity: base.reservedQuantity + copy.reservedQuantity,
+  };
 }
 
 export async function afterCopyAdded(queryClient: QueryClient, copy: Lot): Promise<void> {

@@ -8,7 +8,15 @@ import { Button, EmptyState, PageTitle } from "@/components/ui";
 import { CATALOG_SORTS } from "@quorvel/domain";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
-import { cardsQueryOptions, cardsSearch, DEFAULT_CARD_LANGUAGE, facetsQueryOptions, setsQueryOptions, type CardsSearch, type CatalogSet } from "./api";
+import {
+  cardsQueryOptions,
+  cardsSearch,
+  DEFAULT_CARD_LANGUAGE,
+  facetsQueryOptions,
+  setsQueryOptions,
+  type CardsSearch,
+  type CatalogSet,
+} from "./api";
 import { formatDay, ItemGrid, languageName, Loading, LoadError, Select } from "./components";
 
 const SEARCH_DELAY_MS = 300;
@@ -31,7 +39,10 @@ export function CardsPage() {
   return (
     <div>
       <PageTitle>{m.title_cards()}</PageTitle>
-      <nav aria-label={m.catalog_tabs_label()} className="mb-6 flex gap-1 border-b border-zinc-200 dark:border-zinc-800">
+      <nav
+        aria-label={m.catalog_tabs_label()}
+        className="mb-6 flex gap-1 border-b border-zinc-200 dark:border-zinc-800"
+      >
         {tabs.map((t) => {
           const current = t.sets === (search.tab === "sets");
           return (
@@ -56,13 +67,21 @@ function Browser({ search }: { search: CardsSearch }) {
   const query = useInfiniteQuery(cardsQueryOptions(search));
   const filtered = Object.entries(search).some(([k, v]) => k !== "sort" && v !== undefined);
   const navigate = useNavigate();
-  const clear = <Button variant="secondary" onClick={() => void navigate({ to: "/cards", search: {} })}>{m.catalog_clear_filters()}</Button>;
+  const clear = (
+    <Button variant="secondary" onClick={() => void navigate({ to: "/cards", search: {} })}>
+      {m.catalog_clear_filters()}
+    </Button>
+  );
   return (
     <>
       <Filters search={search} />
       <ItemGrid
         query={query}
-        empty={filtered ? { title: m.catalog_no_match_title(), text: m.catalog_no_match_text(), action: clear } : { title: m.catalog_empty_title(), text: m.catalog_empty_text() }}
+        empty={
+          filtered
+            ? { title: m.catalog_no_match_title(), text: m.catalog_no_match_text(), action: clear }
+            : { title: m.catalog_empty_title(), text: m.catalog_empty_text() }
+        }
       />
     </>
   );
@@ -76,7 +95,11 @@ function Filters({ search }: { search: CardsSearch }) {
   // Built on the address as it is when the change is made, not as this render saw it: two
   // quick changes in a row must both stay.
   const go = (next: Partial<CardsSearch>) =>
-    void navigate({ to: "/cards", search: (prev: Record<string, unknown>) => cardsSearch.parse({ ...prev, ...next }), replace: true });
+    void navigate({
+      to: "/cards",
+      search: (prev: Record<string, unknown>) => cardsSearch.parse({ ...prev, ...next }),
+      replace: true,
+    });
 
   // Typing searches once the user pauses; each keystroke would otherwise be a request.
   useEffect(() => {
@@ -100,9 +123,19 @@ function Filters({ search }: { search: CardsSearch }) {
   const searching = !!search.q;
   const f = facets.data;
   return (
-    <form role="search" onSubmit={(e) => { e.preventDefault(); sent.current = text.trim(); go({ q: text.trim() || undefined }); }} className="mb-6 flex flex-col gap-3">
+    <form
+      role="search"
+      onSubmit={(e) => {
+        e.preventDefault();
+        sent.current = text.trim();
+        go({ q: text.trim() || undefined });
+      }}
+      className="mb-6 flex flex-col gap-3"
+    >
       <div className="flex min-w-0 flex-col gap-1">
-        <label htmlFor="catalog-q" className="text-sm font-medium">{m.catalog_search_label()}</label>
+        <label htmlFor="catalog-q" className="text-sm font-medium">
+          {m.catalog_search_label()}
+        </label>
         <input
           id="catalog-q"
           type="search"
@@ -115,34 +148,90 @@ function Filters({ search }: { search: CardsSearch }) {
         />
       </div>
       <div className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-6">
-        <Select id="catalog-kind" label={m.catalog_filter_kind()} value={search.kind ?? ""} onChange={(v) => go({ kind: (v || undefined) as CardsSearch["kind"] })}>
+        <Select
+          id="catalog-kind"
+          label={m.catalog_filter_kind()}
+          value={search.kind ?? ""}
+          onChange={(v) => go({ kind: (v || undefined) as CardsSearch["kind"] })}
+        >
           <option value="">{m.catalog_kind_all()}</option>
           <option value="card">{m.catalog_kind_cards()}</option>
           <option value="sealed">{m.catalog_kind_sealed()}</option>
         </Select>
-        <Select id="catalog-lang" label={m.catalog_filter_language()} value={search.lang ?? DEFAULT_CARD_LANGUAGE} onChange={(v) => go({ lang: (v === DEFAULT_CARD_LANGUAGE ? undefined : v) as CardsSearch["lang"] })}>
+        <Select
+          id="catalog-lang"
+          label={m.catalog_filter_language()}
+          value={search.lang ?? DEFAULT_CARD_LANGUAGE}
+          onChange={(v) => go({ lang: (v === DEFAULT_CARD_LANGUAGE ? undefined : v) as CardsSearch["lang"] })}
+        >
           <option value="all">{m.catalog_language_all()}</option>
-          {(f?.languages ?? []).map((l) => <option key={l.value} value={l.value}>{languageName(l.value)}</option>)}
+          {(f?.languages ?? []).map((l) => (
+            <option key={l.value} value={l.value}>
+              {languageName(l.value)}
+            </option>
+          ))}
         </Select>
-        <Select id="catalog-set" label={m.catalog_filter_set()} value={search.set ?? ""} disabled={searching} onChange={(v) => go({ set: v || undefined })}>
+        <Select
+          id="catalog-set"
+          label={m.catalog_filter_set()}
+          value={search.set ?? ""}
+          disabled={searching}
+          onChange={(v) => go({ set: v || undefined })}
+        >
           <option value="">{m.catalog_set_all()}</option>
-          {(f?.sets ?? []).map((s) => <option key={s.id} value={s.id}>{s.name}</option>)}
+          {(f?.sets ?? []).map((s) => (
+            <option key={s.id} value={s.id}>
+              {s.name}
+            </option>
+          ))}
         </Select>
-        <Select id="catalog-rarity" label={m.catalog_filter_rarity()} value={search.rarity ?? ""} disabled={searching} onChange={(v) => go({ rarity: v || undefined })}>
+        <Select
+          id="catalog-rarity"
+          label={m.catalog_filter_rarity()}
+          value={search.rarity ?? ""}
+          disabled={searching}
+          onChange={(v) => go({ rarity: v || undefined })}
+        >
           <option value="">{m.catalog_rarity_all()}</option>
-          {(f?.rarities ?? []).map((r) => <option key={r.value} value={r.value}>{r.value}</option>)}
+          {(f?.rarities ?? []).map((r) => (
+            <option key={r.value} value={r.value}>
+              {r.value}
+            </option>
+          ))}
         </Select>
-        <Select id="catalog-type" label={m.catalog_filter_type()} value={search.type ?? ""} disabled={searching} onChange={(v) => go({ type: v || undefined })}>
+        <Select
+          id="catalog-type"
+          label={m.catalog_filter_type()}
+          value={search.type ?? ""}
+          disabled={searching}
+          onChange={(v) => go({ type: v || undefined })}
+        >
           <option value="">{m.catalog_type_all()}</option>
-          {(f?.types ?? []).map((t) => <option key={t.value} value={t.value}>{t.value}</option>)}
+          {(f?.types ?? []).map((t) => (
+            <option key={t.value} value={t.value}>
+              {t.value}
+            </option>
+          ))}
         </Select>
-        <Select id="catalog-sort" label={m.catalog_sort_label()} value={search.sort ?? "release_desc"} disabled={searching} onChange={(v) => go({ sort: v === "release_desc" ? undefined : (v as CardsSearch["sort"]) })}>
-          {CATALOG_SORTS.map((s) => <option key={s} value={s}>{SORT_NAMES[s]()}</option>)}
+        <Select
+          id="catalog-sort"
+          label={m.catalog_sort_label()}
+          value={search.sort ?? "release_desc"}
+          disabled={searching}
+          onChange={(v) => go({ sort: v === "release_desc" ? undefined : (v as CardsSearch["sort"]) })}
+        >
+          {CATALOG_SORTS.map((s) => (
+            <option key={s} value={s}>
+              {SORT_NAMES[s]()}
+            </option>
+          ))}
         </Select>
       </div>
       {searching ? <p className="text-xs text-zinc-600 dark:text-zinc-400">{m.catalog_search_hint()}</p> : null}
       {/* The list follows every change at once; the button is there for keyboards that submit. */}
-      <button type="submit" className="sr-only">{m.catalog_search_button()}</button>
+      <button type="submit" className="sr-only">
+        {m.catalog_search_button()}
+      </button>
     </form>
   );
 }
@@ -170,7 +259,9 @@ function SetsList() {
   return (
     <div className="flex flex-col gap-6">
       <div className="flex max-w-md flex-col gap-1">
-        <label htmlFor="sets-filter" className="text-sm font-medium">{m.catalog_sets_filter()}</label>
+        <label htmlFor="sets-filter" className="text-sm font-medium">
+          {m.catalog_sets_filter()}
+        </label>
         <input
           id="sets-filter"
           type="search"
@@ -183,7 +274,9 @@ function SetsList() {
       {!groups.length ? <EmptyState title={m.catalog_no_match_title()} text={m.catalog_sets_none()} /> : null}
       {groups.map(([id, group]) => (
         <section key={id} aria-labelledby={`series-${id}`}>
-          <h2 id={`series-${id}`} className="mb-2 text-lg font-semibold">{group.name || m.catalog_series_other()}</h2>
+          <h2 id={`series-${id}`} className="mb-2 text-lg font-semibold">
+            {group.name || m.catalog_series_other()}
+          </h2>
           <ul className="grid gap-2 sm:grid-cols-2 xl:grid-cols-3">
             {group.sets.map((set) => (
               <li key={set.id}>
@@ -195,10 +288,14 @@ function SetsList() {
                   <span className="min-w-0">
                     <span className="block truncate font-semibold">{set.name}</span>
                     <span className="block text-xs text-zinc-600 dark:text-zinc-400">
-                      {[formatDay(set.releaseDate, locale), languageName(set.languages[0] ?? "")].filter(Boolean).join(" · ")}
+                      {[formatDay(set.releaseDate, locale), languageName(set.languages[0] ?? "")]
+                        .filter(Boolean)
+                        .join(" · ")}
                     </span>
                   </span>
-                  <span className="shrink-0 text-sm tabular-nums text-zinc-600 dark:text-zinc-400">{m.catalog_set_cards({ count: String(set.cardCount) })}</span>
+                  <span className="shrink-0 text-sm tabular-nums text-zinc-600 dark:text-zinc-400">
+                    {m.catalog_set_cards({ count: String(set.cardCount) })}
+                  </span>
                 </Link>
               </li>
             ))}

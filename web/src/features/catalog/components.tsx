@@ -19,7 +19,12 @@ export function useMoney() {
   const { data: session } = useQuery(sessionQueryOptions);
   const { data: meta } = useQuery(metaQueryOptions);
   const currency = (session?.me?.profile.currency as string | undefined) ?? meta?.currency ?? "USD";
-  return { currency, rates: meta?.fx.perUsd ?? {}, edition: currentEdition(meta), own: session?.me?.profile.currency as string | undefined };
+  return {
+    currency,
+    rates: meta?.fx.perUsd ?? {},
+    edition: currentEdition(meta),
+    own: session?.me?.profile.currency as string | undefined,
+  };
 }
 
 /** An item's price by the display-price rule, "≈" before an estimate; "No price" without one. */
@@ -28,7 +33,11 @@ export function PriceTag({ price, className = "" }: { price: CatalogItem["price"
   const shown = itemPrice(price, currency, rates);
   if (!shown) return <span className={`text-zinc-600 dark:text-zinc-400 ${className}`}>{m.catalog_no_price()}</span>;
   const text = formatMoney(shown.amount, shown.currency);
-  return <span className={`tabular-nums ${className}`} title={shown.estimate ? m.catalog_estimate() : undefined}>{shown.estimate ? `≈ ${text}` : text}</span>;
+  return (
+    <span className={`tabular-nums ${className}`} title={shown.estimate ? m.catalog_estimate() : undefined}>
+      {shown.estimate ? `≈ ${text}` : text}
+    </span>
+  );
 }
 
 const PART_NAMES: Record<string, () => string> = {
@@ -45,7 +54,11 @@ const PART_NAMES: Record<string, () => string> = {
 /** "normal:shadowless:first-edition" → "Normal · Shadowless · 1st edition"; unknown parts read as written. */
 export function variantName(variant: string): string {
   return variantParts(variant)
-    .map((part) => (Object.hasOwn(PART_NAMES, part) ? PART_NAMES[part]!() : part.replace(/-/g, " ").replace(/^./, (c) => c.toUpperCase())))
+    .map((part) =>
+      Object.hasOwn(PART_NAMES, part)
+        ? PART_NAMES[part]!()
+        : part.replace(/-/g, " ").replace(/^./, (c) => c.toUpperCase()),
+    )
     .join(" · ");
 }
 
@@ -65,7 +78,11 @@ export const productTypeName = (type: string | null | undefined): string =>
 
 export function ItemTile({ item, variant, owned }: { item: CatalogItem; variant?: string | null; owned?: boolean }) {
   const facts = [item.setName, item.number ? `#${item.number}` : null].filter(Boolean).join(" · ");
-  const detail = variant ? variantName(variant) : item.kind === "sealed" ? productTypeName(item.productType) : item.rarity;
+  const detail = variant
+    ? variantName(variant)
+    : item.kind === "sealed"
+      ? productTypeName(item.productType)
+      : item.rarity;
   return (
     <li>
       <Link
@@ -76,7 +93,11 @@ export function ItemTile({ item, variant, owned }: { item: CatalogItem; variant?
         <div className="relative mx-auto w-2/3 max-w-36">
           {/* The tile is named by its heading; the drawn face would only repeat it. */}
           <CardFace item={{ ...item, image: null }} decorative className={owned === false ? "opacity-60" : ""} />
-          {owned ? <span className="absolute right-1 top-1 rounded-full bg-emerald-600 px-1.5 py-0.5 text-[0.65rem] font-bold text-white">{m.catalog_owned_badge()}</span> : null}
+          {owned ? (
+            <span className="absolute right-1 top-1 rounded-full bg-emerald-600 px-1.5 py-0.5 text-[0.65rem] font-bold text-white">
+              {m.catalog_owned_badge()}
+            </span>
+          ) : null}
         </div>
         <div className="flex min-w-0 flex-1 flex-col gap-0.5">
           <h2 className="line-clamp-2 text-sm font-semibold group-hover:underline">{item.name}</h2>
@@ -92,7 +113,11 @@ export function ItemTile({ item, variant, owned }: { item: CatalogItem; variant?
 export const GRID = "grid grid-cols-2 gap-3 sm:grid-cols-3 md:grid-cols-4 xl:grid-cols-5";
 
 export function Loading() {
-  return <div className="py-12 text-center"><Spinner label={m.loading()} /></div>;
+  return (
+    <div className="py-12 text-center">
+      <Spinner label={m.loading()} />
+    </div>
+  );
 }
 
 /** An unknown record is not worth retrying; the screen says so instead. */
@@ -102,7 +127,9 @@ export function LoadError({ text, onRetry, busy }: { text: string; onRetry: () =
   return (
     <div className="flex flex-col items-start gap-3">
       <ErrorText>{text}</ErrorText>
-      <Button variant="secondary" busy={busy} onClick={() => onRetry()}>{m.error_retry()}</Button>
+      <Button variant="secondary" busy={busy} onClick={() => onRetry()}>
+        {m.error_retry()}
+      </Button>
     </div>
   );
 }
@@ -118,17 +145,33 @@ type Pages = {
   isFetchingNextPage: boolean;
 };
 
-export function ItemGrid({ query, empty }: { query: Pages; empty: { title: string; text: string; action?: ReactNode } }) {
+export function ItemGrid({
+  query,
+  empty,
+}: {
+  query: Pages;
+  empty: { title: string; text: string; action?: ReactNode };
+}) {
   if (query.isPending) return <Loading />;
-  if (query.isError && !query.data) return <LoadError text={m.catalog_list_error()} onRetry={query.refetch} busy={query.isFetching} />;
+  if (query.isError && !query.data)
+    return <LoadError text={m.catalog_list_error()} onRetry={query.refetch} busy={query.isFetching} />;
   const items = query.data?.pages.flatMap((p) => p.items) ?? [];
   if (!items.length) return <EmptyState title={empty.title} text={empty.text} action={empty.action} />;
   return (
     <div className="flex flex-col gap-6">
-      <ul className={GRID}>{items.map((item) => <ItemTile key={item.id} item={item} />)}</ul>
+      <ul className={GRID}>
+        {items.map((item) => (
+          <ItemTile key={item.id} item={item} />
+        ))}
+      </ul>
       {query.isError ? <LoadError text={m.catalog_list_error()} onRetry={query.fetchNextPage} /> : null}
       {query.hasNextPage && !query.isError ? (
-        <Button variant="secondary" className="self-center" busy={query.isFetchingNextPage} onClick={() => query.fetchNextPage()}>
+        <Button
+          variant="secondary"
+          className="self-center"
+          busy={query.isFetchingNextPage}
+          onClick={() => query.fetchNextPage()}
+        >
           {m.catalog_load_more()}
         </Button>
       ) : null}
@@ -136,13 +179,36 @@ export function ItemGrid({ query, empty }: { query: Pages; empty: { title: strin
   );
 }
 
-export const selectClass = "w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900";
+export const selectClass =
+  "w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900";
 
-export function Select({ id, label, value, onChange, children, disabled }: { id: string; label: string; value: string; onChange: (value: string) => void; children: ReactNode; disabled?: boolean }) {
+export function Select({
+  id,
+  label,
+  value,
+  onChange,
+  children,
+  disabled,
+}: {
+  id: string;
+  label: string;
+  value: string;
+  onChange: (value: string) => void;
+  children: ReactNode;
+  disabled?: boolean;
+}) {
   return (
     <div className="flex min-w-0 flex-col gap-1">
-      <label htmlFor={id} className="text-sm font-medium">{label}</label>
-      <select id={id} value={value} disabled={disabled} onChange={(e) => onChange(e.target.value)} className={`${selectClass} disabled:opacity-60`}>
+      <label htmlFor={id} className="text-sm font-medium">
+        {label}
+      </label>
+      <select
+        id={id}
+        value={value}
+        disabled={disabled}
+        onChange={(e) => onChange(e.target.value)}
+        className={`${selectClass} disabled:opacity-60`}
+      >
         {children}
       </select>
     </div>
@@ -159,4 +225,11 @@ export function formatDay(day: string | null | undefined, locale: string): strin
 export const languageName = (code: string) => CARD_LANGUAGES.find((l) => l.code === code)?.nativeName ?? code;
 
 export const sealedConditionName = (code: string): string =>
-  ({ mint: m.catalog_sealed_mint, damaged_box: m.catalog_sealed_damaged_box, no_shrink: m.catalog_sealed_no_shrink, opened: m.catalog_sealed_opened } as Record<string, () => string>)[code]?.() ?? code;
+  (
+    ({
+      mint: m.catalog_sealed_mint,
+      damaged_box: m.catalog_sealed_damaged_box,
+      no_shrink: m.catalog_sealed_no_shrink,
+      opened: m.catalog_sealed_opened,
+    }) as Record<string, () => string>
+  )[code]?.() ?? code;

@@ -11,8 +11,28 @@ import { formatMoney } from "@/features/board/format";
 import { isSafeRedirect } from "@/lib/paths";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
-import { catalogItemQueryOptions, lotsQueryOptions, priceHistoryQueryOptions, type ItemDetail, type Lot, type PriceHistoryRange } from "./api";
-import { formatDay, GRID, isNotFound, ItemTile, languageName, Loading, LoadError, PriceTag, productTypeName, sealedConditionName, useMoney, variantName } from "./components";
+import {
+  catalogItemQueryOptions,
+  lotsQueryOptions,
+  priceHistoryQueryOptions,
+  type ItemDetail,
+  type Lot,
+  type PriceHistoryRange,
+} from "./api";
+import {
+  formatDay,
+  GRID,
+  isNotFound,
+  ItemTile,
+  languageName,
+  Loading,
+  LoadError,
+  PriceTag,
+  productTypeName,
+  sealedConditionName,
+  useMoney,
+  variantName,
+} from "./components";
 import { chartGeometry, itemPrice } from "./model";
 import { AddCopyDialog } from "./add-copy-dialog";
 
@@ -27,9 +47,11 @@ export function ItemRoutePage() {
       <div className="flex max-w-xl flex-col gap-3">
         <BackLink to={back} />
         <h1 className="text-2xl font-bold tracking-tight">{m.title_item()}</h1>
-        {isNotFound(item.error)
-          ? <EmptyState title={m.catalog_item_unknown_title()} text={m.catalog_item_unknown_text()} />
-          : <LoadError text={m.catalog_item_error()} onRetry={item.refetch} busy={item.isFetching} />}
+        {isNotFound(item.error) ? (
+          <EmptyState title={m.catalog_item_unknown_title()} text={m.catalog_item_unknown_text()} />
+        ) : (
+          <LoadError text={m.catalog_item_error()} onRetry={item.refetch} busy={item.isFetching} />
+        )}
       </div>
     );
   }
@@ -40,20 +62,44 @@ function BackLink({ to }: { to: string | null }) {
   const className = "text-sm font-medium text-zinc-600 hover:underline dark:text-zinc-400";
   // A "from" address is already checked to stay inside the client.
   const router = useRouter();
-  return to
-    ? <a href={to} className={className} onClick={(e) => { e.preventDefault(); router.history.push(to); }}>← {m.catalog_back()}</a>
-    : <Link to="/cards" className={className}>← {m.catalog_back_to_cards()}</Link>;
+  return to ? (
+    <a
+      href={to}
+      className={className}
+      onClick={(e) => {
+        e.preventDefault();
+        router.history.push(to);
+      }}
+    >
+      ← {m.catalog_back()}
+    </a>
+  ) : (
+    <Link to="/cards" className={className}>
+      ← {m.catalog_back_to_cards()}
+    </Link>
+  );
 }
 
 function ItemView({ item, back, zoomed }: { item: ItemDetail; back: string | null; zoomed: boolean }) {
   const [adding, setAdding] = useState(false);
   const navigate = useNavigate();
-  const unzoom = () => void navigate({ to: "/items/$itemId", params: { itemId: item.id }, search: (prev: Record<string, unknown>) => ({ ...prev, zoom: undefined }), replace: true });
+  const unzoom = () =>
+    void navigate({
+      to: "/items/$itemId",
+      params: { itemId: item.id },
+      search: (prev: Record<string, unknown>) => ({ ...prev, zoom: undefined }),
+      replace: true,
+    });
   const locale = getLocale();
   const facts: Array<[string, string]> = [];
-  if (item.number) facts.push([m.catalog_fact_number(), item.set.officialCount ? `${item.number} / ${item.set.officialCount}` : item.number]);
+  if (item.number)
+    facts.push([
+      m.catalog_fact_number(),
+      item.set.officialCount ? `${item.number} / ${item.set.officialCount}` : item.number,
+    ]);
   if (item.rarity) facts.push([m.catalog_filter_rarity(), item.rarity]);
-  if (item.kind === "sealed" && item.productType) facts.push([m.catalog_fact_product(), productTypeName(item.productType)]);
+  if (item.kind === "sealed" && item.productType)
+    facts.push([m.catalog_fact_product(), productTypeName(item.productType)]);
   facts.push([m.catalog_filter_language(), languageName(item.language)]);
   if (item.types?.length) facts.push([m.catalog_filter_type(), item.types.join(", ")]);
   if (item.illustrator) facts.push([m.catalog_fact_illustrator(), item.illustrator]);
@@ -78,7 +124,11 @@ function ItemView({ item, back, zoomed }: { item: ItemDetail; back: string | nul
         <div className="flex min-w-0 flex-col gap-4">
           <div className="flex flex-col gap-1">
             <h1 className="break-words text-2xl font-bold tracking-tight">{item.name}</h1>
-            <Link to="/sets/$setId" params={{ setId: item.setId }} className="w-fit text-sm font-semibold text-amber-700 hover:underline dark:text-amber-300">
+            <Link
+              to="/sets/$setId"
+              params={{ setId: item.setId }}
+              className="w-fit text-sm font-semibold text-amber-700 hover:underline dark:text-amber-300"
+            >
               {item.setName}
             </Link>
           </div>
@@ -105,16 +155,29 @@ function ItemView({ item, back, zoomed }: { item: ItemDetail; back: string | nul
       <OwnCopies item={item} onAdd={() => setAdding(true)} />
       {item.sealedProducts.length ? (
         <section aria-labelledby="item-sealed">
-          <h2 id="item-sealed" className="mb-3 text-lg font-semibold">{m.catalog_item_sealed({ set: item.setName })}</h2>
-          <ul className={GRID}>{item.sealedProducts.slice(0, 5).map((p) => <ItemTile key={p.id} item={p} />)}</ul>
+          <h2 id="item-sealed" className="mb-3 text-lg font-semibold">
+            {m.catalog_item_sealed({ set: item.setName })}
+          </h2>
+          <ul className={GRID}>
+            {item.sealedProducts.slice(0, 5).map((p) => (
+              <ItemTile key={p.id} item={p} />
+            ))}
+          </ul>
         </section>
       ) : null}
       {adding ? <AddCopyDialog item={item} onClose={() => setAdding(false)} /> : null}
       {zoomed ? (
-        <Modal open title={item.name} description={`${item.setName}${item.number ? ` #${item.number}` : ""}`} onClose={unzoom}>
+        <Modal
+          open
+          title={item.name}
+          description={`${item.setName}${item.number ? ` #${item.number}` : ""}`}
+          onClose={unzoom}
+        >
           <div className="mx-auto flex w-full max-w-xs flex-col gap-4">
             <CardFace item={{ ...item, image: null }} />
-            <Button variant="secondary" onClick={unzoom}>{m.toast_close()}</Button>
+            <Button variant="secondary" onClick={unzoom}>
+              {m.toast_close()}
+            </Button>
           </div>
         </Modal>
       ) : null}
@@ -128,7 +191,8 @@ function Prices({ item }: { item: ItemDetail }) {
   const shown = itemPrice(item.price, currency, rates);
   const rows: Array<[string, string]> = [];
   if (item.price?.usd != null) rows.push([m.catalog_price_tcgplayer(), formatMoney(item.price.usd, "USD")]);
-  if (item.price?.cardmarket?.eur != null) rows.push([m.catalog_price_cardmarket(), formatMoney(item.price.cardmarket.eur, "EUR")]);
+  if (item.price?.cardmarket?.eur != null)
+    rows.push([m.catalog_price_cardmarket(), formatMoney(item.price.cardmarket.eur, "EUR")]);
   return (
     <Card className="flex flex-col gap-3">
       <h2 className="text-lg font-semibold">{m.catalog_prices()}</h2>
@@ -136,20 +200,31 @@ function Prices({ item }: { item: ItemDetail }) {
         <>
           <p className="text-sm">
             {m.catalog_price_yours({ currency: shown.currency })}{" "}
-            <strong className="tabular-nums">{shown.estimate ? "≈ " : ""}{formatMoney(shown.amount, shown.currency)}</strong>
-            {shown.currency !== currency ? <span className="block text-xs text-zinc-600 dark:text-zinc-400">{m.catalog_price_no_rate({ currency })}</span> : null}
+            <strong className="tabular-nums">
+              {shown.estimate ? "≈ " : ""}
+              {formatMoney(shown.amount, shown.currency)}
+            </strong>
+            {shown.currency !== currency ? (
+              <span className="block text-xs text-zinc-600 dark:text-zinc-400">
+                {m.catalog_price_no_rate({ currency })}
+              </span>
+            ) : null}
           </p>
           <table className="w-full text-sm">
             <tbody>
               {rows.map(([label, value]) => (
                 <tr key={label} className="border-t border-zinc-200 dark:border-zinc-800">
-                  <th scope="row" className="py-1.5 text-left font-normal text-zinc-600 dark:text-zinc-400">{label}</th>
+                  <th scope="row" className="py-1.5 text-left font-normal text-zinc-600 dark:text-zinc-400">
+                    {label}
+                  </th>
                   <td className="py-1.5 text-right tabular-nums">{value}</td>
                 </tr>
               ))}
             </tbody>
           </table>
-          <p className="text-xs text-zinc-600 dark:text-zinc-400">{item.variants.length > 1 ? m.catalog_price_all_variants() : m.catalog_price_source()}</p>
+          <p className="text-xs text-zinc-600 dark:text-zinc-400">
+            {item.variants.length > 1 ? m.catalog_price_all_variants() : m.catalog_price_source()}
+          </p>
         </>
       ) : (
         <p className="text-sm text-zinc-600 dark:text-zinc-400">{m.catalog_price_none()}</p>
@@ -163,7 +238,11 @@ function Variants({ item }: { item: ItemDetail }) {
     <Card className="flex flex-col gap-3">
       <h2 className="text-lg font-semibold">{m.catalog_variants()}</h2>
       <ul className="flex flex-wrap gap-2">
-        {item.variants.map((v) => <li key={v} className="rounded-full border border-zinc-300 px-3 py-1 text-sm dark:border-zinc-700">{variantName(v)}</li>)}
+        {item.variants.map((v) => (
+          <li key={v} className="rounded-full border border-zinc-300 px-3 py-1 text-sm dark:border-zinc-700">
+            {variantName(v)}
+          </li>
+        ))}
       </ul>
     </Card>
   );
@@ -190,8 +269,14 @@ function PriceHistorySection({ item }: { item: ItemDetail }) {
   return (
     <section aria-labelledby="item-history" className="flex flex-col gap-3">
       <div className="flex flex-wrap items-center justify-between gap-3">
-        <h2 id="item-history" className="text-lg font-semibold">{m.catalog_history()}</h2>
-        <div role="group" aria-label={m.catalog_history_range()} className="flex gap-1 rounded-lg border border-zinc-300 p-0.5 dark:border-zinc-700">
+        <h2 id="item-history" className="text-lg font-semibold">
+          {m.catalog_history()}
+        </h2>
+        <div
+          role="group"
+          aria-label={m.catalog_history_range()}
+          className="flex gap-1 rounded-lg border border-zinc-300 p-0.5 dark:border-zinc-700"
+        >
           {PRICE_HISTORY_RANGES.map((r) => (
             <button
               key={r}
@@ -206,7 +291,9 @@ function PriceHistorySection({ item }: { item: ItemDetail }) {
         </div>
       </div>
       <Card>
-        {history.isPending ? <Loading /> : history.isError ? (
+        {history.isPending ? (
+          <Loading />
+        ) : history.isError ? (
           <LoadError text={m.catalog_history_error()} onRetry={history.refetch} busy={history.isFetching} />
         ) : !chart || !first || !last ? (
           <p className="py-8 text-center text-sm text-zinc-600 dark:text-zinc-400">{m.catalog_history_none()}</p>
@@ -215,26 +302,60 @@ function PriceHistorySection({ item }: { item: ItemDetail }) {
             <svg
               viewBox={`0 0 ${W} ${H}`}
               role="img"
-              aria-label={m.catalog_history_summary({ from: formatDay(first.date, locale) ?? first.date, to: formatDay(last.date, locale) ?? last.date, first: money(first.amount), last: money(last.amount), min: money(chart.min), max: money(chart.max) })}
+              aria-label={m.catalog_history_summary({
+                from: formatDay(first.date, locale) ?? first.date,
+                to: formatDay(last.date, locale) ?? last.date,
+                first: money(first.amount),
+                last: money(last.amount),
+                min: money(chart.min),
+                max: money(chart.max),
+              })}
               className="h-48 w-full text-amber-600 dark:text-amber-400"
               preserveAspectRatio="none"
             >
-              <line x1="0" x2={W} y1={H - 1} y2={H - 1} className="stroke-zinc-300 dark:stroke-zinc-700" strokeWidth="1" />
-              <path d={chart.path} fill="none" stroke="currentColor" strokeWidth="2.5" strokeLinejoin="round" strokeLinecap="round" vectorEffect="non-scaling-stroke" />
-              {chart.points.length <= 60 ? chart.points.map((p) => <circle key={p.date} cx={p.x} cy={p.y} r="3" fill="currentColor" />) : null}
+              <line
+                x1="0"
+                x2={W}
+                y1={H - 1}
+                y2={H - 1}
+                className="stroke-zinc-300 dark:stroke-zinc-700"
+                strokeWidth="1"
+              />
+              <path
+                d={chart.path}
+                fill="none"
+                stroke="currentColor"
+                strokeWidth="2.5"
+                strokeLinejoin="round"
+                strokeLinecap="round"
+                vectorEffect="non-scaling-stroke"
+              />
+              {chart.points.length <= 60
+                ? chart.points.map((p) => <circle key={p.date} cx={p.x} cy={p.y} r="3" fill="currentColor" />)
+                : null}
             </svg>
             <figcaption className="flex flex-wrap justify-between gap-2 text-xs text-zinc-600 dark:text-zinc-400">
               <span>{formatDay(first.date, locale)}</span>
-              <span className="tabular-nums">{m.catalog_history_range_text({ min: money(chart.min), max: money(chart.max) })}</span>
+              <span className="tabular-nums">
+                {m.catalog_history_range_text({ min: money(chart.min), max: money(chart.max) })}
+              </span>
               <span>{formatDay(last.date, locale)}</span>
             </figcaption>
             <details className="text-sm">
               <summary className="cursor-pointer font-medium">{m.catalog_history_table()}</summary>
               <table className="mt-2 w-full">
-                <thead><tr><th className="text-left font-medium">{m.catalog_history_date()}</th><th className="text-right font-medium">{m.catalog_prices()}</th></tr></thead>
+                <thead>
+                  <tr>
+                    <th className="text-left font-medium">{m.catalog_history_date()}</th>
+                    <th className="text-right font-medium">{m.catalog_prices()}</th>
+                  </tr>
+                </thead>
                 <tbody>
                   {chart.points.map((p) => (
-                    <tr key={p.date} className="border-t border-zinc-200 dark:border-zinc-800"><td className="py-1">{formatDay(p.date, locale)}</td><td className="py-1 text-right tabular-nums">{money(p.amount)}</td></tr>
+                    <tr key={p.date} className="border-t border-zinc-200 dark:border-zinc-800">
+                      <td className="py-1">{formatDay(p.date, locale)}</td>
+                      <td className="py-1 text-right tabular-nums">{money(p.amount)}</td>
+                    </tr>
                   ))}
                 </tbody>
               </table>
@@ -252,35 +373,58 @@ function OwnCopies({ item, onAdd }: { item: ItemDetail; onAdd: () => void }) {
     <section aria-labelledby="item-lots" className="flex flex-col gap-3">
       <h2 id="item-lots" className="text-lg font-semibold">
         {m.catalog_your_copies()}
-        {lots.data?.quantity ? <span className="ml-2 text-sm font-normal text-zinc-600 dark:text-zinc-400">{m.catalog_copies_count({ count: String(lots.data.quantity) })}</span> : null}
+        {lots.data?.quantity ? (
+          <span className="ml-2 text-sm font-normal text-zinc-600 dark:text-zinc-400">
+            {m.catalog_copies_count({ count: String(lots.data.quantity) })}
+          </span>
+        ) : null}
       </h2>
-      {lots.isPending ? <Loading /> : lots.isError ? (
+      {lots.isPending ? (
+        <Loading />
+      ) : lots.isError ? (
         <LoadError text={m.catalog_lots_error()} onRetry={lots.refetch} busy={lots.isFetching} />
       ) : !lots.data.items.length ? (
         <div className="flex flex-wrap items-center gap-3 rounded-2xl border border-dashed border-zinc-300 px-4 py-4 text-sm dark:border-zinc-700">
           <span className="text-zinc-600 dark:text-zinc-400">{m.catalog_no_copies()}</span>
-          <Button variant="secondary" onClick={onAdd}>{m.catalog_add_button()}</Button>
+          <Button variant="secondary" onClick={onAdd}>
+            {m.catalog_add_button()}
+          </Button>
         </div>
       ) : (
         <ul className="divide-y divide-zinc-200 rounded-2xl border border-zinc-200 bg-white dark:divide-zinc-800 dark:border-zinc-800 dark:bg-zinc-900">
-          {lots.data.items.map((lot) => <LotRow key={lot.id} lot={lot} />)}
+          {lots.data.items.map((lot) => (
+            <LotRow key={lot.id} lot={lot} />
+          ))}
         </ul>
       )}
-      {lots.data?.items.length ? <Link to="/my-cards" search={{ q: item.name }} className="w-fit text-sm font-semibold hover:underline">{m.catalog_open_my_cards()}</Link> : null}
+      {lots.data?.items.length ? (
+        <Link to="/my-cards" search={{ q: item.name }} className="w-fit text-sm font-semibold hover:underline">
+          {m.catalog_open_my_cards()}
+        </Link>
+      ) : null}
     </section>
   );
 }
 
 function LotRow({ lot }: { lot: Lot }) {
   const condition = lot.sealedCondition ? sealedConditionName(lot.sealedCondition) : lot.condition;
-  const details = [variantName(lot.variant), condition, languageName(lot.language), lot.grader ? `${lot.grader} ${lot.grade ?? ""}`.trim() : null].filter(Boolean).join(" · ");
+  const details = [
+    variantName(lot.variant),
+    condition,
+    languageName(lot.language),
+    lot.grader ? `${lot.grader} ${lot.grade ?? ""}`.trim() : null,
+  ]
+    .filter(Boolean)
+    .join(" · ");
   return (
     <li className="flex flex-wrap items-center justify-between gap-2 px-4 py-3 text-sm">
       <span className="min-w-0">
         <span className="font-semibold tabular-nums">×{lot.quantity}</span> <span>{details}</span>
       </span>
       {lot.purchasePrice != null && lot.purchaseCurrency ? (
-        <span className="text-zinc-600 dark:text-zinc-400">{m.catalog_paid({ price: formatMoney(lot.purchasePrice, lot.purchaseCurrency) })}</span>
+        <span className="text-zinc-600 dark:text-zinc-400">
+          {m.catalog_paid({ price: formatMoney(lot.purchasePrice, lot.purchaseCurrency) })}
+        </span>
       ) : null}
     </li>
   );

@@ -4,14 +4,32 @@ import { addLotToCache, browseRequest, cardsSearch } from "./api";
 import { chartGeometry, copyBody, setProgress, setTiles, type CopyForm } from "./model";
 
 const card = (id: string, number: string, variants: string[], extra: Partial<CatalogItem> = {}): CatalogItem => ({
-  id, kind: "card", name: `Card ${number}`, language: "en", setId: "base1", setName: "Base Set", number, rarity: "Common",
-  variants, releaseDate: "1999-01-09", price: null, ...extra,
+  id,
+  kind: "card",
+  name: `Card ${number}`,
+  language: "en",
+  setId: "base1",
+  setName: "Base Set",
+  number,
+  rarity: "Common",
+  variants,
+  releaseDate: "1999-01-09",
+  price: null,
+  ...extra,
 });
 
 // A small set: a first-edition card, a card without stamps, and a secret rare numbered past the set.
 const set = {
   cards: [
-    card("c10", "10", ["normal:first-edition", "normal:unlimited"], { name: "Mewtwo", price: { usd: 30, source: "tcgplayer", basis: "market", flags: { estimatedFromCardmarket: false, allLanguages: false } } }),
+    card("c10", "10", ["normal:first-edition", "normal:unlimited"], {
+      name: "Mewtwo",
+      price: {
+        usd: 30,
+        source: "tcgplayer",
+        basis: "market",
+        flags: { estimatedFromCardmarket: false, allLanguages: false },
+      },
+    }),
     card("c2", "2", ["holo"], { name: "Blastoise", rarity: "Rare Holo" }),
     card("c103", "103", ["holo:unlimited"], { name: "Alakazam" }),
   ],
@@ -19,10 +37,14 @@ const set = {
 };
 
 describe("set page tiles", () => {
-  const owned = new Map([["c10", ["normal:unlimited"]], ["c2", ["holo"]]]);
+  const owned = new Map([
+    ["c10", ["normal:unlimited"]],
+    ["c2", ["holo"]],
+  ]);
 
   it("orders numbers as people read them and by price with unpriced cards last", () => {
-    const ids = (sort: "number" | "price") => setTiles(set, null, { tab: "cards", view: "stacked", sort, collect: "cards" }).map((t) => t.item.id);
+    const ids = (sort: "number" | "price") =>
+      setTiles(set, null, { tab: "cards", view: "stacked", sort, collect: "cards" }).map((t) => t.item.id);
     expect(ids("number")).toEqual(["c2", "c10", "c103"]);
     expect(ids("price")).toEqual(["c10", "c2", "c103"]);
   });
@@ -46,7 +68,9 @@ describe("set page tiles", () => {
   it("counts progress the same way as the missing tab", () => {
     expect(setProgress(set, owned, "cards")).toEqual({ owned: 2, total: 3 });
     expect(setProgress(set, owned, "variants")).toEqual({ owned: 2, total: 4 });
-    expect(setTiles(set, owned, { tab: "sealed", view: "variants", sort: "number", collect: "cards" }).map((t) => t.variant)).toEqual(["sealed"]);
+    expect(
+      setTiles(set, owned, { tab: "sealed", view: "variants", sort: "number", collect: "cards" }).map((t) => t.variant),
+    ).toEqual(["sealed"]);
   });
 });
 
@@ -59,7 +83,10 @@ describe("price chart", () => {
 
   it("places points in the box, skipping days without a price, in the shown currency", () => {
     const chart = chartGeometry(points, "PHP", { PHP: 50 }, 100, 50, 0)!;
-    expect(chart.points.map((p) => [p.x, p.y, p.amount])).toEqual([[0, 50, 500], [100, 0, 1000]]);
+    expect(chart.points.map((p) => [p.x, p.y, p.amount])).toEqual([
+      [0, 50, 500],
+      [100, 0, 1000],
+    ]);
     expect(chart.path).toBe("M0 50 L100 0");
     expect(chart.currency).toBe("PHP");
   });
@@ -79,15 +106,35 @@ describe("price chart", () => {
 });
 
 describe("adding a copy", () => {
-  const form: CopyForm = { variant: "holo", condition: "LP", language: "ja", quantity: "3", price: "", currency: "EUR" };
+  const form: CopyForm = {
+    variant: "holo",
+    condition: "LP",
+    language: "ja",
+    quantity: "3",
+    price: "",
+    currency: "EUR",
+  };
   const item = { id: "c2", kind: "card" as const };
 
   it("builds the request by the inventory rules, reading a comma as the decimal mark", () => {
-    expect(copyBody(item, form)).toEqual({ body: { itemId: "c2", variant: "holo", quantity: 3, language: "ja", condition: "LP" } });
-    expect(copyBody(item, { ...form, price: "12,5" })).toEqual({
-      body: { itemId: "c2", variant: "holo", quantity: 3, language: "ja", condition: "LP", purchasePrice: 12.5, purchaseCurrency: "EUR", acquiredHow: "purchase" },
+    expect(copyBody(item, form)).toEqual({
+      body: { itemId: "c2", variant: "holo", quantity: 3, language: "ja", condition: "LP" },
     });
-    expect(copyBody({ id: "box", kind: "sealed" }, { ...form, variant: "sealed", condition: "no_shrink" })).toMatchObject({ body: { sealedCondition: "no_shrink" } });
+    expect(copyBody(item, { ...form, price: "12,5" })).toEqual({
+      body: {
+        itemId: "c2",
+        variant: "holo",
+        quantity: 3,
+        language: "ja",
+        condition: "LP",
+        purchasePrice: 12.5,
+        purchaseCurrency: "EUR",
+        acquiredHow: "purchase",
+      },
+    });
+    expect(
+      copyBody({ id: "box", kind: "sealed" }, { ...form, variant: "sealed", condition: "no_shrink" }),
+    ).toMatchObject({ body: { sealedCondition: "no_shrink" } });
   });
 
   it.each([
@@ -110,9 +157,16 @@ describe("adding a copy", () => {
 
 describe("cards & products", () => {
   it("keeps good filters from the address and drops bad ones", () => {
-    expect(cardsSearch.parse({ q: 151, kind: "box", lang: "ja", sort: "cheapest", rarity: "x".repeat(81) })).toEqual({ q: "151", lang: "ja" });
+    expect(cardsSearch.parse({ q: 151, kind: "box", lang: "ja", sort: "cheapest", rarity: "x".repeat(81) })).toEqual({
+      q: "151",
+      lang: "ja",
+    });
     expect(browseRequest({ set: "base1", rarity: "Rare", type: "Fire", kind: "card" }, "c1")).toEqual({
-      filter: { kind: "card", setIds: ["base1"], rarities: ["Rare"], types: ["Fire"] }, sort: "release_desc", lang: "en", limit: 30, cursor: "c1",
+      filter: { kind: "card", setIds: ["base1"], rarities: ["Rare"], types: ["Fire"] },
+      sort: "release_desc",
+      lang: "en",
+      limit: 30,
+      cursor: "c1",
     });
   });
 

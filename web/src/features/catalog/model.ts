@@ -1,6 +1,16 @@
 // The catalogue screens' logic, kept apart from React so it can be tested on its own: variant
 // names, prices in the user's currency, the set page's tiles and the price chart's geometry.
-import { addCopyBody, CARD_CONDITIONS, displayPrice, PRINTING_STAMPS, SEALED_CONDITIONS, type AddCopyBody, type DisplayPrice, type PriceRecord, type Rates } from "@quorvel/domain";
+import {
+  addCopyBody,
+  CARD_CONDITIONS,
+  displayPrice,
+  PRINTING_STAMPS,
+  SEALED_CONDITIONS,
+  type AddCopyBody,
+  type DisplayPrice,
+  type PriceRecord,
+  type Rates,
+} from "@quorvel/domain";
 import type { CatalogItem, PricePoint, SetDetail } from "./api";
 
 /** "normal:shadowless:first-edition" → ["normal", "shadowless", "first-edition"]. */
@@ -41,12 +51,24 @@ export type Chart = { points: ChartPoint[]; path: string; min: number; max: numb
  * price in the shown currency are left out rather than drawn as zero. A flat history is drawn
  * in the middle of the box instead of dividing by a zero range.
  */
-export function chartGeometry(history: PricePoint[], currency: string, rates: Rates, width: number, height: number, pad = 8): Chart | null {
+export function chartGeometry(
+  history: PricePoint[],
+  currency: string,
+  rates: Rates,
+  width: number,
+  height: number,
+  pad = 8,
+): Chart | null {
   const priced = history
     .map((p) => ({ date: p.date, amount: pointPrice(p, currency, rates) }))
     .filter((p): p is { date: string; amount: number } => p.amount !== null);
   if (!priced.length) return null;
-  const shown = displayPrice({ usd: 1, source: "tcgplayer", basis: "market", flags: { estimatedFromCardmarket: false, allLanguages: false } }, currency, rates)?.currency ?? "USD";
+  const shown =
+    displayPrice(
+      { usd: 1, source: "tcgplayer", basis: "market", flags: { estimatedFromCardmarket: false, allLanguages: false } },
+      currency,
+      rates,
+    )?.currency ?? "USD";
   const amounts = priced.map((p) => p.amount);
   const min = Math.min(...amounts);
   const max = Math.max(...amounts);
@@ -76,12 +98,24 @@ export type Collect = "cards" | "variants";
 export type SetTile = { item: CatalogItem; variant: string | null; owned: boolean };
 
 export const SET_SORTS: readonly SetSort[] = ["number", "name", "price", "rarity"];
-export const setSort = (value: string | undefined): SetSort => ((SET_SORTS as readonly string[]).includes(value ?? "") ? (value as SetSort) : "number");
+export const setSort = (value: string | undefined): SetSort =>
+  (SET_SORTS as readonly string[]).includes(value ?? "") ? (value as SetSort) : "number";
 export const collectMode = (value: string | undefined): Collect => (value === "variants" ? "variants" : "cards");
 
 /** Catalogue numbers sort as people read them: "2" before "10", "TG05" after "TG4". */
-const byNumber = (a: CatalogItem, b: CatalogItem) => (a.number ?? "").localeCompare(b.number ?? "", undefined, { numeric: true }) || a.id.localeCompare(b.id);
-const RARITY_ORDER = ["Common", "Uncommon", "Rare", "Rare Holo", "Double Rare", "Ultra Rare", "Illustration Rare", "Special Illustration Rare", "Hyper Rare"];
+const byNumber = (a: CatalogItem, b: CatalogItem) =>
+  (a.number ?? "").localeCompare(b.number ?? "", undefined, { numeric: true }) || a.id.localeCompare(b.id);
+const RARITY_ORDER = [
+  "Common",
+  "Uncommon",
+  "Rare",
+  "Rare Holo",
+  "Double Rare",
+  "Ultra Rare",
+  "Illustration Rare",
+  "Special Illustration Rare",
+  "Hyper Rare",
+];
 const rarityRank = (r: string | null) => {
   const i = RARITY_ORDER.indexOf(r ?? "");
   return i < 0 ? RARITY_ORDER.length : i;
@@ -90,11 +124,15 @@ const rarityRank = (r: string | null) => {
 function sortItems(items: CatalogItem[], sort: SetSort): CatalogItem[] {
   const list = [...items];
   switch (sort) {
-    case "name": return list.sort((a, b) => a.name.localeCompare(b.name) || byNumber(a, b));
+    case "name":
+      return list.sort((a, b) => a.name.localeCompare(b.name) || byNumber(a, b));
     // Unpriced cards go last: they are not the cheapest.
-    case "price": return list.sort((a, b) => (b.price?.usd ?? -1) - (a.price?.usd ?? -1) || byNumber(a, b));
-    case "rarity": return list.sort((a, b) => rarityRank(a.rarity) - rarityRank(b.rarity) || byNumber(a, b));
-    default: return list.sort(byNumber);
+    case "price":
+      return list.sort((a, b) => (b.price?.usd ?? -1) - (a.price?.usd ?? -1) || byNumber(a, b));
+    case "rarity":
+      return list.sort((a, b) => rarityRank(a.rarity) - rarityRank(b.rarity) || byNumber(a, b));
+    default:
+      return list.sort(byNumber);
   }
 }
 
@@ -131,8 +169,19 @@ export function setTiles(
 }
 
 /** How far the user is with the set's cards: owned / total, counted as `collect` says. */
-export function setProgress(set: Pick<SetDetail, "cards">, owned: Map<string, string[]>, collect: Collect, edition?: string): { owned: number; total: number } {
-  const tiles = setTiles({ cards: set.cards, sealed: [] }, owned, { tab: "cards", view: collect === "variants" ? "variants" : "stacked", sort: "number", edition, collect });
+export function setProgress(
+  set: Pick<SetDetail, "cards">,
+  owned: Map<string, string[]>,
+  collect: Collect,
+  edition?: string,
+): { owned: number; total: number } {
+  const tiles = setTiles({ cards: set.cards, sealed: [] }, owned, {
+    tab: "cards",
+    view: collect === "variants" ? "variants" : "stacked",
+    sort: "number",
+    edition,
+    collect,
+  });
   return { owned: tiles.filter((t) => t.owned).length, total: tiles.length };
 }
 
@@ -154,7 +203,10 @@ export type CopyFormErrors = Partial<Record<keyof CopyForm, string>>;
  * optional; written, it is a number with at most two decimals, a comma read as the decimal
  * mark. Returns the problems per field instead, so nothing typed is lost.
  */
-export function copyBody(item: Pick<CatalogItem, "id" | "kind">, form: CopyForm): { body: AddCopyBody } | { errors: CopyFormErrors } {
+export function copyBody(
+  item: Pick<CatalogItem, "id" | "kind">,
+  form: CopyForm,
+): { body: AddCopyBody } | { errors: CopyFormErrors } {
   const errors: CopyFormErrors = {};
   const quantityText = form.quantity.trim();
   const quantity = /^\d+$/.test(quantityText) ? Number(quantityText) : NaN;
@@ -166,20 +218,37 @@ export function copyBody(item: Pick<CatalogItem, "id" | "kind">, form: CopyForm)
     if (!Number.isFinite(purchasePrice) || purchasePrice > 100_000_000) errors.price = "price";
   }
   const sealed = item.kind === "sealed";
-  if (sealed ? !(SEALED_CONDITIONS as readonly string[]).includes(form.condition) : !(CARD_CONDITIONS as readonly string[]).includes(form.condition)) errors.condition = "condition";
+  if (
+    sealed
+      ? !(SEALED_CONDITIONS as readonly string[]).includes(form.condition)
+      : !(CARD_CONDITIONS as readonly string[]).includes(form.condition)
+  )
+    errors.condition = "condition";
   const raw = {
     itemId: item.id,
     variant: form.variant,
     quantity,
     language: form.language,
     ...(sealed ? { sealedCondition: form.condition } : { condition: form.condition }),
-    ...(purchasePrice !== undefined ? { purchasePrice, purchaseCurrency: form.currency, acquiredHow: "purchase" as const } : {}),
+    ...(purchasePrice !== undefined
+      ? { purchasePrice, purchaseCurrency: form.currency, acquiredHow: "purchase" as const }
+      : {}),
   };
   if (Object.keys(errors).length) return { errors };
   const parsed = addCopyBody.safeParse(raw);
   if (!parsed.success) {
     for (const issue of parsed.error.issues) {
-      const key = ({ variant: "variant", language: "language", quantity: "quantity", purchasePrice: "price", purchaseCurrency: "currency", condition: "condition", sealedCondition: "condition" } as const)[String(issue.path[0]) as "variant"];
+      const key = (
+        {
+          variant: "variant",
+          language: "language",
+          quantity: "quantity",
+          purchasePrice: "price",
+          purchaseCurrency: "currency",
+          condition: "condition",
+          sealedCondition: "condition",
+        } as const
+      )[String(issue.path[0]) as "variant"];
       if (key) errors[key] = key;
     }
     return { errors: Object.keys(errors).length ? errors : { variant: "variant" } };

@@ -24,9 +24,11 @@ export function SetRoutePage() {
       <div className="flex max-w-xl flex-col gap-3">
         <BackLink />
         <h1 className="text-2xl font-bold tracking-tight">{m.title_set()}</h1>
-        {isNotFound(set.error)
-          ? <EmptyState title={m.catalog_set_unknown_title()} text={m.catalog_set_unknown_text()} />
-          : <LoadError text={m.catalog_set_error()} onRetry={set.refetch} busy={set.isFetching} />}
+        {isNotFound(set.error) ? (
+          <EmptyState title={m.catalog_set_unknown_title()} text={m.catalog_set_unknown_text()} />
+        ) : (
+          <LoadError text={m.catalog_set_error()} onRetry={set.refetch} busy={set.isFetching} />
+        )}
       </div>
     );
   }
@@ -34,7 +36,15 @@ export function SetRoutePage() {
 }
 
 function BackLink() {
-  return <Link to="/cards" search={{ tab: "sets" }} className="text-sm font-medium text-zinc-600 hover:underline dark:text-zinc-400">← {m.catalog_back_to_sets()}</Link>;
+  return (
+    <Link
+      to="/cards"
+      search={{ tab: "sets" }}
+      className="text-sm font-medium text-zinc-600 hover:underline dark:text-zinc-400"
+    >
+      ← {m.catalog_back_to_sets()}
+    </Link>
+  );
 }
 
 const STAMP_NAMES: Record<(typeof PRINTING_STAMPS)[number], () => string> = {
@@ -53,11 +63,19 @@ function SetView({ set, search }: { set: SetDetail; search: SetSearch }) {
   const sort = setSort(search.sort);
   const collect = collectMode(search.collect);
   const edition = isPrintingStamp(search.edition) ? search.edition : undefined;
-  const go = (next: Partial<SetSearch>) => void navigate({ to: "/sets/$setId", params: { setId: set.id }, search: (prev: Record<string, unknown>) => ({ ...prev, ...next }), replace: true });
+  const go = (next: Partial<SetSearch>) =>
+    void navigate({
+      to: "/sets/$setId",
+      params: { setId: set.id },
+      search: (prev: Record<string, unknown>) => ({ ...prev, ...next }),
+      replace: true,
+    });
 
   const series = facets.data?.series.find((s) => s.id === set.seriesId)?.name;
   const released = formatDay(set.releaseDate, locale);
-  const stampsHere = PRINTING_STAMPS.filter((s) => set.cards.some((c) => c.variants.some((v) => v.split(":").includes(s))));
+  const stampsHere = PRINTING_STAMPS.filter((s) =>
+    set.cards.some((c) => c.variants.some((v) => v.split(":").includes(s))),
+  );
   const tiles = setTiles(set, owned.data ?? null, { tab, view, sort, edition, collect });
   const progress = owned.data ? setProgress(set, owned.data, collect, edition) : null;
 
@@ -76,22 +94,41 @@ function SetView({ set, search }: { set: SetDetail; search: SetSearch }) {
           {series ? <Fact label={m.catalog_set_series()}>{series}</Fact> : null}
           {released ? <Fact label={m.catalog_set_released()}>{released}</Fact> : null}
           <Fact label={m.catalog_set_count()}>
-            {set.officialCount && set.officialCount !== set.cardCount ? m.catalog_set_count_secret({ count: String(set.cardCount), official: String(set.officialCount) }) : String(set.cardCount)}
+            {set.officialCount && set.officialCount !== set.cardCount
+              ? m.catalog_set_count_secret({ count: String(set.cardCount), official: String(set.officialCount) })
+              : String(set.cardCount)}
           </Fact>
-          {set.languages.length ? <Fact label={m.catalog_filter_language()}>{set.languages.map(languageName).join(", ")}</Fact> : null}
+          {set.languages.length ? (
+            <Fact label={m.catalog_filter_language()}>{set.languages.map(languageName).join(", ")}</Fact>
+          ) : null}
         </dl>
         {progress && progress.total ? (
           <div className="mt-2 flex max-w-md flex-col gap-1">
-            <div className="flex justify-between text-sm"><span>{m.catalog_set_progress()}</span><span className="tabular-nums">{progress.owned} / {progress.total}</span></div>
+            <div className="flex justify-between text-sm">
+              <span>{m.catalog_set_progress()}</span>
+              <span className="tabular-nums">
+                {progress.owned} / {progress.total}
+              </span>
+            </div>
             {/* Drawn with an SVG attribute rather than a style, which the page's policy keeps strict. */}
-            <svg role="progressbar" aria-label={m.catalog_set_progress()} aria-valuemin={0} aria-valuemax={progress.total} aria-valuenow={progress.owned} className="h-2 w-full overflow-hidden rounded-full bg-zinc-200 dark:bg-zinc-800">
+            <svg
+              role="progressbar"
+              aria-label={m.catalog_set_progress()}
+              aria-valuemin={0}
+              aria-valuemax={progress.total}
+              aria-valuenow={progress.owned}
+              className="h-2 w-full overflow-hidden rounded-full bg-zinc-200 dark:bg-zinc-800"
+            >
               <rect height="100%" width={`${(100 * progress.owned) / progress.total}%`} className="fill-amber-500" />
             </svg>
           </div>
         ) : null}
       </div>
 
-      <nav aria-label={m.catalog_tabs_label()} className="flex gap-1 overflow-x-auto border-b border-zinc-200 dark:border-zinc-800">
+      <nav
+        aria-label={m.catalog_tabs_label()}
+        className="flex gap-1 overflow-x-auto border-b border-zinc-200 dark:border-zinc-800"
+      >
         {tabs.map((t) => (
           <Link
             key={t.tab}
@@ -108,23 +145,47 @@ function SetView({ set, search }: { set: SetDetail; search: SetSearch }) {
 
       {tab !== "sealed" ? (
         <div className="grid grid-cols-2 gap-3 sm:grid-cols-4">
-          <Select id="set-view" label={m.catalog_set_view()} value={view} onChange={(v) => go({ view: v === "stacked" ? undefined : (v as "variants") })}>
+          <Select
+            id="set-view"
+            label={m.catalog_set_view()}
+            value={view}
+            onChange={(v) => go({ view: v === "stacked" ? undefined : (v as "variants") })}
+          >
             <option value="stacked">{m.catalog_set_view_stacked()}</option>
             <option value="variants">{m.catalog_set_view_variants()}</option>
           </Select>
-          <Select id="set-sort" label={m.catalog_sort_label()} value={sort} onChange={(v) => go({ sort: v === "number" ? undefined : v })}>
+          <Select
+            id="set-sort"
+            label={m.catalog_sort_label()}
+            value={sort}
+            onChange={(v) => go({ sort: v === "number" ? undefined : v })}
+          >
             <option value="number">{m.catalog_sort_card_number()}</option>
             <option value="name">{m.catalog_sort_name()}</option>
             <option value="price">{m.catalog_sort_price_desc()}</option>
             <option value="rarity">{m.catalog_sort_rarity()}</option>
           </Select>
           {stampsHere.length ? (
-            <Select id="set-edition" label={m.catalog_set_edition()} value={edition ?? ""} onChange={(v) => go({ edition: v || undefined })}>
+            <Select
+              id="set-edition"
+              label={m.catalog_set_edition()}
+              value={edition ?? ""}
+              onChange={(v) => go({ edition: v || undefined })}
+            >
               <option value="">{m.catalog_set_edition_all()}</option>
-              {stampsHere.map((s) => <option key={s} value={s}>{STAMP_NAMES[s]()}</option>)}
+              {stampsHere.map((s) => (
+                <option key={s} value={s}>
+                  {STAMP_NAMES[s]()}
+                </option>
+              ))}
             </Select>
           ) : null}
-          <Select id="set-collect" label={m.catalog_set_collect()} value={collect} onChange={(v) => go({ collect: v === "cards" ? undefined : v })}>
+          <Select
+            id="set-collect"
+            label={m.catalog_set_collect()}
+            value={collect}
+            onChange={(v) => go({ collect: v === "cards" ? undefined : v })}
+          >
             <option value="cards">{m.catalog_set_collect_cards()}</option>
             <option value="variants">{m.catalog_set_collect_variants()}</option>
           </Select>
@@ -132,11 +193,15 @@ function SetView({ set, search }: { set: SetDetail; search: SetSearch }) {
       ) : null}
 
       {tab === "missing" && owned.isPending ? <Loading /> : null}
-      {tab === "missing" && owned.isError ? <LoadError text={m.catalog_owned_error()} onRetry={owned.refetch} busy={owned.isFetching} /> : null}
+      {tab === "missing" && owned.isError ? (
+        <LoadError text={m.catalog_owned_error()} onRetry={owned.refetch} busy={owned.isFetching} />
+      ) : null}
       {tab === "missing" && owned.data && !tiles.length ? (
-        set.cards.length
-          ? <EmptyState title={m.catalog_missing_none_title()} text={m.catalog_missing_none_text()} />
-          : <EmptyState title={m.catalog_set_empty_title()} text={m.catalog_set_empty_text()} />
+        set.cards.length ? (
+          <EmptyState title={m.catalog_missing_none_title()} text={m.catalog_missing_none_text()} />
+        ) : (
+          <EmptyState title={m.catalog_set_empty_title()} text={m.catalog_set_empty_text()} />
+        )
       ) : null}
       {tab !== "missing" && !tiles.length ? (
         <EmptyState
@@ -146,7 +211,14 @@ function SetView({ set, search }: { set: SetDetail; search: SetSearch }) {
       ) : null}
       {tiles.length ? (
         <ul className={GRID}>
-          {tiles.map((t) => <ItemTile key={`${t.item.id}|${t.variant ?? ""}`} item={t.item} variant={t.variant} owned={owned.data && tab !== "missing" ? t.owned : undefined} />)}
+          {tiles.map((t) => (
+            <ItemTile
+              key={`${t.item.id}|${t.variant ?? ""}`}
+              item={t.item}
+              variant={t.variant}
+              owned={owned.data && tab !== "missing" ? t.owned : undefined}
+            />
+          ))}
         </ul>
       ) : null}
     </div>

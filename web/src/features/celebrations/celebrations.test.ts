@@ -5,12 +5,14 @@ import { onboardingSteps } from "@/features/onboarding/native-onboarding";
 
 describe("celebrations", () => {
   it("shows unseen milestones in vocabulary order, then badges, and skips what it cannot name", () => {
-    const milestones = { items: [
-      { id: "m2", milestone: "first_trade", seenAt: null },
-      { id: "m1", milestone: "cards_100", seenAt: null },
-      { id: "m0", milestone: "cards_1000", seenAt: "2026-01-01T00:00:00Z" },
-      { id: "m9", milestone: "made_up", seenAt: null },
-    ] };
+    const milestones = {
+      items: [
+        { id: "m2", milestone: "first_trade", seenAt: null },
+        { id: "m1", milestone: "cards_100", seenAt: null },
+        { id: "m0", milestone: "cards_1000", seenAt: "2026-01-01T00:00:00Z" },
+        { id: "m9", milestone: "made_up", seenAt: null },
+      ],
+    };
     const badges = [{ id: "b1", name: "Supporter" }, { id: 7, name: "broken" }, { id: "b2" }];
     expect(pendingCelebrations(milestones, badges)).toEqual([
       { kind: "milestone", id: "m1", name: "100 cards collected", hue: 200 },

@@ -38,7 +38,13 @@ export function pendingCelebrations(milestones: unknown, badges: unknown): Celeb
   const unseen = items(milestones).filter((x) => x.seenAt == null);
   for (const known of MILESTONES) {
     const hit = unseen.find((x) => (x.milestone ?? x.kind ?? x.id) === known.id);
-    if (hit) out.push({ kind: "milestone", id: String(hit.id ?? known.id), name: MILESTONE_NAMES[known.id](), hue: known.hue });
+    if (hit)
+      out.push({
+        kind: "milestone",
+        id: String(hit.id ?? known.id),
+        name: MILESTONE_NAMES[known.id](),
+        hue: known.hue,
+      });
   }
   for (const badge of items(badges)) {
     const name = typeof badge.name === "string" ? badge.name : typeof badge.badge === "string" ? badge.badge : null;
@@ -67,7 +73,8 @@ export function Celebrations() {
 
   const close = () => {
     setDone((d) => new Set(d).add(`${next.kind}:${next.id}`));
-    const seen = next.kind === "milestone" ? api.me.milestones(next.id).seen.post({}) : api.badges.seen.post({ ids: [next.id] });
+    const seen =
+      next.kind === "milestone" ? api.me.milestones(next.id).seen.post({}) : api.badges.seen.post({ ids: [next.id] });
     void seen.then(() => queryClient.invalidateQueries({ queryKey: ["badges"] }));
   };
   const title = next.kind === "milestone" ? m.celebrate_milestone_title() : m.celebrate_badge_title();
@@ -84,7 +91,13 @@ export function Celebrations() {
         <p className="font-display text-lg font-bold">{next.name}</p>
         <div className="flex flex-wrap justify-center gap-2">
           <Button onClick={close}>{m.celebrate_continue()}</Button>
-          <Link to="/badges" onClick={close} className="rounded-lg px-4 py-2 text-sm font-semibold underline-offset-4 hover:underline">{m.celebrate_view_badges()}</Link>
+          <Link
+            to="/badges"
+            onClick={close}
+            className="rounded-lg px-4 py-2 text-sm font-semibold underline-offset-4 hover:underline"
+          >
+            {m.celebrate_view_badges()}
+          </Link>
         </div>
       </div>
     </Modal>

@@ -84,7 +84,10 @@ export const NOTIFICATIONS_PAGE = 30;
 
 export const notificationsQueryOptions = infiniteQueryOptions({
   queryKey: homeKeys.notifications,
-  queryFn: async ({ pageParam }) => unwrap(await api.me.notifications.get<NotificationPage>({ query: { cursor: pageParam, limit: NOTIFICATIONS_PAGE } })),
+  queryFn: async ({ pageParam }) =>
+    unwrap(
+      await api.me.notifications.get<NotificationPage>({ query: { cursor: pageParam, limit: NOTIFICATIONS_PAGE } }),
+    ),
   initialPageParam: undefined as string | undefined,
   getNextPageParam: (last) => last.nextCursor ?? undefined,
 });
@@ -103,14 +106,16 @@ export async function markBadgesSeen(queryClient: QueryClient, ids: string[]): P
 export async function markNotificationsRead(queryClient: QueryClient, ids?: string[]): Promise<number> {
   const answer = unwrap(await api.me.notifications.read.post<{ updated: number }>(ids ? { ids } : {}));
   const now = new Date();
-  queryClient.setQueryData<{ pages: NotificationPage[]; pageParams: unknown[] }>(homeKeys.notifications, (old) =>
-    old && {
-      ...old,
-      pages: old.pages.map((page) => ({
-        ...page,
-        items: page.items.map((n) => (n.readAt || (ids && !ids.includes(n.id)) ? n : { ...n, readAt: now })),
-      })),
-    },
+  queryClient.setQueryData<{ pages: NotificationPage[]; pageParams: unknown[] }>(
+    homeKeys.notifications,
+    (old) =>
+      old && {
+        ...old,
+        pages: old.pages.map((page) => ({
+          ...page,
+          items: page.items.map((n) => (n.readAt || (ids && !ids.includes(n.id)) ? n : { ...n, readAt: now })),
+        })),
+      },
   );
   if (!ids) queryClient.setQueryData(notificationsUnreadKey, 0);
   await Promise.all([

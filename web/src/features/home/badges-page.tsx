@@ -32,7 +32,13 @@ export function BadgesPage() {
   return (
     <div className="flex flex-col gap-6">
       <PageTitle
-        actions={entries ? <span className="rounded-full bg-amber-100 px-3 py-1 text-sm font-semibold text-amber-900 dark:bg-amber-400/15 dark:text-amber-200">{m.badges_count({ earned: String(earned.length), total: String(entries.length) })}</span> : null}
+        actions={
+          entries ? (
+            <span className="rounded-full bg-amber-100 px-3 py-1 text-sm font-semibold text-amber-900 dark:bg-amber-400/15 dark:text-amber-200">
+              {m.badges_count({ earned: String(earned.length), total: String(entries.length) })}
+            </span>
+          ) : null
+        }
       >
         {m.title_badges()}
       </PageTitle>
@@ -40,12 +46,24 @@ export function BadgesPage() {
       {entries ? (
         <>
           <section aria-labelledby="badges-earned" className="flex flex-col gap-3">
-            <h2 id="badges-earned" className="text-lg font-semibold">{m.badges_earned_title()}</h2>
-            {earned.length ? <BadgeGrid entries={earned} fresh={fresh} /> : <EmptyState title={m.badges_earned_title()} text={m.badges_none_earned()} />}
+            <h2 id="badges-earned" className="text-lg font-semibold">
+              {m.badges_earned_title()}
+            </h2>
+            {earned.length ? (
+              <BadgeGrid entries={earned} fresh={fresh} />
+            ) : (
+              <EmptyState title={m.badges_earned_title()} text={m.badges_none_earned()} />
+            )}
           </section>
           <section aria-labelledby="badges-todo" className="flex flex-col gap-3">
-            <h2 id="badges-todo" className="text-lg font-semibold">{m.badges_todo_title()}</h2>
-            {todo.length ? <BadgeGrid entries={todo} fresh={fresh} /> : <p className="text-sm text-zinc-600 dark:text-zinc-400">{m.badges_all_earned()}</p>}
+            <h2 id="badges-todo" className="text-lg font-semibold">
+              {m.badges_todo_title()}
+            </h2>
+            {todo.length ? (
+              <BadgeGrid entries={todo} fresh={fresh} />
+            ) : (
+              <p className="text-sm text-zinc-600 dark:text-zinc-400">{m.badges_all_earned()}</p>
+            )}
           </section>
         </>
       ) : query.isError ? (
@@ -53,7 +71,9 @@ export function BadgesPage() {
       ) : (
         <Skeleton label={m.loading()}>
           <div className="grid gap-3 sm:grid-cols-2 xl:grid-cols-3">
-            {BADGES.map((id) => <Bone key={id} className="h-24 rounded-2xl" />)}
+            {BADGES.map((id) => (
+              <Bone key={id} className="h-24 rounded-2xl" />
+            ))}
           </div>
         </Skeleton>
       )}
@@ -71,10 +91,16 @@ function BadgeGrid({ entries, fresh }: { entries: BadgeEntry[]; fresh: ReadonlyS
             <div className="flex min-w-0 flex-1 flex-col gap-0.5">
               <h3 className="flex flex-wrap items-center gap-2 font-semibold">
                 <span className={earned ? "" : "text-zinc-700 dark:text-zinc-300"}>{BADGE_TEXTS[id].name()}</span>
-                {fresh.has(id) ? <span className="rounded-full bg-red-600 px-2 py-0.5 text-[0.7rem] font-bold uppercase text-white">{m.badges_new()}</span> : null}
+                {fresh.has(id) ? (
+                  <span className="rounded-full bg-red-600 px-2 py-0.5 text-[0.7rem] font-bold uppercase text-white">
+                    {m.badges_new()}
+                  </span>
+                ) : null}
               </h3>
               <p className="text-sm text-zinc-600 dark:text-zinc-400">{BADGE_TEXTS[id].text()}</p>
-              <p className={`mt-1 text-xs font-medium ${earned ? "text-amber-800 dark:text-amber-300" : "text-zinc-500 dark:text-zinc-400"}`}>
+              <p
+                className={`mt-1 text-xs font-medium ${earned ? "text-amber-800 dark:text-amber-300" : "text-zinc-500 dark:text-zinc-400"}`}
+              >
                 {earned ? m.badges_earned_on({ date: formatDate(earned.earnedAt) }) : m.badges_locked()}
               </p>
             </div>

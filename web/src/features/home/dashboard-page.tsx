@@ -85,13 +85,21 @@ function ValueCard({ summary }: { summary: DashboardSummary }) {
             <ChangeChip label={m.home_change_7d()} change={value.change7d} currency={value.currency} />
             <ChangeChip label={m.home_change_30d()} change={value.change30d} currency={value.currency} />
           </div>
-          {value.unpricedCopies > 0 ? <p className={`${muted} mt-1`}>{m.home_value_unpriced({ count: number.format(value.unpricedCopies) })}</p> : null}
-          {value.ratesDate && value.currency !== "USD" ? <p className="text-xs text-zinc-500 dark:text-zinc-400">{m.home_value_rates({ date: formatDate(value.ratesDate) })}</p> : null}
+          {value.unpricedCopies > 0 ? (
+            <p className={`${muted} mt-1`}>{m.home_value_unpriced({ count: number.format(value.unpricedCopies) })}</p>
+          ) : null}
+          {value.ratesDate && value.currency !== "USD" ? (
+            <p className="text-xs text-zinc-500 dark:text-zinc-400">
+              {m.home_value_rates({ date: formatDate(value.ratesDate) })}
+            </p>
+          ) : null}
         </div>
         <dl className="grid grid-cols-3 items-end gap-3 border-t border-zinc-200 pt-4 dark:border-zinc-800">
           {stats.map(([label, n]) => (
             <div key={label} className="flex min-w-0 flex-col">
-              <dt className="hyphens-auto break-words text-xs leading-snug text-zinc-600 dark:text-zinc-400">{label}</dt>
+              <dt className="hyphens-auto break-words text-xs leading-snug text-zinc-600 dark:text-zinc-400">
+                {label}
+              </dt>
               <dd className="text-xl font-bold tabular-nums">{number.format(n)}</dd>
             </div>
           ))}
@@ -103,11 +111,26 @@ function ValueCard({ summary }: { summary: DashboardSummary }) {
 
 function ChangeChip({ label, change, currency }: { label: string; change: ValueChange | null; currency: string }) {
   const base = "inline-flex items-center gap-1.5 rounded-full px-2.5 py-1 text-xs font-semibold";
-  if (!change) return <span className={`${base} bg-zinc-100 text-zinc-600 dark:bg-zinc-800 dark:text-zinc-400`}>{label}: {m.home_change_none()}</span>;
+  if (!change)
+    return (
+      <span className={`${base} bg-zinc-100 text-zinc-600 dark:bg-zinc-800 dark:text-zinc-400`}>
+        {label}: {m.home_change_none()}
+      </span>
+    );
   const direction = trend(change.amount);
   const amount = formatMoney(Math.abs(change.amount), currency);
-  const percent = change.percent === null ? "–" : new Intl.NumberFormat(getLocale(), { style: "percent", maximumFractionDigits: 1 }).format(Math.abs(change.percent) / 100);
-  const text = direction === "up" ? m.home_change_up({ amount, percent }) : direction === "down" ? m.home_change_down({ amount, percent }) : m.home_change_flat();
+  const percent =
+    change.percent === null
+      ? "–"
+      : new Intl.NumberFormat(getLocale(), { style: "percent", maximumFractionDigits: 1 }).format(
+          Math.abs(change.percent) / 100,
+        );
+  const text =
+    direction === "up"
+      ? m.home_change_up({ amount, percent })
+      : direction === "down"
+        ? m.home_change_down({ amount, percent })
+        : m.home_change_flat();
   const tone = {
     up: "bg-emerald-50 text-emerald-800 dark:bg-emerald-500/15 dark:text-emerald-300",
     down: "bg-red-50 text-red-800 dark:bg-red-500/15 dark:text-red-300",
@@ -117,7 +140,9 @@ function ChangeChip({ label, change, currency }: { label: string; change: ValueC
   return (
     <span className={`${base} ${tone}`} data-testid={`change-${change.days}`}>
       <span aria-hidden="true">{arrow}</span>
-      <span>{label}: {text}</span>
+      <span>
+        {label}: {text}
+      </span>
     </span>
   );
 }
@@ -127,8 +152,21 @@ const actionClass =
 
 function ActionIcon({ path }: { path: string }) {
   return (
-    <span aria-hidden="true" className="inline-flex size-8 shrink-0 items-center justify-center rounded-lg bg-amber-100 text-amber-800 dark:bg-amber-400/15 dark:text-amber-300">
-      <svg viewBox="0 0 24 24" className="size-4" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round"><path d={path} /></svg>
+    <span
+      aria-hidden="true"
+      className="inline-flex size-8 shrink-0 items-center justify-center rounded-lg bg-amber-100 text-amber-800 dark:bg-amber-400/15 dark:text-amber-300"
+    >
+      <svg
+        viewBox="0 0 24 24"
+        className="size-4"
+        fill="none"
+        stroke="currentColor"
+        strokeWidth="2"
+        strokeLinecap="round"
+        strokeLinejoin="round"
+      >
+        <path d={path} />
+      </svg>
     </span>
   );
 }
@@ -139,10 +177,25 @@ function QuickActions() {
     <Card>
       <h2 className={`${heading} mb-3`}>{m.home_actions_title()}</h2>
       <ul className="flex flex-col gap-2">
-        <li><Link to="/cards" className={actionClass}><ActionIcon path="M12 5v14M5 12h14" />{m.home_action_add()}</Link></li>
-        <li><Link to="/my-cards" className={actionClass}><ActionIcon path="M4 6h16M4 12h16M4 18h10" />{m.home_action_my_cards()}</Link></li>
+        <li>
+          <Link to="/cards" className={actionClass}>
+            <ActionIcon path="M12 5v14M5 12h14" />
+            {m.home_action_add()}
+          </Link>
+        </li>
+        <li>
+          <Link to="/my-cards" className={actionClass}>
+            <ActionIcon path="M4 6h16M4 12h16M4 18h10" />
+            {m.home_action_my_cards()}
+          </Link>
+        </li>
         {featureEnabled(meta, "board") ? (
-          <li><Link to="/board/mine" search={{ tab: "active" }} className={actionClass}><ActionIcon path="M3 9h18l-2 11H5L3 9Zm4 0V6a5 5 0 0 1 10 0v3" />{m.home_action_sell()}</Link></li>
+          <li>
+            <Link to="/board/mine" search={{ tab: "active" }} className={actionClass}>
+              <ActionIcon path="M3 9h18l-2 11H5L3 9Zm4 0V6a5 5 0 0 1 10 0v3" />
+              {m.home_action_sell()}
+            </Link>
+          </li>
         ) : null}
       </ul>
     </Card>
@@ -154,19 +207,35 @@ function RecentlyAdded({ summary }: { summary: DashboardSummary }) {
     <Card className="lg:col-span-2">
       <div className="mb-3 flex flex-wrap items-baseline justify-between gap-2">
         <h2 className={heading}>{m.home_recent_title()}</h2>
-        <Link to="/my-cards" className="text-sm font-semibold hover:underline">{m.home_recent_all()}</Link>
+        <Link to="/my-cards" className="text-sm font-semibold hover:underline">
+          {m.home_recent_all()}
+        </Link>
       </div>
       <ul className="-mx-2 flex flex-col">
         {summary.recentCopies.map((copy) => (
           <li key={copy.id}>
-            <Link to="/items/$itemId" params={{ itemId: copy.itemId }} className={`${linkCard} flex items-center gap-3 px-2 py-2`}>
+            <Link
+              to="/items/$itemId"
+              params={{ itemId: copy.itemId }}
+              className={`${linkCard} flex items-center gap-3 px-2 py-2`}
+            >
               <span className="flex min-w-0 flex-1 flex-col">
                 <span className="truncate text-sm font-semibold">{copy.name}</span>
                 <span className="truncate text-xs text-zinc-600 dark:text-zinc-400">
-                  {[copy.setName, copy.number ? `#${copy.number}` : null, copy.kind === "card" ? variantName(copy.variant) : null].filter(Boolean).join(" · ")}
+                  {[
+                    copy.setName,
+                    copy.number ? `#${copy.number}` : null,
+                    copy.kind === "card" ? variantName(copy.variant) : null,
+                  ]
+                    .filter(Boolean)
+                    .join(" · ")}
                 </span>
               </span>
-              {copy.quantity > 1 ? <span className="rounded-full bg-zinc-100 px-2 py-0.5 text-xs font-semibold tabular-nums dark:bg-zinc-800">{m.home_recent_quantity({ count: String(copy.quantity) })}</span> : null}
+              {copy.quantity > 1 ? (
+                <span className="rounded-full bg-zinc-100 px-2 py-0.5 text-xs font-semibold tabular-nums dark:bg-zinc-800">
+                  {m.home_recent_quantity({ count: String(copy.quantity) })}
+                </span>
+              ) : null}
               <span className="shrink-0 text-xs text-zinc-500 dark:text-zinc-400">{formatAgo(copy.addedAt)}</span>
             </Link>
           </li>
@@ -189,7 +258,11 @@ function ClosestSets({ summary }: { summary: DashboardSummary }) {
             const progress = m.home_sets_progress({ owned: String(set.owned), total: String(set.total) });
             return (
               <li key={set.setId}>
-                <Link to="/sets/$setId" params={{ setId: set.setId }} className={`${linkCard} flex flex-col gap-1.5 px-2 py-2`}>
+                <Link
+                  to="/sets/$setId"
+                  params={{ setId: set.setId }}
+                  className={`${linkCard} flex flex-col gap-1.5 px-2 py-2`}
+                >
                   <span className="flex items-baseline justify-between gap-2">
                     <span className="truncate text-sm font-semibold">{set.setName}</span>
                     <span className="shrink-0 text-xs tabular-nums text-zinc-600 dark:text-zinc-400">{progress}</span>
@@ -215,13 +288,29 @@ function ClosestSets({ summary }: { summary: DashboardSummary }) {
   );
 }
 
-function CountRow({ to, label, count, children }: { to: "/board/mine" | "/messages" | "/notifications"; label: string; count: number; children?: ReactNode }) {
+function CountRow({
+  to,
+  label,
+  count,
+  children,
+}: {
+  to: "/board/mine" | "/messages" | "/notifications";
+  label: string;
+  count: number;
+  children?: ReactNode;
+}) {
   const number = new Intl.NumberFormat(getLocale()).format(count);
   return (
     <li>
-      <Link to={to} search={to === "/board/mine" ? { tab: "active" } : undefined} className={`${linkCard} flex items-center justify-between gap-3 px-2 py-2 text-sm`}>
+      <Link
+        to={to}
+        search={to === "/board/mine" ? { tab: "active" } : undefined}
+        className={`${linkCard} flex items-center justify-between gap-3 px-2 py-2 text-sm`}
+      >
         <span className="font-medium">{label}</span>
-        <span className={`min-w-7 rounded-full px-2 py-0.5 text-center text-xs font-bold tabular-nums ${count > 0 ? "bg-amber-100 text-amber-900 dark:bg-amber-400/20 dark:text-amber-200" : "bg-zinc-100 text-zinc-600 dark:bg-zinc-800 dark:text-zinc-400"}`}>
+        <span
+          className={`min-w-7 rounded-full px-2 py-0.5 text-center text-xs font-bold tabular-nums ${count > 0 ? "bg-amber-100 text-amber-900 dark:bg-amber-400/20 dark:text-amber-200" : "bg-zinc-100 text-zinc-600 dark:bg-zinc-800 dark:text-zinc-400"}`}
+        >
           {number}
         </span>
         {children}
@@ -236,13 +325,20 @@ function Activity({ summary }: { summary: DashboardSummary }) {
   // figures stand in until they are read.
   const open = useRealtimeStatus() === "open";
   const { data: notifications = summary.unread.notifications } = useQuery(notificationsUnreadQueryOptions(open));
-  const { data: conversations = summary.unread.conversations } = useQuery({ ...conversationsUnreadQueryOptions(open), enabled: featureEnabled(meta, "chat") });
+  const { data: conversations = summary.unread.conversations } = useQuery({
+    ...conversationsUnreadQueryOptions(open),
+    enabled: featureEnabled(meta, "chat"),
+  });
   return (
     <Card>
       <h2 className={`${heading} mb-2`}>{m.home_activity_title()}</h2>
       <ul className="-mx-2 flex flex-col">
-        {featureEnabled(meta, "board") ? <CountRow to="/board/mine" label={m.home_offers_active()} count={summary.activeOffers} /> : null}
-        {featureEnabled(meta, "chat") ? <CountRow to="/messages" label={m.home_unread_messages()} count={conversations} /> : null}
+        {featureEnabled(meta, "board") ? (
+          <CountRow to="/board/mine" label={m.home_offers_active()} count={summary.activeOffers} />
+        ) : null}
+        {featureEnabled(meta, "chat") ? (
+          <CountRow to="/messages" label={m.home_unread_messages()} count={conversations} />
+        ) : null}
         <CountRow to="/notifications" label={m.home_unread_notifications()} count={notifications} />
       </ul>
     </Card>
@@ -254,7 +350,9 @@ function NewestBadges({ summary }: { summary: DashboardSummary }) {
     <Card className="lg:col-span-2">
       <div className="mb-3 flex flex-wrap items-baseline justify-between gap-2">
         <h2 className={heading}>{m.home_badges_title()}</h2>
-        <Link to="/badges" className="text-sm font-semibold hover:underline">{m.home_badges_all()}</Link>
+        <Link to="/badges" className="text-sm font-semibold hover:underline">
+          {m.home_badges_all()}
+        </Link>
       </div>
       {summary.newestBadges.length === 0 ? (
         <p className={muted}>{m.home_badges_none()}</p>
@@ -292,7 +390,12 @@ function FirstSteps() {
         <ol className="flex flex-col gap-3">
           {STEPS.map((step, i) => (
             <li key={i} className="flex gap-3">
-              <span aria-hidden="true" className="inline-flex size-8 shrink-0 items-center justify-center rounded-full bg-brand text-sm font-bold text-zinc-950">{i + 1}</span>
+              <span
+                aria-hidden="true"
+                className="inline-flex size-8 shrink-0 items-center justify-center rounded-full bg-brand text-sm font-bold text-zinc-950"
+              >
+                {i + 1}
+              </span>
               <span className="flex flex-col">
                 <span className="font-semibold">{step.title()}</span>
                 <span className={muted}>{step.text()}</span>
@@ -300,7 +403,10 @@ function FirstSteps() {
             </li>
           ))}
         </ol>
-        <Link to="/cards" className="inline-flex self-start rounded-lg bg-brand px-4 py-2 text-sm font-semibold text-zinc-950 hover:bg-amber-400 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500">
+        <Link
+          to="/cards"
+          className="inline-flex self-start rounded-lg bg-brand px-4 py-2 text-sm font-semibold text-zinc-950 hover:bg-amber-400 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500"
+        >
           {m.home_action_add()}
         </Link>
       </div>
@@ -316,20 +422,33 @@ function DashboardSkeleton() {
         <div className={`${card} flex flex-col gap-3 lg:col-span-2`}>
           <Bone className="h-4 w-32" />
           <Bone className="h-10 w-56" />
-          <div className="flex gap-2"><Bone className="h-6 w-32" /><Bone className="h-6 w-32" /></div>
-          <div className="mt-2 grid grid-cols-3 gap-3"><Bone className="h-10" /><Bone className="h-10" /><Bone className="h-10" /></div>
+          <div className="flex gap-2">
+            <Bone className="h-6 w-32" />
+            <Bone className="h-6 w-32" />
+          </div>
+          <div className="mt-2 grid grid-cols-3 gap-3">
+            <Bone className="h-10" />
+            <Bone className="h-10" />
+            <Bone className="h-10" />
+          </div>
         </div>
         <div className={`${card} flex flex-col gap-2`}>
           <Bone className="h-4 w-28" />
-          <Bone className="h-12" /><Bone className="h-12" /><Bone className="h-12" />
+          <Bone className="h-12" />
+          <Bone className="h-12" />
+          <Bone className="h-12" />
         </div>
         <div className={`${card} flex flex-col gap-3 lg:col-span-2`}>
           <Bone className="h-4 w-36" />
-          {[0, 1, 2, 3].map((i) => <Bone key={i} className="h-9" />)}
+          {[0, 1, 2, 3].map((i) => (
+            <Bone key={i} className="h-9" />
+          ))}
         </div>
         <div className={`${card} flex flex-col gap-3`}>
           <Bone className="h-4 w-40" />
-          {[0, 1, 2].map((i) => <Bone key={i} className="h-9" />)}
+          {[0, 1, 2].map((i) => (
+            <Bone key={i} className="h-9" />
+          ))}
         </div>
       </div>
     </Skeleton>

@@ -29,7 +29,14 @@ describe("notificationTarget", () => {
 });
 
 describe("badgeCatalogue", () => {
-  const earned = (id: string, earnedAt: string): EarnedBadge => ({ id, badge: id, name: id, description: null, earnedAt, seenAt: null });
+  const earned = (id: string, earnedAt: string): EarnedBadge => ({
+    id,
+    badge: id,
+    name: id,
+    description: null,
+    earnedAt,
+    seenAt: null,
+  });
 
   it("lists earned badges newest first, then the rest in catalogue order, and leaves unknown ones out", () => {
     const list = badgeCatalogue([
@@ -37,7 +44,11 @@ describe("badgeCatalogue", () => {
       earned("first_set", "2026-03-01T10:00:00Z"),
       earned("retired_badge", "2026-04-01T10:00:00Z"),
     ]);
-    expect(list.map((e) => e.id)).toEqual(["first_set", "first_copy", ...BADGES.filter((b) => b !== "first_set" && b !== "first_copy")]);
+    expect(list.map((e) => e.id)).toEqual([
+      "first_set",
+      "first_copy",
+      ...BADGES.filter((b) => b !== "first_set" && b !== "first_copy"),
+    ]);
     expect(list.filter((e) => e.earned).length).toBe(2);
   });
 });

@@ -54,7 +54,12 @@ export function NotificationsPage() {
     <div className="flex flex-col gap-4">
       <PageTitle
         actions={
-          <Button variant="secondary" onClick={markAll} busy={busy} disabled={!query.data || (!unreadShown && unreadCount === 0)}>
+          <Button
+            variant="secondary"
+            onClick={markAll}
+            busy={busy}
+            disabled={!query.data || (!unreadShown && unreadCount === 0)}
+          >
             {m.notifications_mark_all()}
           </Button>
         }
@@ -63,13 +68,19 @@ export function NotificationsPage() {
       </PageTitle>
       {query.data ? (
         <p className="-mt-4 text-sm text-zinc-600 dark:text-zinc-400" aria-live="polite">
-          {unreadCount > 0 ? m.notifications_unread_count({ count: new Intl.NumberFormat(getLocale()).format(unreadCount) }) : m.notifications_all_read()}
+          {unreadCount > 0
+            ? m.notifications_unread_count({ count: new Intl.NumberFormat(getLocale()).format(unreadCount) })
+            : m.notifications_all_read()}
         </p>
       ) : null}
       {failed ? <ErrorText>{m.notifications_mark_error()}</ErrorText> : null}
       {query.isPending ? (
         <Skeleton label={m.notifications_loading()}>
-          <div className="flex flex-col gap-2">{[0, 1, 2, 3, 4].map((i) => <Bone key={i} className="h-16 rounded-xl" />)}</div>
+          <div className="flex flex-col gap-2">
+            {[0, 1, 2, 3, 4].map((i) => (
+              <Bone key={i} className="h-16 rounded-xl" />
+            ))}
+          </div>
         </Skeleton>
       ) : query.isError && !query.data ? (
         <LoadFailed text={m.notifications_error()} onRetry={query.refetch} busy={query.isFetching} />
@@ -78,11 +89,20 @@ export function NotificationsPage() {
       ) : (
         <div className="flex flex-col gap-4">
           <ul className="flex flex-col overflow-hidden rounded-2xl border border-zinc-200 bg-white dark:border-zinc-800 dark:bg-zinc-900">
-            {items.map((n) => <NotificationRow key={n.id} notification={n} />)}
+            {items.map((n) => (
+              <NotificationRow key={n.id} notification={n} />
+            ))}
           </ul>
-          {query.isError ? <LoadFailed text={m.notifications_error()} onRetry={query.fetchNextPage} busy={query.isFetchingNextPage} /> : null}
+          {query.isError ? (
+            <LoadFailed text={m.notifications_error()} onRetry={query.fetchNextPage} busy={query.isFetchingNextPage} />
+          ) : null}
           {query.hasNextPage && !query.isError ? (
-            <Button variant="secondary" className="self-center" busy={query.isFetchingNextPage} onClick={() => query.fetchNextPage()}>
+            <Button
+              variant="secondary"
+              className="self-center"
+              busy={query.isFetchingNextPage}
+              onClick={() => query.fetchNextPage()}
+            >
               {m.notifications_load_more()}
             </Button>
           ) : null}
@@ -102,25 +122,44 @@ function NotificationRow({ notification: n }: { notification: NotificationRecord
   };
   const body: ReactNode = (
     <>
-      <span aria-hidden="true" className={`mt-1.5 size-2.5 shrink-0 rounded-full ${unread ? "bg-amber-500" : "bg-transparent"}`} />
+      <span
+        aria-hidden="true"
+        className={`mt-1.5 size-2.5 shrink-0 rounded-full ${unread ? "bg-amber-500" : "bg-transparent"}`}
+      />
       <span className="flex min-w-0 flex-1 flex-col gap-0.5">
         <span className={`text-sm ${unread ? "font-semibold" : "text-zinc-700 dark:text-zinc-300"}`}>
           {unread ? <span className="sr-only">{m.notifications_unread()}: </span> : null}
           {notificationText(n)}
         </span>
-        <time dateTime={new Date(n.createdAt).toISOString()} title={formatDate(n.createdAt)} className="text-xs text-zinc-500 dark:text-zinc-400">
+        <time
+          dateTime={new Date(n.createdAt).toISOString()}
+          title={formatDate(n.createdAt)}
+          className="text-xs text-zinc-500 dark:text-zinc-400"
+        >
           {formatAgo(n.createdAt)}
         </time>
       </span>
-      {target ? <span aria-hidden="true" className="self-center text-zinc-400">›</span> : null}
+      {target ? (
+        <span aria-hidden="true" className="self-center text-zinc-400">
+          ›
+        </span>
+      ) : null}
     </>
   );
   const row = `flex gap-3 px-4 py-3 ${unread ? "bg-amber-50/60 dark:bg-amber-400/5" : ""}`;
   return (
-    <li className="border-b border-zinc-200 last:border-b-0 dark:border-zinc-800" data-testid="notification" data-unread={unread ? "true" : "false"}>
+    <li
+      className="border-b border-zinc-200 last:border-b-0 dark:border-zinc-800"
+      data-testid="notification"
+      data-unread={unread ? "true" : "false"}
+    >
       {target ? (
         // The target was checked to be an address inside the client; the router resolves it.
-        <Link to={target as "/"} onClick={open} className={`${row} transition hover:bg-zinc-50 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-amber-500 dark:hover:bg-zinc-800/60`}>
+        <Link
+          to={target as "/"}
+          onClick={open}
+          className={`${row} transition hover:bg-zinc-50 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-amber-500 dark:hover:bg-zinc-800/60`}
+        >
           {body}
         </Link>
       ) : (

@@ -33,7 +33,15 @@ export function BadgeEmblem({ earned, size = "size-12" }: { earned: boolean; siz
           : "border-2 border-dashed border-zinc-300 text-zinc-400 dark:border-zinc-700 dark:text-zinc-500"
       }`}
     >
-      <svg viewBox="0 0 24 24" className="size-1/2" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round">
+      <svg
+        viewBox="0 0 24 24"
+        className="size-1/2"
+        fill="none"
+        stroke="currentColor"
+        strokeWidth="2"
+        strokeLinecap="round"
+        strokeLinejoin="round"
+      >
         <circle cx="12" cy="9" r="6" />
         <path d="M8.5 14 7 22l5-3 5 3-1.5-8" />
       </svg>
@@ -65,14 +73,18 @@ export function formatAgo(when: Date | string, now = Date.now(), locale: string 
 
 /** A grey block standing in for content while it loads. */
 export function Bone({ className = "" }: { className?: string }) {
-  return <span aria-hidden="true" className={`block animate-pulse rounded-lg bg-zinc-200 dark:bg-zinc-800 ${className}`} />;
+  return (
+    <span aria-hidden="true" className={`block animate-pulse rounded-lg bg-zinc-200 dark:bg-zinc-800 ${className}`} />
+  );
 }
 
 /** Skeleton content with a spoken label, so that a screen reader hears that the screen is loading. */
 export function Skeleton({ label, children }: { label: string; children: ReactNode }) {
   return (
     <div aria-busy="true">
-      <span role="status" className="sr-only">{label}</span>
+      <span role="status" className="sr-only">
+        {label}
+      </span>
       {children}
     </div>
   );
@@ -82,7 +94,9 @@ export function LoadFailed({ text, onRetry, busy }: { text: string; onRetry: () 
   return (
     <div className="flex flex-col items-start gap-3">
       <ErrorText>{text}</ErrorText>
-      <Button variant="secondary" busy={busy} onClick={() => onRetry()}>{m.error_retry()}</Button>
+      <Button variant="secondary" busy={busy} onClick={() => onRetry()}>
+        {m.error_retry()}
+      </Button>
     </div>
   );
 }

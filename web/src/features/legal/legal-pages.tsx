@@ -6,24 +6,46 @@ import { api, unwrap } from "@/lib/api/client";
 import { Button, Card, ErrorText, PageTitle, Spinner } from "@/components/ui";
 import { m } from "@/paraglide/messages.js";
 
-function Article({ title, paragraphs, children }: { title: string; paragraphs: Array<() => string>; children?: ReactNode }) {
+function Article({
+  title,
+  paragraphs,
+  children,
+}: {
+  title: string;
+  paragraphs: Array<() => string>;
+  children?: ReactNode;
+}) {
   return (
     <article className="mx-auto max-w-3xl">
       <PageTitle>{title}</PageTitle>
       <div className="flex flex-col gap-4 leading-relaxed text-zinc-700 dark:text-zinc-300">
-        {paragraphs.map((p, i) => <p key={i}>{p()}</p>)}
+        {paragraphs.map((p, i) => (
+          <p key={i}>{p()}</p>
+        ))}
         {children}
       </div>
     </article>
   );
 }
 
-export const TermsPage = () => <Article title={m.title_terms()} paragraphs={[m.legal_terms_1, m.legal_terms_2, m.legal_terms_3, m.legal_terms_4]} />;
-export const PrivacyPage = () => <Article title={m.title_privacy()} paragraphs={[m.legal_privacy_1, m.legal_privacy_2, m.legal_privacy_3]} />;
-export const CookiesPage = () => <Article title={m.title_cookies()} paragraphs={[m.legal_cookies_1, m.legal_cookies_2]} />;
-export const ImprintPage = () => <Article title={m.title_imprint()} paragraphs={[m.legal_imprint_1, m.legal_imprint_2]} />;
-export const DataDeletionPage = () => <Article title={m.title_data_deletion()} paragraphs={[m.legal_deletion_1, m.legal_deletion_2]} />;
-export const ShippingGuidePage = () => <Article title={m.title_shipping_guide()} paragraphs={[m.help_shipping_1, m.help_shipping_2, m.help_shipping_3]} />;
+export const TermsPage = () => (
+  <Article title={m.title_terms()} paragraphs={[m.legal_terms_1, m.legal_terms_2, m.legal_terms_3, m.legal_terms_4]} />
+);
+export const PrivacyPage = () => (
+  <Article title={m.title_privacy()} paragraphs={[m.legal_privacy_1, m.legal_privacy_2, m.legal_privacy_3]} />
+);
+export const CookiesPage = () => (
+  <Article title={m.title_cookies()} paragraphs={[m.legal_cookies_1, m.legal_cookies_2]} />
+);
+export const ImprintPage = () => (
+  <Article title={m.title_imprint()} paragraphs={[m.legal_imprint_1, m.legal_imprint_2]} />
+);
+export const DataDeletionPage = () => (
+  <Article title={m.title_data_deletion()} paragraphs={[m.legal_deletion_1, m.legal_deletion_2]} />
+);
+export const ShippingGuidePage = () => (
+  <Article title={m.title_shipping_guide()} paragraphs={[m.help_shipping_1, m.help_shipping_2, m.help_shipping_3]} />
+);
 
 const words = (code: string) => code.replace(/_/g, " ");
 
@@ -34,15 +56,28 @@ export function ConditionGuidePage() {
         <table className="w-full text-left text-sm">
           <thead>
             <tr className="border-b border-zinc-200 dark:border-zinc-800">
-              <th scope="col" className="py-2 pr-3">{m.help_condition_defect()}</th>
-              {CARD_CONDITIONS.map((c) => <th key={c} scope="col" className="py-2 pr-3">{c} <span className="font-normal text-zinc-600 dark:text-zinc-400">{CONDITION_VALUE_PERCENT[c]}%</span></th>)}
+              <th scope="col" className="py-2 pr-3">
+                {m.help_condition_defect()}
+              </th>
+              {CARD_CONDITIONS.map((c) => (
+                <th key={c} scope="col" className="py-2 pr-3">
+                  {c}{" "}
+                  <span className="font-normal text-zinc-600 dark:text-zinc-400">{CONDITION_VALUE_PERCENT[c]}%</span>
+                </th>
+              ))}
             </tr>
           </thead>
           <tbody>
             {CONDITION_DEFECTS.map((defect) => (
               <tr key={defect} className="border-b border-zinc-100 dark:border-zinc-900">
-                <th scope="row" className="py-2 pr-3 font-medium capitalize">{words(defect)}</th>
-                {CARD_CONDITIONS.map((c) => <td key={c} className="py-2 pr-3">{words(CONDITION_GUIDE[defect][c][1])}</td>)}
+                <th scope="row" className="py-2 pr-3 font-medium capitalize">
+                  {words(defect)}
+                </th>
+                {CARD_CONDITIONS.map((c) => (
+                  <td key={c} className="py-2 pr-3">
+                    {words(CONDITION_GUIDE[defect][c][1])}
+                  </td>
+                ))}
               </tr>
             ))}
           </tbody>
@@ -55,7 +90,8 @@ export function ConditionGuidePage() {
 type Cost = { id?: string; label?: string; name?: string; amount?: number; currency?: string; period?: string };
 type Costs = { items?: Cost[]; total?: number | null; currency?: string };
 
-const money = (amount: number, currency: string) => new Intl.NumberFormat(undefined, { style: "currency", currency }).format(amount);
+const money = (amount: number, currency: string) =>
+  new Intl.NumberFormat(undefined, { style: "currency", currency }).format(amount);
 
 /** The amount as billed, with how often: yearly bills must not read like monthly ones. */
 function billed(item: Cost, fallbackCurrency: string): string {
@@ -68,14 +104,22 @@ function billed(item: Cost, fallbackCurrency: string): string {
 }
 
 export function CostsPage() {
-  const costs = useQuery({ queryKey: ["support", "costs"], queryFn: async () => unwrap(await api.support.costs.get<Costs>()), retry: 1 });
+  const costs = useQuery({
+    queryKey: ["support", "costs"],
+    queryFn: async () => unwrap(await api.support.costs.get<Costs>()),
+    retry: 1,
+  });
   return (
     <Article title={m.title_costs()} paragraphs={[m.costs_1, m.costs_2]}>
       <Card>
-        {costs.isPending ? <Spinner label={m.loading()} /> : costs.isError ? (
+        {costs.isPending ? (
+          <Spinner label={m.loading()} />
+        ) : costs.isError ? (
           <div className="flex flex-wrap items-center gap-3">
             <ErrorText>{m.costs_unavailable()}</ErrorText>
-            <Button variant="secondary" onClick={() => void costs.refetch()}>{m.error_retry()}</Button>
+            <Button variant="secondary" onClick={() => void costs.refetch()}>
+              {m.error_retry()}
+            </Button>
           </div>
         ) : (
           <ul className="flex flex-col gap-1 text-sm" data-testid="costs">

@@ -1,9 +1,29 @@
 import { describe, expect, it } from "vitest";
-import { composerKey, deliveryState, flatten, groupByDay, insertMessage, markDeleted, type ChatMessage, type MessagePages } from "./api";
+import {
+  composerKey,
+  deliveryState,
+  flatten,
+  groupByDay,
+  insertMessage,
+  markDeleted,
+  type ChatMessage,
+  type MessagePages,
+} from "./api";
 
 const msg = (id: string, extra: Partial<ChatMessage> = {}): ChatMessage => ({
-  id, conversationId: "c1", senderId: "u1", kind: "text", body: `body ${id}`, cards: [], replyToId: null, clientId: null,
-  createdAt: "2026-12-12T10:00:00Z", updatedAt: "2026-12-12T10:00:00Z", editedAt: null, deletedAt: null, ...extra,
+  id,
+  conversationId: "c1",
+  senderId: "u1",
+  kind: "text",
+  body: `body ${id}`,
+  cards: [],
+  replyToId: null,
+  clientId: null,
+  createdAt: "2026-12-12T10:00:00Z",
+  updatedAt: "2026-12-12T10:00:00Z",
+  editedAt: null,
+  deletedAt: null,
+  ...extra,
 });
 // Pages newest first, each page newest first, as the server answers them.
 const pages = (...ids: string[][]): MessagePages => ({
@@ -29,7 +49,10 @@ describe("cached message pages", () => {
   });
 
   it("empties a deleted message but keeps its place and first deletion time", () => {
-    const data = insertMessage(pages(["b", "a"]), msg("b", { cards: [{ itemId: "x", name: "X", number: null, setId: "s", variant: null, condition: null }] }));
+    const data = insertMessage(
+      pages(["b", "a"]),
+      msg("b", { cards: [{ itemId: "x", name: "X", number: null, setId: "s", variant: null, condition: null }] }),
+    );
     const once = markDeleted(data, "b", "2026-12-12T11:00:00Z");
     const twice = markDeleted(once, "b", "2026-12-12T12:00:00Z");
     expect(flatten(twice).map((x) => [x.id, x.body, x.cards.length, x.deletedAt])).toEqual([
@@ -63,7 +86,10 @@ describe("days in the user's zone", () => {
       { createdAt: "2026-12-11T16:30:00Z" }, // 00:30 the next day in Manila
       { createdAt: new Date("2026-12-11T20:00:00Z") },
     ];
-    expect(groupByDay(list, "Asia/Manila", "en").map((g) => [g.day, g.items.length])).toEqual([["2026-12-11", 1], ["2026-12-12", 2]]);
+    expect(groupByDay(list, "Asia/Manila", "en").map((g) => [g.day, g.items.length])).toEqual([
+      ["2026-12-11", 1],
+      ["2026-12-12", 2],
+    ]);
     expect(groupByDay(list, "UTC", "en").map((g) => [g.day, g.items.length])).toEqual([["2026-12-11", 3]]);
   });
 
@@ -73,8 +99,10 @@ describe("days in the user's zone", () => {
 });
 
 describe("composer keys", () => {
-  const key = (k: string, mods: Partial<{ shiftKey: boolean; ctrlKey: boolean; metaKey: boolean; isComposing: boolean }> = {}) =>
-    ({ key: k, shiftKey: false, ctrlKey: false, metaKey: false, ...mods });
+  const key = (
+    k: string,
+    mods: Partial<{ shiftKey: boolean; ctrlKey: boolean; metaKey: boolean; isComposing: boolean }> = {},
+  ) => ({ key: k, shiftKey: false, ctrlKey: false, metaKey: false, ...mods });
   it.each([
     [key("Enter"), true, "send"],
     [key("Enter", { shiftKey: true }), true, "newline"],

@@ -8,7 +8,14 @@ import { MESSAGE_PAGE_LIMIT, type CONVERSATION_FILTERS } from "@quorvel/domain";
 /** Times arrive as Date values (the API client revives ISO strings) or as text from frames. */
 export type Time = Date | string;
 
-export type CardRef = { itemId: string; name: string; number: string | null; setId: string; variant: string | null; condition: string | null };
+export type CardRef = {
+  itemId: string;
+  name: string;
+  number: string | null;
+  setId: string;
+  variant: string | null;
+  condition: string | null;
+};
 
 export type ChatMessage = {
   id: string;
@@ -29,8 +36,22 @@ export type Conversation = {
   id: string;
   kind: string;
   role: "buyer" | "seller" | null;
-  otherUser: { id: string; username: string | null; name: string | null; online: boolean | null; lastActiveAt: Time | null };
-  lastMessage: { id: string; senderId: string; kind: string; body: string | null; cardCount: number; createdAt: Time; deletedAt: Time | null } | null;
+  otherUser: {
+    id: string;
+    username: string | null;
+    name: string | null;
+    online: boolean | null;
+    lastActiveAt: Time | null;
+  };
+  lastMessage: {
+    id: string;
+    senderId: string;
+    kind: string;
+    body: string | null;
+    cardCount: number;
+    createdAt: Time;
+    deletedAt: Time | null;
+  } | null;
   lastMessageAt: Time | null;
   unreadCount: number;
   archived: boolean;
@@ -46,7 +67,12 @@ export type Conversation = {
 
 export type ConversationFilter = (typeof CONVERSATION_FILTERS)[number];
 export type ConversationPage = { items: Conversation[]; nextCursor?: string | null };
-export type MessagePage = { items: ChatMessage[]; changed?: ChatMessage[]; hasMore: boolean; nextCursor: string | null };
+export type MessagePage = {
+  items: ChatMessage[];
+  changed?: ChatMessage[];
+  hasMore: boolean;
+  nextCursor: string | null;
+};
 export type MessagePages = InfiniteData<MessagePage, string | undefined>;
 
 export const conversationKeys = {
@@ -61,7 +87,11 @@ export function conversationListQueryOptions(filter: ConversationFilter, q: stri
   return infiniteQueryOptions({
     queryKey: conversationKeys.list(filter, q),
     queryFn: async ({ pageParam }) =>
-      unwrap(await api.conversations.get<ConversationPage>({ query: { filter, q: q || undefined, cursor: pageParam, limit: 30 } })),
+      unwrap(
+        await api.conversations.get<ConversationPage>({
+          query: { filter, q: q || undefined, cursor: pageParam, limit: 30 },
+        }),
+      ),
     initialPageParam: undefined as string | undefined,
     getNextPageParam: (last) => last.nextCursor ?? undefined,
   });
@@ -79,7 +109,11 @@ export function messagesQueryOptions(id: string) {
   return infiniteQueryOptions({
     queryKey: conversationKeys.messages(id),
     queryFn: async ({ pageParam }) =>
-      unwrap(await api.conversations(id).messages.get<MessagePage>({ query: { limit: MESSAGE_PAGE_LIMIT, before: pageParam } })),
+      unwrap(
+        await api
+          .conversations(id)
+          .messages.get<MessagePage>({ query: { limit: MESSAGE_PAGE_LIMIT, before: pageParam } }),
+      ),
     initialPageParam: undefined as string | undefined,
     getNextPageParam: (last) => (last.hasMore ? (last.nextCursor ?? undefined) : undefined),
   });
@@ -119,7 +153,9 @@ export function markDeleted(data: MessagePages | undefined, messageId: string, a
     ...data,
     pages: data.pages.map((page) => ({
       ...page,
-      items: page.items.map((x) => (x.id === messageId ? { ...x, body: null, cards: [], deletedAt: x.deletedAt ?? at } : x)),
+      items: page.items.map((x) =>
+        x.id === messageId ? { ...x, body: null, cards: [], deletedAt: x.deletedAt ?? at } : x,
+      ),
     })),
   };
 }
@@ -143,12 +179,16 @@ export function flatten(data: MessagePages | undefined): ChatMessage[] {
 // Presentation rules
 
 /** The later of two message ids (ids sort in the order of writing); null counts as none. */
-export const maxId = (a: string | null, b: string | null): string | null => (a === null ? b : b === null ? a : a > b ? a : b);
+export const maxId = (a: string | null, b: string | null): string | null =>
+  a === null ? b : b === null ? a : a > b ? a : b;
 
 export type Delivery = "seen" | "delivered" | "sent";
 
 /** Message ids sort in the order of writing, so a marker at or past an id covers it. */
-export function deliveryState(conversation: Pick<Conversation, "otherRead" | "otherDeliveredMessageId"> | undefined, messageId: string): Delivery {
+export function deliveryState(
+  conversation: Pick<Conversation, "otherRead" | "otherDeliveredMessageId"> | undefined,
+  messageId: string,
+): Delivery {
   if (conversation?.otherRead && conversation.otherRead.messageId >= messageId) return "seen";
   if (conversation?.otherDeliveredMessageId && conversation.otherDeliveredMessageId >= messageId) return "delivered";
   return "sent";
@@ -165,7 +205,11 @@ export function toDateTime(time: Time, zone: string | undefined, locale: string)
 export type DayGroup<T> = { day: string; items: T[] };
 
 /** Consecutive messages of the same calendar day in the user's zone. */
-export function groupByDay<T extends { createdAt: Time }>(messages: T[], zone: string | undefined, locale: string): DayGroup<T>[] {
+export function groupByDay<T extends { createdAt: Time }>(
+  messages: T[],
+  zone: string | undefined,
+  locale: string,
+): DayGroup<T>[] {
   const groups: DayGroup<T>[] = [];
   for (const message of messages) {
     const day = toDateTime(message.createdAt, zone, locale).toISODate() ?? "";

@@ -24,7 +24,17 @@ const DELIVERY_MARK: Record<Delivery, { glyph: string; label: () => string; tone
   seen: { glyph: "✓✓", label: m.chat_seen, tone: "text-sky-600 dark:text-sky-400" },
 };
 
-export function MessageBubble({ message, own, delivery, zone }: { message: ChatMessage; own: boolean; delivery: Delivery | null; zone: string | undefined }) {
+export function MessageBubble({
+  message,
+  own,
+  delivery,
+  zone,
+}: {
+  message: ChatMessage;
+  own: boolean;
+  delivery: Delivery | null;
+  zone: string | undefined;
+}) {
   const queryClient = useQueryClient();
   const [editing, setEditing] = useState(false);
   const [confirming, setConfirming] = useState(false);
@@ -32,7 +42,9 @@ export function MessageBubble({ message, own, delivery, zone }: { message: ChatM
   const time = toDateTime(message.createdAt, zone, locale).toLocaleString(DateTime.TIME_SIMPLE);
   const deleted = !!message.deletedAt;
   const store = (next: ChatMessage) => {
-    queryClient.setQueryData(conversationKeys.messages(next.conversationId), (data: MessagePages | undefined) => insertMessage(data, next));
+    queryClient.setQueryData(conversationKeys.messages(next.conversationId), (data: MessagePages | undefined) =>
+      insertMessage(data, next),
+    );
     void queryClient.invalidateQueries({ queryKey: conversationKeys.lists });
   };
   const remove = useMutation({
@@ -44,22 +56,37 @@ export function MessageBubble({ message, own, delivery, zone }: { message: ChatM
     onError: () => toast(m.chat_delete_failed(), "error"),
   });
   const mark = delivery ? DELIVERY_MARK[delivery] : null;
-  const actions = own && !deleted && !editing && !confirming ? (
-    <div className="flex shrink-0 gap-0.5 opacity-0 transition group-focus-within:opacity-100 group-hover:opacity-100 [@media(hover:none)]:opacity-100">
-      {message.kind === "text" || message.kind === "card" ? (
-        <button type="button" className="rounded px-1.5 py-0.5 text-xs text-zinc-600 hover:bg-zinc-100 dark:text-zinc-400 dark:hover:bg-zinc-800" onClick={() => setEditing(true)}>
-          {m.edit()}
+  const actions =
+    own && !deleted && !editing && !confirming ? (
+      <div className="flex shrink-0 gap-0.5 opacity-0 transition group-focus-within:opacity-100 group-hover:opacity-100 [@media(hover:none)]:opacity-100">
+        {message.kind === "text" || message.kind === "card" ? (
+          <button
+            type="button"
+            className="rounded px-1.5 py-0.5 text-xs text-zinc-600 hover:bg-zinc-100 dark:text-zinc-400 dark:hover:bg-zinc-800"
+            onClick={() => setEditing(true)}
+          >
+            {m.edit()}
+          </button>
+        ) : null}
+        <button
+          type="button"
+          className="rounded px-1.5 py-0.5 text-xs text-zinc-600 hover:bg-zinc-100 dark:text-zinc-400 dark:hover:bg-zinc-800"
+          onClick={() => setConfirming(true)}
+        >
+          {m.delete()}
         </button>
-      ) : null}
-      <button type="button" className="rounded px-1.5 py-0.5 text-xs text-zinc-600 hover:bg-zinc-100 dark:text-zinc-400 dark:hover:bg-zinc-800" onClick={() => setConfirming(true)}>
-        {m.delete()}
-      </button>
-    </div>
-  ) : null;
+      </div>
+    ) : null;
   return (
     <li className={`group flex flex-col ${own ? "items-end" : "items-start"}`} data-testid="message">
       {editing ? (
-        <EditForm message={message} onDone={(next) => { if (next) store(next); setEditing(false); }} />
+        <EditForm
+          message={message}
+          onDone={(next) => {
+            if (next) store(next);
+            setEditing(false);
+          }}
+        />
       ) : (
         <div className={`flex w-full items-center gap-1 ${own ? "flex-row-reverse" : ""}`}>
           <div className={`${bubbleBase} ${own ? ownBubble : otherBubble} ${deleted ? "italic opacity-70" : ""}`}>
@@ -72,8 +99,13 @@ export function MessageBubble({ message, own, delivery, zone }: { message: ChatM
                   <ul className="mt-1 flex flex-col gap-0.5 text-xs">
                     {message.cards.map((card, i) => (
                       <li key={`${card.itemId}-${i}`}>
-                        <Link to="/items/$itemId" params={{ itemId: card.itemId }} className="font-semibold underline-offset-2 hover:underline">
-                          {card.name}{card.number ? ` #${card.number}` : ""}
+                        <Link
+                          to="/items/$itemId"
+                          params={{ itemId: card.itemId }}
+                          className="font-semibold underline-offset-2 hover:underline"
+                        >
+                          {card.name}
+                          {card.number ? ` #${card.number}` : ""}
                         </Link>
                       </li>
                     ))}
@@ -81,11 +113,17 @@ export function MessageBubble({ message, own, delivery, zone }: { message: ChatM
                 ) : null}
               </>
             )}
-            <p className={`mt-0.5 flex items-center justify-end gap-1 text-[0.7rem] ${own ? "text-zinc-600 dark:text-zinc-300" : "text-zinc-500 dark:text-zinc-400"}`}>
+            <p
+              className={`mt-0.5 flex items-center justify-end gap-1 text-[0.7rem] ${own ? "text-zinc-600 dark:text-zinc-300" : "text-zinc-500 dark:text-zinc-400"}`}
+            >
               {message.editedAt && !deleted ? <span>{m.chat_edited()}</span> : null}
               <time dateTime={new Date(message.createdAt).toISOString()}>{time}</time>
               {mark && !deleted ? (
-                <span className={`font-semibold tracking-tighter ${mark.tone}`} title={mark.label()} data-delivery={delivery}>
+                <span
+                  className={`font-semibold tracking-tighter ${mark.tone}`}
+                  title={mark.label()}
+                  data-delivery={delivery}
+                >
                   <span aria-hidden="true">{mark.glyph}</span>
                   <span className="sr-only">{mark.label()}</span>
                 </span>
@@ -96,10 +134,23 @@ export function MessageBubble({ message, own, delivery, zone }: { message: ChatM
         </div>
       )}
       {confirming && !deleted ? (
-        <div className="mt-1 flex flex-wrap items-center justify-end gap-2 text-xs" role="group" aria-label={m.chat_delete_confirm()}>
+        <div
+          className="mt-1 flex flex-wrap items-center justify-end gap-2 text-xs"
+          role="group"
+          aria-label={m.chat_delete_confirm()}
+        >
           <span>{m.chat_delete_confirm()}</span>
-          <Button variant="danger" className="px-2 py-1 text-xs" busy={remove.isPending} onClick={() => remove.mutate()}>{m.delete()}</Button>
-          <Button variant="ghost" className="px-2 py-1 text-xs" onClick={() => setConfirming(false)}>{m.cancel()}</Button>
+          <Button
+            variant="danger"
+            className="px-2 py-1 text-xs"
+            busy={remove.isPending}
+            onClick={() => remove.mutate()}
+          >
+            {m.delete()}
+          </Button>
+          <Button variant="ghost" className="px-2 py-1 text-xs" onClick={() => setConfirming(false)}>
+            {m.cancel()}
+          </Button>
         </div>
       ) : null}
     </li>
@@ -109,7 +160,8 @@ export function MessageBubble({ message, own, delivery, zone }: { message: ChatM
 function EditForm({ message, onDone }: { message: ChatMessage; onDone: (next: ChatMessage | null) => void }) {
   const [body, setBody] = useState(message.body ?? "");
   const save = useMutation({
-    mutationFn: async (text: string) => unwrap(await api.messages(message.id).patch<{ message: ChatMessage }>({ body: text })).message,
+    mutationFn: async (text: string) =>
+      unwrap(await api.messages(message.id).patch<{ message: ChatMessage }>({ body: text })).message,
     onSuccess: (next) => onDone(next),
   });
   // The same rule the server applies: trimmed, not empty, within the length limit.
@@ -146,8 +198,12 @@ function EditForm({ message, onDone }: { message: ChatMessage; onDone: (next: Ch
       />
       {save.isError ? <ErrorText>{m.chat_edit_failed()}</ErrorText> : null}
       <div className="flex justify-end gap-2">
-        <Button type="button" variant="ghost" className="px-3 py-1 text-xs" onClick={() => onDone(null)}>{m.cancel()}</Button>
-        <Button type="submit" className="px-3 py-1 text-xs" busy={save.isPending} disabled={!text}>{m.save()}</Button>
+        <Button type="button" variant="ghost" className="px-3 py-1 text-xs" onClick={() => onDone(null)}>
+          {m.cancel()}
+        </Button>
+        <Button type="submit" className="px-3 py-1 text-xs" busy={save.isPending} disabled={!text}>
+          {m.save()}
+        </Button>
       </div>
     </form>
   );
@@ -156,13 +212,20 @@ function EditForm({ message, onDone }: { message: ChatMessage; onDone: (next: Ch
 /** Why a message could not be sent. */
 export function sendErrorText(code: string | undefined): string {
   switch (code) {
-    case "blocked": return m.chat_error_blocked();
-    case "rate_limited": return m.chat_error_rate();
-    case "timeout": return m.chat_error_timeout();
-    case "network": return m.chat_error_network();
-    case "email_not_verified": return m.chat_error_unverified();
-    case "validation_failed": return m.chat_error_invalid();
-    default: return m.chat_error_generic();
+    case "blocked":
+      return m.chat_error_blocked();
+    case "rate_limited":
+      return m.chat_error_rate();
+    case "timeout":
+      return m.chat_error_timeout();
+    case "network":
+      return m.chat_error_network();
+    case "email_not_verified":
+      return m.chat_error_unverified();
+    case "validation_failed":
+      return m.chat_error_invalid();
+    default:
+      return m.chat_error_generic();
   }
 }
 
@@ -174,22 +237,41 @@ export function PendingBubble({ entry }: { entry: OutboxMessage }) {
   };
   return (
     <li className="flex flex-col items-end" data-testid="pending-message" data-status={entry.status}>
-      <div className={`${bubbleBase} ${ownBubble} ${entry.status === "failed" ? "ring-2 ring-red-500/70" : "opacity-80"}`}>
+      <div
+        className={`${bubbleBase} ${ownBubble} ${entry.status === "failed" ? "ring-2 ring-red-500/70" : "opacity-80"}`}
+      >
         <p className="break-words whitespace-pre-wrap">{entry.preview}</p>
         <p className="mt-0.5 flex items-center justify-end gap-1 text-[0.7rem] text-zinc-600 dark:text-zinc-300">
-          {entry.status === "sending" ? <><span className="size-3 animate-spin rounded-full border-2 border-current border-t-transparent" aria-hidden="true" />{m.chat_sending()}</> : null}
+          {entry.status === "sending" ? (
+            <>
+              <span
+                className="size-3 animate-spin rounded-full border-2 border-current border-t-transparent"
+                aria-hidden="true"
+              />
+              {m.chat_sending()}
+            </>
+          ) : null}
           {entry.status === "queued" ? m.chat_queued() : null}
-          {entry.status === "failed" ? <span className="font-semibold text-red-700 dark:text-red-300">{m.chat_not_sent()}</span> : null}
+          {entry.status === "failed" ? (
+            <span className="font-semibold text-red-700 dark:text-red-300">{m.chat_not_sent()}</span>
+          ) : null}
         </p>
       </div>
       {entry.status === "failed" ? (
         <div className="mt-1 flex flex-wrap items-center justify-end gap-2 text-xs" role="alert">
           <span className="text-red-700 dark:text-red-300">{sendErrorText(entry.error?.code)}</span>
-          <Button variant="secondary" className="px-2 py-1 text-xs" onClick={retry}>{m.chat_retry()}</Button>
-          <Button variant="ghost" className="px-2 py-1 text-xs" onClick={() => outbox.remove(entry.conversationId, entry.clientId)}>{m.chat_discard()}</Button>
+          <Button variant="secondary" className="px-2 py-1 text-xs" onClick={retry}>
+            {m.chat_retry()}
+          </Button>
+          <Button
+            variant="ghost"
+            className="px-2 py-1 text-xs"
+            onClick={() => outbox.remove(entry.conversationId, entry.clientId)}
+          >
+            {m.chat_discard()}
+          </Button>
         </div>
       ) : null}
     </li>
   );
 }
-

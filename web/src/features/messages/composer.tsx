@@ -12,7 +12,15 @@ import { typingReporter } from "./live";
 // The counter appears when the text gets close to the limit, not all the time.
 const COUNTER_FROM = MESSAGE_MAX_LENGTH - 500;
 
-export function Composer({ conversationId, conversation, onSend }: { conversationId: string; conversation: Conversation | undefined; onSend: (body: string) => void }) {
+export function Composer({
+  conversationId,
+  conversation,
+  onSend,
+}: {
+  conversationId: string;
+  conversation: Conversation | undefined;
+  onSend: (body: string) => void;
+}) {
   const [text, setText] = useState("");
   const area = useRef<HTMLTextAreaElement>(null);
   const chat = useQuery(settingsRecordQueryOptions("chat-settings"));
@@ -47,7 +55,16 @@ export function Composer({ conversationId, conversation, onSend }: { conversatio
     );
   }
   const onKeyDown = (e: KeyboardEvent<HTMLTextAreaElement>) => {
-    const action = composerKey({ key: e.key, shiftKey: e.shiftKey, ctrlKey: e.ctrlKey, metaKey: e.metaKey, isComposing: e.nativeEvent.isComposing }, sendOnEnter);
+    const action = composerKey(
+      {
+        key: e.key,
+        shiftKey: e.shiftKey,
+        ctrlKey: e.ctrlKey,
+        metaKey: e.metaKey,
+        isComposing: e.nativeEvent.isComposing,
+      },
+      sendOnEnter,
+    );
     if (action === "send") {
       e.preventDefault();
       send();
@@ -77,12 +94,18 @@ export function Composer({ conversationId, conversation, onSend }: { conversatio
           placeholder={m.chat_composer_placeholder()}
           className="max-h-40 min-h-10 w-full min-w-0 flex-1 resize-none rounded-xl border border-zinc-300 bg-white px-3 py-2 text-sm placeholder:text-zinc-500 dark:border-zinc-700 dark:bg-zinc-900 dark:placeholder:text-zinc-400"
         />
-        <Button type="submit" disabled={!body || tooLong}>{m.chat_send()}</Button>
+        <Button type="submit" disabled={!body || tooLong}>
+          {m.chat_send()}
+        </Button>
       </div>
       <div className="mt-1 flex justify-between gap-2 text-xs text-zinc-500 dark:text-zinc-400">
-        <span id={`composer-hint-${conversationId}`} className="hidden sm:inline">{sendOnEnter ? m.chat_hint_enter() : m.chat_hint_ctrl_enter()}</span>
+        <span id={`composer-hint-${conversationId}`} className="hidden sm:inline">
+          {sendOnEnter ? m.chat_hint_enter() : m.chat_hint_ctrl_enter()}
+        </span>
         {text.length >= COUNTER_FROM ? (
-          <span className={`ml-auto tabular-nums ${text.length >= MESSAGE_MAX_LENGTH ? "font-semibold text-red-600 dark:text-red-400" : ""}`}>
+          <span
+            className={`ml-auto tabular-nums ${text.length >= MESSAGE_MAX_LENGTH ? "font-semibold text-red-600 dark:text-red-400" : ""}`}
+          >
             {m.chat_length({ count: text.length, max: MESSAGE_MAX_LENGTH })}
           </span>
         ) : null}
@@ -90,4 +113,3 @@ export function Composer({ conversationId, conversation, onSend }: { conversatio
     </form>
   );
 }
-

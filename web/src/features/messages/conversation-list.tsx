@@ -9,7 +9,13 @@ import { ApiError, api, unwrap } from "@/lib/api/client";
 import { sessionQueryOptions } from "@/features/session/session";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
-import { conversationKeys, conversationListQueryOptions, listTime, type Conversation, type ConversationFilter } from "./api";
+import {
+  conversationKeys,
+  conversationListQueryOptions,
+  listTime,
+  type Conversation,
+  type ConversationFilter,
+} from "./api";
 import { Avatar, displayName } from "./parts";
 
 const FILTER_LABELS: Record<ConversationFilter, () => string> = {
@@ -57,7 +63,12 @@ export function ConversationList({ selected, headingLevel }: { selected: string 
       <div className="flex flex-col gap-3 border-b border-zinc-200 p-3 dark:border-zinc-800">
         <div className="flex items-center justify-between gap-2">
           <Heading className="text-xl font-bold tracking-tight">{m.nav_messages()}</Heading>
-          <Button variant={composing ? "secondary" : "primary"} className="px-3 py-1.5" onClick={() => setComposing((v) => !v)} aria-expanded={composing}>
+          <Button
+            variant={composing ? "secondary" : "primary"}
+            className="px-3 py-1.5"
+            onClick={() => setComposing((v) => !v)}
+            aria-expanded={composing}
+          >
             {m.chat_new_message()}
           </Button>
         </div>
@@ -78,9 +89,11 @@ export function ConversationList({ selected, headingLevel }: { selected: string 
               type="button"
               aria-pressed={f === filter}
               onClick={() => setFilter(f)}
-              className={`shrink-0 rounded-full px-3 py-1 text-xs font-semibold transition ${f === filter
-                ? "bg-zinc-900 text-white dark:bg-zinc-100 dark:text-zinc-900"
-                : "bg-zinc-100 text-zinc-700 hover:bg-zinc-200 dark:bg-zinc-800 dark:text-zinc-300 dark:hover:bg-zinc-700"}`}
+              className={`shrink-0 rounded-full px-3 py-1 text-xs font-semibold transition ${
+                f === filter
+                  ? "bg-zinc-900 text-white dark:bg-zinc-100 dark:text-zinc-900"
+                  : "bg-zinc-100 text-zinc-700 hover:bg-zinc-200 dark:bg-zinc-800 dark:text-zinc-300 dark:hover:bg-zinc-700"
+              }`}
             >
               {FILTER_LABELS[f]()}
             </button>
@@ -89,24 +102,35 @@ export function ConversationList({ selected, headingLevel }: { selected: string 
       </div>
       <div className="min-h-0 flex-1 overflow-y-auto">
         {query.isPending ? (
-          <div className="flex justify-center p-6"><Spinner label={m.loading()} /></div>
+          <div className="flex justify-center p-6">
+            <Spinner label={m.loading()} />
+          </div>
         ) : query.isError && items.length === 0 ? (
           <div className="flex flex-col items-start gap-3 p-4">
             <ErrorText>{m.chat_list_error()}</ErrorText>
-            <Button variant="secondary" onClick={() => void query.refetch()}>{m.error_retry()}</Button>
+            <Button variant="secondary" onClick={() => void query.refetch()}>
+              {m.error_retry()}
+            </Button>
           </div>
         ) : items.length === 0 ? (
           <div className="p-3">
-            <EmptyState title={q ? m.chat_no_match_title() : m.chat_empty_title()} text={q ? m.chat_no_match_text() : EMPTY_TEXTS[filter]()} />
+            <EmptyState
+              title={q ? m.chat_no_match_title() : m.chat_empty_title()}
+              text={q ? m.chat_no_match_text() : EMPTY_TEXTS[filter]()}
+            />
           </div>
         ) : (
           <ul aria-label={m.chat_list_label()} className="divide-y divide-zinc-100 dark:divide-zinc-800/70">
-            {items.map((c) => <ConversationRow key={c.id} conversation={c} selected={c.id === selected} />)}
+            {items.map((c) => (
+              <ConversationRow key={c.id} conversation={c} selected={c.id === selected} />
+            ))}
           </ul>
         )}
         {query.hasNextPage ? (
           <div className="flex justify-center p-3">
-            <Button variant="secondary" busy={query.isFetchingNextPage} onClick={() => void query.fetchNextPage()}>{m.board_load_more()}</Button>
+            <Button variant="secondary" busy={query.isFetchingNextPage} onClick={() => void query.fetchNextPage()}>
+              {m.board_load_more()}
+            </Button>
           </div>
         ) : null}
       </div>
@@ -118,7 +142,11 @@ export function ConversationList({ selected, headingLevel }: { selected: string 
 export function previewText(conversation: Conversation, ownUserId: string | null): string {
   const last = conversation.lastMessage;
   if (!last) return m.chat_preview_none();
-  const text = last.deletedAt ? m.chat_deleted() : last.kind === "card" && !last.body ? m.chat_preview_cards({ count: last.cardCount }) : (last.body ?? "");
+  const text = last.deletedAt
+    ? m.chat_deleted()
+    : last.kind === "card" && !last.body
+      ? m.chat_preview_cards({ count: last.cardCount })
+      : (last.body ?? "");
   return last.senderId === ownUserId ? m.chat_preview_you({ text }) : text;
 }
 
@@ -138,17 +166,30 @@ function ConversationRow({ conversation: c, selected }: { conversation: Conversa
         <Avatar user={c.otherUser} />
         <div className="min-w-0 flex-1">
           <div className="flex items-baseline justify-between gap-2">
-            <span className={`truncate text-sm ${unread ? "font-bold" : "font-semibold"}`}>{displayName(c.otherUser)}</span>
+            <span className={`truncate text-sm ${unread ? "font-bold" : "font-semibold"}`}>
+              {displayName(c.otherUser)}
+            </span>
             <time dateTime={new Date(time).toISOString()} className="shrink-0 text-xs text-zinc-500 dark:text-zinc-400">
               {listTime(time, zone, getLocale())}
             </time>
           </div>
           <div className="flex items-center gap-2">
-            <span className={`min-w-0 flex-1 truncate text-sm ${unread ? "text-zinc-900 dark:text-zinc-100" : "text-zinc-600 dark:text-zinc-400"}`}>
+            <span
+              className={`min-w-0 flex-1 truncate text-sm ${unread ? "text-zinc-900 dark:text-zinc-100" : "text-zinc-600 dark:text-zinc-400"}`}
+            >
               {previewText(c, session?.me?.user.id ?? null)}
             </span>
-            {c.muted ? <span className="shrink-0 text-xs text-zinc-500 dark:text-zinc-400" title={m.chat_muted()}><span aria-hidden="true">🔕</span><span className="sr-only">{m.chat_muted()}</span></span> : null}
-            {c.archived ? <span className="shrink-0 rounded-full bg-zinc-200 px-1.5 py-0.5 text-[0.65rem] font-semibold text-zinc-700 dark:bg-zinc-800 dark:text-zinc-300">{m.chat_archived()}</span> : null}
+            {c.muted ? (
+              <span className="shrink-0 text-xs text-zinc-500 dark:text-zinc-400" title={m.chat_muted()}>
+                <span aria-hidden="true">🔕</span>
+                <span className="sr-only">{m.chat_muted()}</span>
+              </span>
+            ) : null}
+            {c.archived ? (
+              <span className="shrink-0 rounded-full bg-zinc-200 px-1.5 py-0.5 text-[0.65rem] font-semibold text-zinc-700 dark:bg-zinc-800 dark:text-zinc-300">
+                {m.chat_archived()}
+              </span>
+            ) : null}
             {unread ? (
               <span className="shrink-0 rounded-full bg-brand px-1.5 py-0.5 text-xs font-bold tabular-nums text-zinc-950">
                 <span aria-hidden="true">{c.unreadCount > 99 ? "99+" : c.unreadCount}</span>
@@ -166,13 +207,20 @@ function ConversationRow({ conversation: c, selected }: { conversation: Conversa
 export function openErrorText(error: unknown): string {
   const code = error instanceof ApiError ? error.code : "network";
   switch (code) {
-    case "blocked": return m.chat_error_blocked();
-    case "messages_restricted": return m.chat_error_restricted();
-    case "not_found": return m.chat_error_no_user();
-    case "validation_failed": return m.chat_error_username();
-    case "email_not_verified": return m.chat_error_unverified();
-    case "network": return m.chat_error_network();
-    default: return m.chat_error_generic();
+    case "blocked":
+      return m.chat_error_blocked();
+    case "messages_restricted":
+      return m.chat_error_restricted();
+    case "not_found":
+      return m.chat_error_no_user();
+    case "validation_failed":
+      return m.chat_error_username();
+    case "email_not_verified":
+      return m.chat_error_unverified();
+    case "network":
+      return m.chat_error_network();
+    default:
+      return m.chat_error_generic();
   }
 }
 
@@ -182,7 +230,8 @@ function NewConversationForm({ onClose }: { onClose: () => void }) {
   const queryClient = useQueryClient();
   const navigate = useNavigate();
   const open = useMutation({
-    mutationFn: async (name: string) => unwrap(await api.conversations.post<{ conversation: Conversation; created: boolean }>({ username: name })),
+    mutationFn: async (name: string) =>
+      unwrap(await api.conversations.post<{ conversation: Conversation; created: boolean }>({ username: name })),
     onSuccess: ({ conversation }) => {
       queryClient.setQueryData(conversationKeys.detail(conversation.id), conversation);
       void queryClient.invalidateQueries({ queryKey: conversationKeys.lists });
@@ -197,8 +246,14 @@ function NewConversationForm({ onClose }: { onClose: () => void }) {
   };
   const error = open.isError ? openErrorText(open.error) : null;
   return (
-    <form onSubmit={submit} className="flex flex-col gap-2 rounded-xl bg-zinc-50 p-3 dark:bg-zinc-800/50" aria-label={m.chat_new_message()}>
-      <label htmlFor={`${id}-user`} className="text-sm font-medium">{m.chat_new_username()}</label>
+    <form
+      onSubmit={submit}
+      className="flex flex-col gap-2 rounded-xl bg-zinc-50 p-3 dark:bg-zinc-800/50"
+      aria-label={m.chat_new_message()}
+    >
+      <label htmlFor={`${id}-user`} className="text-sm font-medium">
+        {m.chat_new_username()}
+      </label>
       <div className="flex gap-2">
         <input
           id={`${id}-user`}
@@ -217,9 +272,15 @@ function NewConversationForm({ onClose }: { onClose: () => void }) {
           aria-describedby={error ? `${id}-error` : undefined}
           className="w-full min-w-0 flex-1 rounded-lg border border-zinc-300 bg-white px-3 py-1.5 text-sm placeholder:text-zinc-500 dark:border-zinc-700 dark:bg-zinc-900 dark:placeholder:text-zinc-400 aria-[invalid=true]:border-red-500"
         />
-        <Button type="submit" className="px-3 py-1.5" busy={open.isPending} disabled={!username.trim()}>{m.chat_new_open()}</Button>
+        <Button type="submit" className="px-3 py-1.5" busy={open.isPending} disabled={!username.trim()}>
+          {m.chat_new_open()}
+        </Button>
       </div>
-      {error ? <p id={`${id}-error`} role="alert" className="text-sm text-red-600 dark:text-red-400">{error}</p> : null}
+      {error ? (
+        <p id={`${id}-error`} role="alert" className="text-sm text-red-600 dark:text-red-400">
+          {error}
+        </p>
+      ) : null}
     </form>
   );
 }

@@ -3,7 +3,15 @@
 // lists, which order and count conversations, are refetched a moment later.
 import type { QueryClient } from "@tanstack/react-query";
 import type { ServerFrame } from "@/features/realtime/connection";
-import { conversationKeys, insertMessage, markDeleted, maxId, type ChatMessage, type Conversation, type MessagePages } from "./api";
+import {
+  conversationKeys,
+  insertMessage,
+  markDeleted,
+  maxId,
+  type ChatMessage,
+  type Conversation,
+  type MessagePages,
+} from "./api";
 
 /** Several frames in a row (a burst of messages, a read-all) cause one list refresh. */
 export const LIST_REFRESH_DEBOUNCE_MS = 300;
@@ -22,7 +30,13 @@ const text = (value: unknown): string | null => (typeof value === "string" && va
 
 function isMessage(value: unknown): value is ChatMessage {
   const m = value as Partial<ChatMessage> | null;
-  return !!m && typeof m === "object" && typeof m.id === "string" && typeof m.conversationId === "string" && typeof m.senderId === "string";
+  return (
+    !!m &&
+    typeof m === "object" &&
+    typeof m.id === "string" &&
+    typeof m.conversationId === "string" &&
+    typeof m.senderId === "string"
+  );
 }
 
 export function applyChatFrame(queryClient: QueryClient, frame: ServerFrame): void {
@@ -49,7 +63,10 @@ export function applyChatFrame(queryClient: QueryClient, frame: ServerFrame): vo
     }
     case "message.deleted": {
       const messageId = text(d.messageId);
-      if (messageId) queryClient.setQueryData<MessagePages>(messagesKey, (data) => markDeleted(data, messageId, frame.at ?? new Date().toISOString()));
+      if (messageId)
+        queryClient.setQueryData<MessagePages>(messagesKey, (data) =>
+          markDeleted(data, messageId, frame.at ?? new Date().toISOString()),
+        );
       break;
     }
     case "conversation.read": {
@@ -57,9 +74,11 @@ export function applyChatFrame(queryClient: QueryClient, frame: ServerFrame): vo
       const messageId = text(d.messageId);
       if (!userId || !messageId) break;
       patchDetail((c) => {
-        if (userId !== c.otherUser.id) return { ...c, unreadCount: 0, lastReadMessageId: maxId(c.lastReadMessageId, messageId) };
+        if (userId !== c.otherUser.id)
+          return { ...c, unreadCount: 0, lastReadMessageId: maxId(c.lastReadMessageId, messageId) };
         // A marker older than the one we hold arrived late and changes nothing.
-        const otherRead = c.otherRead && c.otherRead.messageId >= messageId ? c.otherRead : { messageId, at: text(d.at) };
+        const otherRead =
+          c.otherRead && c.otherRead.messageId >= messageId ? c.otherRead : { messageId, at: text(d.at) };
         return { ...c, otherRead, otherDeliveredMessageId: maxId(c.otherDeliveredMessageId, messageId) };
       });
       break;
@@ -67,7 +86,12 @@ export function applyChatFrame(queryClient: QueryClient, frame: ServerFrame): vo
     case "conversation.delivered": {
       const userId = text(d.userId);
       const messageId = text(d.messageId);
-      if (userId && messageId) patchDetail((c) => (c.otherUser.id === userId ? { ...c, otherDeliveredMessageId: maxId(c.otherDeliveredMessageId, messageId) } : c));
+      if (userId && messageId)
+        patchDetail((c) =>
+          c.otherUser.id === userId
+            ? { ...c, otherDeliveredMessageId: maxId(c.otherDeliveredMessageId, messageId) }
+            : c,
+        );
       break;
     }
     case "reaction.changed":

@@ -21,13 +21,31 @@ describe("typing", () => {
   it("shows the other side typing until their message arrives, and never the user's own typing", () => {
     const client = new QueryClient();
     const typing = renderHook(() => useTyping("c1"));
-    applyLiveFrame(client, { type: "typing", data: { conversationId: "c1", userId: "me", expiresAt: new Date(Date.now() + 5000).toISOString() } }, "me");
+    applyLiveFrame(
+      client,
+      {
+        type: "typing",
+        data: { conversationId: "c1", userId: "me", expiresAt: new Date(Date.now() + 5000).toISOString() },
+      },
+      "me",
+    );
     typing.rerender();
     expect(typing.result.current).toBe(false);
-    applyLiveFrame(client, { type: "typing", data: { conversationId: "c1", userId: "u2", expiresAt: new Date(Date.now() + 5000).toISOString() } }, "me");
+    applyLiveFrame(
+      client,
+      {
+        type: "typing",
+        data: { conversationId: "c1", userId: "u2", expiresAt: new Date(Date.now() + 5000).toISOString() },
+      },
+      "me",
+    );
     typing.rerender();
     expect(typing.result.current).toBe(true);
-    applyLiveFrame(client, { type: "message.created", data: { conversationId: "c1", message: { id: "m1", senderId: "u2" } } }, "me");
+    applyLiveFrame(
+      client,
+      { type: "message.created", data: { conversationId: "c1", message: { id: "m1", senderId: "u2" } } },
+      "me",
+    );
     typing.rerender();
     expect(typing.result.current).toBe(false);
   });
@@ -36,11 +54,24 @@ describe("typing", () => {
 describe("presence", () => {
   it("updates the other person in the cached conversation and in every cached list", () => {
     const client = new QueryClient();
-    const conversation = { id: "c1", otherUser: { id: "u2", username: "ana", name: null, online: false, lastActiveAt: null } } as unknown as Conversation;
-    const other = { id: "c2", otherUser: { id: "u3", username: "ben", name: null, online: false, lastActiveAt: null } } as unknown as Conversation;
+    const conversation = {
+      id: "c1",
+      otherUser: { id: "u2", username: "ana", name: null, online: false, lastActiveAt: null },
+    } as unknown as Conversation;
+    const other = {
+      id: "c2",
+      otherUser: { id: "u3", username: "ben", name: null, online: false, lastActiveAt: null },
+    } as unknown as Conversation;
     client.setQueryData(conversationKeys.detail("c1"), conversation);
-    client.setQueryData(conversationKeys.list("all", ""), { pages: [{ items: [conversation, other] }], pageParams: [undefined] });
-    applyLiveFrame(client, { type: "presence", data: { userId: "u2", online: true, lastActiveAt: "2026-12-12T10:00:00Z" } }, "me");
+    client.setQueryData(conversationKeys.list("all", ""), {
+      pages: [{ items: [conversation, other] }],
+      pageParams: [undefined],
+    });
+    applyLiveFrame(
+      client,
+      { type: "presence", data: { userId: "u2", online: true, lastActiveAt: "2026-12-12T10:00:00Z" } },
+      "me",
+    );
     expect(client.getQueryData<Conversation>(conversationKeys.detail("c1"))!.otherUser.online).toBe(true);
     const list = client.getQueryData<{ pages: Array<{ items: Conversation[] }> }>(conversationKeys.list("all", ""))!;
     expect(list.pages[0]!.items.map((c) => c.otherUser.online)).toEqual([true, false]);
@@ -49,7 +80,11 @@ describe("presence", () => {
 
 describe("delivery reports", () => {
   it.each([
-    ["a message from someone else is reported", { conversationId: "c1", message: { id: "m1", senderId: "u2" } }, { type: "delivered", conversationId: "c1", messageId: "m1" }],
+    [
+      "a message from someone else is reported",
+      { conversationId: "c1", message: { id: "m1", senderId: "u2" } },
+      { type: "delivered", conversationId: "c1", messageId: "m1" },
+    ],
     ["the user's own message is not", { conversationId: "c1", message: { id: "m1", senderId: "me" } }, null],
     ["a frame without a message id is not", { conversationId: "c1", message: { senderId: "u2" } }, null],
   ])("%s", (_name, data, expected) => {

@@ -31,7 +31,12 @@ function setTyping(conversationId: string, value: Typing | null): void {
 }
 
 /** Applies the chat's live frames; the cache updates for messages are the realtime part's. */
-export function applyLiveFrame(queryClient: QueryClient, frame: ServerFrame, ownUserId: string | null, now = Date.now()): void {
+export function applyLiveFrame(
+  queryClient: QueryClient,
+  frame: ServerFrame,
+  ownUserId: string | null,
+  now = Date.now(),
+): void {
   const d = frame.data;
   if (frame.type === "typing") {
     if (typeof d.conversationId !== "string" || typeof d.userId !== "string" || d.userId === ownUserId) return;
@@ -48,10 +53,23 @@ export function applyLiveFrame(queryClient: QueryClient, frame: ServerFrame, own
     if (typeof d.userId !== "string" || typeof d.online !== "boolean") return;
     const lastActiveAt = typeof d.lastActiveAt === "string" ? d.lastActiveAt : null;
     const patch = (c: Conversation): Conversation =>
-      c.otherUser.id === d.userId ? { ...c, otherUser: { ...c.otherUser, online: d.online as boolean, lastActiveAt: lastActiveAt ?? c.otherUser.lastActiveAt } } : c;
-    queryClient.setQueriesData<Conversation>({ queryKey: ["conversations", "detail"] }, (c) => (c?.otherUser ? patch(c) : c));
-    queryClient.setQueriesData<{ pages: ConversationPage[]; pageParams: unknown[] }>({ queryKey: conversationKeys.lists }, (data) =>
-      data?.pages ? { ...data, pages: data.pages.map((p) => ({ ...p, items: p.items.map(patch) })) } : data);
+      c.otherUser.id === d.userId
+        ? {
+            ...c,
+            otherUser: {
+              ...c.otherUser,
+              online: d.online as boolean,
+              lastActiveAt: lastActiveAt ?? c.otherUser.lastActiveAt,
+            },
+          }
+        : c;
+    queryClient.setQueriesData<Conversation>({ queryKey: ["conversations", "detail"] }, (c) =>
+      c?.otherUser ? patch(c) : c,
+    );
+    queryClient.setQueriesData<{ pages: ConversationPage[]; pageParams: unknown[] }>(
+      { queryKey: conversationKeys.lists },
+      (data) => (data?.pages ? { ...data, pages: data.pages.map((p) => ({ ...p, items: p.items.map(patch) })) } : data),
+    );
   }
 }
 

@@ -1,8 +1,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "@/lib/api/client";
 import {
-  OUTBOX_STORAGE_PREFIX, flushOutbox, newClientId, outbox, resetOutboxForTests, sendEntry, transition,
-  type OutboxEvent, type OutboxMessage, type OutboxStatus, type SendDeps,
+  OUTBOX_STORAGE_PREFIX,
+  flushOutbox,
+  newClientId,
+  outbox,
+  resetOutboxForTests,
+  sendEntry,
+  transition,
+  type OutboxEvent,
+  type OutboxMessage,
+  type OutboxStatus,
+  type SendDeps,
 } from "./outbox";
 
 const entry = (clientId: string, extra: Partial<OutboxMessage> = {}): OutboxMessage => ({
@@ -18,7 +27,12 @@ const entry = (clientId: string, extra: Partial<OutboxMessage> = {}): OutboxMess
 
 function deps(post: SendDeps<{ id: string }>["post"], online = true) {
   const delivered: string[] = [];
-  return { delivered, deps: { post, delivered: (m: { id: string }) => delivered.push(m.id), online: () => online } satisfies SendDeps<{ id: string }> };
+  return {
+    delivered,
+    deps: { post, delivered: (m: { id: string }) => delivered.push(m.id), online: () => online } satisfies SendDeps<{
+      id: string;
+    }>,
+  };
 }
 
 beforeEach(() => {
@@ -30,12 +44,20 @@ afterEach(() => vi.useRealTimers());
 describe("outbox status", () => {
   const all: OutboxStatus[] = ["queued", "sending", "failed"];
   const allowed: Record<OutboxEvent, [OutboxStatus, OutboxStatus]> = {
-    timeout: ["sending", "failed"], error: ["sending", "failed"], offline: ["sending", "queued"], online: ["queued", "sending"], retry: ["failed", "sending"],
+    timeout: ["sending", "failed"],
+    error: ["sending", "failed"],
+    offline: ["sending", "queued"],
+    online: ["queued", "sending"],
+    retry: ["failed", "sending"],
   };
   it("moves only along the allowed pairs and keeps an error only while failed", () => {
     for (const [event, [from, to]] of Object.entries(allowed) as Array<[OutboxEvent, [OutboxStatus, OutboxStatus]]>) {
       for (const status of all) {
-        const next = transition(entry("k-00000001", { status, error: status === "failed" ? { code: "x" } : null }), event, { code: "boom" });
+        const next = transition(
+          entry("k-00000001", { status, error: status === "failed" ? { code: "x" } : null }),
+          event,
+          { code: "boom" },
+        );
         expect(next.status, `${event} from ${status}`).toBe(status === from ? to : status);
         expect(next.error === null, `${event} from ${status}`).toBe(next.status !== "failed");
       }
@@ -60,12 +82,15 @@ describe("outbox store", () => {
   });
 
   it("restores after a restart: sending comes back queued, failed stays failed, damaged entries are dropped", () => {
-    localStorage.setItem(OUTBOX_STORAGE_PREFIX + "u1", JSON.stringify([
-      entry("k-00000001", { status: "sending" }),
-      entry("k-00000002", { status: "failed", error: { code: "blocked" } }),
-      { clientId: "k-00000003", conversationId: "c1" },
-      entry("k-00000004", { input: { kind: "text", clientId: "other-id-1", body: "x" } }),
-    ]));
+    localStorage.setItem(
+      OUTBOX_STORAGE_PREFIX + "u1",
+      JSON.stringify([
+        entry("k-00000001", { status: "sending" }),
+        entry("k-00000002", { status: "failed", error: { code: "blocked" } }),
+        { clientId: "k-00000003", conversationId: "c1" },
+        entry("k-00000004", { input: { kind: "text", clientId: "other-id-1", body: "x" } }),
+      ]),
+    );
     outbox.load("u1");
     expect(outbox.get("c1").map((x) => [x.clientId, x.status, x.error?.code ?? null])).toEqual([
       ["k-00000001", "queued", null],
@@ -100,7 +125,9 @@ describe("sending", () => {
     ["a refusal fails it with the server's code", new ApiError("no", "blocked", 403), true, "failed", "blocked"],
     ["a thrown fetch counts as network", new TypeError("fetch failed"), true, "failed", "network"],
   ])("%s", async (_name, error, online, status, code) => {
-    const { deps: d } = deps(async () => { throw error; }, online);
+    const { deps: d } = deps(async () => {
+      throw error;
+    }, online);
     outbox.add(entry("k-00000001"));
     await sendEntry(entry("k-00000001"), d);
     expect(outbox.get("c1").map((x) => [x.status, x.error?.code ?? null])).toEqual([[status, code]]);

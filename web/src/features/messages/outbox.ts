@@ -31,10 +31,18 @@ const TRANSITIONS: Record<OutboxEvent, [from: OutboxStatus, to: OutboxStatus]> =
 };
 
 /** One status change; any other pair leaves the message as it is. The error is kept only while failed. */
-export function transition(message: OutboxMessage, event: OutboxEvent, error: OutboxMessage["error"] = null): OutboxMessage {
+export function transition(
+  message: OutboxMessage,
+  event: OutboxEvent,
+  error: OutboxMessage["error"] = null,
+): OutboxMessage {
   const [from, to] = TRANSITIONS[event];
   if (message.status !== from) return message;
-  return { ...message, status: to, error: to === "failed" ? (error ?? { code: event === "timeout" ? "timeout" : "network" }) : null };
+  return {
+    ...message,
+    status: to,
+    error: to === "failed" ? (error ?? { code: event === "timeout" ? "timeout" : "network" }) : null,
+  };
 }
 
 /** Time in base 36, "-", and ten random base-36 characters: unique enough and sortable. */
@@ -80,7 +88,9 @@ function update(conversationId: string, change: (list: readonly OutboxMessage[])
 export const outbox = {
   /** Ignored when the client id is already there: a double click must not send twice. */
   add(message: OutboxMessage): void {
-    update(message.conversationId, (list) => (list.some((x) => x.clientId === message.clientId) ? list : [...list, message]));
+    update(message.conversationId, (list) =>
+      list.some((x) => x.clientId === message.clientId) ? list : [...list, message],
+    );
   },
   event(conversationId: string, clientId: string, event: OutboxEvent, error?: OutboxMessage["error"]): void {
     update(conversationId, (list) => {
@@ -95,7 +105,9 @@ export const outbox = {
     });
   },
   remove(conversationId: string, clientId: string): void {
-    update(conversationId, (list) => (list.some((x) => x.clientId === clientId) ? list.filter((x) => x.clientId !== clientId) : list));
+    update(conversationId, (list) =>
+      list.some((x) => x.clientId === clientId) ? list.filter((x) => x.clientId !== clientId) : list,
+    );
   },
   get(conversationId: string): readonly OutboxMessage[] {
     return state.get(conversationId) ?? EMPTY;
@@ -131,11 +143,18 @@ function parseStored(raw: string | null | undefined): OutboxMessage[] {
   try {
     const value: unknown = JSON.parse(raw);
     if (!Array.isArray(value)) return [];
-    return value.filter((x): x is OutboxMessage =>
-      !!x && typeof x === "object"
-      && typeof x.clientId === "string" && typeof x.conversationId === "string" && typeof x.createdAt === "string"
-      && x.input?.kind === "text" && typeof x.input.body === "string" && x.input.clientId === x.clientId
-      && (x.status === "queued" || x.status === "sending" || x.status === "failed"));
+    return value.filter(
+      (x): x is OutboxMessage =>
+        !!x &&
+        typeof x === "object" &&
+        typeof x.clientId === "string" &&
+        typeof x.conversationId === "string" &&
+        typeof x.createdAt === "string" &&
+        x.input?.kind === "text" &&
+        typeof x.input.body === "string" &&
+        x.input.clientId === x.clientId &&
+        (x.status === "queued" || x.status === "sending" || x.status === "failed"),
+    );
   } catch {
     // A damaged entry is not worth breaking the chat for.
     return [];
@@ -156,7 +175,11 @@ function persist(): void {
 }
 
 export function useOutbox(conversationId: string): readonly OutboxMessage[] {
-  return useSyncExternalStore(outbox.subscribe, () => outbox.get(conversationId), () => EMPTY);
+  return useSyncExternalStore(
+    outbox.subscribe,
+    () => outbox.get(conversationId),
+    () => EMPTY,
+  );
 }
 
 // ---------------------------------------------------------------------------------------
@@ -184,7 +207,11 @@ export async function sendEntry<M>(entry: OutboxMessage, deps: SendDeps<M>): Pro
   } catch (error) {
     const code = error instanceof ApiError ? error.code : "network";
     if (code === "network" && !deps.online()) outbox.event(conversationId, clientId, "offline");
-    else outbox.event(conversationId, clientId, "error", { code, details: error instanceof ApiError ? error.details : undefined });
+    else
+      outbox.event(conversationId, clientId, "error", {
+        code,
+        details: error instanceof ApiError ? error.details : undefined,
+      });
   } finally {
     clearTimeout(timer);
   }

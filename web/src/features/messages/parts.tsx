@@ -14,9 +14,14 @@ export function Avatar({ user, size = "md" }: { user: Other; size?: "md" | "sm" 
   const letter = (user.name || user.username || "?").trim().charAt(0).toUpperCase() || "?";
   const box = size === "md" ? "size-10 text-base" : "size-8 text-sm";
   return (
-    <span className={`relative inline-flex shrink-0 items-center justify-center rounded-full bg-gradient-to-br from-amber-200 to-amber-400 font-bold text-zinc-900 dark:from-amber-500/70 dark:to-amber-700/70 dark:text-zinc-50 ${box}`} aria-hidden="true">
+    <span
+      className={`relative inline-flex shrink-0 items-center justify-center rounded-full bg-gradient-to-br from-amber-200 to-amber-400 font-bold text-zinc-900 dark:from-amber-500/70 dark:to-amber-700/70 dark:text-zinc-50 ${box}`}
+      aria-hidden="true"
+    >
       {letter}
-      {user.online ? <span className="absolute right-0 bottom-0 size-3 rounded-full border-2 border-white bg-emerald-500 dark:border-zinc-900" /> : null}
+      {user.online ? (
+        <span className="absolute right-0 bottom-0 size-3 rounded-full border-2 border-white bg-emerald-500 dark:border-zinc-900" />
+      ) : null}
     </span>
   );
 }
@@ -36,5 +41,7 @@ export function dayLabel(day: Time, zone: string | undefined, locale: string, no
   const today = toDateTime(now, zone, locale);
   if (dt.hasSame(today, "day")) return m.chat_today();
   if (dt.hasSame(today.minus({ days: 1 }), "day")) return m.chat_yesterday();
-  return dt.toLocaleString(dt.hasSame(today, "year") ? { weekday: "long", day: "numeric", month: "long" } : DateTime.DATE_FULL);
+  return dt.toLocaleString(
+    dt.hasSame(today, "year") ? { weekday: "long", day: "numeric", month: "long" } : DateTime.DATE_FULL,
+  );
 }

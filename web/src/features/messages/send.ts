@@ -7,9 +7,12 @@ import { flushOutbox, newClientId, outbox, sendEntry, type OutboxMessage, type S
 /** How a send reaches the server and what a delivered message does to the cache. */
 export function chatSendDeps(queryClient: QueryClient): SendDeps<ChatMessage> {
   return {
-    post: async (conversationId, input) => unwrap(await api.conversations(conversationId).messages.post<{ message: ChatMessage }>(input)).message,
+    post: async (conversationId, input) =>
+      unwrap(await api.conversations(conversationId).messages.post<{ message: ChatMessage }>(input)).message,
     delivered: (message) => {
-      queryClient.setQueryData(conversationKeys.messages(message.conversationId), (data: MessagePages | undefined) => insertMessage(data, message));
+      queryClient.setQueryData(conversationKeys.messages(message.conversationId), (data: MessagePages | undefined) =>
+        insertMessage(data, message),
+      );
       void queryClient.invalidateQueries({ queryKey: conversationKeys.lists });
       void queryClient.invalidateQueries({ queryKey: conversationKeys.detail(message.conversationId) });
       window.dispatchEvent(new Event("quorvel:chat-sent"));
@@ -33,7 +36,6 @@ export function sendText(queryClient: QueryClient, conversationId: string, body:
   outbox.add(entry);
   if (entry.status === "sending") void sendEntry(entry, deps);
 }
-
 
 /**
  * For the signed-in user's whole page life: loads the stored outbox and sends what waits in

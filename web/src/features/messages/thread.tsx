@@ -13,8 +13,17 @@ import { conversationsUnreadKey } from "@/features/realtime/counters";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 import {
-  conversationKeys, conversationQueryOptions, deliveryState, flatten, groupByDay, messagesQueryOptions, toDateTime,
-  type ChatMessage, type Conversation, type ConversationPage, type MessagePages,
+  conversationKeys,
+  conversationQueryOptions,
+  deliveryState,
+  flatten,
+  groupByDay,
+  messagesQueryOptions,
+  toDateTime,
+  type ChatMessage,
+  type Conversation,
+  type ConversationPage,
+  type MessagePages,
 } from "./api";
 import { useOutbox } from "./outbox";
 import { useTyping } from "./live";
@@ -40,14 +49,20 @@ export function Thread({ conversationId }: { conversationId: string }) {
   useMarkRead(conversationId, detail.data, list, me?.user.id ?? null);
 
   const scroller = useRef<HTMLDivElement>(null);
-  const { stick, keepPositionWhile } = useStickToBottom(scroller, list[0]?.id ?? null, [list.length, shown.length, typing]);
+  const { stick, keepPositionWhile } = useStickToBottom(scroller, list[0]?.id ?? null, [
+    list.length,
+    shown.length,
+    typing,
+  ]);
 
   if (detail.isError && detail.error instanceof ApiError && detail.error.status === 404) {
     return (
       <div className="flex flex-1 flex-col items-center justify-center gap-3 p-6 text-center">
         <h1 className="text-lg font-semibold">{m.chat_missing_title()}</h1>
         <p className="max-w-sm text-sm text-zinc-600 dark:text-zinc-400">{m.chat_missing_text()}</p>
-        <Link to="/messages" className="text-sm font-semibold text-amber-700 hover:underline dark:text-amber-300">{m.chat_back()}</Link>
+        <Link to="/messages" className="text-sm font-semibold text-amber-700 hover:underline dark:text-amber-300">
+          {m.chat_back()}
+        </Link>
       </div>
     );
   }
@@ -60,20 +75,33 @@ export function Thread({ conversationId }: { conversationId: string }) {
       <ThreadHeader conversation={detail.data} typing={typing} loading={detail.isPending} />
       <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto px-3 py-4 sm:px-5" aria-live="off">
         {messages.isPending ? (
-          <div className="flex justify-center p-6"><Spinner label={m.loading()} /></div>
+          <div className="flex justify-center p-6">
+            <Spinner label={m.loading()} />
+          </div>
         ) : messages.isError && list.length === 0 ? (
           <div className="flex flex-col items-start gap-3">
             <ErrorText>{m.chat_thread_error()}</ErrorText>
-            <Button variant="secondary" onClick={() => void messages.refetch()}>{m.error_retry()}</Button>
+            <Button variant="secondary" onClick={() => void messages.refetch()}>
+              {m.error_retry()}
+            </Button>
           </div>
         ) : (
           <>
             {messages.hasNextPage ? (
               <div className="mb-4 flex justify-center">
-                <Button variant="secondary" className="px-3 py-1.5" busy={messages.isFetchingNextPage} onClick={loadEarlier}>{m.chat_load_earlier()}</Button>
+                <Button
+                  variant="secondary"
+                  className="px-3 py-1.5"
+                  busy={messages.isFetchingNextPage}
+                  onClick={loadEarlier}
+                >
+                  {m.chat_load_earlier()}
+                </Button>
               </div>
             ) : list.length > 0 ? (
-              <p className="mb-4 text-center text-xs text-zinc-500 dark:text-zinc-400">{m.chat_start_of_conversation()}</p>
+              <p className="mb-4 text-center text-xs text-zinc-500 dark:text-zinc-400">
+                {m.chat_start_of_conversation()}
+              </p>
             ) : null}
             {list.length === 0 && shown.length === 0 ? (
               <div className="flex flex-col items-center gap-2 py-10 text-center">
@@ -106,7 +134,9 @@ export function Thread({ conversationId }: { conversationId: string }) {
             </ol>
             {shown.length ? (
               <ol className="mt-1.5 flex flex-col gap-1.5" aria-label={m.chat_outbox_label()}>
-                {shown.map((entry) => <PendingBubble key={entry.clientId} entry={entry} />)}
+                {shown.map((entry) => (
+                  <PendingBubble key={entry.clientId} entry={entry} />
+                ))}
               </ol>
             ) : null}
             <div className="h-5 pt-1 text-xs text-zinc-500 italic dark:text-zinc-400" aria-live="polite">
@@ -177,13 +207,23 @@ function useStickToBottom(ref: React.RefObject<HTMLDivElement | null>, oldest: s
  * Marks the conversation read up to its newest message while it is on screen and the page is
  * visible, once per newest message.
  */
-function useMarkRead(conversationId: string, conversation: Conversation | undefined, list: ChatMessage[], ownUserId: string | null) {
+function useMarkRead(
+  conversationId: string,
+  conversation: Conversation | undefined,
+  list: ChatMessage[],
+  ownUserId: string | null,
+) {
   const queryClient = useQueryClient();
   const sent = useRef<string | null>(null);
   const newest = list.at(-1)?.id ?? null;
   const lastRead = conversation?.lastReadMessageId ?? "";
-  const needed = !!conversation && !!newest && (conversation.unreadCount > 0 || (newest > lastRead && list.at(-1)?.senderId !== ownUserId));
-  const [visible, setVisible] = useState(() => typeof document === "undefined" || document.visibilityState === "visible");
+  const needed =
+    !!conversation &&
+    !!newest &&
+    (conversation.unreadCount > 0 || (newest > lastRead && list.at(-1)?.senderId !== ownUserId));
+  const [visible, setVisible] = useState(
+    () => typeof document === "undefined" || document.visibilityState === "visible",
+  );
   useEffect(() => {
     const onChange = () => setVisible(document.visibilityState === "visible");
     document.addEventListener("visibilitychange", onChange);
@@ -192,9 +232,22 @@ function useMarkRead(conversationId: string, conversation: Conversation | undefi
   useEffect(() => {
     if (!needed || !visible || !newest || sent.current === newest) return;
     sent.current = newest;
-    queryClient.setQueryData<Conversation>(conversationKeys.detail(conversationId), (c) => (c ? { ...c, unreadCount: 0 } : c));
-    queryClient.setQueriesData<{ pages: ConversationPage[]; pageParams: unknown[] }>({ queryKey: conversationKeys.lists }, (data) =>
-      data?.pages ? { ...data, pages: data.pages.map((p) => ({ ...p, items: p.items.map((c) => (c.id === conversationId ? { ...c, unreadCount: 0 } : c)) })) } : data);
+    queryClient.setQueryData<Conversation>(conversationKeys.detail(conversationId), (c) =>
+      c ? { ...c, unreadCount: 0 } : c,
+    );
+    queryClient.setQueriesData<{ pages: ConversationPage[]; pageParams: unknown[] }>(
+      { queryKey: conversationKeys.lists },
+      (data) =>
+        data?.pages
+          ? {
+              ...data,
+              pages: data.pages.map((p) => ({
+                ...p,
+                items: p.items.map((c) => (c.id === conversationId ? { ...c, unreadCount: 0 } : c)),
+              })),
+            }
+          : data,
+    );
     void (async () => {
       const result = await api.conversations(conversationId).read.post<Conversation>({ messageId: newest });
       if (result.data) queryClient.setQueryData(conversationKeys.detail(conversationId), result.data);
@@ -205,46 +258,87 @@ function useMarkRead(conversationId: string, conversation: Conversation | undefi
   }, [needed, visible, newest, conversationId, queryClient]);
 }
 
-function ThreadHeader({ conversation: c, typing, loading }: { conversation: Conversation | undefined; typing: boolean; loading: boolean }) {
+function ThreadHeader({
+  conversation: c,
+  typing,
+  loading,
+}: {
+  conversation: Conversation | undefined;
+  typing: boolean;
+  loading: boolean;
+}) {
   const queryClient = useQueryClient();
   const locale = getLocale();
   const change = useMutation({
     mutationFn: async (action: { kind: "archive" | "unarchive" | "unmute" } | { kind: "mute"; duration: string }) => {
       const node = api.conversations(c!.id);
       switch (action.kind) {
-        case "archive": return unwrap(await node.archive.put<Conversation>({}));
-        case "unarchive": return unwrap(await node.archive.delete<Conversation>());
-        case "mute": return unwrap(await node.mute.put<Conversation>({ duration: action.duration }));
-        case "unmute": return unwrap(await node.mute.delete<Conversation>());
+        case "archive":
+          return unwrap(await node.archive.put<Conversation>({}));
+        case "unarchive":
+          return unwrap(await node.archive.delete<Conversation>());
+        case "mute":
+          return unwrap(await node.mute.put<Conversation>({ duration: action.duration }));
+        case "unmute":
+          return unwrap(await node.mute.delete<Conversation>());
       }
     },
     onSuccess: (next, action) => {
       queryClient.setQueryData(conversationKeys.detail(next.id), next);
       void queryClient.invalidateQueries({ queryKey: conversationKeys.lists });
       void queryClient.invalidateQueries({ queryKey: conversationsUnreadKey });
-      toast({ archive: m.chat_archived_toast, unarchive: m.chat_unarchived_toast, mute: m.chat_muted_toast, unmute: m.chat_unmuted_toast }[action.kind]());
+      toast(
+        {
+          archive: m.chat_archived_toast,
+          unarchive: m.chat_unarchived_toast,
+          mute: m.chat_muted_toast,
+          unmute: m.chat_unmuted_toast,
+        }[action.kind](),
+      );
     },
     onError: () => toast(m.chat_action_failed(), "error"),
   });
   const presence = c ? presenceText(c.otherUser, locale) : null;
-  const selectClass = "rounded-lg border border-zinc-300 bg-white px-2 py-1.5 text-sm dark:border-zinc-700 dark:bg-zinc-900";
+  const selectClass =
+    "rounded-lg border border-zinc-300 bg-white px-2 py-1.5 text-sm dark:border-zinc-700 dark:bg-zinc-900";
   return (
     <div className="flex flex-wrap items-center gap-x-3 gap-y-2 border-b border-zinc-200 p-3 dark:border-zinc-800">
-      <Link to="/messages" className="-ml-1 rounded-lg px-2 py-1 text-sm font-semibold hover:bg-zinc-100 md:hidden dark:hover:bg-zinc-800" aria-label={m.chat_back()}>
+      <Link
+        to="/messages"
+        className="-ml-1 rounded-lg px-2 py-1 text-sm font-semibold hover:bg-zinc-100 md:hidden dark:hover:bg-zinc-800"
+        aria-label={m.chat_back()}
+      >
         <span aria-hidden="true">←</span> <span className="sr-only sm:not-sr-only">{m.chat_back_short()}</span>
       </Link>
       {c ? <Avatar user={c.otherUser} size="sm" /> : null}
       <div className="min-w-0 flex-1">
-        <h1 className="truncate text-base font-bold">{c ? displayName(c.otherUser) : loading ? m.loading() : m.title_conversation()}</h1>
+        <h1 className="truncate text-base font-bold">
+          {c ? displayName(c.otherUser) : loading ? m.loading() : m.title_conversation()}
+        </h1>
         <p className="truncate text-xs text-zinc-600 dark:text-zinc-400">
-          {typing ? <span className="text-emerald-700 dark:text-emerald-400">{m.chat_typing_short()}</span> : c?.otherUser.username ? `@${c.otherUser.username}${presence ? ` · ${presence}` : ""}` : presence}
+          {typing ? (
+            <span className="text-emerald-700 dark:text-emerald-400">{m.chat_typing_short()}</span>
+          ) : c?.otherUser.username ? (
+            `@${c.otherUser.username}${presence ? ` · ${presence}` : ""}`
+          ) : (
+            presence
+          )}
         </p>
       </div>
       {c ? (
         <div className="flex basis-full items-center justify-end gap-2 sm:basis-auto">
           {c.muted ? (
-            <Button variant="secondary" className="px-3 py-1.5" busy={change.isPending && change.variables?.kind === "unmute"} onClick={() => change.mutate({ kind: "unmute" })}>
-              {c.mutedUntil ? m.chat_unmute_until({ time: toDateTime(c.mutedUntil, undefined, locale).toLocaleString(DateTime.DATETIME_SHORT) }) : m.chat_unmute()}
+            <Button
+              variant="secondary"
+              className="px-3 py-1.5"
+              busy={change.isPending && change.variables?.kind === "unmute"}
+              onClick={() => change.mutate({ kind: "unmute" })}
+            >
+              {c.mutedUntil
+                ? m.chat_unmute_until({
+                    time: toDateTime(c.mutedUntil, undefined, locale).toLocaleString(DateTime.DATETIME_SHORT),
+                  })
+                : m.chat_unmute()}
             </Button>
           ) : (
             <select
@@ -255,7 +349,11 @@ function ThreadHeader({ conversation: c, typing, loading }: { conversation: Conv
               className={selectClass}
             >
               <option value="">{m.chat_mute()}</option>
-              {MUTE_DURATIONS.map((d) => <option key={d} value={d}>{muteLabel(d)}</option>)}
+              {MUTE_DURATIONS.map((d) => (
+                <option key={d} value={d}>
+                  {muteLabel(d)}
+                </option>
+              ))}
             </select>
           )}
           <Button
@@ -273,7 +371,12 @@ function ThreadHeader({ conversation: c, typing, loading }: { conversation: Conv
 }
 
 function muteLabel(duration: string): string {
-  const labels: Record<string, () => string> = { "1h": m.chat_mute_1h, "8h": m.chat_mute_8h, "24h": m.chat_mute_24h, "7d": m.chat_mute_7d, forever: m.chat_mute_forever };
+  const labels: Record<string, () => string> = {
+    "1h": m.chat_mute_1h,
+    "8h": m.chat_mute_8h,
+    "24h": m.chat_mute_24h,
+    "7d": m.chat_mute_7d,
+    forever: m.chat_mute_forever,
+  };
   return labels[duration]?.() ?? duration;
 }
-

@@ -93,7 +93,8 @@ export function ownedFilter(search: Record<string, unknown>): OwnedFilter {
   return Object.fromEntries(Object.entries(filter).filter(([, v]) => v !== undefined)) as OwnedFilter;
 }
 
-export const cardSort = (v: unknown): CardSort => (CARD_SORTS as readonly unknown[]).includes(v) ? (v as CardSort) : "added";
+export const cardSort = (v: unknown): CardSort =>
+  (CARD_SORTS as readonly unknown[]).includes(v) ? (v as CardSort) : "added";
 export const cardView = (v: unknown): "grid" | "list" => (v === "list" ? "list" : "grid");
 
 export const inventoryKeys = {
@@ -106,7 +107,8 @@ export const inventoryKeys = {
 export function cardsQueryOptions(filter: OwnedFilter, sort: CardSort) {
   return infiniteQueryOptions({
     queryKey: inventoryKeys.cards(filter, sort),
-    queryFn: async ({ pageParam }) => unwrap(await api.inventory.cards.get<CardsPage>({ query: { ...filter, sort, limit: 40, cursor: pageParam } })),
+    queryFn: async ({ pageParam }) =>
+      unwrap(await api.inventory.cards.get<CardsPage>({ query: { ...filter, sort, limit: 40, cursor: pageParam } })),
     initialPageParam: undefined as string | undefined,
     getNextPageParam: (last) => last.nextCursor ?? undefined,
   });
@@ -138,16 +140,26 @@ export function idempotencyKey(): string {
 export const inventory = {
   adjust: async (id: string, delta: number, key: string) =>
     unwrap(await api.inventory.copies(id).adjust.post<CopyWrite>({ delta }, { headers: { "idempotency-key": key } })),
-  edit: async (id: string, patch: { condition?: string; note?: string | null }) => unwrap(await api.inventory.copies(id).patch<CopyWrite>(patch)),
+  edit: async (id: string, patch: { condition?: string; note?: string | null }) =>
+    unwrap(await api.inventory.copies(id).patch<CopyWrite>(patch)),
   trade: async (id: string, forTrade: boolean, quantity?: number) =>
-    unwrap(await api.inventory.copies(id).trade.put<CopyWrite>(quantity === undefined ? { forTrade } : { forTrade, quantity })),
-  dispose: async (id: string, body: { kind: string; quantity: number; price?: number | null; currency?: string | null; note?: string | null }) =>
-    unwrap(await api.inventory.copies(id).dispose.post<CopyWrite>(body)),
+    unwrap(
+      await api.inventory
+        .copies(id)
+        .trade.put<CopyWrite>(quantity === undefined ? { forTrade } : { forTrade, quantity }),
+    ),
+  dispose: async (
+    id: string,
+    body: { kind: string; quantity: number; price?: number | null; currency?: string | null; note?: string | null },
+  ) => unwrap(await api.inventory.copies(id).dispose.post<CopyWrite>(body)),
   remove: async (id: string) => unwrap(await api.inventory.copies(id).delete<CopyWrite>()),
   undo: async (eventId: string) => unwrap(await api.inventory.undo(eventId).post<{ undone: number }>({})),
-  select: async (filter: OwnedFilter & { item?: string }) => unwrap(await api.inventory.bulk.select.get<{ ids: string[] }>({ query: { ...filter } })).ids,
-  bulkTrade: async (ids: string[], forTrade: boolean) => unwrap(await api.inventory.bulk.trade.post<BulkWrite>({ ids, forTrade })),
-  bulkMove: async (ids: string[], binderId: string | null) => unwrap(await api.inventory.bulk.move.post<BulkWrite>({ ids, binderId })),
+  select: async (filter: OwnedFilter & { item?: string }) =>
+    unwrap(await api.inventory.bulk.select.get<{ ids: string[] }>({ query: { ...filter } })).ids,
+  bulkTrade: async (ids: string[], forTrade: boolean) =>
+    unwrap(await api.inventory.bulk.trade.post<BulkWrite>({ ids, forTrade })),
+  bulkMove: async (ids: string[], binderId: string | null) =>
+    unwrap(await api.inventory.bulk.move.post<BulkWrite>({ ids, binderId })),
   bulkDelete: async (ids: string[]) => unwrap(await api.inventory.bulk("delete").post<BulkWrite>({ ids })),
   bulkUndo: async (batchId: string) => unwrap(await api.inventory.bulk.undo.post<{ undone: number }>({ batchId })),
 };
@@ -164,7 +176,11 @@ export async function afterInventoryWrite(queryClient: QueryClient): Promise<voi
 }
 
 /** The copy ids behind a selection: every copy matching the filters, or those of the picked cards. */
-export async function selectedCopyIds(filter: OwnedFilter, selection: { all: boolean; items: ReadonlySet<string> }, select = inventory.select): Promise<string[]> {
+export async function selectedCopyIds(
+  filter: OwnedFilter,
+  selection: { all: boolean; items: ReadonlySet<string> },
+  select = inventory.select,
+): Promise<string[]> {
   if (selection.all) return select(filter);
   const lists = await Promise.all([...selection.items].map((item) => select({ ...filter, item })));
   return [...new Set(lists.flat())];
@@ -182,7 +198,9 @@ declare module "@tanstack/history" {
  * The lines a bundle starts with for the picked cards: every lot with free copies, all of them
  * (up to the 100 a line may hold), at most 100 lines.
  */
-export function prefillLines(lots: Array<{ card: OwnedCard; copies: Copy[] }>): Array<{ card: OwnedCard; copy: Copy; quantity: number }> {
+export function prefillLines(
+  lots: Array<{ card: OwnedCard; copies: Copy[] }>,
+): Array<{ card: OwnedCard; copy: Copy; quantity: number }> {
   const lines: Array<{ card: OwnedCard; copy: Copy; quantity: number }> = [];
   for (const { card, copies } of lots) {
     for (const copy of copies) {

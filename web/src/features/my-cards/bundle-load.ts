@@ -6,12 +6,18 @@ import { ApiError } from "@/lib/api/client";
 import { offerQueryOptions } from "@/features/board/api";
 import { sessionQueryOptions } from "@/features/session/session";
 
-type Target = { to: "/board/bundles/$bundleId"; params: { bundleId: string } } | { to: "/board/offers/$offerId"; params: { offerId: string } };
+type Target =
+  | { to: "/board/bundles/$bundleId"; params: { bundleId: string } }
+  | { to: "/board/offers/$offerId"; params: { offerId: string } };
 
 /** Where the edit page of this offer sends the viewer, or null when they may edit it here. */
-export function editTarget(offer: { id: string; kind: string; status: string; seller: { id: string } }, viewerId: string | null | undefined): Target | null {
+export function editTarget(
+  offer: { id: string; kind: string; status: string; seller: { id: string } },
+  viewerId: string | null | undefined,
+): Target | null {
   if (offer.kind !== "bundle") return { to: "/board/offers/$offerId", params: { offerId: offer.id } };
-  if (!viewerId || offer.seller.id !== viewerId || offer.status !== "active") return { to: "/board/bundles/$bundleId", params: { bundleId: offer.id } };
+  if (!viewerId || offer.seller.id !== viewerId || offer.status !== "active")
+    return { to: "/board/bundles/$bundleId", params: { bundleId: offer.id } };
   return null;
 }
 

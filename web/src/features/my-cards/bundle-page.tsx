@@ -8,13 +8,27 @@ import { toast } from "@/components/ui/toast";
 import { CardFace } from "@/features/board/components";
 import { offerQueryOptions, offerWrites, type Offer } from "@/features/board/api";
 import { m } from "@/paraglide/messages.js";
-import { afterInventoryWrite, cardsQueryOptions, lotsQueryOptions, prefillLines, type Copy, type OwnedCard } from "./api";
+import {
+  afterInventoryWrite,
+  cardsQueryOptions,
+  lotsQueryOptions,
+  prefillLines,
+  type Copy,
+  type OwnedCard,
+} from "./api";
 import { lotSummary } from "./format";
 import { OfferFields, inputClass, offerFailure, useOwnCurrency } from "./offer-form";
 import { checkOffer, draftOf, emptyDraft, serverErrors, type FieldErrors, type OfferDraft } from "./offer-form-model";
 
 /** A line of the bundle being built, with what the page needs to show it. */
-export type BundleLine = { copyId: string; quantity: number; name: string; detail: string; item: OwnedCard["item"] | Offer["lines"][number]["item"]; max: number };
+export type BundleLine = {
+  copyId: string;
+  quantity: number;
+  name: string;
+  detail: string;
+  item: OwnedCard["item"] | Offer["lines"][number]["item"];
+  max: number;
+};
 
 export function NewBundlePage() {
   const currency = useOwnCurrency();
@@ -23,18 +37,33 @@ export function NewBundlePage() {
 }
 
 /** Adds the lots of the cards picked in "My cards" once, when the editor opens. */
-function usePickedLines(picked: OwnedCard[] | undefined, add: (lines: BundleLine[]) => void): { busy: boolean; failed: boolean } {
+function usePickedLines(
+  picked: OwnedCard[] | undefined,
+  add: (lines: BundleLine[]) => void,
+): { busy: boolean; failed: boolean } {
   const queryClient = useQueryClient();
   const [state, setState] = useState({ busy: !!picked?.length, failed: false });
   useEffect(() => {
     if (!picked?.length) return;
     let live = true;
-    Promise.all(picked.map(async (card) => ({ card, copies: (await queryClient.fetchQuery(lotsQueryOptions(card.item.id))).items })))
+    Promise.all(
+      picked.map(async (card) => ({
+        card,
+        copies: (await queryClient.fetchQuery(lotsQueryOptions(card.item.id))).items,
+      })),
+    )
       .then((lots) => {
         if (!live) return;
-        add(prefillLines(lots).map(({ card, copy, quantity }) => ({
-          copyId: copy.id, quantity, name: card.item.name, detail: lotSummary(copy), item: card.item, max: copy.quantity - copy.reservedQuantity,
-        })));
+        add(
+          prefillLines(lots).map(({ card, copy, quantity }) => ({
+            copyId: copy.id,
+            quantity,
+            name: card.item.name,
+            detail: lotSummary(copy),
+            item: card.item,
+            max: copy.quantity - copy.reservedQuantity,
+          })),
+        );
         setState({ busy: false, failed: false });
       })
       .catch(() => live && setState({ busy: false, failed: true }));
@@ -49,24 +78,46 @@ function usePickedLines(picked: OwnedCard[] | undefined, add: (lines: BundleLine
 export function EditBundlePage() {
   const { bundleId } = useParams({ strict: false }) as { bundleId: string };
   const query = useQuery(offerQueryOptions(bundleId));
-  if (query.isPending) return <div className="py-16 text-center"><Spinner label={m.loading()} /></div>;
+  if (query.isPending)
+    return (
+      <div className="py-16 text-center">
+        <Spinner label={m.loading()} />
+      </div>
+    );
   if (query.isError) {
     return (
       <div className="flex max-w-xl flex-col items-start gap-3">
         <h1 className="text-2xl font-bold tracking-tight">{m.title_edit_bundle()}</h1>
         <ErrorText>{m.board_offer_error()}</ErrorText>
-        <Button variant="secondary" busy={query.isFetching} onClick={() => query.refetch()}>{m.error_retry()}</Button>
+        <Button variant="secondary" busy={query.isFetching} onClick={() => query.refetch()}>
+          {m.error_retry()}
+        </Button>
       </div>
     );
   }
   const offer = query.data;
   const lines: BundleLine[] = offer.lines.map((l) => ({
-    copyId: l.copyId, quantity: l.quantity, name: l.item.name, detail: lotSummary(l), item: l.item, max: 100,
+    copyId: l.copyId,
+    quantity: l.quantity,
+    name: l.item.name,
+    detail: lotSummary(l),
+    item: l.item,
+    max: 100,
   }));
   return <BundleEditor key={offer.id} bundleId={offer.id} initialDraft={draftOf(offer)} initialLines={lines} />;
 }
 
-function BundleEditor({ bundleId, initialDraft, initialLines, picked }: { bundleId?: string; initialDraft: OfferDraft; initialLines: BundleLine[]; picked?: OwnedCard[] }) {
+function BundleEditor({
+  bundleId,
+  initialDraft,
+  initialLines,
+  picked,
+}: {
+  bundleId?: string;
+  initialDraft: OfferDraft;
+  initialLines: BundleLine[];
+  picked?: OwnedCard[];
+}) {
   const queryClient = useQueryClient();
   const navigate = useNavigate();
   const [draft, setDraft] = useState(initialDraft);
@@ -74,7 +125,8 @@ function BundleEditor({ bundleId, initialDraft, initialLines, picked }: { bundle
   const [errors, setErrors] = useState<FieldErrors>({});
   const [formError, setFormError] = useState<string | null>(null);
   const save = useMutation({
-    mutationFn: (body: unknown) => (bundleId ? offerWrites.updateBundle(bundleId, body) : offerWrites.createBundle(body)),
+    mutationFn: (body: unknown) =>
+      bundleId ? offerWrites.updateBundle(bundleId, body) : offerWrites.createBundle(body),
     onSuccess: async (offer) => {
       queryClient.setQueryData(offerQueryOptions(offer.id).queryKey, offer);
       await afterInventoryWrite(queryClient);
@@ -93,18 +145,30 @@ function BundleEditor({ bundleId, initialDraft, initialLines, picked }: { bundle
     setFormError(checked.errors ? m.offer_error_fix() : null);
     if (checked.body) save.mutate(checked.body);
   };
-  const addAll = (more: BundleLine[]) => setLines((ls) => [...ls, ...more.filter((x) => !ls.some((l) => l.copyId === x.copyId))]);
+  const addAll = (more: BundleLine[]) =>
+    setLines((ls) => [...ls, ...more.filter((x) => !ls.some((l) => l.copyId === x.copyId))]);
   const add = (line: BundleLine) => addAll([line]);
   const prefill = usePickedLines(picked, addAll);
-  const setQuantity = (copyId: string, quantity: number) => setLines((ls) => ls.map((l) => (l.copyId === copyId ? { ...l, quantity } : l)));
+  const setQuantity = (copyId: string, quantity: number) =>
+    setLines((ls) => ls.map((l) => (l.copyId === copyId ? { ...l, quantity } : l)));
   const remove = (copyId: string) => {
     setLines((ls) => ls.filter((l) => l.copyId !== copyId));
     // A line's error moves with its index; after a removal the old errors no longer fit.
     setErrors((e) => Object.fromEntries(Object.entries(e).filter(([k]) => !k.startsWith("lines"))));
   };
-  const back = bundleId
-    ? <Link to="/board/bundles/$bundleId" params={{ bundleId }} className="text-sm font-medium text-zinc-600 hover:underline dark:text-zinc-400">← {m.bundle_back()}</Link>
-    : <Link to="/my-cards" className="text-sm font-medium text-zinc-600 hover:underline dark:text-zinc-400">← {m.nav_my_cards()}</Link>;
+  const back = bundleId ? (
+    <Link
+      to="/board/bundles/$bundleId"
+      params={{ bundleId }}
+      className="text-sm font-medium text-zinc-600 hover:underline dark:text-zinc-400"
+    >
+      ← {m.bundle_back()}
+    </Link>
+  ) : (
+    <Link to="/my-cards" className="text-sm font-medium text-zinc-600 hover:underline dark:text-zinc-400">
+      ← {m.nav_my_cards()}
+    </Link>
+  );
 
   return (
     <div className="flex flex-col gap-2">
@@ -123,20 +187,29 @@ function BundleEditor({ bundleId, initialDraft, initialLines, picked }: { bundle
             onSubmit={submit}
           >
             <section aria-labelledby="bundle-lines" className="flex flex-col gap-2">
-              <h2 id="bundle-lines" className="text-lg font-semibold">{m.bundle_lines({ count: String(lines.reduce((n, l) => n + l.quantity, 0)) })}</h2>
+              <h2 id="bundle-lines" className="text-lg font-semibold">
+                {m.bundle_lines({ count: String(lines.reduce((n, l) => n + l.quantity, 0)) })}
+              </h2>
               {prefill.busy ? <Spinner label={m.bundle_adding_picked()} /> : null}
               {prefill.failed ? <ErrorText>{m.bundle_picked_failed()}</ErrorText> : null}
               {lines.length ? (
                 <ul className="flex flex-col gap-2">
                   {lines.map((line, i) => (
-                    <li key={line.copyId} className="flex flex-col gap-1 rounded-lg border border-zinc-200 p-2 dark:border-zinc-800">
+                    <li
+                      key={line.copyId}
+                      className="flex flex-col gap-1 rounded-lg border border-zinc-200 p-2 dark:border-zinc-800"
+                    >
                       <div className="flex items-center gap-3">
-                        <div className="w-10 shrink-0"><CardFace item={line.item} decorative /></div>
+                        <div className="w-10 shrink-0">
+                          <CardFace item={line.item} decorative />
+                        </div>
                         <div className="min-w-0 flex-1 text-sm">
                           <p className="truncate font-semibold">{line.name}</p>
                           <p className="truncate text-xs text-zinc-600 dark:text-zinc-400">{line.detail}</p>
                         </div>
-                        <label className="sr-only" htmlFor={`bundle-line-${i}`}>{m.bundle_line_quantity({ name: line.name })}</label>
+                        <label className="sr-only" htmlFor={`bundle-line-${i}`}>
+                          {m.bundle_line_quantity({ name: line.name })}
+                        </label>
                         <input
                           id={`bundle-line-${i}`}
                           type="number"
@@ -148,14 +221,28 @@ function BundleEditor({ bundleId, initialDraft, initialLines, picked }: { bundle
                           aria-describedby={errors[`lines.${i}`] ? `bundle-line-${i}-error` : undefined}
                           className={`${inputClass.replace("w-full ", "")} w-20 shrink-0`}
                         />
-                        <Button type="button" variant="ghost" className="px-2" aria-label={m.bundle_remove({ name: line.name })} onClick={() => remove(line.copyId)}>×</Button>
+                        <Button
+                          type="button"
+                          variant="ghost"
+                          className="px-2"
+                          aria-label={m.bundle_remove({ name: line.name })}
+                          onClick={() => remove(line.copyId)}
+                        >
+                          ×
+                        </Button>
                       </div>
-                      {errors[`lines.${i}`] ? <p id={`bundle-line-${i}-error`} className="text-sm text-red-600 dark:text-red-400">{errors[`lines.${i}`]}</p> : null}
+                      {errors[`lines.${i}`] ? (
+                        <p id={`bundle-line-${i}-error`} className="text-sm text-red-600 dark:text-red-400">
+                          {errors[`lines.${i}`]}
+                        </p>
+                      ) : null}
                     </li>
                   ))}
                 </ul>
               ) : (
-                <p className="rounded-lg border border-dashed border-zinc-300 p-4 text-sm text-zinc-600 dark:border-zinc-700 dark:text-zinc-400">{m.bundle_lines_empty()}</p>
+                <p className="rounded-lg border border-dashed border-zinc-300 p-4 text-sm text-zinc-600 dark:border-zinc-700 dark:text-zinc-400">
+                  {m.bundle_lines_empty()}
+                </p>
               )}
               {errors.lines ? <p className="text-sm text-red-600 dark:text-red-400">{errors.lines}</p> : null}
             </section>
@@ -178,7 +265,9 @@ function CopyPicker({ chosen, onAdd }: { chosen: ReadonlySet<string>; onAdd: (li
   const list = cards.data?.pages.flatMap((p) => p.items) ?? [];
   return (
     <section aria-labelledby="bundle-pick" className="flex flex-col gap-3">
-      <h2 id="bundle-pick" className="text-lg font-semibold">{m.bundle_pick()}</h2>
+      <h2 id="bundle-pick" className="text-lg font-semibold">
+        {m.bundle_pick()}
+      </h2>
       <form
         role="search"
         className="flex gap-2"
@@ -187,18 +276,36 @@ function CopyPicker({ chosen, onAdd }: { chosen: ReadonlySet<string>; onAdd: (li
           setQ(text.trim());
         }}
       >
-        <label htmlFor="bundle-q" className="sr-only">{m.mycards_search_label()}</label>
-        <input id="bundle-q" type="search" value={text} maxLength={100} onChange={(e) => setText(e.target.value)} placeholder={m.mycards_search_placeholder()} className={inputClass} />
-        <Button type="submit" variant="secondary">{m.board_search_button()}</Button>
+        <label htmlFor="bundle-q" className="sr-only">
+          {m.mycards_search_label()}
+        </label>
+        <input
+          id="bundle-q"
+          type="search"
+          value={text}
+          maxLength={100}
+          onChange={(e) => setText(e.target.value)}
+          placeholder={m.mycards_search_placeholder()}
+          className={inputClass}
+        />
+        <Button type="submit" variant="secondary">
+          {m.board_search_button()}
+        </Button>
       </form>
       {cards.isPending ? <Spinner label={m.loading()} /> : null}
       {cards.isError && !cards.data ? (
         <div className="flex flex-col items-start gap-2">
           <ErrorText>{m.mycards_list_error()}</ErrorText>
-          <Button variant="secondary" onClick={() => cards.refetch()}>{m.error_retry()}</Button>
+          <Button variant="secondary" onClick={() => cards.refetch()}>
+            {m.error_retry()}
+          </Button>
         </div>
       ) : null}
-      {cards.data && !list.length ? <p className="text-sm text-zinc-600 dark:text-zinc-400">{q ? m.mycards_no_match_title() : m.mycards_empty_title()}</p> : null}
+      {cards.data && !list.length ? (
+        <p className="text-sm text-zinc-600 dark:text-zinc-400">
+          {q ? m.mycards_no_match_title() : m.mycards_empty_title()}
+        </p>
+      ) : null}
       <ul className="flex max-h-[32rem] flex-col gap-1 overflow-y-auto">
         {list.map((card) => (
           <li key={card.item.id} className="rounded-lg border border-zinc-200 dark:border-zinc-800">
@@ -208,10 +315,15 @@ function CopyPicker({ chosen, onAdd }: { chosen: ReadonlySet<string>; onAdd: (li
               onClick={() => setOpen(open === card.item.id ? null : card.item.id)}
               className="flex w-full items-center gap-3 p-2 text-left hover:bg-zinc-50 dark:hover:bg-zinc-800/60"
             >
-              <div className="w-8 shrink-0"><CardFace item={card.item} decorative /></div>
+              <div className="w-8 shrink-0">
+                <CardFace item={card.item} decorative />
+              </div>
               <span className="min-w-0 flex-1 text-sm">
                 <span className="block truncate font-semibold">{card.item.name}</span>
-                <span className="block truncate text-xs text-zinc-600 dark:text-zinc-400">{card.item.setName}{card.item.number ? ` · #${card.item.number}` : ""}</span>
+                <span className="block truncate text-xs text-zinc-600 dark:text-zinc-400">
+                  {card.item.setName}
+                  {card.item.number ? ` · #${card.item.number}` : ""}
+                </span>
               </span>
               <span className="text-sm font-bold tabular-nums">×{card.quantity}</span>
             </button>
@@ -219,15 +331,39 @@ function CopyPicker({ chosen, onAdd }: { chosen: ReadonlySet<string>; onAdd: (li
           </li>
         ))}
       </ul>
-      {cards.hasNextPage ? <Button variant="secondary" busy={cards.isFetchingNextPage} onClick={() => cards.fetchNextPage()}>{m.board_load_more()}</Button> : null}
+      {cards.hasNextPage ? (
+        <Button variant="secondary" busy={cards.isFetchingNextPage} onClick={() => cards.fetchNextPage()}>
+          {m.board_load_more()}
+        </Button>
+      ) : null}
     </section>
   );
 }
 
-function PickLots({ card, chosen, onAdd }: { card: OwnedCard; chosen: ReadonlySet<string>; onAdd: (line: BundleLine) => void }) {
+function PickLots({
+  card,
+  chosen,
+  onAdd,
+}: {
+  card: OwnedCard;
+  chosen: ReadonlySet<string>;
+  onAdd: (line: BundleLine) => void;
+}) {
   const lots = useQuery(lotsQueryOptions(card.item.id));
-  if (lots.isPending) return <div className="p-2"><Spinner label={m.loading()} /></div>;
-  if (lots.isError) return <div className="p-2"><Button variant="secondary" onClick={() => lots.refetch()}>{m.error_retry()}</Button></div>;
+  if (lots.isPending)
+    return (
+      <div className="p-2">
+        <Spinner label={m.loading()} />
+      </div>
+    );
+  if (lots.isError)
+    return (
+      <div className="p-2">
+        <Button variant="secondary" onClick={() => lots.refetch()}>
+          {m.error_retry()}
+        </Button>
+      </div>
+    );
   return (
     <ul className="flex flex-col gap-1 border-t border-zinc-200 p-2 dark:border-zinc-800">
       {lots.data.items.map((copy: Copy) => {
@@ -235,14 +371,25 @@ function PickLots({ card, chosen, onAdd }: { card: OwnedCard; chosen: ReadonlySe
         const taken = chosen.has(copy.id);
         return (
           <li key={copy.id} className="flex items-center justify-between gap-2 text-sm">
-            <span className="min-w-0 truncate">{lotSummary(copy)} · {m.mycards_free({ count: String(free) })}</span>
+            <span className="min-w-0 truncate">
+              {lotSummary(copy)} · {m.mycards_free({ count: String(free) })}
+            </span>
             <Button
               type="button"
               variant="secondary"
               className="px-3 py-1"
               disabled={taken || free < 1}
               aria-label={m.bundle_add({ name: `${card.item.name} ${lotSummary(copy)}` })}
-              onClick={() => onAdd({ copyId: copy.id, quantity: 1, name: card.item.name, detail: lotSummary(copy), item: card.item, max: free })}
+              onClick={() =>
+                onAdd({
+                  copyId: copy.id,
+                  quantity: 1,
+                  name: card.item.name,
+                  detail: lotSummary(copy),
+                  item: card.item,
+                  max: free,
+                })
+              }
             >
               {taken ? m.bundle_added() : m.bundle_add_short()}
             </Button>

@@ -30,19 +30,35 @@ export function CardDialog({ card, onClose }: { card: OwnedCard | null; onClose:
           {card ? (
             <>
               <div className="flex items-start gap-4 border-b border-zinc-200 p-5 dark:border-zinc-800">
-                <div className="w-16 shrink-0"><CardFace item={card.item} decorative /></div>
+                <div className="w-16 shrink-0">
+                  <CardFace item={card.item} decorative />
+                </div>
                 <div className="min-w-0 flex-1">
-                  <Dialog.Title className="font-display text-xl font-bold break-words">{selling ? m.mycards_sell_title({ name: card.item.name }) : card.item.name}</Dialog.Title>
+                  <Dialog.Title className="font-display text-xl font-bold break-words">
+                    {selling ? m.mycards_sell_title({ name: card.item.name }) : card.item.name}
+                  </Dialog.Title>
                   <Dialog.Description className="mt-1 text-sm text-zinc-600 dark:text-zinc-400">
-                    {card.item.setName}{card.item.number ? ` · #${card.item.number}` : ""} · {m.mycards_owned({ count: String(card.quantity) })}
+                    {card.item.setName}
+                    {card.item.number ? ` · #${card.item.number}` : ""} ·{" "}
+                    {m.mycards_owned({ count: String(card.quantity) })}
                   </Dialog.Description>
                 </div>
                 <Dialog.Close asChild>
-                  <button type="button" aria-label={m.toast_close()} className="rounded-lg px-2 py-1 text-xl leading-none hover:bg-zinc-100 dark:hover:bg-zinc-800">×</button>
+                  <button
+                    type="button"
+                    aria-label={m.toast_close()}
+                    className="rounded-lg px-2 py-1 text-xl leading-none hover:bg-zinc-100 dark:hover:bg-zinc-800"
+                  >
+                    ×
+                  </button>
                 </Dialog.Close>
               </div>
               <div className="overflow-y-auto p-5">
-                {selling ? <SellPanel card={card} copy={selling} onCancel={() => setSelling(null)} /> : <LotList card={card} onSell={setSelling} />}
+                {selling ? (
+                  <SellPanel card={card} copy={selling} onCancel={() => setSelling(null)} />
+                ) : (
+                  <LotList card={card} onSell={setSelling} />
+                )}
               </div>
             </>
           ) : null}
@@ -54,19 +70,29 @@ export function CardDialog({ card, onClose }: { card: OwnedCard | null; onClose:
 
 function LotList({ card, onSell }: { card: OwnedCard; onSell: (copy: Copy) => void }) {
   const lots = useQuery(lotsQueryOptions(card.item.id));
-  if (lots.isPending) return <div className="py-8 text-center"><Spinner label={m.loading()} /></div>;
+  if (lots.isPending)
+    return (
+      <div className="py-8 text-center">
+        <Spinner label={m.loading()} />
+      </div>
+    );
   if (lots.isError) {
     return (
       <div className="flex flex-col items-start gap-3">
         <ErrorText>{m.mycards_lots_error()}</ErrorText>
-        <Button variant="secondary" busy={lots.isFetching} onClick={() => lots.refetch()}>{m.error_retry()}</Button>
+        <Button variant="secondary" busy={lots.isFetching} onClick={() => lots.refetch()}>
+          {m.error_retry()}
+        </Button>
       </div>
     );
   }
-  if (!lots.data.items.length) return <p className="text-sm text-zinc-600 dark:text-zinc-400">{m.mycards_lots_none()}</p>;
+  if (!lots.data.items.length)
+    return <p className="text-sm text-zinc-600 dark:text-zinc-400">{m.mycards_lots_none()}</p>;
   return (
     <ul className="flex flex-col gap-3" aria-label={m.mycards_lots_label()}>
-      {lots.data.items.map((copy) => <LotRow key={copy.id} copy={copy} onSell={() => onSell(copy)} />)}
+      {lots.data.items.map((copy) => (
+        <LotRow key={copy.id} copy={copy} onSell={() => onSell(copy)} />
+      ))}
     </ul>
   );
 }
@@ -109,59 +135,168 @@ function LotRow({ copy, onSell }: { copy: Copy; onSell: () => void }) {
         <div className="min-w-0">
           <p className="font-semibold">{lotSummary(copy)}</p>
           <p className="flex flex-wrap gap-x-3 text-xs text-zinc-600 dark:text-zinc-400">
-            {copy.forTrade ? <span className="font-semibold text-emerald-700 dark:text-emerald-300">{m.mycards_for_trade_count({ count: String(copy.tradeQuantity) })}</span> : null}
+            {copy.forTrade ? (
+              <span className="font-semibold text-emerald-700 dark:text-emerald-300">
+                {m.mycards_for_trade_count({ count: String(copy.tradeQuantity) })}
+              </span>
+            ) : null}
             {copy.reservedQuantity ? <span>{m.mycards_reserved({ count: String(copy.reservedQuantity) })}</span> : null}
             {copy.note ? <span className="break-words">“{copy.note}”</span> : null}
           </p>
         </div>
         <div className="flex items-center gap-1" role="group" aria-label={m.mycards_quantity()}>
-          <Button variant="secondary" className="px-3" aria-label={m.mycards_less()} disabled={write.isPending || copy.quantity <= copy.reservedQuantity} onClick={() => adjust(-1)}>−</Button>
-          <span className="min-w-10 text-center text-lg font-bold tabular-nums" aria-live="polite">{copy.quantity}</span>
-          <Button variant="secondary" className="px-3" aria-label={m.mycards_more()} disabled={write.isPending || copy.quantity >= 1000} onClick={() => adjust(1)}>+</Button>
+          <Button
+            variant="secondary"
+            className="px-3"
+            aria-label={m.mycards_less()}
+            disabled={write.isPending || copy.quantity <= copy.reservedQuantity}
+            onClick={() => adjust(-1)}
+          >
+            −
+          </Button>
+          <span className="min-w-10 text-center text-lg font-bold tabular-nums" aria-live="polite">
+            {copy.quantity}
+          </span>
+          <Button
+            variant="secondary"
+            className="px-3"
+            aria-label={m.mycards_more()}
+            disabled={write.isPending || copy.quantity >= 1000}
+            onClick={() => adjust(1)}
+          >
+            +
+          </Button>
         </div>
       </div>
       <div className="mt-3 flex flex-wrap gap-2">
-        <Button onClick={onSell} disabled={free < 1}>{m.mycards_sell()}</Button>
+        <Button onClick={onSell} disabled={free < 1}>
+          {m.mycards_sell()}
+        </Button>
         <Button
           variant="secondary"
           busy={write.isPending && panel === "none"}
-          onClick={() => write.mutate(async () => {
-            const r = await inventory.trade(copy.id, !copy.forTrade);
-            return { eventId: r.eventId, text: copy.forTrade ? m.mycards_done_untrade() : m.mycards_done_trade() };
-          })}
+          onClick={() =>
+            write.mutate(async () => {
+              const r = await inventory.trade(copy.id, !copy.forTrade);
+              return { eventId: r.eventId, text: copy.forTrade ? m.mycards_done_untrade() : m.mycards_done_trade() };
+            })
+          }
         >
           {copy.forTrade ? m.mycards_untrade() : m.mycards_trade()}
         </Button>
-        <Button variant="secondary" aria-expanded={panel === "edit"} onClick={() => setPanel(panel === "edit" ? "none" : "edit")}>{m.mycards_edit()}</Button>
-        <Button variant="secondary" aria-expanded={panel === "dispose"} disabled={free < 1} onClick={() => setPanel(panel === "dispose" ? "none" : "dispose")}>{m.mycards_dispose()}</Button>
-        <Button variant="ghost" className="text-red-700 dark:text-red-300" aria-expanded={panel === "delete"} onClick={() => setPanel(panel === "delete" ? "none" : "delete")}>{m.mycards_delete()}</Button>
+        <Button
+          variant="secondary"
+          aria-expanded={panel === "edit"}
+          onClick={() => setPanel(panel === "edit" ? "none" : "edit")}
+        >
+          {m.mycards_edit()}
+        </Button>
+        <Button
+          variant="secondary"
+          aria-expanded={panel === "dispose"}
+          disabled={free < 1}
+          onClick={() => setPanel(panel === "dispose" ? "none" : "dispose")}
+        >
+          {m.mycards_dispose()}
+        </Button>
+        <Button
+          variant="ghost"
+          className="text-red-700 dark:text-red-300"
+          aria-expanded={panel === "delete"}
+          onClick={() => setPanel(panel === "delete" ? "none" : "delete")}
+        >
+          {m.mycards_delete()}
+        </Button>
       </div>
-      {error ? <div className="mt-3"><ErrorText>{error}</ErrorText></div> : null}
-      {panel === "edit" ? <EditPanel copy={copy} busy={write.isPending} onCancel={() => setPanel("none")} onSave={(patch) => write.mutate(async () => ({ eventId: (await inventory.edit(copy.id, patch)).eventId, text: m.mycards_done_edit() }))} /> : null}
-      {panel === "dispose" ? <DisposePanel copy={copy} busy={write.isPending} onCancel={() => setPanel("none")} onSave={(body) => write.mutate(async () => ({ eventId: (await inventory.dispose(copy.id, body)).eventId, text: m.mycards_done_dispose({ kind: disposalName(body.kind) }) }))} /> : null}
-      {panel === "delete" || panel === "last" ? (
-        <Confirm
-          text={panel === "last" ? m.mycards_confirm_last() : m.mycards_confirm_delete({ count: String(copy.quantity) })}
+      {error ? (
+        <div className="mt-3">
+          <ErrorText>{error}</ErrorText>
+        </div>
+      ) : null}
+      {panel === "edit" ? (
+        <EditPanel
+          copy={copy}
           busy={write.isPending}
           onCancel={() => setPanel("none")}
-          onConfirm={() => write.mutate(async () => ({ eventId: (await inventory.remove(copy.id)).eventId, text: m.mycards_done_delete() }))}
+          onSave={(patch) =>
+            write.mutate(async () => ({
+              eventId: (await inventory.edit(copy.id, patch)).eventId,
+              text: m.mycards_done_edit(),
+            }))
+          }
+        />
+      ) : null}
+      {panel === "dispose" ? (
+        <DisposePanel
+          copy={copy}
+          busy={write.isPending}
+          onCancel={() => setPanel("none")}
+          onSave={(body) =>
+            write.mutate(async () => ({
+              eventId: (await inventory.dispose(copy.id, body)).eventId,
+              text: m.mycards_done_dispose({ kind: disposalName(body.kind) }),
+            }))
+          }
+        />
+      ) : null}
+      {panel === "delete" || panel === "last" ? (
+        <Confirm
+          text={
+            panel === "last" ? m.mycards_confirm_last() : m.mycards_confirm_delete({ count: String(copy.quantity) })
+          }
+          busy={write.isPending}
+          onCancel={() => setPanel("none")}
+          onConfirm={() =>
+            write.mutate(async () => ({
+              eventId: (await inventory.remove(copy.id)).eventId,
+              text: m.mycards_done_delete(),
+            }))
+          }
         />
       ) : null}
     </li>
   );
 }
 
-function Confirm({ text, busy, onCancel, onConfirm }: { text: string; busy: boolean; onCancel: () => void; onConfirm: () => void }) {
+function Confirm({
+  text,
+  busy,
+  onCancel,
+  onConfirm,
+}: {
+  text: string;
+  busy: boolean;
+  onCancel: () => void;
+  onConfirm: () => void;
+}) {
   return (
-    <div role="alertdialog" aria-label={text} className="mt-3 flex flex-wrap items-center gap-3 rounded-lg bg-red-50 p-3 text-sm text-red-900 dark:bg-red-950 dark:text-red-100">
+    <div
+      role="alertdialog"
+      aria-label={text}
+      className="mt-3 flex flex-wrap items-center gap-3 rounded-lg bg-red-50 p-3 text-sm text-red-900 dark:bg-red-950 dark:text-red-100"
+    >
       <p className="flex-1 basis-48">{text}</p>
-      <Button variant="secondary" onClick={onCancel}>{m.mycards_cancel()}</Button>
-      <Button variant="danger" busy={busy} onClick={onConfirm}>{m.mycards_delete()}</Button>
+      <Button variant="secondary" onClick={onCancel}>
+        {m.mycards_cancel()}
+      </Button>
+      <Button variant="danger" busy={busy} onClick={onConfirm}>
+        {m.mycards_delete()}
+      </Button>
     </div>
   );
 }
 
-function EditPanel({ copy, busy, onCancel, onSave }: { copy: Copy; busy: boolean; onCancel: () => void; onSave: (patch: { condition?: string; note: string | null }) => void }) {
+function EditPanel({
+  copy,
+  busy,
+  onCancel,
+  onSave,
+}: {
+  copy: Copy;
+  busy: boolean;
+  onCancel: () => void;
+  onSave: (patch: { condition?: string; note: string | null }) => void;
+}) {
   const [condition, setCondition] = useState(copy.condition);
   const [note, setNote] = useState(copy.note ?? "");
   const base = `edit-${copy.id}`;
@@ -175,26 +310,57 @@ function EditPanel({ copy, busy, onCancel, onSave }: { copy: Copy; busy: boolean
     >
       {copy.sealedCondition ? null : (
         <div className="flex flex-col gap-1">
-          <label htmlFor={`${base}-condition`} className="text-sm font-medium">{m.mycards_condition()}</label>
-          <select id={`${base}-condition`} value={condition} onChange={(e) => setCondition(e.target.value)} className={inputClass}>
-            {CARD_CONDITIONS.map((c) => <option key={c} value={c}>{c}</option>)}
+          <label htmlFor={`${base}-condition`} className="text-sm font-medium">
+            {m.mycards_condition()}
+          </label>
+          <select
+            id={`${base}-condition`}
+            value={condition}
+            onChange={(e) => setCondition(e.target.value)}
+            className={inputClass}
+          >
+            {CARD_CONDITIONS.map((c) => (
+              <option key={c} value={c}>
+                {c}
+              </option>
+            ))}
           </select>
         </div>
       )}
       <div className="flex flex-col gap-1">
-        <label htmlFor={`${base}-note`} className="text-sm font-medium">{m.mycards_note()}</label>
-        <textarea id={`${base}-note`} rows={2} maxLength={500} value={note} onChange={(e) => setNote(e.target.value)} className={inputClass} />
+        <label htmlFor={`${base}-note`} className="text-sm font-medium">
+          {m.mycards_note()}
+        </label>
+        <textarea
+          id={`${base}-note`}
+          rows={2}
+          maxLength={500}
+          value={note}
+          onChange={(e) => setNote(e.target.value)}
+          className={inputClass}
+        />
       </div>
       <div className="flex flex-wrap justify-end gap-2">
-        <Button type="button" variant="secondary" onClick={onCancel}>{m.mycards_cancel()}</Button>
-        <Button type="submit" busy={busy}>{m.mycards_save()}</Button>
+        <Button type="button" variant="secondary" onClick={onCancel}>
+          {m.mycards_cancel()}
+        </Button>
+        <Button type="submit" busy={busy}>
+          {m.mycards_save()}
+        </Button>
       </div>
     </form>
   );
 }
 
-function DisposePanel({ copy, busy, onCancel, onSave }: {
-  copy: Copy; busy: boolean; onCancel: () => void;
+function DisposePanel({
+  copy,
+  busy,
+  onCancel,
+  onSave,
+}: {
+  copy: Copy;
+  busy: boolean;
+  onCancel: () => void;
   onSave: (body: { kind: string; quantity: number; price: number | null; currency: string | null }) => void;
 }) {
   const currency = useOwnCurrency();
@@ -212,35 +378,65 @@ function DisposePanel({ copy, busy, onCancel, onSave }: {
         e.preventDefault();
         const text = price.trim().replace(",", ".");
         const value = text === "" ? null : Number(text);
-        if (value !== null && (!Number.isFinite(value) || value < 0 || value > 100_000_000)) return setError(m.mycards_error_price());
-        if (!Number.isInteger(quantity) || quantity < 1 || quantity > free) return setError(m.mycards_error_dispose_quantity({ count: String(free) }));
+        if (value !== null && (!Number.isFinite(value) || value < 0 || value > 100_000_000))
+          return setError(m.mycards_error_price());
+        if (!Number.isInteger(quantity) || quantity < 1 || quantity > free)
+          return setError(m.mycards_error_dispose_quantity({ count: String(free) }));
         setError(null);
         onSave({ kind, quantity, price: priced ? value : null, currency: priced && value !== null ? currency : null });
       }}
     >
       <div className="grid gap-3 sm:grid-cols-3">
         <div className="flex flex-col gap-1">
-          <label htmlFor={`${base}-kind`} className="text-sm font-medium">{m.mycards_dispose_kind()}</label>
+          <label htmlFor={`${base}-kind`} className="text-sm font-medium">
+            {m.mycards_dispose_kind()}
+          </label>
           <select id={`${base}-kind`} value={kind} onChange={(e) => setKind(e.target.value)} className={inputClass}>
-            {DISPOSAL_KINDS.map((k) => <option key={k} value={k}>{disposalName(k)}</option>)}
+            {DISPOSAL_KINDS.map((k) => (
+              <option key={k} value={k}>
+                {disposalName(k)}
+              </option>
+            ))}
           </select>
         </div>
         <div className="flex flex-col gap-1">
-          <label htmlFor={`${base}-quantity`} className="text-sm font-medium">{m.mycards_quantity()}</label>
-          <input id={`${base}-quantity`} type="number" min={1} max={free} value={quantity} onChange={(e) => setQuantity(Number(e.target.value))} className={inputClass} />
+          <label htmlFor={`${base}-quantity`} className="text-sm font-medium">
+            {m.mycards_quantity()}
+          </label>
+          <input
+            id={`${base}-quantity`}
+            type="number"
+            min={1}
+            max={free}
+            value={quantity}
+            onChange={(e) => setQuantity(Number(e.target.value))}
+            className={inputClass}
+          />
         </div>
         {priced ? (
           <div className="flex flex-col gap-1">
-            <label htmlFor={`${base}-price`} className="text-sm font-medium">{m.mycards_dispose_price({ currency })}</label>
-            <input id={`${base}-price`} inputMode="decimal" value={price} onChange={(e) => setPrice(e.target.value)} className={inputClass} />
+            <label htmlFor={`${base}-price`} className="text-sm font-medium">
+              {m.mycards_dispose_price({ currency })}
+            </label>
+            <input
+              id={`${base}-price`}
+              inputMode="decimal"
+              value={price}
+              onChange={(e) => setPrice(e.target.value)}
+              className={inputClass}
+            />
           </div>
         ) : null}
       </div>
       {error ? <ErrorText>{error}</ErrorText> : null}
       <p className="text-xs text-zinc-600 dark:text-zinc-400">{m.mycards_dispose_hint()}</p>
       <div className="flex flex-wrap justify-end gap-2">
-        <Button type="button" variant="secondary" onClick={onCancel}>{m.mycards_cancel()}</Button>
-        <Button type="submit" variant="danger" busy={busy}>{m.mycards_dispose_confirm()}</Button>
+        <Button type="button" variant="secondary" onClick={onCancel}>
+          {m.mycards_cancel()}
+        </Button>
+        <Button type="submit" variant="danger" busy={busy}>
+          {m.mycards_dispose_confirm()}
+        </Button>
       </div>
     </form>
   );
@@ -287,9 +483,15 @@ function SellPanel({ card, copy, onCancel }: { card: OwnedCard; copy: Copy; onCa
       onSubmit={submit}
     >
       <div className="flex flex-wrap items-end gap-4 rounded-lg bg-zinc-50 p-3 text-sm dark:bg-zinc-800/50">
-        <p className="min-w-0 flex-1 basis-48"><span className="font-semibold">{lotSummary(copy)}</span><br /><span className="text-zinc-600 dark:text-zinc-400">{m.mycards_free({ count: String(free) })}</span></p>
+        <p className="min-w-0 flex-1 basis-48">
+          <span className="font-semibold">{lotSummary(copy)}</span>
+          <br />
+          <span className="text-zinc-600 dark:text-zinc-400">{m.mycards_free({ count: String(free) })}</span>
+        </p>
         <div className="flex flex-col gap-1">
-          <label htmlFor="sell-quantity" className="font-medium">{m.offer_field_quantity()}</label>
+          <label htmlFor="sell-quantity" className="font-medium">
+            {m.offer_field_quantity()}
+          </label>
           <input
             id="sell-quantity"
             type="number"
@@ -302,7 +504,11 @@ function SellPanel({ card, copy, onCancel }: { card: OwnedCard; copy: Copy; onCa
             aria-describedby={errors["lines.0"] ? "sell-quantity-error" : undefined}
           />
         </div>
-        {errors["lines.0"] || errors.lines ? <p id="sell-quantity-error" className="basis-full text-sm text-red-600 dark:text-red-400">{errors["lines.0"] ?? errors.lines}</p> : null}
+        {errors["lines.0"] || errors.lines ? (
+          <p id="sell-quantity-error" className="basis-full text-sm text-red-600 dark:text-red-400">
+            {errors["lines.0"] ?? errors.lines}
+          </p>
+        ) : null}
       </div>
       <p className="text-xs text-zinc-600 dark:text-zinc-400">{m.offer_each_hint()}</p>
     </OfferFields>

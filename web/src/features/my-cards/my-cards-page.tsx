@@ -9,8 +9,19 @@ import { CardFace } from "@/features/board/components";
 import { metaQueryOptions } from "@/lib/meta";
 import { m } from "@/paraglide/messages.js";
 import {
-  CARD_SORTS, afterInventoryWrite, cardSort, cardView, cardsQueryOptions, facetsQueryOptions, inventory, ownedFilter, selectedCopyIds,
-  type BulkWrite, type Facet, type OwnedCard, type OwnedFilter,
+  CARD_SORTS,
+  afterInventoryWrite,
+  cardSort,
+  cardView,
+  cardsQueryOptions,
+  facetsQueryOptions,
+  inventory,
+  ownedFilter,
+  selectedCopyIds,
+  type BulkWrite,
+  type Facet,
+  type OwnedCard,
+  type OwnedFilter,
 } from "./api";
 import { CardDialog } from "./card-dialog";
 import { cardValue, sortName, usdValue, variantName } from "./format";
@@ -31,8 +42,15 @@ export function MyCardsPage() {
       <PageTitle
         actions={
           <div className="flex flex-wrap gap-2">
-            <Link to="/board/bundles/new" className={`${linkButton} border border-zinc-300 bg-white hover:bg-zinc-50 dark:border-zinc-700 dark:bg-zinc-900 dark:hover:bg-zinc-800`}>{m.title_new_bundle()}</Link>
-            <Link to="/cards" className={`${linkButton} bg-brand text-zinc-950 hover:bg-amber-400`}>{m.mycards_add_cards()}</Link>
+            <Link
+              to="/board/bundles/new"
+              className={`${linkButton} border border-zinc-300 bg-white hover:bg-zinc-50 dark:border-zinc-700 dark:bg-zinc-900 dark:hover:bg-zinc-800`}
+            >
+              {m.title_new_bundle()}
+            </Link>
+            <Link to="/cards" className={`${linkButton} bg-brand text-zinc-950 hover:bg-amber-400`}>
+              {m.mycards_add_cards()}
+            </Link>
           </div>
         }
       >
@@ -58,7 +76,11 @@ function Totals({ filter }: { filter: OwnedFilter }) {
       <span>{m.mycards_total_cards({ count: String(t.items) })}</span>
       <span>{m.mycards_total_copies({ count: String(t.copies) })}</span>
       {t.forTrade ? <span>{m.mycards_for_trade_count({ count: String(t.forTrade) })}</span> : null}
-      {value && t.valueUsd > 0 ? <span className="font-semibold text-zinc-900 dark:text-zinc-100">{m.mycards_total_value({ amount: value })}</span> : null}
+      {value && t.valueUsd > 0 ? (
+        <span className="font-semibold text-zinc-900 dark:text-zinc-100">
+          {m.mycards_total_value({ amount: value })}
+        </span>
+      ) : null}
     </p>
   );
 }
@@ -70,7 +92,17 @@ function options(facets: Facet[] | undefined, chosen: string | undefined, name: 
   return list.map((f) => ({ value: f.value, label: f.count ? `${name(f)} (${f.count})` : name(f) }));
 }
 
-function Filters({ search, filter, sort, view }: { search: Search; filter: OwnedFilter; sort: string; view: "grid" | "list" }) {
+function Filters({
+  search,
+  filter,
+  sort,
+  view,
+}: {
+  search: Search;
+  filter: OwnedFilter;
+  sort: string;
+  view: "grid" | "list";
+}) {
   const navigate = useNavigate();
   const [q, setQ] = useState(filter.q ?? "");
   // Facets count within the other filters, so each list shows what the rest leaves over.
@@ -86,14 +118,45 @@ function Filters({ search, filter, sort, view }: { search: Search; filter: Owned
     void navigate({ to: "/my-cards", search: merge as never, replace: true });
   };
   const languageName = (code: string) => CARD_LANGUAGES.find((l) => l.code === code)?.nativeName ?? code;
-  const selects: Array<{ key: string; label: string; value?: string; items: Array<{ value: string; label: string }> }> = [
-    { key: "set", label: m.mycards_filter_set(), value: filter.set, items: options(facets.data?.sets, filter.set, (f) => f.name ?? f.value) },
-    { key: "rarity", label: m.mycards_filter_rarity(), value: filter.rarity, items: options(facets.data?.rarities, filter.rarity) },
-    { key: "condition", label: m.mycards_condition(), value: filter.condition, items: options(facets.data?.conditions, filter.condition) },
-    { key: "lang", label: m.mycards_filter_language(), value: filter.lang, items: options(facets.data?.languages, filter.lang, (f) => languageName(f.value)) },
-    { key: "variant", label: m.mycards_filter_variant(), value: filter.variant, items: options(facets.data?.variants, filter.variant, (f) => variantName(f.value)) },
-    { key: "grader", label: m.mycards_filter_grader(), value: filter.grader, items: options(facets.data?.graders ?? GRADING_COMPANIES.map((g) => ({ value: g, count: 0 })), filter.grader) },
-  ];
+  const selects: Array<{ key: string; label: string; value?: string; items: Array<{ value: string; label: string }> }> =
+    [
+      {
+        key: "set",
+        label: m.mycards_filter_set(),
+        value: filter.set,
+        items: options(facets.data?.sets, filter.set, (f) => f.name ?? f.value),
+      },
+      {
+        key: "rarity",
+        label: m.mycards_filter_rarity(),
+        value: filter.rarity,
+        items: options(facets.data?.rarities, filter.rarity),
+      },
+      {
+        key: "condition",
+        label: m.mycards_condition(),
+        value: filter.condition,
+        items: options(facets.data?.conditions, filter.condition),
+      },
+      {
+        key: "lang",
+        label: m.mycards_filter_language(),
+        value: filter.lang,
+        items: options(facets.data?.languages, filter.lang, (f) => languageName(f.value)),
+      },
+      {
+        key: "variant",
+        label: m.mycards_filter_variant(),
+        value: filter.variant,
+        items: options(facets.data?.variants, filter.variant, (f) => variantName(f.value)),
+      },
+      {
+        key: "grader",
+        label: m.mycards_filter_grader(),
+        value: filter.grader,
+        items: options(facets.data?.graders ?? GRADING_COMPANIES.map((g) => ({ value: g, count: 0 })), filter.grader),
+      },
+    ];
   const active = Object.keys(filter).length > 0;
   return (
     <div className="mb-6 flex flex-col gap-3">
@@ -106,49 +169,109 @@ function Filters({ search, filter, sort, view }: { search: Search; filter: Owned
         }}
       >
         <div className="flex min-w-0 flex-1 basis-56 flex-col gap-1">
-          <label htmlFor="mycards-q" className="text-sm font-medium">{m.mycards_search_label()}</label>
-          <input id="mycards-q" type="search" value={q} maxLength={100} onChange={(e) => setQ(e.target.value)} placeholder={m.mycards_search_placeholder()} className={inputClass} />
+          <label htmlFor="mycards-q" className="text-sm font-medium">
+            {m.mycards_search_label()}
+          </label>
+          <input
+            id="mycards-q"
+            type="search"
+            value={q}
+            maxLength={100}
+            onChange={(e) => setQ(e.target.value)}
+            placeholder={m.mycards_search_placeholder()}
+            className={inputClass}
+          />
         </div>
         <Button type="submit">{m.board_search_button()}</Button>
       </form>
       <div className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-6">
         {selects.map((s) => (
           <div key={s.key} className="flex min-w-0 flex-col gap-1">
-            <label htmlFor={`mycards-${s.key}`} className="text-xs font-medium text-zinc-600 dark:text-zinc-400">{s.label}</label>
-            <select id={`mycards-${s.key}`} value={s.value ?? ""} onChange={(e) => go({ [s.key]: e.target.value })} className={inputClass}>
+            <label htmlFor={`mycards-${s.key}`} className="text-xs font-medium text-zinc-600 dark:text-zinc-400">
+              {s.label}
+            </label>
+            <select
+              id={`mycards-${s.key}`}
+              value={s.value ?? ""}
+              onChange={(e) => go({ [s.key]: e.target.value })}
+              className={inputClass}
+            >
               <option value="">{m.mycards_filter_any()}</option>
-              {s.items.map((o) => <option key={o.value} value={o.value}>{o.label}</option>)}
+              {s.items.map((o) => (
+                <option key={o.value} value={o.value}>
+                  {o.label}
+                </option>
+              ))}
             </select>
           </div>
         ))}
         <div className="flex min-w-0 flex-col gap-1">
-          <label htmlFor="mycards-graded" className="text-xs font-medium text-zinc-600 dark:text-zinc-400">{m.mycards_filter_graded()}</label>
-          <select id="mycards-graded" value={filter.graded ?? ""} onChange={(e) => go({ graded: e.target.value })} className={inputClass}>
+          <label htmlFor="mycards-graded" className="text-xs font-medium text-zinc-600 dark:text-zinc-400">
+            {m.mycards_filter_graded()}
+          </label>
+          <select
+            id="mycards-graded"
+            value={filter.graded ?? ""}
+            onChange={(e) => go({ graded: e.target.value })}
+            className={inputClass}
+          >
             <option value="">{m.mycards_filter_any()}</option>
             <option value="true">{m.mycards_graded_yes()}</option>
             <option value="false">{m.mycards_graded_no()}</option>
           </select>
         </div>
         <div className="flex min-w-0 flex-col gap-1">
-          <label htmlFor="mycards-trade" className="text-xs font-medium text-zinc-600 dark:text-zinc-400">{m.mycards_filter_trade()}</label>
-          <select id="mycards-trade" value={filter.trade ?? ""} onChange={(e) => go({ trade: e.target.value })} className={inputClass}>
+          <label htmlFor="mycards-trade" className="text-xs font-medium text-zinc-600 dark:text-zinc-400">
+            {m.mycards_filter_trade()}
+          </label>
+          <select
+            id="mycards-trade"
+            value={filter.trade ?? ""}
+            onChange={(e) => go({ trade: e.target.value })}
+            className={inputClass}
+          >
             <option value="">{m.mycards_filter_any()}</option>
             <option value="true">{m.mycards_trade_yes()}</option>
             <option value="false">{m.mycards_trade_no()}</option>
           </select>
         </div>
         <div className="flex min-w-0 flex-col gap-1">
-          <label htmlFor="mycards-sort" className="text-xs font-medium text-zinc-600 dark:text-zinc-400">{m.mycards_sort()}</label>
-          <select id="mycards-sort" value={sort} onChange={(e) => go({ sort: e.target.value === "added" ? "" : e.target.value })} className={inputClass}>
-            {CARD_SORTS.map((s) => <option key={s} value={s}>{sortName(s)}</option>)}
+          <label htmlFor="mycards-sort" className="text-xs font-medium text-zinc-600 dark:text-zinc-400">
+            {m.mycards_sort()}
+          </label>
+          <select
+            id="mycards-sort"
+            value={sort}
+            onChange={(e) => go({ sort: e.target.value === "added" ? "" : e.target.value })}
+            className={inputClass}
+          >
+            {CARD_SORTS.map((s) => (
+              <option key={s} value={s}>
+                {sortName(s)}
+              </option>
+            ))}
           </select>
         </div>
       </div>
       <div className="flex flex-wrap items-center justify-between gap-3">
         {active ? (
-          <Button variant="ghost" className="px-2" onClick={() => void navigate({ to: "/my-cards", search: (view === "list" ? { view } : {}) as never, replace: true })}>{m.mycards_filter_clear()}</Button>
-        ) : <span />}
-        <div role="group" aria-label={m.mycards_view()} className="inline-flex overflow-hidden rounded-lg border border-zinc-300 dark:border-zinc-700">
+          <Button
+            variant="ghost"
+            className="px-2"
+            onClick={() =>
+              void navigate({ to: "/my-cards", search: (view === "list" ? { view } : {}) as never, replace: true })
+            }
+          >
+            {m.mycards_filter_clear()}
+          </Button>
+        ) : (
+          <span />
+        )}
+        <div
+          role="group"
+          aria-label={m.mycards_view()}
+          className="inline-flex overflow-hidden rounded-lg border border-zinc-300 dark:border-zinc-700"
+        >
           {(["grid", "list"] as const).map((v) => (
             <button
               key={v}
@@ -168,7 +291,17 @@ function Filters({ search, filter, sort, view }: { search: Search; filter: Owned
 
 type Selection = { all: boolean; items: ReadonlySet<string> };
 
-function Results({ filter, sort, view, filtered }: { filter: OwnedFilter; sort: ReturnType<typeof cardSort>; view: "grid" | "list"; filtered: boolean }) {
+function Results({
+  filter,
+  sort,
+  view,
+  filtered,
+}: {
+  filter: OwnedFilter;
+  sort: ReturnType<typeof cardSort>;
+  view: "grid" | "list";
+  filtered: boolean;
+}) {
   const query = useInfiniteQuery(cardsQueryOptions(filter, sort));
   const facets = useQuery(facetsQueryOptions(filter));
   const { data: meta } = useQuery(metaQueryOptions);
@@ -176,20 +309,37 @@ function Results({ filter, sort, view, filtered }: { filter: OwnedFilter; sort: 
   const [open, setOpen] = useState<string | null>(null);
   const [selection, setSelection] = useState<Selection>({ all: false, items: new Set() });
 
-  if (query.isPending) return <div className="py-12 text-center"><Spinner label={m.loading()} /></div>;
+  if (query.isPending)
+    return (
+      <div className="py-12 text-center">
+        <Spinner label={m.loading()} />
+      </div>
+    );
   if (query.isError && !query.data) {
     return (
       <div className="flex flex-col items-start gap-3">
         <ErrorText>{m.mycards_list_error()}</ErrorText>
-        <Button variant="secondary" busy={query.isFetching} onClick={() => query.refetch()}>{m.error_retry()}</Button>
+        <Button variant="secondary" busy={query.isFetching} onClick={() => query.refetch()}>
+          {m.error_retry()}
+        </Button>
       </div>
     );
   }
   const cards = query.data?.pages.flatMap((p) => p.items) ?? [];
   if (!cards.length) {
-    return filtered
-      ? <EmptyState title={m.mycards_no_match_title()} text={m.mycards_no_match_text()} />
-      : <EmptyState title={m.mycards_empty_title()} text={m.mycards_empty_text()} action={<Link to="/cards" className={`${linkButton} bg-brand text-zinc-950 hover:bg-amber-400`}>{m.nav_cards()}</Link>} />;
+    return filtered ? (
+      <EmptyState title={m.mycards_no_match_title()} text={m.mycards_no_match_text()} />
+    ) : (
+      <EmptyState
+        title={m.mycards_empty_title()}
+        text={m.mycards_empty_text()}
+        action={
+          <Link to="/cards" className={`${linkButton} bg-brand text-zinc-950 hover:bg-amber-400`}>
+            {m.nav_cards()}
+          </Link>
+        }
+      />
+    );
   }
   const rates = meta?.fx.perUsd ?? {};
   const isSelected = (id: string) => selection.all || selection.items.has(id);
@@ -211,24 +361,53 @@ function Results({ filter, sort, view, filtered }: { filter: OwnedFilter; sort: 
   return (
     <div className="flex flex-col gap-6">
       {count > 0 ? (
-        <SelectionBar filter={filter} selection={selection} cards={cards} count={count} total={facets.data?.totals.items ?? cards.length} onAll={() => setSelection({ all: true, items: new Set() })} onClear={() => setSelection({ all: false, items: new Set() })} />
+        <SelectionBar
+          filter={filter}
+          selection={selection}
+          cards={cards}
+          count={count}
+          total={facets.data?.totals.items ?? cards.length}
+          onAll={() => setSelection({ all: true, items: new Set() })}
+          onClear={() => setSelection({ all: false, items: new Set() })}
+        />
       ) : null}
       {view === "grid" ? (
         <ul className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-4 xl:grid-cols-5">
           {cards.map((card) => (
-            <CardTile key={card.item.id} card={card} value={cardValue(card.item.price, card.quantity, currency, rates)} selected={isSelected(card.item.id)} onToggle={() => toggle(card.item.id)} onOpen={() => setOpen(card.item.id)} />
+            <CardTile
+              key={card.item.id}
+              card={card}
+              value={cardValue(card.item.price, card.quantity, currency, rates)}
+              selected={isSelected(card.item.id)}
+              onToggle={() => toggle(card.item.id)}
+              onOpen={() => setOpen(card.item.id)}
+            />
           ))}
         </ul>
       ) : (
         <ul className="divide-y divide-zinc-200 overflow-hidden rounded-2xl border border-zinc-200 bg-white dark:divide-zinc-800 dark:border-zinc-800 dark:bg-zinc-900">
           {cards.map((card) => (
-            <CardRow key={card.item.id} card={card} value={cardValue(card.item.price, card.quantity, currency, rates)} selected={isSelected(card.item.id)} onToggle={() => toggle(card.item.id)} onOpen={() => setOpen(card.item.id)} />
+            <CardRow
+              key={card.item.id}
+              card={card}
+              value={cardValue(card.item.price, card.quantity, currency, rates)}
+              selected={isSelected(card.item.id)}
+              onToggle={() => toggle(card.item.id)}
+              onOpen={() => setOpen(card.item.id)}
+            />
           ))}
         </ul>
       )}
       {query.isError ? <ErrorText>{m.mycards_list_error()}</ErrorText> : null}
       {query.hasNextPage ? (
-        <Button variant="secondary" className="self-center" busy={query.isFetchingNextPage} onClick={() => query.fetchNextPage()}>{m.board_load_more()}</Button>
+        <Button
+          variant="secondary"
+          className="self-center"
+          busy={query.isFetchingNextPage}
+          onClick={() => query.fetchNextPage()}
+        >
+          {m.board_load_more()}
+        </Button>
       ) : null}
       <CardDialog card={openCard} onClose={() => setOpen(null)} />
     </div>
@@ -237,7 +416,12 @@ function Results({ filter, sort, view, filtered }: { filter: OwnedFilter; sort: 
 
 type CardProps = { card: OwnedCard; value: string | null; selected: boolean; onToggle: () => void; onOpen: () => void };
 
-function SelectBox({ card, selected, onToggle, className = "" }: Pick<CardProps, "card" | "selected" | "onToggle"> & { className?: string }) {
+function SelectBox({
+  card,
+  selected,
+  onToggle,
+  className = "",
+}: Pick<CardProps, "card" | "selected" | "onToggle"> & { className?: string }) {
   return (
     <input
       type="checkbox"
@@ -251,17 +435,34 @@ function SelectBox({ card, selected, onToggle, className = "" }: Pick<CardProps,
 
 function CardTile({ card, value, selected, onToggle, onOpen }: CardProps) {
   return (
-    <li className={`relative flex flex-col gap-2 rounded-2xl border bg-white p-3 shadow-sm dark:bg-zinc-900 ${selected ? "border-amber-500 ring-2 ring-amber-400/60" : "border-zinc-200 dark:border-zinc-800"}`}>
+    <li
+      className={`relative flex flex-col gap-2 rounded-2xl border bg-white p-3 shadow-sm dark:bg-zinc-900 ${selected ? "border-amber-500 ring-2 ring-amber-400/60" : "border-zinc-200 dark:border-zinc-800"}`}
+    >
       <SelectBox card={card} selected={selected} onToggle={onToggle} className="absolute left-2 top-2 z-10" />
-      <button type="button" onClick={onOpen} className="group flex flex-1 flex-col gap-2 rounded-lg text-left focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500">
+      <button
+        type="button"
+        onClick={onOpen}
+        className="group flex flex-1 flex-col gap-2 rounded-lg text-left focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500"
+      >
         <div className="relative mx-auto w-3/4 max-w-40">
           <CardFace item={card.item} decorative />
-          <span className="absolute right-1 top-1 rounded-full bg-zinc-950/80 px-2 py-0.5 text-xs font-bold text-white">×{card.quantity}</span>
+          <span className="absolute right-1 top-1 rounded-full bg-zinc-950/80 px-2 py-0.5 text-xs font-bold text-white">
+            ×{card.quantity}
+          </span>
         </div>
         <span className="line-clamp-2 font-semibold group-hover:underline">{card.item.name}</span>
-        <span className="truncate text-xs text-zinc-600 dark:text-zinc-400">{card.item.setName}{card.item.number ? ` · #${card.item.number}` : ""}</span>
+        <span className="truncate text-xs text-zinc-600 dark:text-zinc-400">
+          {card.item.setName}
+          {card.item.number ? ` · #${card.item.number}` : ""}
+        </span>
         <span className="mt-auto flex flex-wrap items-baseline justify-between gap-1 text-xs">
-          {card.tradeQuantity ? <span className="rounded-full bg-emerald-100 px-2 py-0.5 font-semibold text-emerald-900 dark:bg-emerald-400/15 dark:text-emerald-200">{m.mycards_for_trade_count({ count: String(card.tradeQuantity) })}</span> : <span />}
+          {card.tradeQuantity ? (
+            <span className="rounded-full bg-emerald-100 px-2 py-0.5 font-semibold text-emerald-900 dark:bg-emerald-400/15 dark:text-emerald-200">
+              {m.mycards_for_trade_count({ count: String(card.tradeQuantity) })}
+            </span>
+          ) : (
+            <span />
+          )}
           {value ? <span className="font-semibold tabular-nums">{value}</span> : null}
         </span>
       </button>
@@ -273,15 +474,26 @@ function CardRow({ card, value, selected, onToggle, onOpen }: CardProps) {
   return (
     <li className={`flex items-center gap-3 px-3 py-2 ${selected ? "bg-amber-50 dark:bg-amber-400/10" : ""}`}>
       <SelectBox card={card} selected={selected} onToggle={onToggle} />
-      <button type="button" onClick={onOpen} className="group flex min-w-0 flex-1 items-center gap-3 rounded-lg text-left focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500">
-        <div className="w-10 shrink-0"><CardFace item={card.item} decorative /></div>
+      <button
+        type="button"
+        onClick={onOpen}
+        className="group flex min-w-0 flex-1 items-center gap-3 rounded-lg text-left focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500"
+      >
+        <div className="w-10 shrink-0">
+          <CardFace item={card.item} decorative />
+        </div>
         <span className="flex min-w-0 flex-1 flex-col">
           <span className="truncate font-semibold group-hover:underline">{card.item.name}</span>
           <span className="truncate text-xs text-zinc-600 dark:text-zinc-400">
-            {card.item.setName}{card.item.number ? ` · #${card.item.number}` : ""} · {card.variants.map(variantName).join(", ")}
+            {card.item.setName}
+            {card.item.number ? ` · #${card.item.number}` : ""} · {card.variants.map(variantName).join(", ")}
           </span>
         </span>
-        {card.tradeQuantity ? <span className="hidden rounded-full bg-emerald-100 px-2 py-0.5 text-xs font-semibold text-emerald-900 sm:inline dark:bg-emerald-400/15 dark:text-emerald-200">{m.mycards_for_trade_count({ count: String(card.tradeQuantity) })}</span> : null}
+        {card.tradeQuantity ? (
+          <span className="hidden rounded-full bg-emerald-100 px-2 py-0.5 text-xs font-semibold text-emerald-900 sm:inline dark:bg-emerald-400/15 dark:text-emerald-200">
+            {m.mycards_for_trade_count({ count: String(card.tradeQuantity) })}
+          </span>
+        ) : null}
         <span className="w-20 shrink-0 text-right text-sm tabular-nums">{value ?? "—"}</span>
         <span className="w-10 shrink-0 text-right font-bold tabular-nums">×{card.quantity}</span>
       </button>
@@ -291,7 +503,23 @@ function CardRow({ card, value, selected, onToggle, onOpen }: CardProps) {
 
 type BulkAction = "trade" | "untrade" | "unbind" | "delete";
 
-function SelectionBar({ filter, selection, count, total, cards, onAll, onClear }: { filter: OwnedFilter; selection: Selection; count: number; total: number; cards: OwnedCard[]; onAll: () => void; onClear: () => void }) {
+function SelectionBar({
+  filter,
+  selection,
+  count,
+  total,
+  cards,
+  onAll,
+  onClear,
+}: {
+  filter: OwnedFilter;
+  selection: Selection;
+  count: number;
+  total: number;
+  cards: OwnedCard[];
+  onAll: () => void;
+  onClear: () => void;
+}) {
   const queryClient = useQueryClient();
   const navigate = useNavigate();
   // A bundle holds at most 100 lines, so it starts from the picked cards that are shown.
@@ -306,9 +534,12 @@ function SelectionBar({ filter, selection, count, total, cards, onAll, onClear }
       let batch = { batchId: "", count: 0 };
       for (let i = 0; i < ids.length; i += 500) {
         const part = ids.slice(i, i + 500);
-        const r: BulkWrite = action === "delete" ? await inventory.bulkDelete(part)
-          : action === "unbind" ? await inventory.bulkMove(part, null)
-          : await inventory.bulkTrade(part, action === "trade");
+        const r: BulkWrite =
+          action === "delete"
+            ? await inventory.bulkDelete(part)
+            : action === "unbind"
+              ? await inventory.bulkMove(part, null)
+              : await inventory.bulkTrade(part, action === "trade");
         batch = { batchId: ids.length > 500 ? "" : r.batchId, count: batch.count + r.count };
       }
       return { action, result: batch };
@@ -317,7 +548,12 @@ function SelectionBar({ filter, selection, count, total, cards, onAll, onClear }
     onSuccess: async ({ action, result }) => {
       setConfirming(false);
       const n = String(result.count);
-      const text = { trade: m.mycards_bulk_done_trade, untrade: m.mycards_bulk_done_untrade, unbind: m.mycards_bulk_done_unbind, delete: m.mycards_bulk_done_delete }[action]({ count: n });
+      const text = {
+        trade: m.mycards_bulk_done_trade,
+        untrade: m.mycards_bulk_done_untrade,
+        unbind: m.mycards_bulk_done_unbind,
+        delete: m.mycards_bulk_done_delete,
+      }[action]({ count: n });
       doneWithUndo(queryClient, text, { batchId: result.batchId || undefined, bulk: true });
       onClear();
       await afterInventoryWrite(queryClient);
@@ -325,25 +561,81 @@ function SelectionBar({ filter, selection, count, total, cards, onAll, onClear }
     onError: (e) => setError(copyFailure(e)),
   });
   return (
-    <section aria-label={m.mycards_selection()} className="sticky top-2 z-20 flex flex-col gap-3 rounded-2xl border border-amber-300 bg-amber-50 p-3 shadow-sm dark:border-amber-400/40 dark:bg-zinc-900">
+    <section
+      aria-label={m.mycards_selection()}
+      className="sticky top-2 z-20 flex flex-col gap-3 rounded-2xl border border-amber-300 bg-amber-50 p-3 shadow-sm dark:border-amber-400/40 dark:bg-zinc-900"
+    >
       <div className="flex flex-wrap items-center gap-2">
-        <p className="mr-auto text-sm font-semibold" aria-live="polite">{m.mycards_selected({ count: String(count) })}</p>
-        {!selection.all && count < total ? <Button variant="ghost" className="px-2" onClick={onAll}>{m.mycards_select_all({ count: String(total) })}</Button> : null}
-        <Button variant="ghost" className="px-2" onClick={onClear}>{m.mycards_select_none()}</Button>
+        <p className="mr-auto text-sm font-semibold" aria-live="polite">
+          {m.mycards_selected({ count: String(count) })}
+        </p>
+        {!selection.all && count < total ? (
+          <Button variant="ghost" className="px-2" onClick={onAll}>
+            {m.mycards_select_all({ count: String(total) })}
+          </Button>
+        ) : null}
+        <Button variant="ghost" className="px-2" onClick={onClear}>
+          {m.mycards_select_none()}
+        </Button>
       </div>
       <div className="flex flex-wrap gap-2">
-        <Button variant="secondary" disabled={bulk.isPending} busy={bulk.isPending && bulk.variables === "trade"} onClick={() => bulk.mutate("trade")}>{m.mycards_trade()}</Button>
-        <Button variant="secondary" disabled={bulk.isPending} busy={bulk.isPending && bulk.variables === "untrade"} onClick={() => bulk.mutate("untrade")}>{m.mycards_untrade()}</Button>
-        <Button variant="secondary" disabled={bulk.isPending} busy={bulk.isPending && bulk.variables === "unbind"} onClick={() => bulk.mutate("unbind")}>{m.mycards_bulk_unbind()}</Button>
-        <Button variant="secondary" disabled={bulk.isPending || !bundleCards.length} onClick={() => void navigate({ to: "/board/bundles/new", state: (prev) => ({ ...prev, bundleCards }) })}>{m.mycards_bulk_bundle()}</Button>
-        <Button variant="danger" disabled={bulk.isPending} onClick={() => setConfirming(true)}>{m.mycards_delete()}</Button>
+        <Button
+          variant="secondary"
+          disabled={bulk.isPending}
+          busy={bulk.isPending && bulk.variables === "trade"}
+          onClick={() => bulk.mutate("trade")}
+        >
+          {m.mycards_trade()}
+        </Button>
+        <Button
+          variant="secondary"
+          disabled={bulk.isPending}
+          busy={bulk.isPending && bulk.variables === "untrade"}
+          onClick={() => bulk.mutate("untrade")}
+        >
+          {m.mycards_untrade()}
+        </Button>
+        <Button
+          variant="secondary"
+          disabled={bulk.isPending}
+          busy={bulk.isPending && bulk.variables === "unbind"}
+          onClick={() => bulk.mutate("unbind")}
+        >
+          {m.mycards_bulk_unbind()}
+        </Button>
+        <Button
+          variant="secondary"
+          disabled={bulk.isPending || !bundleCards.length}
+          onClick={() => void navigate({ to: "/board/bundles/new", state: (prev) => ({ ...prev, bundleCards }) })}
+        >
+          {m.mycards_bulk_bundle()}
+        </Button>
+        <Button variant="danger" disabled={bulk.isPending} onClick={() => setConfirming(true)}>
+          {m.mycards_delete()}
+        </Button>
       </div>
-      {bulk.isPending ? <p role="status" className="text-sm">{m.mycards_bulk_working()}</p> : null}
+      {bulk.isPending ? (
+        <p role="status" className="text-sm">
+          {m.mycards_bulk_working()}
+        </p>
+      ) : null}
       {confirming ? (
-        <div role="alertdialog" aria-label={m.mycards_bulk_confirm_delete({ count: String(count) })} className="flex flex-wrap items-center gap-3 rounded-lg bg-red-50 p-3 text-sm text-red-900 dark:bg-red-950 dark:text-red-100">
+        <div
+          role="alertdialog"
+          aria-label={m.mycards_bulk_confirm_delete({ count: String(count) })}
+          className="flex flex-wrap items-center gap-3 rounded-lg bg-red-50 p-3 text-sm text-red-900 dark:bg-red-950 dark:text-red-100"
+        >
           <p className="flex-1 basis-48">{m.mycards_bulk_confirm_delete({ count: String(count) })}</p>
-          <Button variant="secondary" onClick={() => setConfirming(false)}>{m.mycards_cancel()}</Button>
-          <Button variant="danger" busy={bulk.isPending && bulk.variables === "delete"} onClick={() => bulk.mutate("delete")}>{m.mycards_delete()}</Button>
+          <Button variant="secondary" onClick={() => setConfirming(false)}>
+            {m.mycards_cancel()}
+          </Button>
+          <Button
+            variant="danger"
+            busy={bulk.isPending && bulk.variables === "delete"}
+            onClick={() => bulk.mutate("delete")}
+          >
+            {m.mycards_delete()}
+          </Button>
         </div>
       ) : null}
       {error ? <ErrorText>{error}</ErrorText> : null}

@@ -6,11 +6,20 @@ import { bodyOf, checkOffer, emptyDraft, serverErrors, type OfferDraft } from ".
 
 describe("the address of My cards as a server filter", () => {
   it.each([
-    [{ q: "  pika ", set: "base1" }, { q: "pika", set: "base1" }],
+    [
+      { q: "  pika ", set: "base1" },
+      { q: "pika", set: "base1" },
+    ],
     // Values the server would refuse are dropped, so that an old link still lists cards.
     [{ condition: "MINT", lang: "xx", grader: "ABC" }, {}],
-    [{ condition: "LP", lang: "ja", grader: "PSA" }, { condition: "LP", lang: "ja", grader: "PSA" }],
-    [{ graded: "1", trade: "no" }, { graded: "true", trade: "false" }],
+    [
+      { condition: "LP", lang: "ja", grader: "PSA" },
+      { condition: "LP", lang: "ja", grader: "PSA" },
+    ],
+    [
+      { graded: "1", trade: "no" },
+      { graded: "true", trade: "false" },
+    ],
     [{ graded: "maybe", trade: "" }, {}],
     // A grader means graded copies; "not graded" beside it could never match anything.
     [{ graded: "false", grader: "CGC" }, { grader: "CGC" }],
@@ -23,11 +32,22 @@ describe("the address of My cards as a server filter", () => {
 
 describe("copy ids of a selection", () => {
   it("asks once for all matching copies, or once per picked card, without repeats", async () => {
-    const select = vi.fn(async (f: { item?: string }) => (f.item === "a" ? ["1", "2"] : f.item === "b" ? ["2", "3"] : ["1", "2", "3", "4"]));
-    expect(await selectedCopyIds({ trade: "true" }, { all: true, items: new Set(["a"]) }, select)).toEqual(["1", "2", "3", "4"]);
+    const select = vi.fn(async (f: { item?: string }) =>
+      f.item === "a" ? ["1", "2"] : f.item === "b" ? ["2", "3"] : ["1", "2", "3", "4"],
+    );
+    expect(await selectedCopyIds({ trade: "true" }, { all: true, items: new Set(["a"]) }, select)).toEqual([
+      "1",
+      "2",
+      "3",
+      "4",
+    ]);
     expect(select).toHaveBeenLastCalledWith({ trade: "true" });
     select.mockClear();
-    expect(await selectedCopyIds({ trade: "true" }, { all: false, items: new Set(["a", "b"]) }, select)).toEqual(["1", "2", "3"]);
+    expect(await selectedCopyIds({ trade: "true" }, { all: false, items: new Set(["a", "b"]) }, select)).toEqual([
+      "1",
+      "2",
+      "3",
+    ]);
     expect(select.mock.calls).toEqual([[{ trade: "true", item: "a" }], [{ trade: "true", item: "b" }]]);
   });
 });
@@ -39,24 +59,46 @@ describe("the offer form", () => {
   it("accepts a complete offer and reads a decimal comma", () => {
     const checked = checkOffer("single", { ...good, amount: "12,5", paymentTags: ["gcash"] }, line);
     expect(checked.errors).toBeNull();
-    expect(checked.body).toMatchObject({ amount: 12.5, currency: "PHP", delivery: "both", shippingPaidBy: "buyer", lines: line });
+    expect(checked.body).toMatchObject({
+      amount: 12.5,
+      currency: "PHP",
+      delivery: "both",
+      shippingPaidBy: "buyer",
+      lines: line,
+    });
   });
 
   it.each<[string, Partial<OfferDraft>, Array<{ copyId: string; quantity: number }>, string[]]>([
     ["empty title and no price", { title: "  ", amount: "" }, line, ["title", "amount"]],
     ["a fraction of a cent", { amount: "1.005" }, line, ["amount"]],
     ["a price that is not a number", { amount: "12abc" }, line, ["amount"]],
-    ["zero and too long texts", { amount: "0", description: "x".repeat(1001), meetupSpots: "x".repeat(301), cityCode: "1234567890123" }, line, ["amount", "description", "meetupSpots", "cityCode"]],
+    [
+      "zero and too long texts",
+      { amount: "0", description: "x".repeat(1001), meetupSpots: "x".repeat(301), cityCode: "1234567890123" },
+      line,
+      ["amount", "description", "meetupSpots", "cityCode"],
+    ],
     ["no copies", {}, [], ["lines"]],
     ["a line of 101 copies", {}, [{ copyId: "c1", quantity: 101 }], ["lines.0"]],
-    ["a single offer of two lots", {}, [{ copyId: "c1", quantity: 1 }, { copyId: "c2", quantity: 1 }], ["lines"]],
+    [
+      "a single offer of two lots",
+      {},
+      [
+        { copyId: "c1", quantity: 1 },
+        { copyId: "c2", quantity: 1 },
+      ],
+      ["lines"],
+    ],
   ])("refuses %s on the right fields", (_name, change, lines, fields) => {
     const checked = checkOffer("single", { ...good, ...change }, lines);
     expect(Object.keys(checked.errors ?? {}).sort()).toEqual([...fields].sort());
   });
 
   it("refuses the same copy twice in a bundle", () => {
-    const checked = checkOffer("bundle", good, [{ copyId: "c1", quantity: 1 }, { copyId: "c1", quantity: 2 }]);
+    const checked = checkOffer("bundle", good, [
+      { copyId: "c1", quantity: 1 },
+      { copyId: "c1", quantity: 2 },
+    ]);
     expect(Object.keys(checked.errors ?? {})).toEqual(["lines"]);
   });
 
@@ -64,7 +106,10 @@ describe("the offer form", () => {
     const meetup = bodyOf({ ...good, delivery: "meetup", meetupSpots: "SM North" }, line);
     expect(meetup).not.toHaveProperty("shippingPaidBy");
     expect(meetup.meetupSpots).toBe("SM North");
-    expect(bodyOf({ ...good, delivery: "shipping", meetupSpots: "SM North" }, line)).toMatchObject({ shippingPaidBy: "buyer", meetupSpots: "" });
+    expect(bodyOf({ ...good, delivery: "shipping", meetupSpots: "SM North" }, line)).toMatchObject({
+      shippingPaidBy: "buyer",
+      meetupSpots: "",
+    });
   });
 
   it("puts a refused request's issues on their fields, a line's on its line", () => {
@@ -102,7 +147,10 @@ describe("a bundle started from picked cards", () => {
       { card: card("a"), copies: [copy("1", 3, 1), copy("2", 2, 2), copy("3", 250)] },
       { card: card("b"), copies: Array.from({ length: 120 }, (_, i) => copy(`b${i}`, 1)) },
     ]);
-    expect(lines.slice(0, 2).map((l) => [l.copy.id, l.quantity])).toEqual([["1", 2], ["3", 100]]);
+    expect(lines.slice(0, 2).map((l) => [l.copy.id, l.quantity])).toEqual([
+      ["1", 2],
+      ["3", 100],
+    ]);
     expect(lines).toHaveLength(100);
   });
 });

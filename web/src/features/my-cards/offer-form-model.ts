@@ -21,16 +21,45 @@ export type OfferDraft = {
 export type DraftLine = { copyId: string; quantity: number };
 
 export const emptyDraft = (currency: string, title = ""): OfferDraft => ({
-  title, amount: "", currency, delivery: "both", shippingPaidBy: "buyer", paymentTags: [], regionCode: "", provinceCode: "",
-  cityCode: "", meetupSpots: "", description: "",
+  title,
+  amount: "",
+  currency,
+  delivery: "both",
+  shippingPaidBy: "buyer",
+  paymentTags: [],
+  regionCode: "",
+  provinceCode: "",
+  cityCode: "",
+  meetupSpots: "",
+  description: "",
 });
 
 /** The draft of a stored offer, for editing it. */
-export function draftOf(offer: { title: string; amount: number; currency: string; delivery: string; shippingPaidBy: string | null; paymentTags: string[]; regionCode: string | null; provinceCode: string | null; cityCode: string | null; meetupSpots: string | null; description: string | null }): OfferDraft {
+export function draftOf(offer: {
+  title: string;
+  amount: number;
+  currency: string;
+  delivery: string;
+  shippingPaidBy: string | null;
+  paymentTags: string[];
+  regionCode: string | null;
+  provinceCode: string | null;
+  cityCode: string | null;
+  meetupSpots: string | null;
+  description: string | null;
+}): OfferDraft {
   return {
-    title: offer.title, amount: String(offer.amount), currency: offer.currency, delivery: offer.delivery, shippingPaidBy: offer.shippingPaidBy ?? "buyer",
-    paymentTags: [...offer.paymentTags], regionCode: offer.regionCode ?? "", provinceCode: offer.provinceCode ?? "", cityCode: offer.cityCode ?? "",
-    meetupSpots: offer.meetupSpots ?? "", description: offer.description ?? "",
+    title: offer.title,
+    amount: String(offer.amount),
+    currency: offer.currency,
+    delivery: offer.delivery,
+    shippingPaidBy: offer.shippingPaidBy ?? "buyer",
+    paymentTags: [...offer.paymentTags],
+    regionCode: offer.regionCode ?? "",
+    provinceCode: offer.provinceCode ?? "",
+    cityCode: offer.cityCode ?? "",
+    meetupSpots: offer.meetupSpots ?? "",
+    description: offer.description ?? "",
   };
 }
 
@@ -105,10 +134,17 @@ export function errorsOf(issues: Issue[]): FieldErrors {
 }
 
 /** Checks the draft as the server will; returns the body to send or the errors per field. */
-export function checkOffer(kind: OfferKind, draft: OfferDraft, lines: DraftLine[]): { body: OfferInput; errors: null } | { body: null; errors: FieldErrors } {
+export function checkOffer(
+  kind: OfferKind,
+  draft: OfferDraft,
+  lines: DraftLine[],
+): { body: OfferInput; errors: null } | { body: null; errors: FieldErrors } {
   const result = (kind === "single" ? singleOfferInput : offerInput).safeParse(bodyOf(draft, lines));
   if (result.success) return { body: result.data, errors: null };
-  return { body: null, errors: errorsOf(result.error.issues.map((i) => ({ path: i.path.join("."), message: i.message, code: i.code }))) };
+  return {
+    body: null,
+    errors: errorsOf(result.error.issues.map((i) => ({ path: i.path.join("."), message: i.message, code: i.code }))),
+  };
 }
 
 /** Field errors from a refused request, or null when the refusal is not about the fields. */

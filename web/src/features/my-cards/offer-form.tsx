@@ -22,10 +22,25 @@ export function useOwnCurrency(): string {
 }
 
 function FieldError({ id, error }: { id: string; error?: string }) {
-  return error ? <p id={`${id}-error`} className="text-sm text-red-600 dark:text-red-400">{error}</p> : null;
+  return error ? (
+    <p id={`${id}-error`} className="text-sm text-red-600 dark:text-red-400">
+      {error}
+    </p>
+  ) : null;
 }
 
-export function OfferFields({ idPrefix, draft, onChange, errors, children, formError, busy, submitLabel, onCancel, onSubmit }: {
+export function OfferFields({
+  idPrefix,
+  draft,
+  onChange,
+  errors,
+  children,
+  formError,
+  busy,
+  submitLabel,
+  onCancel,
+  onSubmit,
+}: {
   idPrefix: string;
   draft: OfferDraft;
   onChange: (next: OfferDraft) => void;
@@ -42,7 +57,8 @@ export function OfferFields({ idPrefix, draft, onChange, errors, children, formE
   const currencies = currencyPickerOrder(meta?.edition ?? "ph", own, CURRENCIES);
   const set = <K extends keyof OfferDraft>(key: K, value: OfferDraft[K]) => onChange({ ...draft, [key]: value });
   const id = (name: string) => `${idPrefix}-${name}`;
-  const invalid = (name: string) => (errors[name] ? { "aria-invalid": true, "aria-describedby": `${id(name)}-error` } : {});
+  const invalid = (name: string) =>
+    errors[name] ? { "aria-invalid": true, "aria-describedby": `${id(name)}-error` } : {};
   const form = useRef<HTMLFormElement>(null);
   // After a refusal the first marked field takes the focus, so that the reason is read out
   // and in view even when the form is scrolled to its button.
@@ -50,7 +66,10 @@ export function OfferFields({ idPrefix, draft, onChange, errors, children, formE
     if (Object.keys(errors).length) form.current?.querySelector<HTMLElement>('[aria-invalid="true"]')?.focus();
   }, [errors]);
   const togglePayment = (tag: string) =>
-    set("paymentTags", draft.paymentTags.includes(tag) ? draft.paymentTags.filter((t) => t !== tag) : [...draft.paymentTags, tag]);
+    set(
+      "paymentTags",
+      draft.paymentTags.includes(tag) ? draft.paymentTags.filter((t) => t !== tag) : [...draft.paymentTags, tag],
+    );
 
   return (
     <form
@@ -63,7 +82,15 @@ export function OfferFields({ idPrefix, draft, onChange, errors, children, formE
       }}
     >
       {children}
-      <Field id={id("title")} name="title" label={m.offer_field_title()} value={draft.title} maxLength={80} error={errors.title} onChange={(e) => set("title", e.target.value)} />
+      <Field
+        id={id("title")}
+        name="title"
+        label={m.offer_field_title()}
+        value={draft.title}
+        maxLength={80}
+        error={errors.title}
+        onChange={(e) => set("title", e.target.value)}
+      />
       <div className="grid gap-4 sm:grid-cols-[minmax(0,1fr)_10rem]">
         <Field
           id={id("amount")}
@@ -76,9 +103,21 @@ export function OfferFields({ idPrefix, draft, onChange, errors, children, formE
           onChange={(e) => set("amount", e.target.value)}
         />
         <div className="flex flex-col gap-1">
-          <label htmlFor={id("currency")} className="text-sm font-medium">{m.offer_field_currency()}</label>
-          <select id={id("currency")} value={draft.currency} onChange={(e) => set("currency", e.target.value)} className={inputClass} {...invalid("currency")}>
-            {currencies.map((c) => <option key={c} value={c}>{c}</option>)}
+          <label htmlFor={id("currency")} className="text-sm font-medium">
+            {m.offer_field_currency()}
+          </label>
+          <select
+            id={id("currency")}
+            value={draft.currency}
+            onChange={(e) => set("currency", e.target.value)}
+            className={inputClass}
+            {...invalid("currency")}
+          >
+            {currencies.map((c) => (
+              <option key={c} value={c}>
+                {c}
+              </option>
+            ))}
           </select>
           <FieldError id={id("currency")} error={errors.currency} />
         </div>
@@ -88,8 +127,18 @@ export function OfferFields({ idPrefix, draft, onChange, errors, children, formE
         <legend className="mb-1 text-sm font-medium">{m.board_delivery()}</legend>
         <div className="flex flex-wrap gap-2">
           {DELIVERIES.map((d) => (
-            <label key={d} className="flex cursor-pointer items-center gap-2 rounded-lg border border-zinc-300 px-3 py-2 text-sm has-[:checked]:border-amber-500 has-[:checked]:bg-amber-50 dark:border-zinc-700 dark:has-[:checked]:bg-amber-400/10">
-              <input type="radio" name={id("delivery")} value={d} checked={draft.delivery === d} onChange={() => set("delivery", d)} className="accent-amber-500" />
+            <label
+              key={d}
+              className="flex cursor-pointer items-center gap-2 rounded-lg border border-zinc-300 px-3 py-2 text-sm has-[:checked]:border-amber-500 has-[:checked]:bg-amber-50 dark:border-zinc-700 dark:has-[:checked]:bg-amber-400/10"
+            >
+              <input
+                type="radio"
+                name={id("delivery")}
+                value={d}
+                checked={draft.delivery === d}
+                onChange={() => set("delivery", d)}
+                className="accent-amber-500"
+              />
               {deliveryName(d)}
             </label>
           ))}
@@ -99,9 +148,21 @@ export function OfferFields({ idPrefix, draft, onChange, errors, children, formE
 
       {draft.delivery !== "meetup" ? (
         <div className="flex flex-col gap-1">
-          <label htmlFor={id("shippingPaidBy")} className="text-sm font-medium">{m.offer_field_shipping()}</label>
-          <select id={id("shippingPaidBy")} value={draft.shippingPaidBy} onChange={(e) => set("shippingPaidBy", e.target.value)} className={inputClass} {...invalid("shippingPaidBy")}>
-            {SHIPPING_PAYERS.map((p) => <option key={p} value={p}>{shippingPayerName(p)}</option>)}
+          <label htmlFor={id("shippingPaidBy")} className="text-sm font-medium">
+            {m.offer_field_shipping()}
+          </label>
+          <select
+            id={id("shippingPaidBy")}
+            value={draft.shippingPaidBy}
+            onChange={(e) => set("shippingPaidBy", e.target.value)}
+            className={inputClass}
+            {...invalid("shippingPaidBy")}
+          >
+            {SHIPPING_PAYERS.map((p) => (
+              <option key={p} value={p}>
+                {shippingPayerName(p)}
+              </option>
+            ))}
           </select>
           <FieldError id={id("shippingPaidBy")} error={errors.shippingPaidBy} />
         </div>
@@ -111,8 +172,16 @@ export function OfferFields({ idPrefix, draft, onChange, errors, children, formE
         <legend className="mb-1 text-sm font-medium">{m.board_payment()}</legend>
         <div className="flex flex-wrap gap-2">
           {PAYMENT_METHOD_TYPES.map((tag) => (
-            <label key={tag} className="flex cursor-pointer items-center gap-2 rounded-full border border-zinc-300 px-3 py-1.5 text-sm has-[:checked]:border-amber-500 has-[:checked]:bg-amber-50 dark:border-zinc-700 dark:has-[:checked]:bg-amber-400/10">
-              <input type="checkbox" checked={draft.paymentTags.includes(tag)} onChange={() => togglePayment(tag)} className="accent-amber-500" />
+            <label
+              key={tag}
+              className="flex cursor-pointer items-center gap-2 rounded-full border border-zinc-300 px-3 py-1.5 text-sm has-[:checked]:border-amber-500 has-[:checked]:bg-amber-50 dark:border-zinc-700 dark:has-[:checked]:bg-amber-400/10"
+            >
+              <input
+                type="checkbox"
+                checked={draft.paymentTags.includes(tag)}
+                onChange={() => togglePayment(tag)}
+                className="accent-amber-500"
+              />
               {paymentName(tag)}
             </label>
           ))}
@@ -125,31 +194,71 @@ export function OfferFields({ idPrefix, draft, onChange, errors, children, formE
         <p className="text-xs text-zinc-600 dark:text-zinc-400">{m.offer_field_location_hint()}</p>
         <PlacePicker
           name={id("place")}
-          value={{ regionCode: draft.regionCode || null, provinceCode: draft.provinceCode || null, cityCode: draft.cityCode || null }}
-          onChange={(place) => onChange({ ...draft, regionCode: place.regionCode ?? "", provinceCode: place.provinceCode ?? "", cityCode: place.cityCode ?? "" })}
+          value={{
+            regionCode: draft.regionCode || null,
+            provinceCode: draft.provinceCode || null,
+            cityCode: draft.cityCode || null,
+          }}
+          onChange={(place) =>
+            onChange({
+              ...draft,
+              regionCode: place.regionCode ?? "",
+              provinceCode: place.provinceCode ?? "",
+              cityCode: place.cityCode ?? "",
+            })
+          }
         />
         <FieldError id={id("place")} error={errors.regionCode ?? errors.provinceCode ?? errors.cityCode} />
       </fieldset>
 
       {draft.delivery !== "shipping" ? (
         <div className="flex flex-col gap-1">
-          <label htmlFor={id("meetupSpots")} className="text-sm font-medium">{m.board_meetup_spots()}</label>
-          <textarea id={id("meetupSpots")} rows={2} maxLength={300} value={draft.meetupSpots} onChange={(e) => set("meetupSpots", e.target.value)} className={inputClass} placeholder={m.offer_field_meetup_placeholder()} {...invalid("meetupSpots")} />
+          <label htmlFor={id("meetupSpots")} className="text-sm font-medium">
+            {m.board_meetup_spots()}
+          </label>
+          <textarea
+            id={id("meetupSpots")}
+            rows={2}
+            maxLength={300}
+            value={draft.meetupSpots}
+            onChange={(e) => set("meetupSpots", e.target.value)}
+            className={inputClass}
+            placeholder={m.offer_field_meetup_placeholder()}
+            {...invalid("meetupSpots")}
+          />
           <FieldError id={id("meetupSpots")} error={errors.meetupSpots} />
         </div>
       ) : null}
 
       <div className="flex flex-col gap-1">
-        <label htmlFor={id("description")} className="text-sm font-medium">{m.board_description()}</label>
-        <textarea id={id("description")} rows={4} maxLength={1000} value={draft.description} onChange={(e) => set("description", e.target.value)} className={inputClass} {...invalid("description")} />
-        <p className="self-end text-xs tabular-nums text-zinc-600 dark:text-zinc-400">{draft.description.length} / 1000</p>
+        <label htmlFor={id("description")} className="text-sm font-medium">
+          {m.board_description()}
+        </label>
+        <textarea
+          id={id("description")}
+          rows={4}
+          maxLength={1000}
+          value={draft.description}
+          onChange={(e) => set("description", e.target.value)}
+          className={inputClass}
+          {...invalid("description")}
+        />
+        <p className="self-end text-xs tabular-nums text-zinc-600 dark:text-zinc-400">
+          {draft.description.length} / 1000
+        </p>
         <FieldError id={id("description")} error={errors.description} />
       </div>
 
       {formError ? <ErrorText>{formError}</ErrorText> : null}
       <div className="flex flex-wrap justify-end gap-2">
-        {onCancel ? <Button type="button" variant="secondary" onClick={onCancel}>{m.mycards_cancel()}</Button> : null}
-        <Button type="submit" busy={busy}>{submitLabel}</Button>
+        {onCancel ? (
+          <Button type="button" variant="secondary" onClick={onCancel}>
+            {m.mycards_cancel()}
+          </Button>
+        ) : null}
+        <Button type="submit" busy={busy}>
+          {submitLabel}
+        </Button>
       </div>
     </form>
   );

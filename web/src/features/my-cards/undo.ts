@@ -4,7 +4,11 @@ import { toast } from "@/components/ui/toast";
 import { m } from "@/paraglide/messages.js";
 import { afterInventoryWrite, inventory } from "./api";
 
-export function doneWithUndo(queryClient: QueryClient, text: string, undo: { eventId?: string; batchId?: string; bulk?: boolean }): void {
+export function doneWithUndo(
+  queryClient: QueryClient,
+  text: string,
+  undo: { eventId?: string; batchId?: string; bulk?: boolean },
+): void {
   const run = async () => {
     try {
       if (undo.bulk && undo.batchId) await inventory.bulkUndo(undo.batchId);

@@ -5,7 +5,12 @@ import { Button } from "@/components/ui";
 import { isApp } from "@/lib/native/platform";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
-import { offlineState as defaultState, type ConflictReason, type OfflineSnapshot, type OfflineState } from "./offline-state";
+import {
+  offlineState as defaultState,
+  type ConflictReason,
+  type OfflineSnapshot,
+  type OfflineState,
+} from "./offline-state";
 
 export type BannerContent = {
   tone: "sync" | "offline" | "pending";
@@ -25,7 +30,11 @@ function formatSavedAt(savedAt: number): string {
 }
 
 /** What the banner says, or null when it should not show at all. */
-export function bannerContent(s: OfflineSnapshot, deviceOnline: boolean, formatTime: (ms: number) => string = formatSavedAt): BannerContent | null {
+export function bannerContent(
+  s: OfflineSnapshot,
+  deviceOnline: boolean,
+  formatTime: (ms: number) => string = formatSavedAt,
+): BannerContent | null {
   if (deviceOnline && !s.offline && s.pending === 0 && s.conflicts.length === 0 && !s.syncing) return null;
   let headline: string | null = null;
   let tone: BannerContent["tone"] = "pending";
@@ -44,10 +53,17 @@ export function bannerContent(s: OfflineSnapshot, deviceOnline: boolean, formatT
   const conflicts = s.conflicts.length
     ? {
         title: m.offline_conflicts({ count: String(s.conflicts.length) }),
-        lines: s.conflicts.map((c) => `${c.op.kind === "add" ? "+1" : "−1"} ${c.op.label ?? c.op.itemId}: ${REASONS[c.reason]()}`),
+        lines: s.conflicts.map(
+          (c) => `${c.op.kind === "add" ? "+1" : "−1"} ${c.op.label ?? c.op.itemId}: ${REASONS[c.reason]()}`,
+        ),
       }
     : null;
-  return { tone, headline, pendingLine: s.pending > 0 ? m.offline_pending({ count: String(s.pending) }) : null, conflicts };
+  return {
+    tone,
+    headline,
+    pendingLine: s.pending > 0 ? m.offline_pending({ count: String(s.pending) }) : null,
+    conflicts,
+  };
 }
 
 function useDeviceOnline(): boolean {
@@ -77,16 +93,29 @@ export function OfflineBanner({ state = defaultState }: { state?: OfflineState }
   const content = bannerContent(snapshot, online);
   if (!content) return null;
   return (
-    <div role="status" data-testid="offline-banner" className={`border-b px-4 py-2 text-sm sm:px-6 ${TONES[content.tone]}`}>
+    <div
+      role="status"
+      data-testid="offline-banner"
+      className={`border-b px-4 py-2 text-sm sm:px-6 ${TONES[content.tone]}`}
+    >
       {content.headline ? <p className="font-medium">{content.headline}</p> : null}
       {content.pendingLine ? <p className="opacity-80">{content.pendingLine}</p> : null}
       {content.conflicts ? (
-        <div role="alert" className="mt-2 flex flex-col gap-1 rounded-lg border border-red-200 bg-red-50 p-2 text-red-900 dark:border-red-900 dark:bg-red-950 dark:text-red-100">
+        <div
+          role="alert"
+          className="mt-2 flex flex-col gap-1 rounded-lg border border-red-200 bg-red-50 p-2 text-red-900 dark:border-red-900 dark:bg-red-950 dark:text-red-100"
+        >
           <p className="font-medium">{content.conflicts.title}</p>
           <ul className="list-inside list-disc">
-            {content.conflicts.lines.map((line, i) => <li key={i}>{line}</li>)}
+            {content.conflicts.lines.map((line, i) => (
+              <li key={i}>{line}</li>
+            ))}
           </ul>
-          <div><Button variant="secondary" onClick={() => state.dismissConflicts()}>{m.offline_dismiss()}</Button></div>
+          <div>
+            <Button variant="secondary" onClick={() => state.dismissConflicts()}>
+              {m.offline_dismiss()}
+            </Button>
+          </div>
         </div>
       ) : null}
     </div>

@@ -1,7 +1,15 @@
 // The observable state of the app's offline layer: whether answers are being served from the
 // saved copies, the queue of collection changes waiting to sync, and the changes the server
 // refused. The offline answer cache and the write queue report into it; the banner reads it.
-export type QueuedOp = { id: string; kind: "add" | "remove"; itemId: string; variant: string; createdAt: string; binderId?: string; label?: string };
+export type QueuedOp = {
+  id: string;
+  kind: "add" | "remove";
+  itemId: string;
+  variant: string;
+  createdAt: string;
+  binderId?: string;
+  label?: string;
+};
 export type ConflictReason = "not_owned" | "gone" | "rejected";
 export type Conflict = { op: QueuedOp; reason: ConflictReason };
 
@@ -14,7 +22,14 @@ export type OfflineSnapshot = {
   syncedAt: number;
 };
 
-export const INITIAL_SNAPSHOT: OfflineSnapshot = { offline: false, savedAt: null, pending: 0, syncing: false, conflicts: [], syncedAt: 0 };
+export const INITIAL_SNAPSHOT: OfflineSnapshot = {
+  offline: false,
+  savedAt: null,
+  pending: 0,
+  syncing: false,
+  conflicts: [],
+  syncedAt: 0,
+};
 
 export function createOfflineState(initial: OfflineSnapshot = INITIAL_SNAPSHOT) {
   let snapshot = initial;

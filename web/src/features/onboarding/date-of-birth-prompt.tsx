@@ -18,7 +18,8 @@ export function DateOfBirthPrompt() {
   const save = useMutation({
     mutationFn: async (dateOfBirth: string) => unwrap(await api.me["date-of-birth"].put({ dateOfBirth })),
     onSuccess: () => queryClient.invalidateQueries({ queryKey: ["me"] }),
-    onError: (e) => setError(e instanceof ApiError && e.code === "age_restricted" ? m.dob_too_young() : m.auth_error_generic()),
+    onError: (e) =>
+      setError(e instanceof ApiError && e.code === "age_restricted" ? m.dob_too_young() : m.auth_error_generic()),
   });
   const me = session?.me;
   if (!me || !me.user.username || me.profile?.dateOfBirth || dismissed) return null;
@@ -39,11 +40,22 @@ export function DateOfBirthPrompt() {
           save.mutate(parsed.data.dateOfBirth);
         }}
       >
-        <Field type="date" label={m.dob_field()} name="dob" value={value} onChange={(e) => setValue(e.target.value)} max={new Date().toISOString().slice(0, 10)} />
+        <Field
+          type="date"
+          label={m.dob_field()}
+          name="dob"
+          value={value}
+          onChange={(e) => setValue(e.target.value)}
+          max={new Date().toISOString().slice(0, 10)}
+        />
         {error ? <ErrorText>{error}</ErrorText> : null}
         <div className="flex justify-end gap-2">
-          <Button type="button" variant="ghost" onClick={dismiss}>{m.dob_later()}</Button>
-          <Button type="submit" busy={save.isPending}>{m.dob_submit()}</Button>
+          <Button type="button" variant="ghost" onClick={dismiss}>
+            {m.dob_later()}
+          </Button>
+          <Button type="submit" busy={save.isPending}>
+            {m.dob_submit()}
+          </Button>
         </div>
       </form>
     </Modal>

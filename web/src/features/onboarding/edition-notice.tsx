@@ -19,7 +19,9 @@ export function EditionNotice() {
   };
   return (
     <Modal open title={m.edition_title()} description={m.edition_text()} onClose={close}>
-      <div className="flex justify-end"><Button onClick={close}>{m.edition_ok()}</Button></div>
+      <div className="flex justify-end">
+        <Button onClick={close}>{m.edition_ok()}</Button>
+      </div>
     </Modal>
   );
 }

@@ -17,7 +17,8 @@ export async function onboardingSteps(nativeMobile = isNativeMobile()): Promise<
   if (!nativeMobile) return [];
   if ((await storeGet<boolean>("settings.json", "onboardingDone")) === true) return [];
   const steps: Step[] = [];
-  if ((await biometricAvailable()) && (await storeGet<boolean>("settings.json", "biometricLock")) !== true) steps.push("lock");
+  if ((await biometricAvailable()) && (await storeGet<boolean>("settings.json", "biometricLock")) !== true)
+    steps.push("lock");
   try {
     const push = await invoke<{ state?: string }>("plugin:quorvel|push_state");
     if (push?.state === "prompt") steps.push("push");
@@ -53,10 +54,19 @@ export function NativeOnboarding() {
     advance();
   };
   return (
-    <Modal open title={step === "lock" ? m.onboarding_lock_title() : m.onboarding_push_title()} description={step === "lock" ? m.onboarding_lock_text() : m.onboarding_push_text()} onClose={advance}>
+    <Modal
+      open
+      title={step === "lock" ? m.onboarding_lock_title() : m.onboarding_push_title()}
+      description={step === "lock" ? m.onboarding_lock_text() : m.onboarding_push_text()}
+      onClose={advance}
+    >
       <div className="flex flex-wrap justify-end gap-2">
-        <Button variant="ghost" onClick={advance}>{m.onboarding_skip()}</Button>
-        <Button onClick={() => void accept()}>{step === "lock" ? m.onboarding_lock_on() : m.onboarding_push_on()}</Button>
+        <Button variant="ghost" onClick={advance}>
+          {m.onboarding_skip()}
+        </Button>
+        <Button onClick={() => void accept()}>
+          {step === "lock" ? m.onboarding_lock_on() : m.onboarding_push_on()}
+        </Button>
       </div>
     </Modal>
   );

@@ -6,7 +6,9 @@ import { sessionQueryOptions } from "@/features/session/session";
 import { api, errorCode, type ApiResult } from "@/lib/api/client";
 
 /** Sends a stored referral tag once; it stays only when the request never reached the server. */
-export async function sendReferral(post: (tag: string) => Promise<ApiResult<unknown>> = (tag) => api.me.referral.post({ tag })): Promise<void> {
+export async function sendReferral(
+  post: (tag: string) => Promise<ApiResult<unknown>> = (tag) => api.me.referral.post({ tag }),
+): Promise<void> {
   const tag = readReferral();
   if (!tag) return;
   const result = await post(tag);

@@ -32,7 +32,11 @@ export function UsernameOnboarding() {
       setAsked(false);
       await queryClient.invalidateQueries({ queryKey: ["me"] });
     } catch (e) {
-      setError(e instanceof ApiError && (e.code === "conflict" || e.code === "username_taken") ? m.auth_error_username_taken() : authErrorText(e instanceof ApiError ? e.code : ""));
+      setError(
+        e instanceof ApiError && (e.code === "conflict" || e.code === "username_taken")
+          ? m.auth_error_username_taken()
+          : authErrorText(e instanceof ApiError ? e.code : ""),
+      );
     } finally {
       setBusy(false);
     }
@@ -41,8 +45,19 @@ export function UsernameOnboarding() {
   return (
     <Modal open title={m.username_title()} description={m.username_text()}>
       <form onSubmit={submit} className="flex flex-col gap-3" noValidate>
-        <Field label={m.field_username()} name="onboarding-username" value={value} onChange={(e) => setValue(e.target.value)} error={error} hint={m.field_username_hint()} autoComplete="username" maxLength={24} />
-        <Button type="submit" busy={busy}>{m.username_submit()}</Button>
+        <Field
+          label={m.field_username()}
+          name="onboarding-username"
+          value={value}
+          onChange={(e) => setValue(e.target.value)}
+          error={error}
+          hint={m.field_username_hint()}
+          autoComplete="username"
+          maxLength={24}
+        />
+        <Button type="submit" busy={busy}>
+          {m.username_submit()}
+        </Button>
       </form>
     </Modal>
   );

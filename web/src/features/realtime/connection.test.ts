@@ -1,6 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { QueryClient } from "@tanstack/react-query";
-import { HEARTBEAT_DEADLINE_MS, RealtimeConnection, reconnectDelay, socketUrl, type SocketLike, type TicketAnswer } from "./connection";
+import {
+  HEARTBEAT_DEADLINE_MS,
+  RealtimeConnection,
+  reconnectDelay,
+  socketUrl,
+  type SocketLike,
+  type TicketAnswer,
+} from "./connection";
 import { applyFrame } from "./frames";
 
 class FakeSocket implements SocketLike {
@@ -107,7 +114,10 @@ describe("realtime connection", () => {
     expect(denied.fetchTicket).toHaveBeenCalledTimes(1);
     expect(denied.connection.getStatus()).toBe("closed");
 
-    const failing = setup([{ ok: false, status: 503 }, { ok: false, status: 503 }]);
+    const failing = setup([
+      { ok: false, status: 503 },
+      { ok: false, status: 503 },
+    ]);
     failing.connection.start();
     await settle();
     expect(failing.connection.getStatus()).toBe("reconnecting");
@@ -149,7 +159,12 @@ describe("realtime connection", () => {
 
 describe("reconnect delay and socket address", () => {
   it.each([
-    [0, 0, 500], [0, 0.999, 1000], [3, 0, 4000], [5, 0.5, 22500], [6, 0, 15000], [12, 0.999, 29985],
+    [0, 0, 500],
+    [0, 0.999, 1000],
+    [3, 0, 4000],
+    [5, 0.5, 22500],
+    [6, 0, 15000],
+    [12, 0.999, 29985],
   ])("attempt %i with random %f waits %i ms", (attempt, random, expected) => {
     expect(reconnectDelay(attempt, () => random)).toBe(expected);
   });
@@ -173,10 +188,16 @@ describe("frames applied to the cache", () => {
 
   it("marks the families a notification touches as stale", () => {
     const client = new QueryClient();
-    for (const key of [["strikes"], ["notifications", "list"], ["sets", "s1"], ["matches"]]) client.setQueryData(key, 1);
+    for (const key of [["strikes"], ["notifications", "list"], ["sets", "s1"], ["matches"]])
+      client.setQueryData(key, 1);
     applyFrame(client, { type: "notification.created", data: { type: "sale_strike" } });
     const stale = (key: unknown[]) => client.getQueryState(key)?.isInvalidated;
-    expect([stale(["strikes"]), stale(["notifications", "list"]), stale(["sets", "s1"]), stale(["matches"])]).toEqual([true, true, false, true]);
+    expect([stale(["strikes"]), stale(["notifications", "list"]), stale(["sets", "s1"]), stale(["matches"])]).toEqual([
+      true,
+      true,
+      false,
+      true,
+    ]);
   });
 });
 

@@ -5,7 +5,13 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { sessionQueryOptions } from "@/features/session/session";
 import { api, apiBase } from "@/lib/api/client";
 import { ticketAnswer } from "@quorvel/domain";
-import { RealtimeConnection, type RealtimeStatus, type ServerFrame, type SocketLike, type TicketAnswer } from "./connection";
+import {
+  RealtimeConnection,
+  type RealtimeStatus,
+  type ServerFrame,
+  type SocketLike,
+  type TicketAnswer,
+} from "./connection";
 import { applyFrame, catchUp } from "./frames";
 import { conversationsUnreadQueryOptions } from "./counters";
 import { flushChatOutbox, startChatOutbox } from "@/features/messages/send";
@@ -47,11 +53,20 @@ export function setFocusedConversation(conversationId: string | null): void {
 }
 
 /** A message from someone else reached this page: the sender's ticks move to "delivered". */
-export function deliveredFrame(frame: ServerFrame, ownUserId: string | null): { type: "delivered"; conversationId: string; messageId: string } | null {
+export function deliveredFrame(
+  frame: ServerFrame,
+  ownUserId: string | null,
+): { type: "delivered"; conversationId: string; messageId: string } | null {
   if (frame.type !== "message.created") return null;
   const message = frame.data.message as { id?: unknown; senderId?: unknown } | undefined;
   const conversationId = frame.data.conversationId;
-  if (typeof conversationId !== "string" || typeof message?.id !== "string" || !ownUserId || message.senderId === ownUserId) return null;
+  if (
+    typeof conversationId !== "string" ||
+    typeof message?.id !== "string" ||
+    !ownUserId ||
+    message.senderId === ownUserId
+  )
+    return null;
   return { type: "delivered", conversationId, messageId: message.id };
 }
 
@@ -127,7 +142,10 @@ export function RealtimeConnectionPart() {
   // The server pushes the counter over this connection; the request is the fallback while
   // the channel is down, and chat needs a username, so users without one have nothing to count.
   const channelOpen = useRealtimeStatus() === "open";
-  const { data: unreadConversations = 0 } = useQuery({ ...conversationsUnreadQueryOptions(channelOpen), enabled: !!session?.me?.user.username });
+  const { data: unreadConversations = 0 } = useQuery({
+    ...conversationsUnreadQueryOptions(channelOpen),
+    enabled: !!session?.me?.user.username,
+  });
   const count = userId ? unreadConversations : 0;
   useEffect(() => {
     document.title = titleWithUnread(document.title, count);

@@ -31,7 +31,8 @@ export async function fetchSession(): Promise<Session> {
   const result = await api.me.get<MeRecord>();
   if (!result.error) return (lastFresh = { me: result.data, restriction: null });
   const { status, value } = result.error;
-  if (status === 403 && errorCode(value) === "user_banned") return (lastFresh = { me: null, restriction: restrictionFrom(value) });
+  if (status === 403 && errorCode(value) === "user_banned")
+    return (lastFresh = { me: null, restriction: restrictionFrom(value) });
   if (status === 401 || status === 403) return (lastFresh = { me: null, restriction: null });
   return lastFresh;
 }

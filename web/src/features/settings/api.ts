@@ -13,7 +13,9 @@ export const ownedQueryOptions = (path: OwnedPath) =>
     queryFn: async () => unwrap(await api.me[path].get<{ items: Owned[] }>()).items,
   });
 
-export const settingsRecordQueryOptions = (path: "notification-settings" | "alert-settings" | "trade-settings" | "chat-settings") =>
+export const settingsRecordQueryOptions = (
+  path: "notification-settings" | "alert-settings" | "trade-settings" | "chat-settings",
+) =>
   queryOptions({
     queryKey: ["me", path],
     queryFn: async () => unwrap(await api.me[path].get<Record<string, unknown>>()),
@@ -21,12 +23,22 @@ export const settingsRecordQueryOptions = (path: "notification-settings" | "aler
 
 export const blocksQueryOptions = queryOptions({
   queryKey: ["me", "blocks"],
-  queryFn: async () => unwrap(await api.me.blocks.get<{ items: Array<{ userId: string; username: string; name: string; blockedAt: Date | string }> }>()).items,
+  queryFn: async () =>
+    unwrap(
+      await api.me.blocks.get<{
+        items: Array<{ userId: string; username: string; name: string; blockedAt: Date | string }>;
+      }>(),
+    ).items,
 });
 
 export const exportsQueryOptions = queryOptions({
   queryKey: ["me", "exports"],
-  queryFn: async () => unwrap(await api.me.exports.get<{ items: Array<{ id: string; status: string; createdAt: Date | string; size: number; url: string }> }>()).items,
+  queryFn: async () =>
+    unwrap(
+      await api.me.exports.get<{
+        items: Array<{ id: string; status: string; createdAt: Date | string; size: number; url: string }>;
+      }>(),
+    ).items,
 });
 
 type Place = { code: string; name: string };
@@ -45,7 +57,8 @@ export const provincesQueryOptions = (region: string | null) =>
 export const citiesQueryOptions = (region: string | null, province: string | null) =>
   queryOptions({
     queryKey: ["locations", "cities", region, province],
-    queryFn: async () => unwrap(await api.locations.cities.get<{ items: Place[] }>({ query: { region, province } })).items,
+    queryFn: async () =>
+      unwrap(await api.locations.cities.get<{ items: Place[] }>({ query: { region, province } })).items,
     enabled: !!region,
     staleTime: Infinity,
   });
@@ -59,6 +72,7 @@ export function useSave<T>(save: (value: T) => Promise<unknown>, invalidate: unk
       await queryClient.invalidateQueries({ queryKey: invalidate });
       toast(m.saved());
     },
-    onError: (error) => toast(error instanceof Error && error.message ? error.message : m.auth_error_generic(), "error"),
+    onError: (error) =>
+      toast(error instanceof Error && error.message ? error.message : m.auth_error_generic(), "error"),
   });
 }

@@ -8,8 +8,25 @@ import { LinkedAccountsSection } from "./sections/account-sections";
 function renderSection(extra: Record<string, unknown>, socialProviders: string[]) {
   const client = new QueryClient();
   client.setQueryData(["meta"], { ...FALLBACK_META, fallback: false, socialProviders });
-  const me = { user: { id: "u1", name: "Ana", email: "ana@example.test", username: "ana", role: "user", emailVerified: true, createdAt: "2026-01-01", ...extra }, profile: {}, settings: {} } as unknown as MeRecord;
-  render(<QueryClientProvider client={client}><LinkedAccountsSection me={me} /></QueryClientProvider>);
+  const me = {
+    user: {
+      id: "u1",
+      name: "Ana",
+      email: "ana@example.test",
+      username: "ana",
+      role: "user",
+      emailVerified: true,
+      createdAt: "2026-01-01",
+      ...extra,
+    },
+    profile: {},
+    settings: {},
+  } as unknown as MeRecord;
+  render(
+    <QueryClientProvider client={client}>
+      <LinkedAccountsSection me={me} />
+    </QueryClientProvider>,
+  );
 }
 
 describe("linked accounts", () => {

@@ -2,20 +2,47 @@ import { describe, expect, it } from "vitest";
 import { visibleSections, type Visibility } from "./settings-page";
 import { metaRetryDelay } from "@/lib/meta";
 
-const desktop: Visibility = { board: true, chat: true, serverChat: true, emailVerified: true, biometrics: false, app: true };
+const desktop: Visibility = {
+  board: true,
+  chat: true,
+  serverChat: true,
+  emailVerified: true,
+  biometrics: false,
+  app: true,
+};
 
 describe("settings sections", () => {
   it("shows every section but the app lock on the desktop, in order", () => {
     expect(visibleSections(desktop)).toEqual([
-      "profile", "region", "addresses", "payment-methods", "meetup-spots", "linked-accounts", "catalog", "conditions",
-      "notifications", "alerts", "trade", "extras", "chat", "blocked", "your-data", "about", "support",
+      "profile",
+      "region",
+      "addresses",
+      "payment-methods",
+      "meetup-spots",
+      "linked-accounts",
+      "catalog",
+      "conditions",
+      "notifications",
+      "alerts",
+      "trade",
+      "extras",
+      "chat",
+      "blocked",
+      "your-data",
+      "about",
+      "support",
     ]);
   });
 
   it.each<[string, Partial<Visibility>, string[], string[]]>([
     ["chat needs the server switch", { serverChat: false }, [], ["chat"]],
     ["chat needs a verified address", { emailVerified: false }, [], ["chat"]],
-    ["trading sections need the board", { board: false }, ["chat"], ["addresses", "payment-methods", "meetup-spots", "trade"]],
+    [
+      "trading sections need the board",
+      { board: false },
+      ["chat"],
+      ["addresses", "payment-methods", "meetup-spots", "trade"],
+    ],
     ["about only in the app", { app: false }, [], ["about"]],
     ["app lock with biometrics", { biometrics: true }, ["app-lock"], []],
   ])("%s", (_name, change, present, absent) => {

@@ -19,7 +19,10 @@ export function AppLock() {
     if (!hasNativeBridge()) return;
     let cancelled = false;
     void (async () => {
-      const lock = getToken() !== null && (await storeGet<boolean>("settings.json", "biometricLock")) === true && (await biometricAvailable());
+      const lock =
+        getToken() !== null &&
+        (await storeGet<boolean>("settings.json", "biometricLock")) === true &&
+        (await biometricAvailable());
       if (!cancelled && lock) {
         setEnabled(true);
         setLocked(true);
@@ -44,18 +47,32 @@ export function AppLock() {
   if (!locked) return null;
   const unlock = async () => {
     try {
-      await invoke("plugin:biometric|authenticate", { reason: m.lock_reason(), allowDeviceCredential: true, title: "Quorvel", cancelTitle: m.cancel() });
+      await invoke("plugin:biometric|authenticate", {
+        reason: m.lock_reason(),
+        allowDeviceCredential: true,
+        title: "Quorvel",
+        cancelTitle: m.cancel(),
+      });
       setLocked(false);
     } catch {
       // Stay locked; the user may try again or sign out.
     }
   };
   return (
-    <div role="dialog" aria-modal="true" aria-labelledby="lock-title" className="fixed inset-0 z-[100] flex flex-col items-center justify-center gap-4 bg-white dark:bg-zinc-950">
+    <div
+      role="dialog"
+      aria-modal="true"
+      aria-labelledby="lock-title"
+      className="fixed inset-0 z-[100] flex flex-col items-center justify-center gap-4 bg-white dark:bg-zinc-950"
+    >
       <img src="/brand/quorvel-symbol-color-light.svg" alt="" width={64} height={64} />
-      <h1 id="lock-title" className="text-xl font-bold">{m.lock_title()}</h1>
+      <h1 id="lock-title" className="text-xl font-bold">
+        {m.lock_title()}
+      </h1>
       <Button onClick={unlock}>{m.lock_unlock()}</Button>
-      <Button variant="ghost" onClick={() => void signOut().then(() => location.assign("/"))}>{m.nav_sign_out()}</Button>
+      <Button variant="ghost" onClick={() => void signOut().then(() => location.assign("/"))}>
+        {m.nav_sign_out()}
+      </Button>
     </div>
   );
 }

@@ -9,7 +9,13 @@ describe("bootstrap page head", () => {
     ["ftp://api.example.test", null],
     ["", null],
   ])("derives the API preconnects from %j", (base, origin) => {
-    const expected = origin === null ? [] : [{ rel: "preconnect", href: origin }, { rel: "preconnect", href: origin, crossOrigin: "use-credentials" }];
+    const expected =
+      origin === null
+        ? []
+        : [
+            { rel: "preconnect", href: origin },
+            { rel: "preconnect", href: origin, crossOrigin: "use-credentials" },
+          ];
     expect(apiPreconnects(base)).toEqual(expected);
   });
 

@@ -14,7 +14,8 @@ type MeAnswer = "signed-in" | "banned" | "offline" | "signed-out";
 function installShell(token: string | null) {
   const invoke = vi.fn(async (command: string, args: Record<string, unknown> = {}) => {
     if (command === "plugin:store|load") return 1;
-    if (command === "plugin:store|get") return args.key === "quorvel.authToken" && token ? [token, true] : [null, false];
+    if (command === "plugin:store|get")
+      return args.key === "quorvel.authToken" && token ? [token, true] : [null, false];
     if (command.startsWith("plugin:store|") || command === "plugin:quorvel|bundle_ready") return null;
     if (command === "plugin:deep-link|get_current") return null;
     throw new Error(`unknown command ${command}`);
@@ -28,7 +29,15 @@ function json(status: number, body: unknown) {
 }
 
 const ME = {
-  user: { id: "u1", name: "Ana", email: "ana@example.test", username: "ana", role: "user", emailVerified: true, createdAt: "2026-01-01T00:00:00.000Z" },
+  user: {
+    id: "u1",
+    name: "Ana",
+    email: "ana@example.test",
+    username: "ana",
+    role: "user",
+    emailVerified: true,
+    createdAt: "2026-01-01T00:00:00.000Z",
+  },
   profile: { displayName: "Ana", dateOfBirth: "1990-01-01", editionNoticeSeenAt: "2026-01-01T00:00:00.000Z" },
   settings: {},
 };
@@ -37,7 +46,10 @@ function serveApi(me: MeAnswer) {
   setFetcher((async (url: string) => {
     if (me === "offline") throw new TypeError("network down");
     if (url.endsWith("/v1/me")) {
-      if (me === "banned") return json(403, { error: { code: "user_banned", message: "banned", details: { kind: "ban", reason: "scam", note: null } } });
+      if (me === "banned")
+        return json(403, {
+          error: { code: "user_banned", message: "banned", details: { kind: "ban", reason: "scam", note: null } },
+        });
       if (me === "signed-out") return json(401, { error: { code: "unauthorized", message: "" } });
       return json(200, ME);
     }
@@ -63,7 +75,8 @@ async function startPage(me: MeAnswer, token: string | null = "tok") {
   return { invoke, router };
 }
 
-const readyCalls = (invoke: ReturnType<typeof installShell>) => invoke.mock.calls.filter(([c]) => c === "plugin:quorvel|bundle_ready").length;
+const readyCalls = (invoke: ReturnType<typeof installShell>) =>
+  invoke.mock.calls.filter(([c]) => c === "plugin:quorvel|bundle_ready").length;
 
 afterEach(() => {
   cleanup();

@@ -6,7 +6,16 @@ afterEach(cleanup);
 
 describe("restriction notice", () => {
   it("shows a suspension's end in Manila time, the reason and the team's note", () => {
-    render(<RestrictionNotice restriction={{ kind: "suspension", reason: "spam", note: "Please read the rules.", until: "2027-01-01T00:00:00.000Z" }} />);
+    render(
+      <RestrictionNotice
+        restriction={{
+          kind: "suspension",
+          reason: "spam",
+          note: "Please read the rules.",
+          until: "2027-01-01T00:00:00.000Z",
+        }}
+      />,
+    );
     expect(screen.getByRole("heading").textContent).toBe("Your account is suspended");
     const until = formatUntil("2027-01-01T00:00:00.000Z", "en");
     expect(until).toMatch(/January 1, 2027.*8:00/);

@@ -19,14 +19,29 @@ export function RestrictionNotice({ restriction }: { restriction: Restriction })
   return (
     <main className="mx-auto flex min-h-dvh max-w-lg flex-col justify-center gap-4 p-6">
       <img src="/brand/quorvel-symbol-color-light.svg" alt="" width={56} height={56} />
-      <h1 className="text-2xl font-bold">{suspended ? m.restriction_suspended_title() : m.restriction_banned_title()}</h1>
-      <p>{suspended ? m.restriction_suspended_body({ until: formatUntil(restriction.until, getLocale()), reason }) : m.restriction_banned_body({ reason })}</p>
-      {restriction.note ? <p className="rounded-lg bg-zinc-100 p-3 text-sm dark:bg-zinc-900">{m.restriction_note({ note: restriction.note })}</p> : null}
+      <h1 className="text-2xl font-bold">
+        {suspended ? m.restriction_suspended_title() : m.restriction_banned_title()}
+      </h1>
+      <p>
+        {suspended
+          ? m.restriction_suspended_body({ until: formatUntil(restriction.until, getLocale()), reason })
+          : m.restriction_banned_body({ reason })}
+      </p>
+      {restriction.note ? (
+        <p className="rounded-lg bg-zinc-100 p-3 text-sm dark:bg-zinc-900">
+          {m.restriction_note({ note: restriction.note })}
+        </p>
+      ) : null}
       <p className="text-sm text-zinc-600 dark:text-zinc-400">
-        {m.restriction_contact()} <a className="underline" href={`mailto:${m.support_address()}`}>{m.support_address()}</a>
+        {m.restriction_contact()}{" "}
+        <a className="underline" href={`mailto:${m.support_address()}`}>
+          {m.support_address()}
+        </a>
       </p>
       <div>
-        <Button variant="secondary" onClick={() => void signOut().then(() => location.assign("/"))}>{m.nav_sign_out()}</Button>
+        <Button variant="secondary" onClick={() => void signOut().then(() => location.assign("/"))}>
+          {m.nav_sign_out()}
+        </Button>
       </div>
     </main>
   );

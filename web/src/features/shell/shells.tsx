@@ -28,7 +28,9 @@ function Logo() {
 function NavList({ onNavigate }: { onNavigate?: () => void }) {
   const { data: meta } = useQuery(metaQueryOptions);
   const { data: session } = useQuery(sessionQueryOptions);
-  const items = PRIMARY_NAV.filter((item) => (!item.feature || featureEnabled(meta, item.feature)) && (!item.staff || isStaff(session?.me?.user.role)));
+  const items = PRIMARY_NAV.filter(
+    (item) => (!item.feature || featureEnabled(meta, item.feature)) && (!item.staff || isStaff(session?.me?.user.role)),
+  );
   return (
     <nav aria-label={m.nav_primary()}>
       <ul className="flex flex-col gap-0.5">
@@ -39,7 +41,10 @@ function NavList({ onNavigate }: { onNavigate?: () => void }) {
               onClick={onNavigate}
               activeOptions={{ exact: item.to === "/board" }}
               className="block rounded-lg px-3 py-2 text-sm font-medium text-zinc-700 hover:bg-zinc-100 dark:text-zinc-300 dark:hover:bg-zinc-800"
-              activeProps={{ className: "bg-amber-100 text-zinc-950 dark:bg-amber-400/15 dark:text-amber-200", "aria-current": "page" }}
+              activeProps={{
+                className: "bg-amber-100 text-zinc-950 dark:bg-amber-400/15 dark:text-amber-200",
+                "aria-current": "page",
+              }}
             >
               {item.label()}
             </Link>
@@ -62,12 +67,26 @@ function NotificationsLink() {
       data-testid="notifications-link"
       className="relative rounded-lg p-2 hover:bg-zinc-100 dark:hover:bg-zinc-800"
     >
-      <svg aria-hidden="true" viewBox="0 0 24 24" className="size-5" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round">
+      <svg
+        aria-hidden="true"
+        viewBox="0 0 24 24"
+        className="size-5"
+        fill="none"
+        stroke="currentColor"
+        strokeWidth="2"
+        strokeLinecap="round"
+        strokeLinejoin="round"
+      >
         <path d="M6 8a6 6 0 0 1 12 0c0 7 3 9 3 9H3s3-2 3-9" />
         <path d="M10.3 21a1.94 1.94 0 0 0 3.4 0" />
       </svg>
       {unread > 0 ? (
-        <span data-testid="notifications-count" className="absolute -right-0.5 -top-0.5 min-w-5 rounded-full bg-red-600 px-1 text-center text-[11px] font-bold leading-5 text-white">{shown}</span>
+        <span
+          data-testid="notifications-count"
+          className="absolute -right-0.5 -top-0.5 min-w-5 rounded-full bg-red-600 px-1 text-center text-[11px] font-bold leading-5 text-white"
+        >
+          {shown}
+        </span>
       ) : null}
     </Link>
   );
@@ -78,6 +97,7 @@ function SignOutButton() {
   const navigate = useNavigate();
   return (
     <button
+      type="button"
       className="rounded-lg px-3 py-2 text-left text-sm font-medium hover:bg-zinc-100 dark:hover:bg-zinc-800"
       onClick={async () => {
         await signOut();
@@ -102,7 +122,9 @@ export function AppShell({ children }: { children: ReactNode }) {
       <div className="flex min-w-0 flex-1 flex-col">
         <header className="sticky top-0 z-10 flex items-center gap-2 border-b border-zinc-200 bg-white/90 px-4 py-2 backdrop-blur dark:border-zinc-800 dark:bg-zinc-950/90">
           <Dialog.Root open={open} onOpenChange={setOpen}>
-            <Dialog.Trigger className="rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 lg:hidden dark:hover:bg-zinc-800">{m.nav_menu()}</Dialog.Trigger>
+            <Dialog.Trigger className="rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 lg:hidden dark:hover:bg-zinc-800">
+              {m.nav_menu()}
+            </Dialog.Trigger>
             <Dialog.Portal>
               <Dialog.Overlay className="fixed inset-0 z-40 bg-black/40" />
               <Dialog.Content className="fixed inset-y-0 left-0 z-50 flex w-72 max-w-[85vw] flex-col gap-4 overflow-y-auto bg-white p-4 shadow-xl dark:bg-zinc-950">
@@ -111,23 +133,47 @@ export function AppShell({ children }: { children: ReactNode }) {
                 <NavList onNavigate={() => setOpen(false)} />
                 {/* On narrow windows the header keeps only the essentials; the rest lives here. */}
                 <div className="mt-auto flex flex-col gap-1 border-t border-zinc-200 pt-3 sm:hidden dark:border-zinc-800">
-                  <span className="px-3 text-sm text-zinc-600 dark:text-zinc-400">@{session?.me?.user.username ?? ""}</span>
+                  <span className="px-3 text-sm text-zinc-600 dark:text-zinc-400">
+                    @{session?.me?.user.username ?? ""}
+                  </span>
                   <ThemeSwitch />
-                  <Link to="/settings" onClick={() => setOpen(false)} className="rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 dark:hover:bg-zinc-800">{m.nav_settings()}</Link>
+                  <Link
+                    to="/settings"
+                    onClick={() => setOpen(false)}
+                    className="rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 dark:hover:bg-zinc-800"
+                  >
+                    {m.nav_settings()}
+                  </Link>
                   <SignOutButton />
                 </div>
               </Dialog.Content>
             </Dialog.Portal>
           </Dialog.Root>
-          <div className="lg:hidden"><Logo /></div>
+          <div className="lg:hidden">
+            <Logo />
+          </div>
           <div className="ml-auto flex items-center gap-1 whitespace-nowrap">
-            <div className="hidden sm:block"><ThemeSwitch /></div>
+            <div className="hidden sm:block">
+              <ThemeSwitch />
+            </div>
             <NotificationsLink />
-            <Link to="/settings" className="hidden rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 sm:block dark:hover:bg-zinc-800" activeProps={{ className: "bg-amber-100 dark:bg-amber-400/15", "aria-current": "page" }} data-testid="settings-link">
+            <Link
+              to="/settings"
+              className="hidden rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 sm:block dark:hover:bg-zinc-800"
+              activeProps={{ className: "bg-amber-100 dark:bg-amber-400/15", "aria-current": "page" }}
+              data-testid="settings-link"
+            >
               {m.nav_settings()}
             </Link>
-            <span className="hidden max-w-40 truncate text-sm text-zinc-600 sm:inline dark:text-zinc-400" data-testid="signed-in-as">@{session?.me?.user.username ?? ""}</span>
-            <div className="hidden sm:block"><SignOutButton /></div>
+            <span
+              className="hidden max-w-40 truncate text-sm text-zinc-600 sm:inline dark:text-zinc-400"
+              data-testid="signed-in-as"
+            >
+              @{session?.me?.user.username ?? ""}
+            </span>
+            <div className="hidden sm:block">
+              <SignOutButton />
+            </div>
           </div>
         </header>
         <OfflineBanner />
@@ -143,9 +189,18 @@ export function PublicShell({ children }: { children: ReactNode }) {
       <header className="flex items-center gap-2 border-b border-zinc-200 px-4 py-3 dark:border-zinc-800">
         <Logo />
         <div className="ml-auto flex items-center gap-1 whitespace-nowrap">
-          <div className="hidden sm:block"><ThemeSwitch /></div>
-          <Link to="/sign-in" className="rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 dark:hover:bg-zinc-800">{m.nav_sign_in()}</Link>
-          <Link to="/sign-up" className="rounded-lg bg-brand px-3 py-2 text-sm font-semibold text-zinc-950">{m.nav_sign_up()}</Link>
+          <div className="hidden sm:block">
+            <ThemeSwitch />
+          </div>
+          <Link
+            to="/sign-in"
+            className="rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 dark:hover:bg-zinc-800"
+          >
+            {m.nav_sign_in()}
+          </Link>
+          <Link to="/sign-up" className="rounded-lg bg-brand px-3 py-2 text-sm font-semibold text-zinc-950">
+            {m.nav_sign_up()}
+          </Link>
         </div>
       </header>
       <main className="mx-auto w-full max-w-5xl flex-1 p-4 sm:p-6">{children}</main>
@@ -156,7 +211,9 @@ export function PublicShell({ children }: { children: ReactNode }) {
         <Link to="/legal/imprint">{m.footer_imprint()}</Link>
         <Link to="/costs">{m.footer_costs()}</Link>
         {/* The header has no room for the theme switch on narrow windows. */}
-        <div className="basis-full text-center sm:hidden"><ThemeSwitch /></div>
+        <div className="basis-full text-center sm:hidden">
+          <ThemeSwitch />
+        </div>
       </footer>
     </div>
   );

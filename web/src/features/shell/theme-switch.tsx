@@ -6,7 +6,10 @@ const NEXT: Record<Theme, Theme> = { system: "light", light: "dark", dark: "syst
 const LABEL: Record<Theme, () => string> = { system: m.theme_system, light: m.theme_light, dark: m.theme_dark };
 
 const ICON_PATHS: Record<Theme, string[]> = {
-  light: ["M12 3v2M12 19v2M5.6 5.6 7 7M17 17l1.4 1.4M3 12h2M19 12h2M5.6 18.4 7 17M17 7l1.4-1.4", "M12 8a4 4 0 1 0 0 8 4 4 0 0 0 0-8Z"],
+  light: [
+    "M12 3v2M12 19v2M5.6 5.6 7 7M17 17l1.4 1.4M3 12h2M19 12h2M5.6 18.4 7 17M17 7l1.4-1.4",
+    "M12 8a4 4 0 1 0 0 8 4 4 0 0 0 0-8Z",
+  ],
   dark: ["M20 14.5A8 8 0 0 1 9.5 4a8 8 0 1 0 10.5 10.5Z"],
   system: ["M4 5h16v11H4z", "M9 20h6M12 16v4"],
 };
@@ -14,8 +17,19 @@ const ICON_PATHS: Record<Theme, string[]> = {
 /** A picture of the current scheme, so the switch reads as a theme control at a glance. */
 function ThemeIcon({ theme }: { theme: Theme }) {
   return (
-    <svg aria-hidden="true" viewBox="0 0 24 24" className="size-4" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round">
-      {ICON_PATHS[theme].map((d) => <path key={d} d={d} />)}
+    <svg
+      aria-hidden="true"
+      viewBox="0 0 24 24"
+      className="size-4"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="2"
+      strokeLinecap="round"
+      strokeLinejoin="round"
+    >
+      {ICON_PATHS[theme].map((d) => (
+        <path key={d} d={d} />
+      ))}
     </svg>
   );
 }

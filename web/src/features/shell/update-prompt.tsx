@@ -46,12 +46,17 @@ export function UpdatePrompt() {
 
   if (!available || dismissed || isApp()) return null;
   return (
-    <div role="status" className="fixed bottom-4 left-4 z-40 flex w-[min(92vw,360px)] flex-col gap-3 rounded-2xl border border-zinc-200 bg-white p-4 text-sm shadow-lg dark:border-zinc-700 dark:bg-zinc-900">
+    <div
+      role="status"
+      className="fixed bottom-4 left-4 z-40 flex w-[min(92vw,360px)] flex-col gap-3 rounded-2xl border border-zinc-200 bg-white p-4 text-sm shadow-lg dark:border-zinc-700 dark:bg-zinc-900"
+    >
       <p className="font-semibold">{m.update_title()}</p>
       <p className="text-zinc-600 dark:text-zinc-300">{m.update_text()}</p>
       <div className="flex gap-2">
         <Button onClick={() => location.reload()}>{m.update_reload()}</Button>
-        <Button variant="ghost" onClick={() => setDismissed(true)}>{m.update_later()}</Button>
+        <Button variant="ghost" onClick={() => setDismissed(true)}>
+          {m.update_later()}
+        </Button>
       </div>
     </div>
   );

@@ -1,11 +1,23 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { api, onUsernameRequired, parseJsonWithDates, queryString, setFetcher, unwrap, ApiError, SESSION_EXPIRED_EVENT } from "./client";
+import {
+  api,
+  onUsernameRequired,
+  parseJsonWithDates,
+  queryString,
+  setFetcher,
+  unwrap,
+  ApiError,
+  SESSION_EXPIRED_EVENT,
+} from "./client";
 import { getToken, setToken } from "./token";
 
 type Call = { url: string; init: RequestInit };
 
 function answer(status: number, body: unknown, headers: Record<string, string> = {}): Response {
-  return new Response(body === null ? null : JSON.stringify(body), { status, headers: { "content-type": "application/json", ...headers } });
+  return new Response(body === null ? null : JSON.stringify(body), {
+    status,
+    headers: { "content-type": "application/json", ...headers },
+  });
 }
 
 function serve(...responses: Array<Response | Error>) {
@@ -26,7 +38,9 @@ describe("api client requests", () => {
     setToken("t1");
     const calls = serve(answer(200, { ok: true }), answer(200, {}));
     await api.me.addresses("a/1").put({ label: "Home" });
-    await api.catalog.search.get({ query: { q: "pika", set: ["s1", "s2"], at: new Date("2026-01-02T03:04:05.000Z"), none: undefined } });
+    await api.catalog.search.get({
+      query: { q: "pika", set: ["s1", "s2"], at: new Date("2026-01-02T03:04:05.000Z"), none: undefined },
+    });
     expect(calls[0]!.url).toBe("https://api.test/v1/me/addresses/a%2F1");
     expect(calls[0]!.init.method).toBe("PUT");
     expect(calls[0]!.init.body).toBe('{"label":"Home"}');
@@ -35,7 +49,9 @@ describe("api client requests", () => {
     expect(headers["x-quorvel-edition"]).toBe("ph");
     expect(headers["content-type"]).toBe("application/json");
     expect(calls[0]!.init.credentials).toBe("omit");
-    expect(calls[1]!.url).toBe("https://api.test/v1/catalog/search?q=pika&set=s1&set=s2&at=2026-01-02T03%3A04%3A05.000Z");
+    expect(calls[1]!.url).toBe(
+      "https://api.test/v1/catalog/search?q=pika&set=s1&set=s2&at=2026-01-02T03%3A04%3A05.000Z",
+    );
   });
 
   it("sends a body holding files as multipart form data", async () => {
@@ -46,15 +62,23 @@ describe("api client requests", () => {
   });
 
   it("reports a network failure as status 503 and unwraps error envelopes", async () => {
-    serve(new TypeError("offline"), answer(409, { error: { code: "conflict", message: "taken", details: { f: 1 } } }), answer(500, null));
+    serve(
+      new TypeError("offline"),
+      answer(409, { error: { code: "conflict", message: "taken", details: { f: 1 } } }),
+      answer(500, null),
+    );
     const offline = await api.me.get();
     expect(offline.status).toBe(503);
     expect(offline.error?.status).toBe(503);
     const conflict = await api.me.username.post({ username: "x" });
-    expect(() => unwrap(conflict)).toThrowError(expect.objectContaining({ message: "taken", code: "conflict", status: 409, details: { f: 1 } }));
+    expect(() => unwrap(conflict)).toThrowError(
+      expect.objectContaining({ message: "taken", code: "conflict", status: 409, details: { f: 1 } }),
+    );
     const bare = await api.me.get();
     expect(() => unwrap(bare)).toThrowError(ApiError);
-    expect(() => unwrap(bare)).toThrowError(expect.objectContaining({ message: "request failed", code: "internal", status: 500 }));
+    expect(() => unwrap(bare)).toThrowError(
+      expect.objectContaining({ message: "request failed", code: "internal", status: 500 }),
+    );
   });
 });
 
@@ -100,7 +124,10 @@ describe("answer processing", () => {
   it("tells the username onboarding about username_required", async () => {
     const listener = vi.fn();
     const stop = onUsernameRequired(listener);
-    serve(answer(403, { error: { code: "username_required", message: "" } }), answer(403, { error: { code: "forbidden", message: "" } }));
+    serve(
+      answer(403, { error: { code: "username_required", message: "" } }),
+      answer(403, { error: { code: "forbidden", message: "" } }),
+    );
     await api.offers.post({});
     await api.offers.post({});
     expect(listener).toHaveBeenCalledTimes(1);
@@ -110,7 +137,9 @@ describe("answer processing", () => {
 
 describe("answer parsing", () => {
   it("turns date-time strings into dates and leaves other strings alone", () => {
-    const value = parseJsonWithDates('{"a":"2026-10-09T14:58:46.034Z","b":"2026-10-09","c":"2026-10-09T14:58:46+08:00","d":"hello"}') as Record<string, unknown>;
+    const value = parseJsonWithDates(
+      '{"a":"2026-10-09T14:58:46.034Z","b":"2026-10-09","c":"2026-10-09T14:58:46+08:00","d":"hello"}',
+    ) as Record<string, unknown>;
     expect(value.a).toBeInstanceOf(Date);
     expect(value.b).toBe("2026-10-09");
     expect((value.c as Date).toISOString()).toBe("2026-10-09T06:58:46.000Z");

@@ -53,12 +53,21 @@ export function parseJsonWithDates(text: string): unknown {
   });
 }
 
-export type QueryValue = string | number | boolean | Date | null | undefined | object | Array<string | number | boolean | Date>;
+export type QueryValue =
+  | string
+  | number
+  | boolean
+  | Date
+  | null
+  | undefined
+  | object
+  | Array<string | number | boolean | Date>;
 
 export function queryString(query: Record<string, QueryValue> | undefined): string {
   if (!query) return "";
   const params = new URLSearchParams();
-  const encode = (v: unknown): string => (v instanceof Date ? v.toISOString() : typeof v === "object" ? JSON.stringify(v) : String(v));
+  const encode = (v: unknown): string =>
+    v instanceof Date ? v.toISOString() : typeof v === "object" ? JSON.stringify(v) : String(v);
   for (const [key, value] of Object.entries(query)) {
     if (value === undefined || value === null) continue;
     if (Array.isArray(value)) for (const item of value) params.append(key, encode(item));
@@ -114,7 +123,12 @@ export function setFetcher(f: typeof fetch): void {
   fetcher = f;
 }
 
-export async function request<T = unknown>(method: Method, path: string, body?: unknown, options: RequestOptions = {}): Promise<ApiResult<T>> {
+export async function request<T = unknown>(
+  method: Method,
+  path: string,
+  body?: unknown,
+  options: RequestOptions = {},
+): Promise<ApiResult<T>> {
   const url = `${apiBase()}/v1${path}${method === "get" ? queryString(options.query) : ""}`;
   const sentToken = isNativeTarget ? getToken() : null;
   const headers: Record<string, string> = { ...options.headers };
@@ -141,12 +155,22 @@ export async function request<T = unknown>(method: Method, path: string, body?: 
     });
   } catch (error) {
     if ((error as Error)?.name === "AbortError") throw error;
-    return { data: null, error: { status: 503, value: { error: { code: "network", message: "network unavailable" } } }, status: 503, headers: new Headers() };
+    return {
+      data: null,
+      error: { status: 503, value: { error: { code: "network", message: "network unavailable" } } },
+      status: 503,
+      headers: new Headers(),
+    };
   }
   const value = await readBody(response);
   if (isNativeTarget) processAnswer(response, sentToken, value);
   if (response.status < 200 || response.status > 299) {
-    return { data: null, error: { status: response.status, value }, status: response.status, headers: response.headers };
+    return {
+      data: null,
+      error: { status: response.status, value },
+      status: response.status,
+      headers: response.headers,
+    };
   }
   return { data: value as T, error: null, status: response.status, headers: response.headers };
 }
@@ -208,7 +232,7 @@ type Caller = {
   patch<T = unknown>(body?: unknown, options?: RequestOptions): Promise<ApiResult<T>>;
   delete<T = unknown>(body?: unknown, options?: RequestOptions): Promise<ApiResult<T>>;
 };
-export type PathNode = Caller & { (segment: string | number): PathNode } & { readonly [segment: string]: PathNode };
+export type PathNode = Caller & ((segment: string | number) => PathNode) & { readonly [segment: string]: PathNode };
 
 function node(segments: string[]): PathNode {
   const call = (...args: unknown[]) => {

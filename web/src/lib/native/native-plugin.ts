@@ -22,7 +22,15 @@ export function reportBundleReady(): void {
   readinessReported = true;
   invoke("plugin:quorvel|bundle_ready").then(
     // One line in the program's log marks when the client came up, for start-up diagnostics.
-    () => invoke("plugin:log|log", { level: 3, message: "[webview] bundle ready reported", location: "webview", file: null, line: null, keyValues: null }).catch(() => {}),
+    () =>
+      invoke("plugin:log|log", {
+        level: 3,
+        message: "[webview] bundle ready reported",
+        location: "webview",
+        file: null,
+        line: null,
+        keyValues: null,
+      }).catch(() => {}),
     (error) => console.error("bundle_ready failed", error),
   );
 }

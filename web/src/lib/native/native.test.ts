@@ -1,6 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installExternalLinkHandler, isExternalHref, mobileOS, platformLabel } from "./platform";
-import { readOtaStatus, resetStoresForTests, storeGet, storeSet, versionLines, biometricAvailable, deviceVersionLabel } from "./ota";
+import {
+  readOtaStatus,
+  resetStoresForTests,
+  storeGet,
+  storeSet,
+  versionLines,
+  biometricAvailable,
+  deviceVersionLabel,
+} from "./ota";
 
 type Handler = (command: string, args: Record<string, unknown>) => unknown;
 function installShell(handler: Handler) {
@@ -15,7 +23,8 @@ afterEach(() => {
 });
 
 describe("platform", () => {
-  const WEBKITGTK = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15";
+  const WEBKITGTK =
+    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15";
   it.each([
     [WEBKITGTK, "Linux x86_64", 0, "desktop-safari"],
     ["Mozilla/5.0 (X11; Linux x86_64) Chrome/120 Safari/537.36", "Linux x86_64", 0, "desktop-chromium"],
@@ -40,7 +49,8 @@ describe("platform", () => {
   it("opens external anchors through the opener and leaves own links alone", () => {
     const open = vi.fn(async () => undefined);
     const stop = installExternalLinkHandler(document, open);
-    document.body.innerHTML = '<a id="mail" href="mailto:a@b.test"><span>mail</span></a><a id="own" href="/board">own</a>';
+    document.body.innerHTML =
+      '<a id="mail" href="mailto:a@b.test"><span>mail</span></a><a id="own" href="/board">own</a>';
     const click = (id: string) => {
       const event = new MouseEvent("click", { bubbles: true, cancelable: true, button: 0 });
       (document.querySelector(`#${id} span`) ?? document.getElementById(id))!.dispatchEvent(event);
@@ -72,7 +82,10 @@ describe("native stores and status", () => {
     expect(await storeGet("auth.json", "quorvel.authToken")).toBeNull();
     const commands = invoke.mock.calls.map(([c]) => c);
     expect(commands.filter((c) => c === "plugin:store|load")).toHaveLength(1);
-    expect(invoke).toHaveBeenCalledWith("plugin:store|load", { path: "auth.json", options: { defaults: {}, autoSave: false } });
+    expect(invoke).toHaveBeenCalledWith("plugin:store|load", {
+      path: "auth.json",
+      options: { defaults: {}, autoSave: false },
+    });
     const changes = commands.filter((c) => c === "plugin:store|set" || c === "plugin:store|delete").length;
     expect(commands.filter((c) => c === "plugin:store|save")).toHaveLength(changes);
   });
@@ -89,8 +102,21 @@ describe("native stores and status", () => {
   });
 
   it("builds the About lines from the status", async () => {
-    expect(versionLines(null)).toEqual({ line: "1.58.0 · bundle local", ota: false, pendingLine: false, tooltip: null });
-    installShell(() => ({ bundleVersion: "1.59.0+build.7", appVersion: "1.58.2", nativeApiLevel: 2, channel: "production", embeddedVersion: "1.58.0+local", ota: true, pending: { version: "1.60.0" } }));
+    expect(versionLines(null)).toEqual({
+      line: "1.58.0 · bundle local",
+      ota: false,
+      pendingLine: false,
+      tooltip: null,
+    });
+    installShell(() => ({
+      bundleVersion: "1.59.0+build.7",
+      appVersion: "1.58.2",
+      nativeApiLevel: 2,
+      channel: "production",
+      embeddedVersion: "1.58.0+local",
+      ota: true,
+      pending: { version: "1.60.0" },
+    }));
     const status = await readOtaStatus();
     expect(versionLines(status)).toEqual({
       line: "1.58.0 · bundle build.7",

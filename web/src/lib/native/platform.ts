@@ -35,10 +35,19 @@ export function isNativeMobile(): boolean {
 }
 
 export type PlatformLabel =
-  | "ios-app" | "ios-browser" | "android-app" | "android-browser"
-  | "desktop-firefox" | "desktop-safari" | "desktop-chromium";
+  | "ios-app"
+  | "ios-browser"
+  | "android-app"
+  | "android-browser"
+  | "desktop-firefox"
+  | "desktop-safari"
+  | "desktop-chromium";
 
-export function platformLabel(userAgent: string = navigator.userAgent, os: MobileOS = mobileOS(), app = isApp()): PlatformLabel {
+export function platformLabel(
+  userAgent: string = navigator.userAgent,
+  os: MobileOS = mobileOS(),
+  app = isApp(),
+): PlatformLabel {
   if (os) return `${os}-${app ? "app" : "browser"}`;
   const ua = userAgent.toLowerCase();
   if (ua.includes("firefox")) return "desktop-firefox";

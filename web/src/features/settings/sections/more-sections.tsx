@@ -20,27 +20,66 @@ const CHANNELS = ["inApp", "push", "email"] as const;
 
 export function NotificationsSection() {
   const queryClient = useQueryClient();
-  const query = useQuery({ queryKey: ["me", "notification-settings"], queryFn: async () => unwrap(await api.me["notification-settings"].get<{ categories?: Record<string, Partial<Record<string, boolean>>>; weeklySummary?: boolean }>()) });
-  const save = useSave(async (body: unknown) => unwrap(await api.me["notification-settings"].put(body)), ["me", "notification-settings"]);
+  const query = useQuery({
+    queryKey: ["me", "notification-settings"],
+    queryFn: async () =>
+      unwrap(
+        await api.me["notification-settings"].get<{
+          categories?: Record<string, Partial<Record<string, boolean>>>;
+          weeklySummary?: boolean;
+        }>(),
+      ),
+  });
+  const save = useSave(
+    async (body: unknown) => unwrap(await api.me["notification-settings"].put(body)),
+    ["me", "notification-settings"],
+  );
   return (
     <Loading query={query}>
       {(data) => (
         <div className="overflow-x-auto">
           <table className="w-full text-left text-sm">
-            <thead><tr><th scope="col" className="py-1">{m.settings_notify_category()}</th>{CHANNELS.map((c) => <th key={c} scope="col" className="py-1">{{ inApp: m.settings_notify_in_app(), push: m.settings_notify_push(), email: m.settings_notify_email() }[c]}</th>)}</tr></thead>
+            <thead>
+              <tr>
+                <th scope="col" className="py-1">
+                  {m.settings_notify_category()}
+                </th>
+                {CHANNELS.map((c) => (
+                  <th key={c} scope="col" className="py-1">
+                    {
+                      {
+                        inApp: m.settings_notify_in_app(),
+                        push: m.settings_notify_push(),
+                        email: m.settings_notify_email(),
+                      }[c]
+                    }
+                  </th>
+                ))}
+              </tr>
+            </thead>
             <tbody>
               {NOTIFICATION_CATEGORIES.map((cat) => (
                 <tr key={cat} className="border-t border-zinc-100 dark:border-zinc-800">
-                  <th scope="row" className="py-1 font-normal capitalize">{cat}</th>
+                  <th scope="row" className="py-1 font-normal capitalize">
+                    {cat}
+                  </th>
                   {CHANNELS.map((channel) => {
                     const on = data.categories?.[cat]?.[channel] !== false;
                     return (
                       <td key={channel}>
-                        <input type="checkbox" aria-label={`${cat} ${channel}`} checked={on} onChange={(e) => {
-                          const categories = { ...data.categories, [cat]: { ...data.categories?.[cat], [channel]: e.target.checked } };
-                          queryClient.setQueryData(["me", "notification-settings"], { ...data, categories });
-                          save.mutate({ categories: { [cat]: { [channel]: e.target.checked } } });
-                        }} />
+                        <input
+                          type="checkbox"
+                          aria-label={`${cat} ${channel}`}
+                          checked={on}
+                          onChange={(e) => {
+                            const categories = {
+                              ...data.categories,
+                              [cat]: { ...data.categories?.[cat], [channel]: e.target.checked },
+                            };
+                            queryClient.setQueryData(["me", "notification-settings"], { ...data, categories });
+                            save.mutate({ categories: { [cat]: { [channel]: e.target.checked } } });
+                          }}
+                        />
                       </td>
                     );
                   })}
@@ -48,32 +87,78 @@ export function NotificationsSection() {
               ))}
             </tbody>
           </table>
-          <label className="mt-3 flex items-center gap-2 text-sm"><input type="checkbox" checked={data.weeklySummary !== false} onChange={(e) => save.mutate({ weeklySummary: e.target.checked })} /> {m.settings_weekly_summary()}</label>
+          <label className="mt-3 flex items-center gap-2 text-sm">
+            <input
+              type="checkbox"
+              checked={data.weeklySummary !== false}
+              onChange={(e) => save.mutate({ weeklySummary: e.target.checked })}
+            />{" "}
+            {m.settings_weekly_summary()}
+          </label>
         </div>
       )}
     </Loading>
   );
 }
 
-type AlertDraft = { frequency: string; distance: string; maxKind: string; amount: string; percent: string; minStars: string; minCondition: string };
+type AlertDraft = {
+  frequency: string;
+  distance: string;
+  maxKind: string;
+  amount: string;
+  percent: string;
+  minStars: string;
+  minCondition: string;
+};
 
 export function AlertsSection() {
-  const query = useQuery({ queryKey: ["me", "alert-settings"], queryFn: async () => unwrap(await api.me["alert-settings"].get<Record<string, unknown>>()) });
-  const save = useSave(async (body: unknown) => unwrap(await api.me["alert-settings"].patch(body)), ["me", "alert-settings"]);
+  const query = useQuery({
+    queryKey: ["me", "alert-settings"],
+    queryFn: async () => unwrap(await api.me["alert-settings"].get<Record<string, unknown>>()),
+  });
+  const save = useSave(
+    async (body: unknown) => unwrap(await api.me["alert-settings"].patch(body)),
+    ["me", "alert-settings"],
+  );
   const [draft, setDraft] = useState<AlertDraft | null>(null);
   const [error, setError] = useState<string | null>(null);
   useEffect(() => {
     if (!query.data || draft) return;
-    const d = query.data as { frequency?: string; distance?: string; maxPrice?: { kind: string; amount?: number; percent?: number }; minStars?: number | null; minCondition?: string | null };
-    setDraft({ frequency: d.frequency ?? "immediate", distance: d.distance ?? "km_25", maxKind: d.maxPrice?.kind ?? "any", amount: String(d.maxPrice?.amount ?? ""), percent: String(d.maxPrice?.percent ?? ""), minStars: d.minStars ? String(d.minStars) : "", minCondition: d.minCondition ?? "" });
+    const d = query.data as {
+      frequency?: string;
+      distance?: string;
+      maxPrice?: { kind: string; amount?: number; percent?: number };
+      minStars?: number | null;
+      minCondition?: string | null;
+    };
+    setDraft({
+      frequency: d.frequency ?? "immediate",
+      distance: d.distance ?? "km_25",
+      maxKind: d.maxPrice?.kind ?? "any",
+      amount: String(d.maxPrice?.amount ?? ""),
+      percent: String(d.maxPrice?.percent ?? ""),
+      minStars: d.minStars ? String(d.minStars) : "",
+      minCondition: d.minCondition ?? "",
+    });
   }, [query.data, draft]);
   if (query.isError) return <ErrorText>{m.settings_load_failed()}</ErrorText>;
   if (!draft) return <Spinner label={m.loading()} />;
   const set = (patch: Partial<AlertDraft>) => setDraft({ ...draft, ...patch });
   const submit = (e: React.FormEvent) => {
     e.preventDefault();
-    const maxPrice = draft.maxKind === "php" ? { kind: "php", amount: Number(draft.amount) } : draft.maxKind === "percent" ? { kind: "percent", percent: Number(draft.percent) } : { kind: "any" };
-    const body = { frequency: draft.frequency, distance: draft.distance, maxPrice, minStars: draft.minStars ? Number(draft.minStars) : null, minCondition: draft.minCondition || null };
+    const maxPrice =
+      draft.maxKind === "php"
+        ? { kind: "php", amount: Number(draft.amount) }
+        : draft.maxKind === "percent"
+          ? { kind: "percent", percent: Number(draft.percent) }
+          : { kind: "any" };
+    const body = {
+      frequency: draft.frequency,
+      distance: draft.distance,
+      maxPrice,
+      minStars: draft.minStars ? Number(draft.minStars) : null,
+      minCondition: draft.minCondition || null,
+    };
     const parsed = alertSettings.safeParse(body);
     if (!parsed.success) return setError(m.settings_alert_invalid());
     setError(null);
@@ -81,34 +166,119 @@ export function AlertsSection() {
   };
   return (
     <form onSubmit={submit} noValidate className="grid gap-3 sm:grid-cols-2">
-      <Select name="alert-frequency" label={m.settings_alert_frequency()} value={draft.frequency} onChange={(v) => set({ frequency: v })} options={[["immediate", m.settings_alert_immediate()], ["daily", m.settings_alert_daily()]]} />
-      <Select name="alert-distance" label={m.settings_alert_distance()} value={draft.distance} onChange={(v) => set({ distance: v })} options={ALERT_DISTANCES.map((d): [string, string] => [d, d.replace("km_", "") + (d.startsWith("km_") ? " km" : "").replace("shipping_only", m.settings_alert_shipping_only()).replace("any", m.settings_alert_any())])} />
-      <Select name="alert-max" label={m.settings_alert_max_price()} value={draft.maxKind} onChange={(v) => set({ maxKind: v })} options={[["any", m.settings_alert_any()], ["php", "PHP"], ["percent", "%"]]} />
-      {draft.maxKind === "php" ? <Field label="PHP" name="alert-amount" inputMode="decimal" value={draft.amount} onChange={(e) => set({ amount: e.target.value })} /> : null}
-      {draft.maxKind === "percent" ? <Field label="%" name="alert-percent" inputMode="numeric" value={draft.percent} onChange={(e) => set({ percent: e.target.value })} /> : null}
-      <Select name="alert-stars" label={m.settings_alert_min_stars()} value={draft.minStars} onChange={(v) => set({ minStars: v })} options={[["", "—"], ["1", "1"], ["2", "2"], ["3", "3"], ["4", "4"], ["5", "5"]]} />
-      <Select name="alert-condition" label={m.settings_alert_min_condition()} value={draft.minCondition} onChange={(v) => set({ minCondition: v })} options={[["", "—"], ...CARD_CONDITIONS.map((c): [string, string] => [c, c])]} />
-      {error ? <div className="sm:col-span-2"><ErrorText>{error}</ErrorText></div> : null}
-      <div className="sm:col-span-2"><Button type="submit" busy={save.isPending}>{m.save()}</Button></div>
+      <Select
+        name="alert-frequency"
+        label={m.settings_alert_frequency()}
+        value={draft.frequency}
+        onChange={(v) => set({ frequency: v })}
+        options={[
+          ["immediate", m.settings_alert_immediate()],
+          ["daily", m.settings_alert_daily()],
+        ]}
+      />
+      <Select
+        name="alert-distance"
+        label={m.settings_alert_distance()}
+        value={draft.distance}
+        onChange={(v) => set({ distance: v })}
+        options={ALERT_DISTANCES.map((d): [string, string] => [
+          d,
+          d.replace("km_", "") +
+            (d.startsWith("km_") ? " km" : "")
+              .replace("shipping_only", m.settings_alert_shipping_only())
+              .replace("any", m.settings_alert_any()),
+        ])}
+      />
+      <Select
+        name="alert-max"
+        label={m.settings_alert_max_price()}
+        value={draft.maxKind}
+        onChange={(v) => set({ maxKind: v })}
+        options={[
+          ["any", m.settings_alert_any()],
+          ["php", "PHP"],
+          ["percent", "%"],
+        ]}
+      />
+      {draft.maxKind === "php" ? (
+        <Field
+          label="PHP"
+          name="alert-amount"
+          inputMode="decimal"
+          value={draft.amount}
+          onChange={(e) => set({ amount: e.target.value })}
+        />
+      ) : null}
+      {draft.maxKind === "percent" ? (
+        <Field
+          label="%"
+          name="alert-percent"
+          inputMode="numeric"
+          value={draft.percent}
+          onChange={(e) => set({ percent: e.target.value })}
+        />
+      ) : null}
+      <Select
+        name="alert-stars"
+        label={m.settings_alert_min_stars()}
+        value={draft.minStars}
+        onChange={(v) => set({ minStars: v })}
+        options={[
+          ["", "—"],
+          ["1", "1"],
+          ["2", "2"],
+          ["3", "3"],
+          ["4", "4"],
+          ["5", "5"],
+        ]}
+      />
+      <Select
+        name="alert-condition"
+        label={m.settings_alert_min_condition()}
+        value={draft.minCondition}
+        onChange={(v) => set({ minCondition: v })}
+        options={[["", "—"], ...CARD_CONDITIONS.map((c): [string, string] => [c, c])]}
+      />
+      {error ? (
+        <div className="sm:col-span-2">
+          <ErrorText>{error}</ErrorText>
+        </div>
+      ) : null}
+      <div className="sm:col-span-2">
+        <Button type="submit" busy={save.isPending}>
+          {m.save()}
+        </Button>
+      </div>
     </form>
   );
 }
 
 export function BlockedSection() {
   const query = useQuery(blocksQueryOptions);
-  const unblock = useSave(async (username: string) => unwrap(await api.users(username).block.delete()), ["me", "blocks"]);
+  const unblock = useSave(
+    async (username: string) => unwrap(await api.users(username).block.delete()),
+    ["me", "blocks"],
+  );
   return (
     <Loading query={query}>
-      {(items) => items.length === 0 ? <p className="text-sm text-zinc-600 dark:text-zinc-400">{m.settings_blocked_empty()}</p> : (
-        <ul className="flex flex-col gap-2">
-          {items.map((b) => (
-            <li key={b.userId} className="flex items-center justify-between text-sm">
-              <span>{b.name} <span className="text-zinc-600 dark:text-zinc-400">@{b.username}</span></span>
-              <Button variant="secondary" onClick={() => unblock.mutate(b.username)}>{m.settings_unblock()}</Button>
-            </li>
-          ))}
-        </ul>
-      )}
+      {(items) =>
+        items.length === 0 ? (
+          <p className="text-sm text-zinc-600 dark:text-zinc-400">{m.settings_blocked_empty()}</p>
+        ) : (
+          <ul className="flex flex-col gap-2">
+            {items.map((b) => (
+              <li key={b.userId} className="flex items-center justify-between text-sm">
+                <span>
+                  {b.name} <span className="text-zinc-600 dark:text-zinc-400">@{b.username}</span>
+                </span>
+                <Button variant="secondary" onClick={() => unblock.mutate(b.username)}>
+                  {m.settings_unblock()}
+                </Button>
+              </li>
+            ))}
+          </ul>
+        )
+      }
     </Loading>
   );
 }
@@ -127,7 +297,13 @@ async function download(url: string, name: string) {
   setTimeout(() => URL.revokeObjectURL(link.href), 10_000);
 }
 
-export function YourDataSection({ deleteRequested, scheduledAt }: { deleteRequested: boolean; scheduledAt: string | null }) {
+export function YourDataSection({
+  deleteRequested,
+  scheduledAt,
+}: {
+  deleteRequested: boolean;
+  scheduledAt: string | null;
+}) {
   const queryClient = useQueryClient();
   const exportsQuery = useQuery(exportsQueryOptions);
   const requestExport = useSave(async () => unwrap(await api.me.export.post({})), ["me", "exports"]);
@@ -143,14 +319,22 @@ export function YourDataSection({ deleteRequested, scheduledAt }: { deleteReques
     setBusy(true);
     setDeleteError(null);
     try {
-      const answer = unwrap(await api.me("delete").post<{ deletionScheduledAt: string | Date }>(password ? { password } : {}));
+      const answer = unwrap(
+        await api.me("delete").post<{ deletionScheduledAt: string | Date }>(password ? { password } : {}),
+      );
       const at = answer.deletionScheduledAt;
       setScheduled(at instanceof Date ? at.toISOString() : at);
       setConfirming(false);
       await queryClient.invalidateQueries({ queryKey: ["me"] });
     } catch (error) {
       const code = error instanceof ApiError ? error.code : "";
-      setDeleteError(code === "invalid_password" ? m.settings_delete_wrong_password() : code === "reauth_required" ? m.settings_delete_need_password() : m.auth_error_generic());
+      setDeleteError(
+        code === "invalid_password"
+          ? m.settings_delete_wrong_password()
+          : code === "reauth_required"
+            ? m.settings_delete_need_password()
+            : m.auth_error_generic(),
+      );
     } finally {
       setBusy(false);
     }
@@ -160,14 +344,32 @@ export function YourDataSection({ deleteRequested, scheduledAt }: { deleteReques
     <div className="flex flex-col gap-4 text-sm">
       <div className="flex flex-col gap-2">
         <p>{m.settings_export_text()}</p>
-        <div><Button variant="secondary" busy={requestExport.isPending} onClick={() => requestExport.mutate(undefined)}>{m.settings_export()}</Button></div>
+        <div>
+          <Button variant="secondary" busy={requestExport.isPending} onClick={() => requestExport.mutate(undefined)}>
+            {m.settings_export()}
+          </Button>
+        </div>
         <Loading query={exportsQuery}>
           {(items) => (
             <ul className="flex flex-col gap-1">
               {items.map((x) => (
                 <li key={x.id} className="flex items-center justify-between">
-                  <span>{DateTime.fromJSDate(new Date(x.createdAt)).setLocale(getLocale()).toLocaleString(DateTime.DATETIME_MED)} · {Math.max(1, Math.round(x.size / 1024))} KB</span>
-                  <Button variant="ghost" onClick={() => void download(x.url, `quorvel-export-${x.id}.json`).catch(() => setDeleteError(m.auth_error_generic()))}>{m.settings_download()}</Button>
+                  <span>
+                    {DateTime.fromJSDate(new Date(x.createdAt))
+                      .setLocale(getLocale())
+                      .toLocaleString(DateTime.DATETIME_MED)}{" "}
+                    · {Math.max(1, Math.round(x.size / 1024))} KB
+                  </span>
+                  <Button
+                    variant="ghost"
+                    onClick={() =>
+                      void download(x.url, `quorvel-export-${x.id}.json`).catch(() =>
+                        setDeleteError(m.auth_error_generic()),
+                      )
+                    }
+                  >
+                    {m.settings_download()}
+                  </Button>
                 </li>
               ))}
             </ul>
@@ -177,19 +379,52 @@ export function YourDataSection({ deleteRequested, scheduledAt }: { deleteReques
       <div className="flex flex-col gap-2 border-t border-zinc-200 pt-4 dark:border-zinc-800">
         {scheduled ? (
           <>
-            <p>{m.settings_delete_scheduled({ date: DateTime.fromISO(scheduled).setLocale(getLocale()).toLocaleString(DateTime.DATE_FULL) })}</p>
-            <div><Button variant="secondary" busy={cancelDeletion.isPending} onClick={() => cancelDeletion.mutate(undefined, { onSuccess: () => setScheduled(null) })}>{m.settings_delete_cancel()}</Button></div>
+            <p>
+              {m.settings_delete_scheduled({
+                date: DateTime.fromISO(scheduled).setLocale(getLocale()).toLocaleString(DateTime.DATE_FULL),
+              })}
+            </p>
+            <div>
+              <Button
+                variant="secondary"
+                busy={cancelDeletion.isPending}
+                onClick={() => cancelDeletion.mutate(undefined, { onSuccess: () => setScheduled(null) })}
+              >
+                {m.settings_delete_cancel()}
+              </Button>
+            </div>
           </>
         ) : (
-          <div><Button variant="danger" onClick={() => setConfirming(true)}>{m.settings_delete_account()}</Button></div>
+          <div>
+            <Button variant="danger" onClick={() => setConfirming(true)}>
+              {m.settings_delete_account()}
+            </Button>
+          </div>
         )}
       </div>
-      <Modal open={confirming} title={m.settings_delete_account()} description={m.settings_delete_text()} onClose={() => setConfirming(false)}>
+      <Modal
+        open={confirming}
+        title={m.settings_delete_account()}
+        description={m.settings_delete_text()}
+        onClose={() => setConfirming(false)}
+      >
         <form onSubmit={confirmDelete} noValidate className="flex flex-col gap-3">
-          <Field label={m.field_password()} name="delete-password" type="password" autoComplete="current-password" value={password} onChange={(e) => setPassword(e.target.value)} error={deleteError} />
+          <Field
+            label={m.field_password()}
+            name="delete-password"
+            type="password"
+            autoComplete="current-password"
+            value={password}
+            onChange={(e) => setPassword(e.target.value)}
+            error={deleteError}
+          />
           <div className="flex justify-end gap-2">
-            <Button type="button" variant="ghost" onClick={() => setConfirming(false)}>{m.cancel()}</Button>
-            <Button type="submit" variant="danger" busy={busy}>{m.settings_delete_confirm()}</Button>
+            <Button type="button" variant="ghost" onClick={() => setConfirming(false)}>
+              {m.cancel()}
+            </Button>
+            <Button type="submit" variant="danger" busy={busy}>
+              {m.settings_delete_confirm()}
+            </Button>
           </div>
         </form>
       </Modal>
@@ -218,14 +453,28 @@ export function AboutSection() {
       {lines.tooltip ? (
         <Tooltip.Provider delayDuration={200}>
           <Tooltip.Root>
-            <Tooltip.Trigger asChild><span tabIndex={0} className="w-fit cursor-help">{line}</span></Tooltip.Trigger>
+            <Tooltip.Trigger asChild>
+              <span tabIndex={0} className="w-fit cursor-help">
+                {line}
+              </span>
+            </Tooltip.Trigger>
             <Tooltip.Portal>
-              <Tooltip.Content sideOffset={6} className="rounded-md bg-zinc-900 px-2 py-1 text-xs text-white dark:bg-zinc-100 dark:text-zinc-900" data-testid="about-tooltip">{lines.tooltip}</Tooltip.Content>
+              <Tooltip.Content
+                sideOffset={6}
+                className="rounded-md bg-zinc-900 px-2 py-1 text-xs text-white dark:bg-zinc-100 dark:text-zinc-900"
+                data-testid="about-tooltip"
+              >
+                {lines.tooltip}
+              </Tooltip.Content>
             </Tooltip.Portal>
           </Tooltip.Root>
         </Tooltip.Provider>
-      ) : line}
-      {lines.pendingLine ? <p className="text-sm text-zinc-600 dark:text-zinc-400">{m.settings_about_pending()}</p> : null}
+      ) : (
+        line
+      )}
+      {lines.pendingLine ? (
+        <p className="text-sm text-zinc-600 dark:text-zinc-400">{m.settings_about_pending()}</p>
+      ) : null}
     </div>
   );
 }
