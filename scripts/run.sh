@@ -8,6 +8,11 @@ groups=()
 # Each server runs in its own process group so that npm's children end with it.
 cleanup() { for group in "${groups[@]}"; do kill -TERM -- "-$group" 2>/dev/null || true; done; }
 trap cleanup EXIT
+# A signal ends the script through its EXIT trap; bash runs the trap at once only while it
+# waits with `wait`, which is why the window below runs in the background.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 if [[ -f server/package.json ]]; then
   QUORVEL_SEED_DEMO=1 PORT=${API_PORT:-8787} setsid npm --prefix server start &
@@ -33,9 +38,11 @@ if [[ -x build/bin/quorvel-publish ]]; then
   cmake --build build -j "$(nproc)" --target quorvel >/dev/null
 fi
 
+window=(build/bin/quorvel "$@")
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "no display: starting the window under Xvfb"
-  xvfb-run -a dbus-run-session build/bin/quorvel "$@"
-else
-  build/bin/quorvel "$@"
+  window=(xvfb-run -a dbus-run-session "${window[@]}")
 fi
+setsid "${window[@]}" &
+groups+=($!)
+wait $!
