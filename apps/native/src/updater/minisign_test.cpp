@@ -1,5 +1,6 @@
 #include "minisign.h"
 #include "testing/files.h"
+#include "text/base64.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +55,7 @@ protected:
 
 TEST_F(MinisignPeer, VerifiesLegacyAndPrehashedSignatures) {
     auto public_file = read_file(m_dir / "key.pub");
-    auto key = decode_public_key(
-            base64_encode({reinterpret_cast<std::uint8_t const*>(public_file.data()), public_file.size()}));
+    auto key = decode_public_key(text::base64_encode(public_file));
     ASSERT_TRUE(key.has_value()) << key.error();
 
     struct Case {
@@ -64,8 +64,7 @@ TEST_F(MinisignPeer, VerifiesLegacyAndPrehashedSignatures) {
     };
     for (auto [flags, algorithm] : {Case{"", Algorithm::Prehashed}, Case{"-l", Algorithm::Legacy}}) {
         auto signature_file = sign(flags);
-        auto signature = decode_signature(
-                base64_encode({reinterpret_cast<std::uint8_t const*>(signature_file.data()), signature_file.size()}));
+        auto signature = decode_signature(text::base64_encode(signature_file));
         ASSERT_TRUE(signature.has_value()) << signature.error();
         EXPECT_EQ(signature->algorithm, algorithm) << flags;
         EXPECT_EQ(signature->trusted_comment, "version:1.58.1");

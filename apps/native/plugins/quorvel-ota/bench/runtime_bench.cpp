@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quorvel::ota;
+using quorvel::LogLevel;
 
 double median(std::vector<double> times) {
     std::sort(times.begin(), times.end());

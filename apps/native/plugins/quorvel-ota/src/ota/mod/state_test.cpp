@@ -9,6 +9,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quorvel::ota;
+using quorvel::LogLevel;
 using quorvel::ota::testing::read_file;
 using quorvel::ota::testing::TempDir;
 using quorvel::ota::testing::write_file;

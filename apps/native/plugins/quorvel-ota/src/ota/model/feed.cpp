@@ -1,7 +1,7 @@
 #include "ota/model/feed.h"
 
 #include "ota/model/forms.h"
-#include "ota/model/json.h"
+#include "json/strict_json.h"
 
 #include <array>
 #include <charconv>
