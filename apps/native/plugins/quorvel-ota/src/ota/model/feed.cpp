@@ -163,16 +163,6 @@ Result<std::unordered_set<std::string>> validate_manifest(const Manifest& manife
     return paths;
 }
 
-BundleFacts facts_of(const Manifest& manifest) {
-    return BundleFacts{
-            .bundle_version = manifest.bundle_version,
-            .created_at = manifest.created_at,
-            .native_api_level = manifest.native_api_level,
-            .max_native_api_level = manifest.max_native_api_level,
-            .min_native_version = manifest.min_native_version,
-    };
-}
-
 Result<void> manifest_matches_pointer(const BundleFacts& manifest, const PointerBundle& bundle) {
     bool matches = manifest.bundle_version == bundle.bundle_version && manifest.created_at == bundle.created_at &&
             manifest.native_api_level == bundle.native_api_level &&
