@@ -1,27 +1,22 @@
 // quorvel-publish: makes what the content server publishes for over-the-air updates.
 // See `quorvel-publish help`.
 
+#include "clock.h"
+#include "files/atomic_write.h"
+#include "files/read_file.h"
 #include "native_feed.h"
+#include "options.h"
 #include "ota/bundle/publish.h"
 #include "ota/model/feed.h"
 #include "ota/model/forms.h"
 #include "ota/model/signature.h"
+#include "text/trim.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -29,6 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace quorvel::ota;
 using quorvel::Result;
+using quorvel::publish::Precision;
+using quorvel::publish::utc_timestamp;
 
 constexpr const char* k_help =
         R"(quorvel-publish: signed web bundles and update pointers for Quorvel over-the-air updates
@@ -78,125 +75,42 @@ commands:
 Every file is written to a temporary name first and renamed into place when complete.
 )";
 
-using Options = std::map<std::string, std::string>;
+using quorvel::publish::Options;
+using quorvel::publish::parse_u32;
 
-Result<Options> parse_options(int argc, char** argv, int first, const std::vector<std::string>& flags) {
-    Options options;
-    for (int i = first; i < argc; ++i) {
-        std::string name = argv[i];
-        if (!name.starts_with("--"))
-            return std::unexpected("unexpected argument " + name);
-        name.erase(0, 2);
-        bool is_flag = std::find(flags.begin(), flags.end(), name) != flags.end();
-        if (is_flag) {
-            options[name] = "true";
-            continue;
-        }
-        if (i + 1 >= argc)
-            return std::unexpected("--" + name + " needs a value");
-        if (options.contains(name))
-            return std::unexpected("--" + name + " is given twice");
-        options[name] = argv[++i];
-    }
-    return options;
+// A secret key file is one line of Base64; a bundle-facts file is a small JSON object.
+constexpr std::size_t k_max_key_file_bytes = 65536;
+constexpr std::size_t k_max_facts_bytes = 65536;
+
+Result<std::string> read_text(const fs::path& path, std::size_t max_bytes) {
+    return quorvel::with_prefix(path.string() + ": ", quorvel::files::read_file(path, max_bytes));
 }
 
-Result<std::string> required(const Options& options, const std::string& name) {
-    auto it = options.find(name);
-    if (it == options.end())
-        return std::unexpected("--" + name + " is required");
-    return it->second;
-}
-
-std::optional<std::string> optional(const Options& options, const std::string& name) {
-    auto it = options.find(name);
-    return it == options.end() ? std::nullopt : std::optional(it->second);
-}
-
-Result<std::uint32_t> parse_u32(const std::string& text, const std::string& name) {
-    std::uint32_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty())
-        return std::unexpected("--" + name + " must be an unsigned 32-bit integer");
-    return value;
-}
-
-Result<std::string> read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::unexpected(path.string() + ": " + std::strerror(errno));
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-Result<void> write_atomically(const fs::path& path, std::string_view bytes, mode_t mode = 0644) {
-    auto temp = path;
-    temp += ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0)
-        return std::unexpected(temp.string() + ": " + std::strerror(errno));
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        auto n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            auto error = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return std::unexpected(temp.string() + ": " + std::strerror(error));
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-        auto error = errno;
-        ::unlink(temp.c_str());
-        return std::unexpected(path.string() + ": " + std::strerror(error));
-    }
-    return {};
-}
-
-std::string utc_now() {
-    auto now = std::chrono::system_clock::now();
-    auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    std::time_t seconds = static_cast<std::time_t>(millis / 1000);
-    std::tm tm{};
-    ::gmtime_r(&seconds, &tm);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-            tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(millis % 1000));
-    return buffer;
+Result<void> write_atomically(const fs::path& path, std::string_view bytes, quorvel::files::WriteOptions options = {}) {
+    return quorvel::with_prefix(path.string() + ": ", quorvel::files::write_file_atomically(path, bytes, options));
 }
 
 Result<std::string> read_secret(const Options& options) {
-    auto key_file = TRY(required(options, "key"));
-    auto text = TRY(read_text(key_file));
-    auto seed = std::string(trim_white_space(text));
+    auto key_file = TRY(options.required("key"));
+    auto text = TRY(read_text(key_file, k_max_key_file_bytes));
+    auto seed = std::string(quorvel::text::trim_white_space(text));
     TRY(public_key_of(seed));
     return seed;
 }
 
 Result<void> keygen(const Options& options) {
-    auto out = TRY(required(options, "secret-out"));
+    auto out = TRY(options.required("secret-out"));
     // The native packages' key pair comes first, and only when the OTA secret is free, so
     // that a refused run leaves no half of a key set behind.
     std::optional<quorvel::publish::native_feed::MinisignKeyPair> updater_pair;
-    if (auto updater_out = optional(options, "updater-out")) {
+    if (auto updater_out = options.optional("updater-out")) {
         if (fs::exists(out))
             return std::unexpected(out + ": already exists; not overwriting it");
         updater_pair = TRY(quorvel::publish::native_feed::write_key_pair(*updater_out));
     }
     auto pair = TRY(generate_key_pair());
-    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return std::unexpected(out + ": " + std::strerror(errno));
-    auto text = pair.secret_seed_base64 + "\n";
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok)
-        return std::unexpected(out + ": cannot write the secret key");
+    TRY_VOID(write_atomically(out, pair.secret_seed_base64 + "\n",
+            {.mode = 0600, .overwrite = quorvel::files::Overwrite::No, .temp_name = quorvel::files::TempName::Unique}));
     std::printf("%s\n", pair.public_key_base64.c_str());
     if (updater_pair)
         std::printf("%s\n", quorvel::publish::native_feed::updater_pubkey(updater_pair->public_file).c_str());
@@ -205,22 +119,22 @@ Result<void> keygen(const Options& options) {
 
 Result<void> bundle(const Options& options) {
     BundleFactsInput facts;
-    facts.bundle_version = TRY(required(options, "version"));
-    facts.created_at = TRY(required(options, "created-at"));
-    facts.app_version = TRY(required(options, "app-version"));
-    facts.commit = optional(options, "commit");
-    auto level = TRY(required(options, "native-api-level"));
+    facts.bundle_version = TRY(options.required("version"));
+    facts.created_at = TRY(options.required("created-at"));
+    facts.app_version = TRY(options.required("app-version"));
+    facts.commit = options.optional("commit");
+    auto level = TRY(options.required("native-api-level"));
     facts.native_api_level = TRY(parse_u32(level, "native-api-level"));
-    if (auto max = optional(options, "max-native-api-level"))
+    if (auto max = options.optional("max-native-api-level"))
         facts.max_native_api_level = TRY(parse_u32(*max, "max-native-api-level"));
-    facts.min_native_version = optional(options, "min-native-version");
-    fs::path out = TRY(required(options, "out"));
-    fs::path www = TRY(required(options, "www"));
+    facts.min_native_version = options.optional("min-native-version");
+    fs::path out = TRY(options.required("out"));
+    fs::path www = TRY(options.required("www"));
     auto secret = TRY(read_secret(options));
 
     auto files = TRY(read_www_tree(www));
     auto built = TRY(build_bundle(files, facts, secret));
-    built.pointer_bundle.url = optional(options, "url").value_or(out.filename().string());
+    built.pointer_bundle.url = options.optional("url").value_or(out.filename().string());
     if (built.pointer_bundle.url.empty() || built.pointer_bundle.url.size() > 2048)
         return std::unexpected(std::string("--url must be 1 to 2048 bytes"));
     TRY_VOID(write_atomically(out, built.archive));
@@ -231,23 +145,24 @@ Result<void> bundle(const Options& options) {
 Result<void> pointer(const Options& options) {
     Pointer pointer;
     pointer.schema = k_schema;
-    pointer.channel = optional(options, "channel").value_or(std::string(k_channel));
-    auto issued_at = TRY(required(options, "issued-at"));
-    pointer.issued_at = issued_at == "now" ? utc_now() : issued_at;
-    pointer.disabled = options.contains("disabled");
-    if (auto facts = optional(options, "bundle")) {
-        auto text = TRY(read_text(*facts));
+    pointer.channel = options.optional("channel").value_or(std::string(k_channel));
+    auto issued_at = TRY(options.required("issued-at"));
+    pointer.issued_at =
+            issued_at == "now" ? utc_timestamp(std::chrono::system_clock::now(), Precision::Milliseconds) : issued_at;
+    pointer.disabled = options.has("disabled");
+    if (auto facts = options.optional("bundle")) {
+        auto text = TRY(read_text(*facts, k_max_facts_bytes));
         auto parsed = parse_pointer_bundle(text);
         if (!parsed)
             return std::unexpected(*facts + ": " + parsed.error());
         pointer.bundle = std::move(*parsed);
     }
-    if (options.contains("rollback")) {
+    if (options.has("rollback")) {
         if (!pointer.bundle)
             return std::unexpected(std::string("--rollback needs --bundle"));
         pointer.rollback_to = pointer.bundle->bundle_version;
     }
-    fs::path out = TRY(required(options, "out"));
+    fs::path out = TRY(options.required("out"));
     auto secret = TRY(read_secret(options));
     auto valid = validate_pointer(pointer);
     if (!valid)
@@ -266,22 +181,24 @@ int main(int argc, char** argv) {
         return argc < 2 ? 2 : 0;
     }
     std::string command = argv[1];
-    Result<void> result;
+    std::vector<std::string> arguments(argv + 2, argv + argc);
+    if (command == "native-feed")
+        return quorvel::publish::native_feed::run(arguments);
+    Result<void> (*run)(const Options&) = nullptr;
+    std::vector<std::string> flags;
     if (command == "keygen") {
-        auto options = parse_options(argc, argv, 2, {});
-        result = options ? keygen(*options) : Result<void>(std::unexpected(options.error()));
+        run = keygen;
     } else if (command == "bundle") {
-        auto options = parse_options(argc, argv, 2, {});
-        result = options ? bundle(*options) : Result<void>(std::unexpected(options.error()));
+        run = bundle;
     } else if (command == "pointer") {
-        auto options = parse_options(argc, argv, 2, {"rollback", "disabled"});
-        result = options ? pointer(*options) : Result<void>(std::unexpected(options.error()));
-    } else if (command == "native-feed") {
-        return quorvel::publish::native_feed::run(std::vector<std::string>(argv + 2, argv + argc));
+        run = pointer;
+        flags = {"rollback", "disabled"};
     } else {
         std::fprintf(stderr, "quorvel-publish: unknown command %s (see quorvel-publish help)\n", command.c_str());
         return 2;
     }
+    auto options = Options::parse(arguments, flags);
+    auto result = options ? run(*options) : Result<void>(std::unexpected(options.error()));
     if (!result) {
         std::fprintf(stderr, "quorvel-publish %s: %s\n", command.c_str(), result.error().c_str());
         return 1;

@@ -1,23 +1,21 @@
 #include "native_feed.h"
 
+#include "clock.h"
+#include "files/atomic_write.h"
+#include "files/read_file.h"
 #include "minisign.h"
+#include "options.h"
 #include "semver.h"
+#include "text/base64.h"
 
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <chrono>
 #include <ctime>
-#include <fcntl.h>
-#include <fstream>
 #include <iostream>
-#include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quorvel::publish::native_feed {
 
@@ -79,43 +77,20 @@ Result<SecretKey> parse_secret_file(std::string_view text) {
     return key;
 }
 
-Result<std::string> read_file(fs::path const& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::unexpected(path.string() + ": " + std::strerror(errno));
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+// Far beyond any AppImage the updater accepts, and any key file.
+constexpr std::size_t k_max_package_bytes = std::size_t{1} << 31;
+constexpr std::size_t k_max_key_file_bytes = 65536;
+
+Result<std::string> read_file(fs::path const& path, std::size_t max_bytes) {
+    return with_prefix(path.string() + ": ", files::read_file(path, max_bytes));
 }
 
 // Writes through a temporary name and renames, so that a reader of the publishing folder
-// never sees half a feed; `exclusive` refuses to replace an existing file.
-Result<void> write_file(fs::path const& path, std::string_view text, mode_t mode, bool exclusive) {
-    if (exclusive && fs::exists(path))
-        return std::unexpected(path.string() + ": already exists; not overwriting it");
-    auto temporary = path;
-    temporary += ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0)
-        return std::unexpected(temporary.string() + ": " + std::strerror(errno));
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-    int error = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = ok ? errno : error;
-        ::unlink(temporary.c_str());
-        return std::unexpected(path.string() + ": " + std::strerror(error));
-    }
-    return {};
-}
-
-std::string now_rfc3339() {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
+// never sees half a feed; `overwrite` No refuses to replace an existing file.
+Result<void> write_file(fs::path const& path, std::string_view text, mode_t mode, files::Overwrite overwrite) {
+    return with_prefix(path.string() + ": ",
+            files::write_file_atomically(path, text,
+                    files::WriteOptions{.mode = mode, .overwrite = overwrite, .temp_name = files::TempName::Unique}));
 }
 
 std::span<std::uint8_t const> bytes_of(std::string_view text) {
@@ -135,11 +110,11 @@ Result<MinisignKeyPair> generate_key_pair() {
     auto key_id = minisign::key_id_hex(secret.key_id);
     MinisignKeyPair pair;
     pair.public_file = "untrusted comment: minisign public key " + key_id + "\n" +
-            minisign::base64_encode(concat(std::string_view("Ed"), secret.key_id, public_key)) + "\n";
+            text::base64_encode(concat(std::string_view("Ed"), secret.key_id, public_key)) + "\n";
     std::array<std::uint8_t, 2> const no_kdf{};
     std::array<std::uint8_t, k_salt_bytes + 16> const no_kdf_parameters{};
     pair.secret_file = "untrusted comment: minisign secret key " + key_id + "\n" +
-            minisign::base64_encode(concat(std::string_view("Ed"), no_kdf, std::string_view("B2"), no_kdf_parameters,
+            text::base64_encode(concat(std::string_view("Ed"), no_kdf, std::string_view("B2"), no_kdf_parameters,
                     secret.key_id, secret.key, checksum(secret.key_id, secret.key))) +
             "\n";
     sodium_memzero(secret.key.data(), secret.key.size());
@@ -147,7 +122,7 @@ Result<MinisignKeyPair> generate_key_pair() {
 }
 
 std::string updater_pubkey(std::string_view public_file) {
-    return minisign::base64_encode(bytes_of(public_file));
+    return text::base64_encode(bytes_of(public_file));
 }
 
 Result<MinisignKeyPair> write_key_pair(fs::path const& dir) {
@@ -158,8 +133,8 @@ Result<MinisignKeyPair> write_key_pair(fs::path const& dir) {
         return std::unexpected(dir.string() + ": " + error.message());
     if (fs::exists(dir / "updater.key") || fs::exists(dir / "updater.pub"))
         return std::unexpected((dir / "updater.key").string() + ": a key pair already exists; not overwriting it");
-    TRY_VOID(write_file(dir / "updater.key", pair.secret_file, 0600, true));
-    TRY_VOID(write_file(dir / "updater.pub", pair.public_file, 0644, true));
+    TRY_VOID(write_file(dir / "updater.key", pair.secret_file, 0600, files::Overwrite::No));
+    TRY_VOID(write_file(dir / "updater.pub", pair.public_file, 0644, files::Overwrite::No));
     return pair;
 }
 
@@ -169,7 +144,8 @@ Result<std::string> sign(
         return std::unexpected(std::string("libsodium could not be initialised"));
     if (trusted_comment.size() > minisign::k_max_trusted_comment_bytes ||
             trusted_comment.find_first_of("\r\n") != std::string_view::npos)
-        return std::unexpected(std::string("trusted comment must be one line of at most 1024 bytes"));
+        return std::unexpected("trusted comment must be one line of at most " +
+                std::to_string(minisign::k_max_trusted_comment_bytes) + " bytes");
     auto secret = TRY(parse_secret_file(secret_file));
 
     std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
@@ -182,8 +158,8 @@ Result<std::string> sign(
     sodium_memzero(secret.key.data(), secret.key.size());
 
     return "untrusted comment: signature from quorvel-publish secret key\n" +
-            minisign::base64_encode(concat(std::string_view("ED"), secret.key_id, signature)) +
-            "\ntrusted comment: " + std::string(trusted_comment) + "\n" + minisign::base64_encode(global) + "\n";
+            text::base64_encode(concat(std::string_view("ED"), secret.key_id, signature)) +
+            "\ntrusted comment: " + std::string(trusted_comment) + "\n" + text::base64_encode(global) + "\n";
 }
 
 Result<fs::path> publish(FeedOptions const& options) {
@@ -192,8 +168,8 @@ Result<fs::path> publish(FeedOptions const& options) {
         return std::unexpected(version.error());
     if (!options.url.starts_with("https://"))
         return std::unexpected("package URL does not use HTTPS: " + options.url);
-    auto secret_file = TRY(read_file(options.secret_key));
-    auto package = TRY(read_file(options.package));
+    auto secret_file = TRY(read_file(options.secret_key, k_max_key_file_bytes));
+    auto package = TRY(read_file(options.package, k_max_package_bytes));
     if (package.empty())
         return std::unexpected(options.package.string() + ": the package is empty");
 
@@ -206,7 +182,7 @@ Result<fs::path> publish(FeedOptions const& options) {
     feed["version"] = options.version;
     if (!options.notes.empty())
         feed["notes"] = options.notes;
-    feed["pub_date"] = now_rfc3339();
+    feed["pub_date"] = utc_timestamp(std::chrono::system_clock::now(), Precision::Seconds);
     feed["platforms"]["linux-x86_64"] = {{"url", options.url}, {"signature", updater_pubkey(signature)}};
 
     auto out_dir = options.out_dir.empty() ? options.package.parent_path() : options.out_dir;
@@ -216,43 +192,32 @@ Result<fs::path> publish(FeedOptions const& options) {
     fs::create_directories(out_dir, error);
     if (error)
         return std::unexpected(out_dir.string() + ": " + error.message());
-    TRY_VOID(write_file(out_dir / (file_name + ".minisig"), signature, 0644, false));
-    TRY_VOID(write_file(out_dir / "update.json", feed.dump(2) + "\n", 0644, false));
+    TRY_VOID(write_file(out_dir / (file_name + ".minisig"), signature, 0644, files::Overwrite::Yes));
+    TRY_VOID(write_file(out_dir / "update.json", feed.dump(2) + "\n", 0644, files::Overwrite::Yes));
     return out_dir / "update.json";
 }
 
 int run(std::vector<std::string> const& arguments) {
     constexpr char const* usage = "usage: quorvel-publish native-feed --package FILE --version VERSION --url URL "
                                   "--key SECRET_KEY_FILE [--notes TEXT] [--out DIR]\n";
-    FeedOptions options;
-    for (std::size_t i = 0; i < arguments.size(); i += 2) {
-        auto const& name = arguments[i];
-        if (name == "--help" || name == "-h") {
-            std::cout << usage;
-            return 0;
-        }
-        if (i + 1 >= arguments.size()) {
-            std::cerr << "quorvel-publish native-feed: " << name << " needs a value\n" << usage;
-            return 2;
-        }
-        auto const& value = arguments[i + 1];
-        if (name == "--package")
-            options.package = value;
-        else if (name == "--version")
-            options.version = value;
-        else if (name == "--url")
-            options.url = value;
-        else if (name == "--key")
-            options.secret_key = value;
-        else if (name == "--notes")
-            options.notes = value;
-        else if (name == "--out")
-            options.out_dir = value;
-        else {
-            std::cerr << "quorvel-publish native-feed: unknown option " << name << "\n" << usage;
-            return 2;
-        }
+    if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        std::cout << usage;
+        return 0;
     }
+    auto parsed = Options::parse(arguments);
+    auto known = parsed ? parsed->only({"package", "version", "url", "key", "notes", "out"})
+                        : Result<void>(std::unexpected(parsed.error()));
+    if (!known) {
+        std::cerr << "quorvel-publish native-feed: " << known.error() << "\n" << usage;
+        return 2;
+    }
+    auto required = [&](char const* name) { return parsed->optional(name).value_or(""); };
+    FeedOptions options{.package = required("package"),
+            .version = required("version"),
+            .url = required("url"),
+            .secret_key = required("key"),
+            .notes = required("notes"),
+            .out_dir = required("out")};
     if (options.package.empty() || options.version.empty() || options.url.empty() || options.secret_key.empty()) {
         std::cerr << "quorvel-publish native-feed: --package, --version, --url and --key are required\n" << usage;
         return 2;

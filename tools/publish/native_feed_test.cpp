@@ -92,6 +92,34 @@ TEST_F(NativeFeed, PublishesAFeedThatMinisignAndTheUpdaterAccept) {
             at("out/Quorvel-1.58.1-x86_64.AppImage.minisig")));
 }
 
+// Trusted comments of up to 8,192 bytes are minisign's own limit: minisign verifies such a
+// signature, and so must the updater.
+TEST_F(NativeFeed, TrustedCommentsUpToMinisignsLimit) {
+    auto data = read_file(m_package);
+    std::span<std::uint8_t const> bytes{reinterpret_cast<std::uint8_t const*>(data.data()), data.size()};
+    auto key = updater::minisign::parse_public_key_file(m_pair.public_file).value();
+    for (std::size_t length : {std::size_t{1025}, std::size_t{8000}, updater::minisign::k_max_trusted_comment_bytes}) {
+        auto comment = "version:1.58.1\t" + std::string(length - 15, 't');
+        auto signature = sign(m_pair.secret_file, bytes, comment);
+        ASSERT_TRUE(signature.has_value()) << length << ": " << signature.error();
+        test_support::write_file(m_dir / "long.minisig", *signature);
+        // minisign reads the whole comment line, prefix included, into its 8,192-byte buffer,
+        // so it verifies comments a few bytes shorter than the limit it signs with.
+        if (length <= 8000) {
+            EXPECT_TRUE(minisign_accepts(
+                    "-V -p " + at("keys/updater.pub") + " -m " + m_package.string() + " -x " + at("long.minisig")))
+                    << length;
+        }
+        auto parsed = updater::minisign::parse_signature_file(*signature);
+        ASSERT_TRUE(parsed.has_value()) << length << ": " << parsed.error();
+        EXPECT_TRUE(updater::minisign::verify(bytes, key, *parsed).has_value()) << length;
+    }
+    auto too_long =
+            sign(m_pair.secret_file, bytes, std::string(updater::minisign::k_max_trusted_comment_bytes + 1, 't'));
+    ASSERT_FALSE(too_long.has_value());
+    EXPECT_EQ(too_long.error(), "trusted comment must be one line of at most 8192 bytes");
+}
+
 TEST_F(NativeFeed, RefusesBadInputWithoutWritingAFeed) {
     // The key line of a scrypt-protected minisign key ("Sc" key derivation).
     std::ofstream(m_dir / "protected.key")

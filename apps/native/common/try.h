@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 #include <utility>
 
 // Propagates the error of a std::expected so that a sequence of fallible steps reads as a
@@ -26,9 +27,13 @@ namespace quorvel {
 
 template <typename T> using Result = std::expected<T, std::string>;
 
-// Builds the error transformer for `.transform_error(prefixed("manifest: "))`.
-inline auto prefixed(std::string prefix) {
-    return [prefix = std::move(prefix)](const std::string& message) { return prefix + message; };
+// Puts a caller's context before a lower layer's message:
+// `TRY(with_prefix("manifest: ", read_file(path, limit)))`. libstdc++ 12 has no
+// std::expected::transform_error yet, so this one helper stands in for it everywhere.
+template <typename T> Result<T> with_prefix(std::string_view prefix, Result<T>&& result) {
+    if (!result)
+        return std::unexpected(std::string(prefix) + result.error());
+    return std::move(result);
 }
 
 }

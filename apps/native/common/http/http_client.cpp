@@ -60,11 +60,11 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     }
     transfer.received += length;
     if (transfer.request->body_limit && transfer.received > *transfer.request->body_limit) {
-        transfer.error = "response body is larger than " + std::to_string(*transfer.request->body_limit) + " bytes";
+        transfer.error = over_limit_message(*transfer.request);
         return CURL_WRITEFUNC_ERROR;
     }
     if (auto accepted = (*transfer.sink)(std::string_view(data, length)); !accepted) {
-        transfer.error = "stopped by the receiver";
+        transfer.error = std::move(accepted).error();
         return CURL_WRITEFUNC_ERROR;
     }
     return length;
@@ -108,16 +108,6 @@ Client::Client(ClientOptions options) : m_options(std::move(options)) {
 
 Client::~Client() {
     curl_easy_cleanup(static_cast<CURL*>(m_handle));
-}
-
-Result<Response> Client::get(const Request& request) {
-    Response response;
-    BodySink collect = [&](std::string_view chunk) -> Result<void> {
-        response.body.append(chunk);
-        return {};
-    };
-    response.status = TRY(get_streamed(request, collect));
-    return response;
 }
 
 Result<long> Client::get_streamed(const Request& request, const BodySink& sink) {

@@ -5,6 +5,7 @@
 #include "builtins/tray.h"
 
 #include "app/internal/app_inner.h"
+#include "env/xdg.h"
 #include "events/events.h"
 #include "paths/paths.h"
 
@@ -77,13 +78,11 @@ Plugin app_plugin() {
 // --- path ------------------------------------------------------------------------------------
 
 Result<fs::path> named_directory(AppHandle& app, const std::string& name) {
-    auto env_dir = [](const char* variable, const char* fallback) -> Result<fs::path> {
-        if (const char* value = std::getenv(variable); value && value[0] == '/')
-            return fs::path(value);
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/')
+    auto env_dir = [](env::XdgDir dir) -> Result<fs::path> {
+        auto path = env::xdg_dir(dir);
+        if (!path)
             return std::unexpected(std::string("no home directory"));
-        return fs::path(home) / fallback;
+        return path;
     };
     auto special = [](GUserDirectory directory, const char* what) -> Result<fs::path> {
         const char* path = g_get_user_special_dir(directory);
@@ -96,15 +95,15 @@ Result<fs::path> named_directory(AppHandle& app, const std::string& name) {
     if (name == "AppLog")
         return app.log_dir();
     if (name == "AppConfig")
-        return TRY(env_dir("XDG_CONFIG_HOME", ".config")) / app.identifier();
+        return TRY(env_dir(env::XdgDir::Config)) / app.identifier();
     if (name == "AppCache")
-        return TRY(env_dir("XDG_CACHE_HOME", ".cache")) / app.identifier();
+        return TRY(env_dir(env::XdgDir::Cache)) / app.identifier();
     if (name == "Data" || name == "LocalData")
         return paths::data_dir();
     if (name == "Config")
-        return env_dir("XDG_CONFIG_HOME", ".config");
+        return env_dir(env::XdgDir::Config);
     if (name == "Cache")
-        return env_dir("XDG_CACHE_HOME", ".cache");
+        return env_dir(env::XdgDir::Cache);
     if (name == "Home")
         return fs::path(g_get_home_dir());
     if (name == "Temp")

@@ -46,22 +46,6 @@ bool write_all(int fd, std::string_view data) {
 
 }
 
-std::string_view level_name(Level level) {
-    switch (level) {
-    case Level::Error:
-        return "ERROR";
-    case Level::Warn:
-        return "WARN";
-    case Level::Info:
-        return "INFO";
-    case Level::Debug:
-        return "DEBUG";
-    case Level::Trace:
-        return "TRACE";
-    }
-    return "INFO";
-}
-
 std::string format_line(
         std::chrono::system_clock::time_point time, std::string_view target, Level level, std::string_view message) {
     auto seconds = std::chrono::system_clock::to_time_t(time);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "log/log_level.h"
 #include "try.h"
 
 #include <chrono>
@@ -14,16 +15,8 @@
 // lines and logs them again later).
 namespace quorvel::log {
 
-enum class Level {
-    Error = 1,
-    Warn = 2,
-    Info = 3,
-    Debug = 4,
-    Trace = 5,
-};
-
-// "ERROR", "WARN", "INFO", "DEBUG", "TRACE".
-std::string_view level_name(Level level);
+// The one log-level type of the program; `level_name` gives its text.
+using Level = quorvel::LogLevel;
 
 // The log file never grows past this many bytes (see FileSink).
 inline constexpr std::size_t k_max_log_file_bytes = 40000;

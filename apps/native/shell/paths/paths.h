@@ -1,5 +1,6 @@
 #pragma once
 
+#include "env/environment.h"
 #include "try.h"
 
 #include <filesystem>
@@ -11,10 +12,10 @@ namespace quorvel::paths {
 
 inline constexpr std::string_view k_identifier = "dev.tallowin.quorvel";
 
-// Reads an environment variable; null when unset. Injected so that tests need not touch
-// the real environment.
-using Environment = std::function<const char*(const char*)>;
-Environment process_environment();
+// The environment is read through an injected reader, so that tests need not touch the
+// real environment.
+using Environment = env::Reader;
+using env::process_environment;
 
 // $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share.
 [[nodiscard]] Result<std::filesystem::path> data_dir(const Environment& env = process_environment());

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -19,13 +21,13 @@ TEST(Paths, DataDirectoryFromTheEnvironment) {
             {{{"HOME", "/home/a"}}, "/home/a/.local/share/dev.tallowin.quorvel/logs"},
     };
     for (auto const& c : cases) {
-        auto env = [&](const char* name) -> const char* {
+        auto env = [&](const char* name) -> std::optional<std::string> {
             auto found = c.env.find(name);
-            return found == c.env.end() ? nullptr : found->second.c_str();
+            return found == c.env.end() ? std::nullopt : std::optional(found->second);
         };
         EXPECT_EQ(quorvel::paths::log_dir(env).value(), c.log_dir);
     }
-    EXPECT_FALSE(quorvel::paths::app_data_dir([](const char*) -> const char* { return nullptr; }));
+    EXPECT_FALSE(quorvel::paths::app_data_dir([](const char*) -> std::optional<std::string> { return std::nullopt; }));
 }
 
 }

@@ -102,7 +102,7 @@ shell::Json plugin_settings(const Origins& origins) {
 shell::Context application_context(std::shared_ptr<shell::AssetProvider> assets) {
     auto origins = configured_origins();
     shell::Context context;
-    context.package = {std::string(k_product_name), std::string(k_version)};
+    context.package = {std::string(k_product_name), std::string(k_product_version)};
     context.identifier = std::string(k_identifier);
     shell::WindowConfig main;
     main.label = "main";

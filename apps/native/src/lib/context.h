@@ -2,6 +2,7 @@
 
 #include "app/context.h"
 #include "try.h"
+#include "version.h"
 
 #include <string>
 #include <string_view>
@@ -9,7 +10,6 @@
 namespace quorvel {
 
 inline constexpr std::string_view k_product_name = "Quorvel";
-inline constexpr std::string_view k_version = "1.58.0";
 inline constexpr std::string_view k_identifier = "dev.tallowin.quorvel";
 inline constexpr std::string_view k_ota_channel = "production";
 

@@ -14,6 +14,7 @@
 #include "plugins/opener/opener.h"
 #include "plugins/store/store.h"
 #include "self_update.h"
+#include "text/utf8.h"
 
 #include <cstdio>
 #include <cstring>
@@ -52,18 +53,6 @@ void* build_context(void* raw) {
     std::exit(1);
 }
 
-log::Level log_level(ota::LogLevel level) {
-    switch (level) {
-    case ota::LogLevel::Error:
-        return log::Level::Error;
-    case ota::LogLevel::Warn:
-        return log::Level::Warn;
-    case ota::LogLevel::Info:
-        break;
-    }
-    return log::Level::Info;
-}
-
 Result<log::Settings> logging_settings() {
     log::Settings settings;
     settings.max_level = log::Level::Info;
@@ -83,17 +72,14 @@ Result<void> setup_hook(shell::AppHandle& app) {
 }
 
 std::string decode_marker(std::string_view bytes) {
-    char* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
-    std::string text = valid;
-    g_free(valid);
-    return text;
+    return text::to_valid_utf8(bytes);
 }
 
 ota::BundleMeta embedded_meta(shell::AssetProvider& embedded) {
     std::optional<std::string> marker;
     if (auto bytes = embedded.get("quorvel-bundle.json"))
         marker = decode_marker(bytes->view());
-    return ota::embedded_bundle_meta(marker, k_version);
+    return ota::embedded_bundle_meta(marker, k_product_version);
 }
 
 int run(const shell::EmbeddedBundle& bundle, std::vector<std::string> arguments,
@@ -121,13 +107,13 @@ int run(const shell::EmbeddedBundle& bundle, std::vector<std::string> arguments,
     auto ota_context = std::make_shared<ota::OtaContext>(ota::OtaContextInit{
             meta.bundle_version,
             meta.created_at,
-            std::string(k_version),
+            std::string(k_product_version),
             ota_update_url(origins),
             std::string(build_config::OTA_PUBLIC_KEY),
             true,
     });
-    ota::set_log_sink([](ota::LogLevel level, std::string_view target, std::string_view message) {
-        log::write(log_level(level), target, message);
+    ota::set_log_sink([](LogLevel level, std::string_view target, std::string_view message) {
+        log::write(level, target, message);
     });
 
     // 6. The OTA asset source in front of the embedded assets.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/atomic_write.h"
 #include "try.h"
 
 #include <cstdint>
@@ -9,8 +10,7 @@
 
 namespace quorvel::updater {
 
-// Writes the new contents into an open file descriptor.
-using ContentWriter = std::function<Result<void>(int fd)>;
+using files::ContentWriter;
 // Judges the complete new contents before they are published.
 using ContentCheck = std::function<Result<void>(std::span<std::uint8_t const>)>;
 
@@ -20,8 +20,5 @@ using ContentCheck = std::function<Result<void>(std::span<std::uint8_t const>)>;
 // target. On any error the temporary file is removed and the target is left as it was.
 [[nodiscard]] Result<void> replace_executable(
         std::filesystem::path const& target, ContentWriter const& write, ContentCheck const& check);
-
-// Writes all of `bytes` to `fd`, retrying short writes and interruptions.
-[[nodiscard]] Result<void> write_all(int fd, std::span<char const> bytes);
 
 }

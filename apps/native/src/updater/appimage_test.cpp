@@ -1,4 +1,5 @@
 #include "appimage.h"
+#include "files/file_descriptor.h"
 #include "testing/files.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,12 @@ namespace {
 namespace fs = std::filesystem;
 
 using test_support::read_file;
+
+Result<void> write_all(int fd, std::string_view text) {
+    if (int error = files::write_all(fd, text.data(), text.size()))
+        return std::unexpected(files::os_error_text(error));
+    return {};
+}
 
 class AppImageFile : public testing::Test {
 protected:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "log/log_level.h"
 #include "prompt.h"
 #include "updater.h"
 
@@ -13,13 +14,10 @@ namespace quorvel::updater {
 
 inline constexpr std::chrono::seconds k_first_check_delay{10};
 inline constexpr std::chrono::seconds k_check_interval{21600};
-inline constexpr std::string_view k_current_version = "1.58.0";
 // The product web site's root with the fragment of its Linux section.
 inline constexpr std::string_view k_download_page_url = "https://quorvel.app/#linux";
 // Log lines of the task carry the module path of this code as their target.
 inline constexpr std::string_view k_log_target = "quorvel::updater::self_update";
-
-enum class LogLevel { Error, Warn, Info };
 
 // Everything the task needs from the world, injected so that the cycle is tested with
 // scripted answers and a fake clock. In the program these are the updater, dialog and

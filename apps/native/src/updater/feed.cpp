@@ -1,13 +1,10 @@
 #include "feed.h"
 
-#include "internal/prefix_error.h"
+#include "json/strict_json.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cctype>
-#include <set>
-#include <stdexcept>
-#include <vector>
 
 namespace quorvel::updater {
 
@@ -15,32 +12,14 @@ namespace {
 
 using nlohmann::json;
 
-// nlohmann-json keeps the last of two equal keys; a feed with two `version` keys is more
-// likely a publishing mistake than an intent, so it is refused while parsing.
+// The feed is read by the same strict reader as every other document, and more strictly
+// still: a feed with two `version` keys is more likely a publishing mistake than an intent,
+// so any repeated key is refused, not only the keys this reader looks at.
 Result<json> parse_strict(std::string_view text) {
-    std::vector<std::set<std::string>> open_objects;
-    auto callback = [&](int, json::parse_event_t event, json& parsed) {
-        switch (event) {
-        case json::parse_event_t::object_start:
-            open_objects.emplace_back();
-            break;
-        case json::parse_event_t::object_end:
-            open_objects.pop_back();
-            break;
-        case json::parse_event_t::key:
-            if (!open_objects.back().insert(parsed.get<std::string>()).second)
-                throw std::runtime_error("duplicate key \"" + parsed.get<std::string>() + "\"");
-            break;
-        default:
-            break;
-        }
-        return true;
-    };
-    try {
-        return json::parse(text.begin(), text.end(), callback);
-    } catch (std::exception const& error) {
-        return std::unexpected(std::string(error.what()));
-    }
+    auto document = TRY(parse_json(text));
+    if (!document.duplicates.empty())
+        return std::unexpected("duplicate key " + quote_value(*document.duplicates.begin()));
+    return std::move(document.root);
 }
 
 bool digits_at(std::string_view text, std::size_t from, std::size_t count) {
@@ -135,8 +114,8 @@ Result<FeedEntry> read_feed(json const& root) {
 }
 
 Result<FeedEntry> parse_feed(std::string_view json_text) {
-    auto root = TRY(prefix_error(parse_strict(json_text), "update feed is not valid JSON: "));
-    return prefix_error(read_feed(root), "invalid update feed: ");
+    auto root = TRY(with_prefix("update feed is not valid JSON: ", parse_strict(json_text)));
+    return with_prefix("invalid update feed: ", read_feed(root));
 }
 
 }

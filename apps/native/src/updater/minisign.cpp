@@ -1,6 +1,7 @@
 #include "minisign.h"
 
-#include "internal/prefix_error.h"
+#include "text/base64.h"
+#include "text/trim.h"
 
 #include <sodium.h>
 
@@ -25,15 +26,6 @@ void ensure_sodium() {
     (void)initialised;
 }
 
-std::string_view trim(std::string_view text) {
-    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && is_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // Splits into lines, dropping a carriage return before each newline so that files that
 // went through a Windows editor still read.
 std::vector<std::string_view> lines_of(std::string_view text) {
@@ -52,7 +44,7 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 }
 
 Result<PublicKey> parse_key_line(std::string_view line) {
-    auto bytes = TRY(prefix_error(base64_decode(line), "public key: "));
+    auto bytes = TRY(with_prefix("public key: ", base64_decode(line)));
     if (bytes.size() != k_public_key_line_bytes)
         return std::unexpected(std::string("public key: wrong length"));
     if (bytes[0] != 'E' || bytes[1] != 'd')
@@ -71,25 +63,10 @@ bool ed25519_verify(std::span<std::uint8_t const, k_signature_bytes> signature, 
 }
 
 Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
-    ensure_sodium();
-    text = trim(text);
-    std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
-    std::size_t length = 0;
-    char const* end = nullptr;
-    if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, &end,
-                sodium_base64_VARIANT_ORIGINAL) != 0 ||
-            end != text.data() + text.size())
+    auto bytes = text::base64_decode_strict(text::trim_white_space(text));
+    if (!bytes)
         return std::unexpected(std::string("invalid Base64"));
-    bytes.resize(length);
-    return bytes;
-}
-
-std::string base64_encode(std::span<std::uint8_t const> bytes) {
-    ensure_sodium();
-    std::string text(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(text.data(), text.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-    text.resize(text.size() - 1);
-    return text;
+    return std::move(*bytes);
 }
 
 std::string key_id_hex(KeyId const& key_id) {
@@ -110,9 +87,9 @@ Result<PublicKey> parse_public_key_file(std::string_view text) {
 }
 
 Result<PublicKey> decode_public_key(std::string_view base64_text) {
-    auto bytes = TRY(prefix_error(base64_decode(base64_text), "public key: "));
+    auto bytes = TRY(with_prefix("public key: ", base64_decode(base64_text)));
     if (bytes.size() == k_public_key_line_bytes)
-        return parse_key_line(trim(base64_text));
+        return parse_key_line(text::trim_white_space(base64_text));
     return parse_public_key_file(std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size()));
 }
 
@@ -123,7 +100,7 @@ Result<Signature> parse_signature_file(std::string_view text) {
     if (!lines[2].starts_with(k_trusted_prefix))
         return std::unexpected(std::string("signature: missing trusted comment"));
 
-    auto bytes = TRY(prefix_error(base64_decode(lines[1]), "signature: "));
+    auto bytes = TRY(with_prefix("signature: ", base64_decode(lines[1])));
     if (bytes.size() != k_signature_line_bytes)
         return std::unexpected(std::string("signature: wrong length"));
     Signature signature;
@@ -140,7 +117,7 @@ Result<Signature> parse_signature_file(std::string_view text) {
     if (signature.trusted_comment.size() > k_max_trusted_comment_bytes)
         return std::unexpected(std::string("signature: trusted comment is too long"));
 
-    auto global = TRY(prefix_error(base64_decode(lines[3]), "signature: global signature: "));
+    auto global = TRY(with_prefix("signature: global signature: ", base64_decode(lines[3])));
     if (global.size() != k_signature_bytes)
         return std::unexpected(std::string("signature: global signature: wrong length"));
     std::ranges::copy(global, signature.global_signature.begin());
@@ -148,7 +125,7 @@ Result<Signature> parse_signature_file(std::string_view text) {
 }
 
 Result<Signature> decode_signature(std::string_view base64_text) {
-    auto bytes = TRY(prefix_error(base64_decode(base64_text), "signature: "));
+    auto bytes = TRY(with_prefix("signature: ", base64_decode(base64_text)));
     return parse_signature_file(std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size()));
 }
 

@@ -16,8 +16,9 @@ namespace quorvel::updater::minisign {
 inline constexpr std::size_t k_key_id_bytes = 8;
 inline constexpr std::size_t k_public_key_bytes = 32;
 inline constexpr std::size_t k_signature_bytes = 64;
-// minisign itself refuses longer trusted comments, so a longer one is not a minisign file.
-inline constexpr std::size_t k_max_trusted_comment_bytes = 1024;
+// minisign itself signs trusted comments of up to 8,192 bytes (its 1,024-byte limit is for the
+// untrusted comment), so a longer one is not a minisign file.
+inline constexpr std::size_t k_max_trusted_comment_bytes = 8192;
 
 using KeyId = std::array<std::uint8_t, k_key_id_bytes>;
 
@@ -44,7 +45,6 @@ struct Signature {
 // Strict standard Base64 with padding; surrounding ASCII white space is ignored because
 // keys and signatures are often pasted with a final newline.
 [[nodiscard]] Result<std::vector<std::uint8_t>> base64_decode(std::string_view text);
-std::string base64_encode(std::span<std::uint8_t const> bytes);
 
 // The key id as minisign prints it: 16 upper-case hexadecimal digits of the little-endian number.
 std::string key_id_hex(KeyId const& key_id);

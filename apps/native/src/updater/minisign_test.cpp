@@ -1,5 +1,6 @@
 #include "minisign.h"
 #include "testing/files.h"
+#include "text/base64.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +55,7 @@ protected:
 
 TEST_F(MinisignPeer, VerifiesLegacyAndPrehashedSignatures) {
     auto public_file = read_file(m_dir / "key.pub");
-    auto key = decode_public_key(
-            base64_encode({reinterpret_cast<std::uint8_t const*>(public_file.data()), public_file.size()}));
+    auto key = decode_public_key(text::base64_encode(public_file));
     ASSERT_TRUE(key.has_value()) << key.error();
 
     struct Case {
@@ -64,14 +64,41 @@ TEST_F(MinisignPeer, VerifiesLegacyAndPrehashedSignatures) {
     };
     for (auto [flags, algorithm] : {Case{"", Algorithm::Prehashed}, Case{"-l", Algorithm::Legacy}}) {
         auto signature_file = sign(flags);
-        auto signature = decode_signature(
-                base64_encode({reinterpret_cast<std::uint8_t const*>(signature_file.data()), signature_file.size()}));
+        auto signature = decode_signature(text::base64_encode(signature_file));
         ASSERT_TRUE(signature.has_value()) << signature.error();
         EXPECT_EQ(signature->algorithm, algorithm) << flags;
         EXPECT_EQ(signature->trusted_comment, "version:1.58.1");
         auto verdict = verify(package(), *key, *signature);
         EXPECT_TRUE(verdict.has_value()) << flags << ": " << verdict.error();
     }
+}
+
+// minisign's 1,024-byte limit is for the untrusted comment; trusted comments may be longer
+// (the installed minisign signs up to about 4,000 bytes; 8,192 bytes is the format's limit,
+// which the publishing tool's test covers with minisign verifying).
+TEST_F(MinisignPeer, AcceptsLongTrustedCommentsAndRefusesTamperedOnes) {
+    auto key = parse_public_key_file(read_file(m_dir / "key.pub")).value();
+    for (std::size_t length : {std::size_t{1025}, std::size_t{4000}}) {
+        auto comment = "version:1.58.1\t" + std::string(length - 15, 'c');
+        run("-S -s " + path("key.sec") + " -m " + path("package") + " -x " + path("long.minisig") + " -t '" + comment +
+                "'");
+        auto text = read_file(m_dir / "long.minisig");
+        auto signature = parse_signature_file(text);
+        ASSERT_TRUE(signature.has_value()) << length << ": " << signature.error();
+        EXPECT_EQ(signature->trusted_comment.size(), length);
+        auto verdict = verify(package(), key, *signature);
+        EXPECT_TRUE(verdict.has_value()) << length << ": " << verdict.error();
+
+        auto tampered = *signature;
+        tampered.trusted_comment[20] = 'd';
+        EXPECT_EQ(verify(package(), key, tampered).error(), "trusted comment signature verification failed");
+    }
+
+    // Past the format's limit the file is no minisign signature at all.
+    auto text = sign("");
+    auto at = text.find("\ntrusted comment: ") + std::string_view("\ntrusted comment: ").size();
+    text.insert(at, std::string(k_max_trusted_comment_bytes + 1 - std::string_view("version:1.58.1").size(), 'c'));
+    EXPECT_EQ(parse_signature_file(text).error(), "signature: trusted comment is too long");
 }
 
 TEST_F(MinisignPeer, AnyFlippedByteFails) {

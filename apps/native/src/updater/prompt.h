@@ -1,5 +1,7 @@
 #pragma once
 
+#include "env/environment.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,10 +12,10 @@ namespace quorvel::updater {
 enum class Language { German, English };
 enum class InstallKind { AppImage, Other };
 
-// Reads one environment variable; nullopt when it is absent. Injected so that the rules
-// below test without touching the process environment.
-using EnvReader = std::function<std::optional<std::string>(char const* name)>;
-EnvReader process_environment();
+// The rules below read the environment through an injected reader, so that they test
+// without touching the process environment.
+using EnvReader = env::Reader;
+using env::process_environment;
 
 // LC_ALL, then LC_MESSAGES, then LANG: the first one that is present, valid UTF-8 and
 // non-empty decides, German when it begins with "de", English otherwise.
@@ -30,7 +32,5 @@ struct PromptTexts {
 };
 
 PromptTexts prompt_texts(InstallKind kind, Language language, std::string_view version);
-
-bool is_valid_utf8(std::string_view text);
 
 }

@@ -43,12 +43,6 @@ TEST(PromptLanguage, FirstUsableVariableDecides) {
     }
 }
 
-TEST(PromptLanguage, AcceptsMultibyteUtf8AndRefusesMalformedSequences) {
-    EXPECT_TRUE(is_valid_utf8("de_DE.UTF-8@euro \xc3\xa4 \xe2\x82\xac \xf0\x9f\x83\x8f"));
-    for (std::string_view bad : {"\x80", "\xc3", "\xe2\x82", "\xed\xa0\x80", "\xc0\x80", "\xf4\x90\x80\x80"})
-        EXPECT_FALSE(is_valid_utf8(bad));
-}
-
 TEST(InstallKind, AppImagePresentEvenWhenEmpty) {
     EXPECT_EQ(install_kind(fake_env({{"APPIMAGE", ""}})), InstallKind::AppImage);
     EXPECT_EQ(install_kind(fake_env({{"APPIMAGE", "/opt/Quorvel.AppImage"}})), InstallKind::AppImage);

@@ -1,7 +1,6 @@
 #include "self_update.h"
 
 #include "check_cycle.h"
-#include "http_transport.h"
 #include "log/logger.h"
 #include "plugins/dialog/dialog.h"
 #include "plugins/opener/opener.h"
@@ -45,18 +44,6 @@ Result<UpdaterSettings> read_settings(shell::Json const& json) {
     return settings;
 }
 
-log::Level log_level(LogLevel level) {
-    switch (level) {
-    case LogLevel::Error:
-        return log::Level::Error;
-    case LogLevel::Warn:
-        return log::Level::Warn;
-    case LogLevel::Info:
-        break;
-    }
-    return log::Level::Info;
-}
-
 SelfUpdateServices services_of(shell::AppHandle const& app) {
     return {
             .build_updater = [app]() -> Result<std::unique_ptr<Updater>> {
@@ -68,8 +55,8 @@ SelfUpdateServices services_of(shell::AppHandle const& app) {
                 std::optional<std::string> extra_ca;
                 if (*k_extra_ca_file)
                     extra_ca = k_extra_ca_file;
-                auto client = TRY(UpdateClient::build(*state->settings, app.package().version,
-                        std::make_shared<HttpTransport>(extra_ca), process_environment()));
+                auto client = TRY(UpdateClient::build(
+                        *state->settings, app.package().version, make_update_fetcher(extra_ca), process_environment()));
                 return std::unique_ptr<Updater>(std::move(client));
             },
             .env = process_environment(),
@@ -93,7 +80,7 @@ SelfUpdateServices services_of(shell::AppHandle const& app) {
             },
             .open_url = [](std::string const& url) { return shell::opener::open_url(url); },
             .restart = [app] { app.restart(); },
-            .log = [](LogLevel level, std::string const& text) { log::write(log_level(level), k_log_target, text); },
+            .log = [](LogLevel level, std::string const& text) { log::write(level, k_log_target, text); },
             .wait =
                     [app](std::chrono::seconds duration) {
                         app.runtime().sleep(duration);

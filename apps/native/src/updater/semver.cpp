@@ -1,7 +1,5 @@
 #include "semver.h"
 
-#include "internal/prefix_error.h"
-
 #include <algorithm>
 #include <charconv>
 #include <tuple>
@@ -86,7 +84,7 @@ std::string SemVer::to_string() const {
 }
 
 Result<SemVer> parse_semver(std::string_view text) {
-    return prefix_error(parse_semver_inner(text), "invalid version \"" + std::string(text) + "\": ");
+    return with_prefix("invalid version \"" + std::string(text) + "\": ", parse_semver_inner(text));
 }
 
 std::strong_ordering compare_precedence(const SemVer& a, const SemVer& b) {

@@ -1,13 +1,20 @@
 #include "updater.h"
 
 #include "appimage.h"
-#include "internal/prefix_error.h"
+#include "files/file_descriptor.h"
+#include "http/http_client.h"
+#include "version.h"
 
 #include <algorithm>
 
 namespace quorvel::updater {
 
 namespace {
+
+// A package of a few hundred megabytes on a slow line still finishes; a stalled server
+// does not hold the task for ever, and the next cycle tries again.
+constexpr std::chrono::minutes k_request_timeout{30};
+constexpr std::chrono::seconds k_connect_timeout{30};
 
 bool is_success(long status) {
     return status >= 200 && status <= 299;
@@ -41,6 +48,15 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 }
 
+std::shared_ptr<http::Fetcher> make_update_fetcher(std::optional<std::string> extra_ca_file) {
+    return std::make_shared<http::Client>(http::ClientOptions{
+            .user_agent = "Quorvel/" + std::string(k_product_version) + " (linux x86_64)",
+            .timeout = k_request_timeout,
+            .connect_timeout = k_connect_timeout,
+            .extra_ca_file = std::move(extra_ca_file),
+    });
+}
+
 std::string expand_endpoint(std::string const& endpoint, std::string const& current_version) {
     auto url = endpoint;
     replace_all(url, "{{current_version}}", current_version);
@@ -50,7 +66,7 @@ std::string expand_endpoint(std::string const& endpoint, std::string const& curr
 }
 
 Result<std::unique_ptr<UpdateClient>> UpdateClient::build(UpdaterSettings const& settings,
-        std::string const& current_version, std::shared_ptr<Transport> transport, EnvReader env) {
+        std::string const& current_version, std::shared_ptr<http::Fetcher> fetcher, EnvReader env) {
     if (settings.endpoints.empty())
         return std::unexpected(std::string("the updater has no endpoint"));
     for (auto const& endpoint : settings.endpoints) {
@@ -59,23 +75,23 @@ Result<std::unique_ptr<UpdateClient>> UpdateClient::build(UpdaterSettings const&
     }
     std::unique_ptr<UpdateClient> client(new UpdateClient);
     client->m_endpoints = settings.endpoints;
-    client->m_public_key = TRY(prefix_error(minisign::decode_public_key(settings.pubkey), "updater "));
+    client->m_public_key = TRY(with_prefix("updater ", minisign::decode_public_key(settings.pubkey)));
     client->m_current = TRY(parse_semver(current_version));
-    client->m_transport = std::move(transport);
+    client->m_fetcher = std::move(fetcher);
     client->m_env = std::move(env);
     return client;
 }
 
 Result<std::optional<UpdateFound>> UpdateClient::check_endpoint(std::string const& endpoint) {
     auto url = expand_endpoint(endpoint, m_current.to_string());
-    std::string body;
-    auto status = TRY(m_transport->get(url, k_max_feed_bytes, [&](std::span<char const> chunk) -> Result<void> {
-        body.append(chunk.data(), chunk.size());
-        return {};
-    }));
-    if (!is_success(status))
-        return std::unexpected("update feed request failed with status: " + std::to_string(status));
-    auto entry = TRY(parse_feed(body));
+    auto response = TRY(m_fetcher->get(http::Request{.url = url,
+            .headers = {},
+            .body_limit = k_max_feed_bytes,
+            .status_policy = http::StatusPolicy::Accept,
+            .over_limit_error = {}}));
+    if (!is_success(response.status))
+        return std::unexpected("update feed request failed with status: " + std::to_string(response.status));
+    auto entry = TRY(parse_feed(response.body));
     if (compare_precedence(entry.version, m_current) <= 0)
         return std::optional<UpdateFound>{};
     auto version = entry.version_text.starts_with('v') ? entry.version_text.substr(1) : entry.version_text;
@@ -99,11 +115,18 @@ Result<void> UpdateClient::download_and_install(UpdateFound const& update) {
         return std::unexpected(std::string("APPIMAGE does not name the file to replace"));
     // Decode the signature before downloading: a feed with a broken signature would only
     // waste the user's bandwidth.
-    auto signature = TRY(prefix_error(minisign::decode_signature(update.entry.signature), "package "));
+    auto signature = TRY(with_prefix("package ", minisign::decode_signature(update.entry.signature)));
 
     auto write = [&](int fd) -> Result<void> {
-        auto status = TRY(m_transport->get(update.entry.url, k_max_package_bytes, [fd](std::span<char const> chunk) {
-            return prefix_error(write_all(fd, chunk), "writing the package: ");
+        http::Request request{.url = update.entry.url,
+                .headers = {},
+                .body_limit = k_max_package_bytes,
+                .status_policy = http::StatusPolicy::Accept,
+                .over_limit_error = {}};
+        auto status = TRY(m_fetcher->get_streamed(request, [fd](std::string_view chunk) -> Result<void> {
+            if (int error = files::write_all(fd, chunk.data(), chunk.size()))
+                return std::unexpected("writing the package: " + files::os_error_text(error));
+            return {};
         }));
         if (!is_success(status))
             return std::unexpected("Download request failed with status: " + std::to_string(status));
@@ -112,7 +135,7 @@ Result<void> UpdateClient::download_and_install(UpdateFound const& update) {
     auto check = [&](std::span<std::uint8_t const> package) -> Result<void> {
         if (package.empty())
             return std::unexpected(std::string("the downloaded package is empty"));
-        TRY_VOID(prefix_error(minisign::verify(package, m_public_key, signature), "package "));
+        TRY_VOID(with_prefix("package ", minisign::verify(package, m_public_key, signature)));
         return check_signed_version(signature.trusted_comment, update.version);
     };
     return replace_executable(*appimage, write, check);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "feed.h"
+#include "http/fetch.h"
 #include "minisign.h"
 #include "prompt.h"
 #include "try.h"
@@ -20,17 +21,9 @@ inline constexpr std::size_t k_max_feed_bytes = 1 << 20;
 // Generous for an AppImage of a web-view program, small enough to stop a runaway download.
 inline constexpr std::size_t k_max_package_bytes = std::size_t{1} << 30;
 
-// Receives the body of a response piece by piece; an error aborts the transfer.
-using BodySink = std::function<Result<void>(std::span<char const>)>;
-
-// The HTTP GET the updater needs, so that tests can count requests or fail them.
-// Answers the final status after following redirects; the body goes to the sink whatever
-// the status, and reading stops with an error past `max_bytes`.
-class Transport {
-public:
-    virtual ~Transport() = default;
-    [[nodiscard]] virtual Result<long> get(std::string const& url, std::size_t max_bytes, BodySink const& sink) = 0;
-};
+// The fetcher of the updater's requests: the shared HTTP client with the system certificate
+// store, plus `extra_ca_file` when a test build names one.
+std::shared_ptr<http::Fetcher> make_update_fetcher(std::optional<std::string> extra_ca_file = std::nullopt);
 
 // The `updater` plugin settings.
 struct UpdaterSettings {
@@ -59,7 +52,7 @@ public:
     // Refuses settings without an endpoint, with an endpoint that does not use HTTPS, or
     // with a public key that does not decode.
     [[nodiscard]] static Result<std::unique_ptr<UpdateClient>> build(UpdaterSettings const& settings,
-            std::string const& current_version, std::shared_ptr<Transport> transport, EnvReader env);
+            std::string const& current_version, std::shared_ptr<http::Fetcher> fetcher, EnvReader env);
 
     // Fetches the feed from the endpoints in order (the first that answers wins) and
     // compares its version with the running one.
@@ -76,7 +69,7 @@ private:
     std::vector<std::string> m_endpoints;
     minisign::PublicKey m_public_key;
     SemVer m_current;
-    std::shared_ptr<Transport> m_transport;
+    std::shared_ptr<http::Fetcher> m_fetcher;
     EnvReader m_env;
 };
 

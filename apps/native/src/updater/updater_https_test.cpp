@@ -1,7 +1,8 @@
 #include "check_cycle.h"
-#include "http_transport.h"
 #include "minisign.h"
 #include "testing/files.h"
+#include "text/base64.h"
+#include "version.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ using test_support::read_file;
 using test_support::write_file;
 
 std::string base64_of(std::string_view text) {
-    return minisign::base64_encode({reinterpret_cast<std::uint8_t const*>(text.data()), text.size()});
+    return text::base64_encode({reinterpret_cast<std::uint8_t const*>(text.data()), text.size()});
 }
 
 bool run(std::string const& command) {
@@ -126,7 +127,7 @@ protected:
                         return std::nullopt;
                     };
                     return UpdateClient::build({.endpoints = {s_origin + k_feed_path}, .pubkey = s_pubkey},
-                            std::string(k_current_version), std::make_shared<HttpTransport>(ca), env);
+                            std::string(k_product_version), make_update_fetcher(ca), env);
                 },
                 .env = [appimage](char const* name) -> std::optional<std::string> {
                     return std::string_view(name) == "APPIMAGE" ? std::optional(appimage) : std::nullopt;

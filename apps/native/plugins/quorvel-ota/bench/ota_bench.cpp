@@ -12,6 +12,7 @@
 #include "ota/model/digest.h"
 #include "ota/model/feed.h"
 #include "ota/model/signature.h"
+#include "version.h"
 
 #include <algorithm>
 #include <chrono>
@@ -100,7 +101,7 @@ int install(const fs::path& dir, const std::string& url, const fs::path& ota_dir
     if (!bundle)
         return fail(bundle.error());
     bundle->url = url;
-    quorvel::http::Client agent(agent_options("1.58.0"));
+    quorvel::http::Client agent(agent_options(quorvel::k_product_version));
     auto loaded = install_bundle(agent, ota_dir, url, *bundle, read(dir / "public.key"));
     if (!loaded)
         return fail(loaded.error());

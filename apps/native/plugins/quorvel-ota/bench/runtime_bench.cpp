@@ -13,6 +13,7 @@
 #include "ota/mod/log.h"
 #include "ota/mod/start_decision.h"
 #include "ota/model/digest.h"
+#include "version.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quorvel::ota;
+using quorvel::LogLevel;
 
 double median(std::vector<double> times) {
     std::sort(times.begin(), times.end());
@@ -60,7 +62,7 @@ int compare(const fs::path& app_data_dir, const std::string& public_key, const f
     auto decide = [&] {
         OtaContext context(OtaContextInit{.embedded_version = "1.0.0+bench",
                 .embedded_created_at = "2026-01-01T00:00:00.000Z",
-                .app_version = "1.58.0",
+                .app_version = std::string(quorvel::k_product_version),
                 .update_url = "",
                 .public_key = public_key,
                 .enabled = true});

@@ -1,5 +1,6 @@
 #include "plugins/deep_link/deep_link.h"
 
+#include "files/atomic_write.h"
 #include "paths/paths.h"
 
 #include <algorithm>
@@ -36,20 +37,7 @@ std::string quote_exec_argument(const std::string& argument) {
 }
 
 Result<void> write_file(const fs::path& path, const std::string& text) {
-    auto temporary = path;
-    temporary += ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return std::unexpected(temporary.string() + ": " + std::strerror(errno));
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    int saved = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        saved = ok ? errno : saved;
-        ::unlink(temporary.c_str());
-        return std::unexpected(path.string() + ": " + std::strerror(saved));
-    }
-    return {};
+    return with_prefix(path.string() + ": ", files::write_file_atomically(path, text));
 }
 
 // Starts a desktop tool without waiting for it: only a tool that cannot be started is an

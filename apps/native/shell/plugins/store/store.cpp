@@ -1,14 +1,8 @@
 #include "plugins/store/store.h"
 
+#include "files/atomic_write.h"
+#include "files/read_file.h"
 #include "log/logger.h"
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quorvel::shell::store {
 
@@ -18,44 +12,15 @@ namespace {
 
 constexpr const char* k_target = "quorvel::shell::store";
 
+// A store holds settings and small records of the web client; a file this large is not one.
+constexpr std::size_t k_max_store_bytes = 64 * 1024 * 1024;
+
 Result<void> write_atomically(const fs::path& path, const std::string& text) {
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
     if (error)
         return std::unexpected(path.parent_path().string() + ": " + error.message());
-    auto temporary = path;
-    temporary += ".tmp-XXXXXX";
-    std::string name = temporary.string();
-    int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return std::unexpected(path.string() + ": " + std::strerror(errno));
-    auto fail = [&](const std::string& what) -> Result<void> {
-        ::close(fd);
-        ::unlink(name.c_str());
-        return std::unexpected(path.string() + ": " + what);
-    };
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        auto written = ::write(fd, rest.data(), rest.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(std::strerror(errno));
-        }
-        rest.remove_prefix(static_cast<std::size_t>(written));
-    }
-    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0)
-        return fail(std::strerror(errno));
-    if (::close(fd) != 0) {
-        ::unlink(name.c_str());
-        return std::unexpected(path.string() + ": " + std::strerror(errno));
-    }
-    if (::rename(name.c_str(), path.c_str()) != 0) {
-        auto message = std::string(std::strerror(errno));
-        ::unlink(name.c_str());
-        return std::unexpected(path.string() + ": " + message);
-    }
-    return {};
+    return with_prefix(path.string() + ": ", files::write_file_atomically(path, text));
 }
 
 }
@@ -65,12 +30,10 @@ Store::Store(fs::path path, Json defaults)
       m_values(m_defaults) { }
 
 void Store::reload() {
-    std::ifstream file(m_path, std::ios::binary);
     Json values = m_defaults;
-    if (file) {
-        std::stringstream text;
-        text << file.rdbuf();
-        auto parsed = Json::parse(text.str(), nullptr, false);
+    // A missing file is a store that was never saved.
+    if (auto text = files::read_file(m_path, k_max_store_bytes)) {
+        auto parsed = Json::parse(*text, nullptr, false);
         if (!parsed.is_discarded() && parsed.is_object()) {
             values = std::move(parsed);
         } else {

@@ -1,25 +1,23 @@
 #include "ota/bundle/download.h"
 
-#include "ota/bundle/internal/files.h"
+#include "files/file_descriptor.h"
 #include "ota/model/digest.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <limits>
-#include <optional>
 #include <unistd.h>
 
 namespace quorvel::ota {
 
-using internal::FileDescriptor;
+using files::FileDescriptor;
 
-Result<void> download_archive(http::Client& agent, const std::string& url, const std::filesystem::path& file,
+Result<void> download_archive(http::Fetcher& agent, const std::string& url, const std::filesystem::path& file,
         std::uint64_t size, std::string_view sha256) {
     auto create = [&]() -> Result<FileDescriptor> {
         // A link planted at the download name must not lead the archive anywhere else.
         FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (!fd.valid())
-            return std::unexpected(internal::path_error(file, errno));
+            return std::unexpected(files::path_error(file, errno));
         return fd;
     };
 
@@ -28,46 +26,42 @@ Result<void> download_archive(http::Client& agent, const std::string& url, const
     FileDescriptor fd;
     Sha256 hasher;
     std::uint64_t total = 0;
-    std::optional<std::string> sink_error;
+    // A failure on our side (the disk) is reported as it is; one of the request is named by it.
+    bool receiver_failed = false;
     http::BodySink sink = [&](std::string_view chunk) -> Result<void> {
-        auto fail = [&](std::string message) -> Result<void> {
-            sink_error = std::move(message);
-            return std::unexpected(*sink_error);
-        };
-        if (!fd.valid()) {
-            auto created = create();
-            if (!created)
-                return fail(created.error());
-            fd = std::move(*created);
-        }
-        total += chunk.size();
-        if (total > size)
-            return fail("archive is larger than announced");
-        hasher.update(chunk);
-        if (int error = internal::write_all(fd.get(), chunk.data(), chunk.size()))
-            return fail(internal::path_error(file, error));
-        return {};
+        auto written = [&]() -> Result<void> {
+            if (!fd.valid())
+                fd = TRY(create());
+            total += chunk.size();
+            hasher.update(chunk);
+            if (int error = files::write_all(fd.get(), chunk.data(), chunk.size()))
+                return std::unexpected(files::path_error(file, error));
+            return {};
+        }();
+        receiver_failed = !written;
+        return written;
     };
 
-    // One byte over the announced size is read, so that a longer archive is told apart
-    // from a truncated one.
-    auto const limit = size == std::numeric_limits<std::uint64_t>::max() ? size : size + 1;
-    http::Request request{
-            .url = url, .headers = {}, .body_limit = limit, .status_policy = http::StatusPolicy::ErrorAtOrAbove400};
+    // The fetcher stops at the first byte past the announced size.
+    http::Request request{.url = url,
+            .headers = {},
+            .body_limit = size,
+            .status_policy = http::StatusPolicy::ErrorAtOrAbove400,
+            .over_limit_error = "archive is larger than announced"};
     auto status = agent.get_streamed(request, sink);
-    if (sink_error)
-        return std::unexpected(*sink_error);
+    if (!status && (receiver_failed || status.error() == request.over_limit_error))
+        return std::unexpected(status.error());
     if (!status)
         return std::unexpected("GET " + url + ": " + status.error());
 
     if (!fd.valid())
         fd = TRY(create());
     if (::fsync(fd.get()) != 0)
-        return std::unexpected(internal::path_error(file, errno));
+        return std::unexpected(files::path_error(file, errno));
     if (total != size || to_hex(hasher.finish()) != sha256)
         return std::unexpected(std::string("archive does not match latest.json"));
     if (int error = fd.close())
-        return std::unexpected(internal::path_error(file, error));
+        return std::unexpected(files::path_error(file, error));
     return {};
 }
 

@@ -20,27 +20,28 @@ TEST(HttpAgent, StatusLimitAndHeaders) {
     server.set("/hop", {301, "moved", {}, server.url("/ok")});
     Client agent(agent_options("1.58.0"));
 
-    auto ok = agent.get({server.url("/ok"), {{"Cache-Control", "no-cache"}}, 10, StatusPolicy::ErrorAtOrAbove400});
+    auto ok = agent.get({server.url("/ok"), {{"Cache-Control", "no-cache"}}, 10, StatusPolicy::ErrorAtOrAbove400, {}});
     ASSERT_TRUE(ok) << ok.error();
     EXPECT_EQ(ok->body, "0123456789");
     EXPECT_EQ(server.last_user_agent(), "Quorvel/1.58.0 (OTA)");
 
-    EXPECT_EQ(agent.get({server.url("/ok"), {}, 9, StatusPolicy::ErrorAtOrAbove400}).error(),
+    EXPECT_EQ(agent.get({server.url("/ok"), {}, 9, StatusPolicy::ErrorAtOrAbove400, {}}).error(),
             "response body is larger than 9 bytes");
-    EXPECT_EQ(agent.get({server.url("/teapot"), {}, {}, StatusPolicy::ErrorAtOrAbove400}).error(), "HTTP status 418");
+    EXPECT_EQ(
+            agent.get({server.url("/teapot"), {}, {}, StatusPolicy::ErrorAtOrAbove400, {}}).error(), "HTTP status 418");
 
     // A caller with its own status rule sees the status and the body.
-    auto teapot = agent.get({server.url("/teapot"), {}, {}, StatusPolicy::Accept});
+    auto teapot = agent.get({server.url("/teapot"), {}, {}, StatusPolicy::Accept, {}});
     ASSERT_TRUE(teapot);
     EXPECT_EQ(teapot->status, 418);
     EXPECT_EQ(teapot->body, "short and stout");
 
     // A redirect's own body never reaches the caller.
-    auto hop = agent.get({server.url("/hop"), {}, 10, StatusPolicy::ErrorAtOrAbove400});
+    auto hop = agent.get({server.url("/hop"), {}, 10, StatusPolicy::ErrorAtOrAbove400, {}});
     ASSERT_TRUE(hop) << hop.error();
     EXPECT_EQ(hop->body, "0123456789");
 
-    EXPECT_NE(agent.get({"http://127.0.0.1:1/closed", {}, {}, StatusPolicy::ErrorAtOrAbove400})
+    EXPECT_NE(agent.get({"http://127.0.0.1:1/closed", {}, {}, StatusPolicy::ErrorAtOrAbove400, {}})
                       .error()
                       .find("Couldn't connect"),
             std::string::npos);

@@ -1,7 +1,7 @@
 #include "ota/bundle/install.h"
 
+#include "files/file_descriptor.h"
 #include "ota/bundle/download.h"
-#include "ota/bundle/internal/files.h"
 #include "ota/bundle/unpack.h"
 #include "ota/bundle/url.h"
 #include "ota/csp/verify.h"
@@ -18,14 +18,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Removes a file or a directory tree, ignoring every error.
+void remove_quietly(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
 // Removes the transient paths of one installation when it ends, however it ends.
 class CleanupGuard {
 public:
     CleanupGuard(fs::path download, fs::path staging)
         : m_download(std::move(download)), m_staging(std::move(staging)) { }
     ~CleanupGuard() {
-        internal::remove_quietly(m_download);
-        internal::remove_quietly(m_staging);
+        remove_quietly(m_download);
+        remove_quietly(m_staging);
     }
     CleanupGuard(const CleanupGuard&) = delete;
     CleanupGuard& operator=(const CleanupGuard&) = delete;
@@ -53,7 +59,7 @@ http::ClientOptions agent_options(std::string_view app_version) {
     return options;
 }
 
-Result<LoadedBundle> install_bundle(http::Client& agent, const fs::path& ota_dir, std::string_view update_url,
+Result<LoadedBundle> install_bundle(http::Fetcher& agent, const fs::path& ota_dir, std::string_view update_url,
         const PointerBundle& bundle, std::string_view public_key) {
     auto const name = directory_name(bundle.bundle_version);
     auto const url = resolve_archive_url(bundle.url, update_url);
@@ -70,7 +76,7 @@ Result<LoadedBundle> install_bundle(http::Client& agent, const fs::path& ota_dir
     CleanupGuard cleanup(download, staging);
 
     TRY_VOID(download_archive(agent, url, download, bundle.size, bundle.sha256));
-    internal::remove_quietly(staging);
+    remove_quietly(staging);
     TRY_VOID(unpack_archive(download, staging));
     auto loaded = TRY(verify_bundle_dir(staging, public_key));
     TRY_VOID(manifest_matches_pointer(BundleFacts{.bundle_version = loaded.bundle_version,
@@ -80,9 +86,9 @@ Result<LoadedBundle> install_bundle(http::Client& agent, const fs::path& ota_dir
                                               .min_native_version = loaded.min_native_version},
             bundle));
 
-    internal::remove_quietly(target);
+    remove_quietly(target);
     if (std::rename(staging.c_str(), target.c_str()) != 0)
-        return std::unexpected(internal::path_error(target, errno));
+        return std::unexpected(files::path_error(target, errno));
     // The loaded bundle was verified under the staging name; it now lives at the target.
     loaded.www_dir = target / "www";
     return loaded;

@@ -24,7 +24,7 @@ http::ClientOptions agent_options(std::string_view app_version);
 // of the bundle directory. Whatever happens, the download file and the staging directory
 // are gone afterwards, and an existing bundle directory of the version is only replaced by
 // a tree that passed verification.
-[[nodiscard]] Result<LoadedBundle> install_bundle(http::Client& agent, const std::filesystem::path& ota_dir,
+[[nodiscard]] Result<LoadedBundle> install_bundle(http::Fetcher& agent, const std::filesystem::path& ota_dir,
         std::string_view update_url, const PointerBundle& bundle, std::string_view public_key);
 
 // True when the bundle directory of the announced version passes verification and its

@@ -1,11 +1,11 @@
 #include "ota/bundle/publish.h"
 
+#include "files/read_file.h"
 #include "ota/bundle/archive_writer.h"
-#include "ota/bundle/internal/files.h"
+#include "ota/bundle/unpack.h"
 #include "ota/model/digest.h"
 #include "ota/model/feed.h"
 #include "ota/model/forms.h"
-#include "ota/model/prefix.h"
 #include "ota/model/signature.h"
 
 #include <algorithm>
@@ -55,7 +55,7 @@ Result<BundleFiles> read_www_tree(const fs::path& www_dir) {
     BundleFiles files;
     for (auto const& [name, path] : named) {
         TRY_VOID(check_file_path(name));
-        auto bytes = TRY(with_prefix(internal::read_file(path), path.string() + ": "));
+        auto bytes = TRY(with_prefix(path.string() + ": ", files::read_file(path, k_max_unpacked_bytes)));
         files.emplace_back(name, std::move(bytes));
     }
     return files;
@@ -90,7 +90,7 @@ Result<BuiltBundle> build_bundle(
     BuiltBundle built;
     built.manifest_json = manifest_text(facts, entries);
     // The tool refuses to publish what a device would refuse to install.
-    auto manifest = TRY(with_prefix(parse_manifest(built.manifest_json), "manifest: "));
+    auto manifest = TRY(with_prefix("manifest: ", parse_manifest(built.manifest_json)));
     TRY_VOID(validate_manifest(manifest));
     built.manifest_sig = TRY(sign_message(built.manifest_json, secret_seed_base64)) + "\n";
 

@@ -1,6 +1,6 @@
 #include "ota/bundle/unpack.h"
 
-#include "ota/bundle/internal/files.h"
+#include "files/file_descriptor.h"
 #include "ota/model/forms.h"
 
 #include <archive.h>
@@ -18,7 +18,7 @@ namespace quorvel::ota {
 namespace {
 
 namespace fs = std::filesystem;
-using internal::FileDescriptor;
+using files::FileDescriptor;
 
 constexpr std::size_t k_copy_chunk = 8192;
 constexpr std::size_t k_read_block = 65536;
@@ -42,7 +42,7 @@ bool is_allowed_name(std::string_view name) {
 Result<FileDescriptor> open_parent(int staging_fd, const fs::path& staging, std::string_view relative_dir) {
     FileDescriptor current(::dup(staging_fd));
     if (!current.valid())
-        return std::unexpected(internal::path_error(staging, errno));
+        return std::unexpected(files::path_error(staging, errno));
     fs::path walked = staging;
     std::size_t start = 0;
     while (start < relative_dir.size()) {
@@ -51,11 +51,11 @@ Result<FileDescriptor> open_parent(int staging_fd, const fs::path& staging, std:
                 relative_dir.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
         walked /= component;
         if (::mkdirat(current.get(), component.c_str(), 0777) != 0 && errno != EEXIST)
-            return std::unexpected(internal::path_error(walked, errno));
+            return std::unexpected(files::path_error(walked, errno));
         FileDescriptor next(
                 ::openat(current.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.valid())
-            return std::unexpected(internal::path_error(walked, errno));
+            return std::unexpected(files::path_error(walked, errno));
         current = std::move(next);
         if (slash == std::string_view::npos)
             break;
@@ -69,13 +69,13 @@ Result<FileDescriptor> open_parent(int staging_fd, const fs::path& staging, std:
 Result<void> unpack_archive(const fs::path& archive_path, const fs::path& staging) {
     FileDescriptor archive_fd(::open(archive_path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!archive_fd.valid())
-        return std::unexpected(internal::path_error(archive_path, errno));
+        return std::unexpected(files::path_error(archive_path, errno));
 
     if (::mkdir(staging.c_str(), 0777) != 0 && errno != EEXIST)
-        return std::unexpected(internal::path_error(staging, errno));
+        return std::unexpected(files::path_error(staging, errno));
     FileDescriptor staging_fd(::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!staging_fd.valid())
-        return std::unexpected(internal::path_error(staging, errno));
+        return std::unexpected(files::path_error(staging, errno));
 
     ArchiveReader reader(archive_read_new(), archive_read_free);
     if (!reader)
@@ -134,7 +134,7 @@ Result<void> unpack_archive(const fs::path& archive_path, const fs::path& stagin
         FileDescriptor out(
                 ::openat(parent.get(), file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (!out.valid())
-            return std::unexpected(internal::path_error(full_path, errno));
+            return std::unexpected(files::path_error(full_path, errno));
 
         while (true) {
             auto n = archive_read_data(reader.get(), buffer.get(), k_copy_chunk);
@@ -147,11 +147,11 @@ Result<void> unpack_archive(const fs::path& archive_path, const fs::path& stagin
             written_total += static_cast<std::uint64_t>(n);
             if (written_total > k_max_unpacked_bytes)
                 return std::unexpected(std::string("archive is too large"));
-            if (int error = internal::write_all(out.get(), buffer.get(), static_cast<std::size_t>(n)))
-                return std::unexpected(name + ": " + internal::os_error_text(error));
+            if (int error = files::write_all(out.get(), buffer.get(), static_cast<std::size_t>(n)))
+                return std::unexpected(name + ": " + files::os_error_text(error));
         }
         if (int error = out.close())
-            return std::unexpected(name + ": " + internal::os_error_text(error));
+            return std::unexpected(name + ": " + files::os_error_text(error));
     }
     if (!checked_filter && archive_filter_code(reader.get(), 0) != ARCHIVE_FILTER_GZIP)
         return std::unexpected(std::string("archive: not a gzip stream"));

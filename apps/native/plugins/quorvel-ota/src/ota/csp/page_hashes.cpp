@@ -1,6 +1,8 @@
 #include "ota/csp/page_hashes.h"
 
 #include "ota/model/digest.h"
+#include "text/base64.h"
+#include "text/utf8.h"
 
 #include <cstdint>
 
@@ -9,62 +11,6 @@ namespace quorvel::ota {
 namespace {
 
 constexpr std::string_view k_replacement = "\xEF\xBF\xBD";
-
-// Decodes UTF-8 the way a browser does: every maximal ill-formed subsequence becomes one
-// U+FFFD, so the text we hash is the text the browser's parser sees.
-std::string decode_utf8_lossy(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    std::size_t i = 0;
-    auto const size = bytes.size();
-    auto byte_at = [&](std::size_t index) { return static_cast<std::uint8_t>(bytes[index]); };
-    while (i < size) {
-        auto lead = byte_at(i);
-        if (lead < 0x80) {
-            text.push_back(static_cast<char>(lead));
-            ++i;
-            continue;
-        }
-        std::size_t needed = 0;
-        std::uint8_t lower = 0x80, upper = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            needed = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            needed = 2;
-            if (lead == 0xE0)
-                lower = 0xA0;
-            if (lead == 0xED)
-                upper = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            needed = 3;
-            if (lead == 0xF0)
-                lower = 0x90;
-            if (lead == 0xF4)
-                upper = 0x8F;
-        } else {
-            text += k_replacement;
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        std::size_t seen = 0;
-        while (seen < needed && j < size) {
-            auto next = byte_at(j);
-            if (next < lower || next > upper)
-                break;
-            lower = 0x80;
-            upper = 0xBF;
-            ++j;
-            ++seen;
-        }
-        if (seen == needed)
-            text.append(bytes.substr(i, j - i));
-        else
-            text += k_replacement;
-        i = j;
-    }
-    return text;
-}
 
 bool is_tag_name_end(char c) {
     return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '/' || c == '>';
@@ -102,7 +48,7 @@ std::string normalise_script(std::string_view script) {
 
 std::string hash_source(std::string_view bytes) {
     auto digest = sha256(bytes);
-    return "'sha256-" + base64_encode(digest) + "'";
+    return "'sha256-" + text::base64_encode(digest) + "'";
 }
 
 bool is_page_path(std::string_view path) {
@@ -113,7 +59,7 @@ std::vector<std::string> page_hashes(std::string_view page) {
     static constexpr std::string_view k_open = "<script";
     static constexpr std::string_view k_close = "</script";
 
-    auto const text = decode_utf8_lossy(page);
+    auto const text = text::to_valid_utf8(page);
     auto search = text;
     for (auto& c : search) {
         if (c >= 'A' && c <= 'Z')

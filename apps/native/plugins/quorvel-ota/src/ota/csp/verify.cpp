@@ -1,11 +1,12 @@
 #include "ota/csp/verify.h"
 
-#include "ota/bundle/internal/files.h"
+#include "files/file_descriptor.h"
+#include "files/read_file.h"
 #include "ota/csp/page_hashes.h"
 #include "ota/model/digest.h"
 #include "ota/model/feed.h"
-#include "ota/model/prefix.h"
 #include "ota/model/signature.h"
+#include "text/utf8.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,9 +18,13 @@ namespace quorvel::ota {
 namespace {
 
 namespace fs = std::filesystem;
-using internal::FileDescriptor;
+using files::FileDescriptor;
 
 constexpr std::size_t k_read_chunk = 256 * 1024;
+// Far beyond the manifest of any bundle that fits the unpacked limit, and the signature's
+// 88 characters; anything larger was not written by the publishing tool.
+constexpr std::size_t k_max_manifest_bytes = 16 * 1024 * 1024;
+constexpr std::size_t k_max_signature_bytes = 4096;
 
 struct FileCheck {
     bool matches = false;
@@ -32,7 +37,7 @@ struct FileCheck {
 Result<FileCheck> check_file(const fs::path& path, const FileEntry& entry, bool keep_content) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid())
-        return std::unexpected(internal::os_error_text(errno));
+        return std::unexpected(files::os_error_text(errno));
     // Not zero-filled: every byte used is read first, and the fill would cost as much as the hash.
     auto buffer = std::make_unique_for_overwrite<char[]>(k_read_chunk);
     Sha256 hasher;
@@ -43,7 +48,7 @@ Result<FileCheck> check_file(const fs::path& path, const FileEntry& entry, bool 
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return std::unexpected(internal::os_error_text(errno));
+            return std::unexpected(files::os_error_text(errno));
         }
         if (n == 0)
             break;
@@ -62,19 +67,19 @@ Result<FileCheck> check_file(const fs::path& path, const FileEntry& entry, bool 
 }
 
 Result<LoadedBundle> verify_bundle_dir(const fs::path& dir, std::string_view public_key) {
-    auto manifest_bytes = TRY(with_prefix(internal::read_file(dir / "manifest.json"), "manifest: "));
-    auto signature = TRY(with_prefix(internal::read_file(dir / "manifest.sig"), "manifest.sig: "));
-    if (!internal::is_valid_utf8(signature))
+    auto manifest_bytes = TRY(with_prefix("manifest: ", files::read_file(dir / "manifest.json", k_max_manifest_bytes)));
+    auto signature = TRY(with_prefix("manifest.sig: ", files::read_file(dir / "manifest.sig", k_max_signature_bytes)));
+    if (!text::is_valid_utf8(signature))
         return std::unexpected(std::string("manifest.sig: stream did not contain valid UTF-8"));
     TRY_VOID(verify_signature(manifest_bytes, signature, public_key));
-    auto manifest = TRY(with_prefix(parse_manifest(manifest_bytes), "manifest: "));
+    auto manifest = TRY(with_prefix("manifest: ", parse_manifest(manifest_bytes)));
     auto files = TRY(validate_manifest(manifest));
 
     LoadedBundle bundle;
     bundle.www_dir = dir / "www";
     for (auto const& entry : manifest.files) {
         bool page = is_page_path(entry.path);
-        auto check = TRY(with_prefix(check_file(bundle.www_dir / entry.path, entry, page), entry.path + ": "));
+        auto check = TRY(with_prefix(entry.path + ": ", check_file(bundle.www_dir / entry.path, entry, page)));
         if (!check.matches)
             return std::unexpected(entry.path + " does not match the manifest");
         if (page)

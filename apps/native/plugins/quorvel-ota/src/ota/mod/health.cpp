@@ -2,15 +2,13 @@
 
 #include "ota/mod/log.h"
 #include "ota/mod/log_targets.h"
+#include "ota/mod/state.h"
 
 #include <thread>
 
 namespace quorvel::ota {
 
 namespace {
-
-// The start count at which the next start decision rolls an unconfirmed bundle back.
-constexpr std::uint32_t k_rollback_boots = 2;
 
 std::string duration_text(std::chrono::milliseconds duration) {
     if (duration.count() % 1000 == 0)
@@ -59,7 +57,7 @@ void ready_timer_expired(OtaContext& context, std::chrono::milliseconds timeout)
     std::lock_guard lock(context.state_mutex);
     auto& active = context.state.active;
     if (active && !active->confirmed)
-        active->boots = k_rollback_boots;
+        active->boots = k_max_unconfirmed_starts;
     if (auto const* ota_dir = context.ota_dir.get())
         write_state(*ota_dir, context.state);
 }

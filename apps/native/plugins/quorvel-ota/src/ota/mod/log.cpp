@@ -17,18 +17,6 @@ LogSink& sink() {
     return current;
 }
 
-const char* level_name(LogLevel level) {
-    switch (level) {
-    case LogLevel::Error:
-        return "ERROR";
-    case LogLevel::Warn:
-        return "WARN";
-    case LogLevel::Info:
-        return "INFO";
-    }
-    return "INFO";
-}
-
 }
 
 void set_log_sink(LogSink new_sink) {
@@ -46,8 +34,9 @@ void log(LogLevel level, std::string_view target, std::string_view message) {
         current(level, target, message);
         return;
     }
-    std::fprintf(stderr, "[%.*s][%s] %.*s\n", static_cast<int>(target.size()), target.data(), level_name(level),
-            static_cast<int>(message.size()), message.data());
+    auto const name = level_name(level);
+    std::fprintf(stderr, "[%.*s][%.*s] %.*s\n", static_cast<int>(target.size()), target.data(),
+            static_cast<int>(name.size()), name.data(), static_cast<int>(message.size()), message.data());
 }
 
 }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "log/log_level.h"
+
 #include <functional>
-#include <string>
 #include <string_view>
 
 namespace quorvel::ota {
-
-enum class LogLevel { Error, Warn, Info };
 
 // The OTA component logs through this seam so that it stays free of the program's logger:
 // start-up installs a sink that forwards to the process-wide logger with the given target;

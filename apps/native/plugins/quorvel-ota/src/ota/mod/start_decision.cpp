@@ -5,6 +5,7 @@
 #include "ota/mod/log_targets.h"
 #include "ota/model/feed.h"
 #include "ota/model/forms.h"
+#include "text/utf8.h"
 
 #include <map>
 #include <set>
@@ -15,42 +16,6 @@ namespace quorvel::ota {
 namespace {
 
 namespace fs = std::filesystem;
-
-// An unconfirmed bundle gets this many starts; the next one rolls it back.
-constexpr std::uint32_t k_max_unconfirmed_boots = 2;
-
-// Directory entry names are bytes; logs want text, so invalid UTF-8 sequences become U+FFFD.
-std::string lossy_utf8(std::string_view bytes) {
-    std::string text;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        auto const lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = lead < 0x80 ? 1
-                : (lead >> 5) == 0x6     ? 2
-                : (lead >> 4) == 0xE     ? 3
-                : (lead >> 3) == 0x1E    ? 4
-                                         : 0;
-        bool valid = length > 0 && i + length <= bytes.size();
-        for (std::size_t k = 1; valid && k < length; ++k)
-            valid = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
-        if (valid && length > 1) {
-            // Reject overlong forms, surrogates and values past U+10FFFF.
-            std::uint32_t cp = lead & (0xFF >> (length + 1));
-            for (std::size_t k = 1; k < length; ++k)
-                cp = (cp << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-            static constexpr std::uint32_t k_min[] = {0, 0, 0x80, 0x800, 0x10000};
-            valid = cp >= k_min[length] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-        }
-        if (!valid) {
-            text += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        text.append(bytes.substr(i, length));
-        i += length;
-    }
-    return text;
-}
 
 // One run of the start decision: the private state, and the bundles verified during the run
 // so that no directory is verified twice.
@@ -101,7 +66,7 @@ private:
         if (!m_state.active)
             return;
         auto const& active = *m_state.active;
-        if (!active.confirmed && active.boots >= k_max_unconfirmed_boots) {
+        if (out_of_unconfirmed_starts(active)) {
             blacklist_add(m_state, active.version);
             roll_back();
         } else if (blacklist_contains(m_state, active.version) || !load(active.version)) {
@@ -162,7 +127,7 @@ private:
         for (auto it = fs::begin(entries); it != fs::end(entries); it.increment(error)) {
             if (error)
                 break;
-            auto const name = lossy_utf8(it->path().filename().native());
+            auto const name = text::to_valid_utf8(it->path().filename().native());
             if (keep.contains(name))
                 continue;
             remove_entry(it->path(), name);

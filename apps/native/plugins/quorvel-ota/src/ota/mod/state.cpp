@@ -2,13 +2,12 @@
 
 #include "ota/mod/log.h"
 #include "ota/model/forms.h"
-#include "ota/model/json.h"
+#include "json/strict_json.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
+#include "files/atomic_write.h"
+#include "files/read_file.h"
+
 #include <system_error>
-#include <unistd.h>
 
 namespace quorvel::ota {
 
@@ -94,33 +93,6 @@ Result<State> read_state_document(std::string_view text) {
     return state;
 }
 
-std::string os_error(int error) {
-    return std::generic_category().message(error);
-}
-
-Result<std::string> read_whole_file(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::unexpected(os_error(errno));
-    std::string bytes;
-    char buffer[8192];
-    while (true) {
-        auto n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            auto error = errno;
-            ::close(fd);
-            return std::unexpected(os_error(error));
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
-}
-
 }
 
 Result<BundleMeta> parse_bundle_meta(std::string_view bytes) {
@@ -173,7 +145,7 @@ std::optional<State> parse_state(std::string_view text) {
 }
 
 State read_state(const fs::path& ota_dir) {
-    auto bytes = read_whole_file(ota_dir / k_state_file_name);
+    auto bytes = files::read_file(ota_dir / k_state_file_name, k_max_state_bytes);
     if (!bytes)
         return State{};
     return parse_state(*bytes).value_or(State{});
@@ -185,33 +157,19 @@ Result<void> try_write_state(const fs::path& ota_dir, const State& state) {
     if (error)
         return std::unexpected(error.message());
 
-    auto text = serialize_state(state);
-    auto temp = ota_dir / k_state_temp_file_name;
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return std::unexpected(os_error(errno));
-    std::size_t written = 0;
-    while (written < text.size()) {
-        auto n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            auto write_error = errno;
-            ::close(fd);
-            return std::unexpected(os_error(write_error));
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0)
-        return std::unexpected(os_error(errno));
-    if (::rename(temp.c_str(), (ota_dir / k_state_file_name).c_str()) != 0)
-        return std::unexpected(os_error(errno));
-    return {};
+    // The fixed temporary name is the one the start decision knows and leaves alone; the
+    // state has a single writer, so two writes never race for it.
+    return files::write_file_atomically(ota_dir / k_state_file_name, serialize_state(state),
+            files::WriteOptions{.mode = 0644, .overwrite = files::Overwrite::Yes, .temp_name = files::TempName::Fixed});
 }
 
 void write_state(const fs::path& ota_dir, const State& state) {
     if (auto written = try_write_state(ota_dir, state); !written)
         log(LogLevel::Error, "quorvel_ota::state", "OTA: cannot write state: " + written.error());
+}
+
+bool out_of_unconfirmed_starts(const Slot& slot) {
+    return !slot.confirmed && slot.boots >= k_max_unconfirmed_starts;
 }
 
 bool blacklist_contains(const State& state, std::string_view version) {

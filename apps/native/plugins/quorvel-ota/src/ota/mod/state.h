@@ -14,6 +14,10 @@ namespace quorvel::ota {
 inline constexpr std::string_view k_state_file_name = "state.json";
 inline constexpr std::string_view k_state_temp_file_name = "state.json.tmp";
 inline constexpr std::size_t k_max_blacklist = 32;
+// The state file holds a few short records; a larger file is not ours and reads as absent.
+inline constexpr std::size_t k_max_state_bytes = 1 << 20;
+// An unconfirmed bundle is served this many starts; the start after that rolls it back.
+inline constexpr std::uint32_t k_max_unconfirmed_starts = 2;
 
 // One installed bundle as the state sees it.
 struct Slot {
@@ -68,10 +72,14 @@ std::optional<State> parse_state(std::string_view text);
 
 // Never fails: a missing, unreadable or broken file is the default State.
 State read_state(const std::filesystem::path& ota_dir);
-// Atomic write through state.json.tmp. The message is the operating system's text.
+// Atomic write through state.json.tmp (flushed to disk, the temporary file removed on
+// failure). The message is the operating system's text.
 [[nodiscard]] Result<void> try_write_state(const std::filesystem::path& ota_dir, const State& state);
 // Logs "OTA: cannot write state: {}" at error level on failure and carries on.
 void write_state(const std::filesystem::path& ota_dir, const State& state);
+
+// True when an unconfirmed bundle has used up its starts and the next start rolls it back.
+bool out_of_unconfirmed_starts(const Slot& slot);
 
 bool blacklist_contains(const State& state, std::string_view version);
 // Appends a new version and keeps the newest 32 entries.

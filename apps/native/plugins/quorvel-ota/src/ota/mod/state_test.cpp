@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace quorvel::ota;
+using quorvel::LogLevel;
 using quorvel::ota::testing::read_file;
 using quorvel::ota::testing::TempDir;
 using quorvel::ota::testing::write_file;
@@ -105,6 +110,59 @@ TEST(StateFile, WriteIsAtomicAndCreatesTheDirectory) {
     write_state(ota_dir, State{});
     EXPECT_EQ(read_state(ota_dir), State{});
     EXPECT_FALSE(fs::exists(ota_dir / "state.json.tmp"));
+}
+
+// A writer killed at any point of a write leaves the old state or the new one, never a torn
+// file; whatever it left at the temporary name is never read as the state.
+TEST(StateFile, AKilledWriterLeavesTheOldOrTheNewState) {
+    TempDir temp;
+    auto const ota_dir = temp.path();
+    auto const first = full_state();
+    State second;
+    second.blacklist.assign(32, std::string(60, 'b'));
+    second.last_check = 42;
+    ASSERT_TRUE(try_write_state(ota_dir, first));
+
+    for (int round = 0; round < 60; ++round) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (unsigned i = 0;; ++i)
+                (void)try_write_state(ota_dir, i % 2 == 0 ? second : first);
+        }
+        // Kill points spread over the write loop's phases (write, fsync, rename).
+        ::usleep(static_cast<useconds_t>(200 + (round * 379) % 4000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        auto parsed = parse_state(read_file(ota_dir / "state.json"));
+        ASSERT_TRUE(parsed.has_value()) << "round " << round << ": torn state file";
+        EXPECT_TRUE(*parsed == first || *parsed == second) << "round " << round;
+        EXPECT_EQ(read_state(ota_dir), *parsed);
+    }
+
+    // A complete-looking state left at the temporary name is not taken for the state, and the
+    // next write replaces it.
+    State stray;
+    stray.last_check = 99;
+    write_file(ota_dir / "state.json.tmp", serialize_state(stray));
+    EXPECT_NE(read_state(ota_dir), stray);
+    ASSERT_TRUE(try_write_state(ota_dir, first));
+    EXPECT_EQ(read_state(ota_dir), first);
+    EXPECT_FALSE(fs::exists(ota_dir / "state.json.tmp"));
+}
+
+// A failed write (here: the rename, with a directory in the way of the state file) removes
+// its temporary file instead of leaving state.json.tmp behind.
+TEST(StateFile, AFailedWriteRemovesTheTemporaryFile) {
+    TempDir temp;
+    write_file(temp.path() / "state.json" / "occupied", "x");
+    auto written = try_write_state(temp.path(), full_state());
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error(), "Is a directory");
+    EXPECT_FALSE(fs::exists(temp.path() / "state.json.tmp"));
 }
 
 TEST(StateFile, FailedWriteIsLoggedAndLeavesTheOldFile) {

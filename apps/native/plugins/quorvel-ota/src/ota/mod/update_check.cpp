@@ -2,13 +2,13 @@
 
 #include "http/http_client.h"
 #include "ota/bundle/install.h"
-#include "ota/bundle/internal/files.h"
 #include "ota/bundle/url.h"
 #include "ota/mod/log.h"
 #include "ota/mod/log_targets.h"
 #include "ota/mod/state.h"
 #include "ota/model/feed.h"
 #include "ota/model/signature.h"
+#include "text/utf8.h"
 
 #include <chrono>
 #include <mutex>
@@ -49,19 +49,20 @@ CheckOutcome return_to_embedded() {
     return CheckOutcome{.kind = CheckOutcome::Kind::ReturnToEmbedded, .message = {}, .bundle = {}, .rollback = false};
 }
 
-[[nodiscard]] Result<std::string> fetch_pointer_text(http::Client& agent, const std::string& url) {
+[[nodiscard]] Result<std::string> fetch_pointer_text(http::Fetcher& agent, const std::string& url) {
     auto response = agent.get(http::Request{.url = url,
             .headers = {{"Cache-Control", "no-cache"}},
             .body_limit = k_max_pointer_bytes,
-            .status_policy = http::StatusPolicy::ErrorAtOrAbove400});
+            .status_policy = http::StatusPolicy::ErrorAtOrAbove400,
+            .over_limit_error = {}});
     if (!response)
         return std::unexpected("GET " + url + ": " + response.error());
-    if (!internal::is_valid_utf8(response->body))
+    if (!text::is_valid_utf8(response->body))
         return std::unexpected("GET " + url + ": response body is not valid UTF-8");
     return std::move(response->body);
 }
 
-[[nodiscard]] Result<Pointer> fetch_pointer(OtaContext& context, http::Client& agent) {
+[[nodiscard]] Result<Pointer> fetch_pointer(OtaContext& context, http::Fetcher& agent) {
     TRY_VOID(check_transport(context.update_url));
     auto const text = TRY(fetch_pointer_text(agent, context.update_url));
     auto envelope = parse_envelope(text);
@@ -77,7 +78,7 @@ CheckOutcome return_to_embedded() {
 
 // Installs the announced bundle unless its directory already holds it, then makes it pending.
 [[nodiscard]] Result<std::string> install(
-        OtaContext& context, http::Client& agent, const std::filesystem::path& ota_dir, const CheckOutcome& outcome) {
+        OtaContext& context, http::Fetcher& agent, const std::filesystem::path& ota_dir, const CheckOutcome& outcome) {
     auto const& bundle = outcome.bundle;
     if (!already_installed(ota_dir, bundle, context.public_key)) {
         auto installed = install_bundle(agent, ota_dir, context.update_url, bundle, context.public_key);

@@ -49,12 +49,4 @@ std::string to_hex(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-std::string base64_encode(std::span<const std::uint8_t> bytes) {
-    std::string text(4 * ((bytes.size() + 2) / 3), '\0');
-    auto written = EVP_EncodeBlock(
-            reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size()));
-    text.resize(static_cast<std::size_t>(written));
-    return text;
-}
-
 }

@@ -32,7 +32,4 @@ Sha256Digest sha256(std::string_view bytes);
 // Lower-case hexadecimal, the digest form of the update feed and the manifest.
 std::string to_hex(std::span<const std::uint8_t> bytes);
 
-// Standard Base64 (alphabet with "+" and "/") with "=" padding.
-std::string base64_encode(std::span<const std::uint8_t> bytes);
-
 }

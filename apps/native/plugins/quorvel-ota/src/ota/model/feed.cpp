@@ -1,7 +1,7 @@
 #include "ota/model/feed.h"
 
 #include "ota/model/forms.h"
-#include "ota/model/json.h"
+#include "json/strict_json.h"
 
 #include <array>
 #include <charconv>
@@ -161,16 +161,6 @@ Result<std::unordered_set<std::string>> validate_manifest(const Manifest& manife
     if (!paths.contains("index.html"))
         return std::unexpected("manifest has no index.html");
     return paths;
-}
-
-BundleFacts facts_of(const Manifest& manifest) {
-    return BundleFacts{
-            .bundle_version = manifest.bundle_version,
-            .created_at = manifest.created_at,
-            .native_api_level = manifest.native_api_level,
-            .max_native_api_level = manifest.max_native_api_level,
-            .min_native_version = manifest.min_native_version,
-    };
 }
 
 Result<void> manifest_matches_pointer(const BundleFacts& manifest, const PointerBundle& bundle) {

@@ -36,7 +36,6 @@ struct BundleFacts {
     std::optional<std::string> min_native_version;
 };
 
-BundleFacts facts_of(const Manifest& manifest);
 [[nodiscard]] Result<void> manifest_matches_pointer(const BundleFacts& manifest, const PointerBundle& bundle);
 
 [[nodiscard]] Result<void> check_native_compatibility(std::uint32_t native_api_level,

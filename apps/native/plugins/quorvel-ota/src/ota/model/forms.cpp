@@ -1,6 +1,6 @@
 #include "ota/model/forms.h"
 
-#include "ota/model/json.h"
+#include "json/strict_json.h"
 
 namespace quorvel::ota {
 

@@ -21,11 +21,6 @@ inline constexpr std::size_t k_public_key_length = 32;
 [[nodiscard]] Result<void> verify_signature(
         std::string_view message, std::string_view signature, std::string_view public_key_base64);
 
-// Canonical, padded standard Base64 only; no white space anywhere.
-std::optional<std::vector<std::uint8_t>> base64_decode_strict(std::string_view text);
-
-std::string_view trim_white_space(std::string_view text);
-
 // The signing side, for the publishing tool and the tests.
 struct KeyPair {
     std::string public_key_base64;

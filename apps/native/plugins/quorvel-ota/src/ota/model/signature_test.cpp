@@ -2,6 +2,7 @@
 
 #include "ota/model/digest.h"
 #include "ota/testing/fixtures.h"
+#include "text/base64.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ using quorvel::ota::testing::k_test_secret_seed;
 using quorvel::ota::testing::test_public_key;
 
 std::string b64(std::string_view bytes) {
-    return base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return quorvel::text::base64_encode(bytes);
 }
 
 std::string from_hex(std::string_view hex) {

@@ -1,9 +1,9 @@
-#include "ota/model/json.h"
+#include "json/strict_json.h"
 
 #include <limits>
 #include <vector>
 
-namespace quorvel::ota {
+namespace quorvel {
 
 namespace {
 

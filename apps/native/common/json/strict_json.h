@@ -10,7 +10,7 @@
 #include <string_view>
 #include <unordered_set>
 
-namespace quorvel::ota {
+namespace quorvel {
 
 // A JSON document read strictly: invalid UTF-8, trailing text after the value and
 // over-deep nesting are refused by the parser; a key that occurs twice in one object is
