@@ -23,9 +23,10 @@ TEST(Paths, DataDirectoryFromTheEnvironment) {
             auto found = c.env.find(name);
             return found == c.env.end() ? nullptr : found->second.c_str();
         };
-        EXPECT_EQ(quorvel::paths::log_dir(env).value(), c.log_dir);
+        EXPECT_EQ(quorvel::paths::log_dir("dev.tallowin.quorvel", env).value(), c.log_dir);
     }
-    EXPECT_FALSE(quorvel::paths::app_data_dir([](const char*) -> const char* { return nullptr; }));
+    EXPECT_FALSE(
+            quorvel::paths::app_data_dir("dev.tallowin.quorvel", [](const char*) -> const char* { return nullptr; }));
 }
 
 }

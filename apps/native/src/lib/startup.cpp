@@ -68,7 +68,7 @@ Result<log::Settings> logging_settings() {
     log::Settings settings;
     settings.max_level = log::Level::Info;
     settings.to_stdout = true;
-    settings.file = TRY(paths::log_dir()) / (std::string(k_product_name) + ".log");
+    settings.file = TRY(paths::log_dir(k_identifier)) / (std::string(k_product_name) + ".log");
     return settings;
 }
 
@@ -83,10 +83,8 @@ Result<void> setup_hook(shell::AppHandle& app) {
 }
 
 std::string decode_marker(std::string_view bytes) {
-    char* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
-    std::string text = valid;
-    g_free(valid);
-    return text;
+    g_autofree char* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
+    return valid;
 }
 
 ota::BundleMeta embedded_meta(shell::AssetProvider& embedded) {
