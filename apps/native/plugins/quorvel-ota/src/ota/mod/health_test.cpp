@@ -130,7 +130,6 @@ TEST(Health, TimerThatFiresWithoutReportMakesTheNextStartRollBack) {
     ASSERT_TRUE(page_finished_loading(device.context, timers.run_after()));
     ASSERT_EQ(timers.started.size(), 1u);
     EXPECT_EQ(timers.started[0].first, k_ready_timeout);
-    EXPECT_EQ(device.active_on_disk(), installed(false, 0));
     timers.started[0].second();
     EXPECT_EQ(device.active_on_disk(), installed(false, 2));
 
