@@ -26,9 +26,11 @@ namespace {
 
 constexpr const char* k_target = "quorvel::shell::app";
 
-// Wraps a plugin's start script so that it runs only in pages of the program's own origin.
-std::string own_origin_only(const std::string& script) {
-    return "if (location.protocol === \"" + std::string(protocol::k_scheme) + ":\") {\n" + script + "\n}\n";
+// Wraps a plugin's start script so that it runs only in pages of the program's own origin, and
+// gives it the bridge object as `shellBridge`, whatever the program named it.
+std::string own_origin_only(const ShellNames& names, const std::string& script) {
+    return "if (location.protocol === " + Json(names.scheme + ":").dump() + ") {\nconst shellBridge = window[" +
+            Json(names.bridge_object).dump() + "];\n" + script + "\n}\n";
 }
 
 void notify_resumed(AppInner& inner) {
@@ -109,10 +111,10 @@ WindowState* AppInner::window(std::string_view label) {
 }
 
 std::vector<std::string> page_start_scripts(const AppInner& inner, const std::string& window_label) {
-    std::vector<std::string> scripts{bridge::bridge_script(window_label)};
+    std::vector<std::string> scripts{bridge::bridge_script(inner.context.names, window_label)};
     for (auto const& plugin : inner.plugins) {
         for (auto const& script : plugin.start_scripts)
-            scripts.push_back(own_origin_only(script));
+            scripts.push_back(own_origin_only(inner.context.names, script));
     }
     return scripts;
 }
@@ -142,7 +144,7 @@ Result<void> register_plugin(AppInner& inner, Plugin plugin) {
     // Pages that load from now on run the new start scripts too.
     for (auto& window : inner.windows) {
         for (auto const& source : plugin.start_scripts) {
-            auto wrapped = own_origin_only(source);
+            auto wrapped = own_origin_only(inner.context.names, source);
             WebKitUserScript* script = webkit_user_script_new(wrapped.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
             webkit_user_content_manager_add_script(window->content_manager, script);
@@ -194,7 +196,7 @@ Runtime& AppHandle::runtime() const {
 }
 
 Result<std::filesystem::path> AppHandle::app_data_dir() const {
-    return TRY(paths::data_dir()) / m_inner->context.identifier;
+    return paths::app_data_dir(m_inner->context.identifier);
 }
 Result<std::filesystem::path> AppHandle::log_dir() const {
     return TRY(app_data_dir()) / "logs";
@@ -310,6 +312,9 @@ Result<App> Builder::build() {
         return std::unexpected(std::string("the context has no asset provider"));
     if (m_context.identifier.empty())
         return std::unexpected(std::string("the context has no identifier"));
+    auto const& names = m_context.names;
+    if (names.scheme.empty() || names.bridge_object.empty() || names.message_handler.empty())
+        return std::unexpected(std::string("the context does not name the scheme, the bridge object and its handler"));
     g_set_prgname(m_context.identifier.c_str());
     if (!gtk_init_check(nullptr, nullptr))
         return std::unexpected(std::string("cannot open the display"));
@@ -333,7 +338,8 @@ Result<App> Builder::build() {
     inner->web_context = webkit_web_context_new_with_website_data_manager(data_manager);
     g_object_unref(data_manager);
     webkit_web_context_set_cache_model(inner->web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    protocol::register_scheme(inner->web_context, inner->context.assets, &inner->context.security_policy);
+    protocol::register_scheme(
+            inner->web_context, inner->context.names.scheme, inner->context.assets, &inner->context.security_policy);
 
     for (auto& plugin : builtins::plugins())
         TRY_VOID(register_plugin(*inner, std::move(plugin)));

@@ -54,6 +54,7 @@ TEST(ShellApp, ReadySequenceHooksCommandsAndEvents) {
     Context context;
     context.package = {"Probe", "9.9.9"};
     context.identifier = "dev.tallowin.quorvel.test";
+    context.names = {"quorvel-app", "__QUORVEL_SHELL__", "quorvel"};
     WindowConfig window;
     window.title = "probe";
     window.min_width = 380;
@@ -153,6 +154,7 @@ TEST(ShellApp, SetupHookErrorEndsTheLoopWithTheMessage) {
     Context context;
     context.package = {"Probe", "9.9.9"};
     context.identifier = "dev.tallowin.quorvel.test";
+    context.names = {"quorvel-app", "__QUORVEL_SHELL__", "quorvel"};
     context.windows = {WindowConfig{}};
     context.assets = std::make_shared<PageProvider>();
     std::vector<std::string> journal;
@@ -171,6 +173,7 @@ TEST(ShellApp, SetupHookErrorEndsTheLoopWithTheMessage) {
 TEST(ShellApp, BuildRefusesRepeatedPluginNames) {
     Context context;
     context.identifier = "dev.tallowin.quorvel.test";
+    context.names = {"quorvel-app", "__QUORVEL_SHELL__", "quorvel"};
     context.assets = std::make_shared<PageProvider>();
     Plugin first;
     first.name = "store";

@@ -39,10 +39,24 @@ struct Icon {
     std::span<const std::byte> rgba;
 };
 
+// The names by which pages reach the program. The shell has none of its own: the program
+// chooses them, and they are part of its contract with its pages.
+struct ShellNames {
+    // The custom URI scheme of the program's own origin ("<scheme>://localhost").
+    std::string scheme;
+    // The window property that holds the bridge object in every page of that origin.
+    std::string bridge_object;
+    // The WebKit script message handler the bridge posts its requests to.
+    std::string message_handler;
+};
+
 // Everything the shell is built from; fixed at build time by the program.
 struct Context {
     PackageInfo package;
+    // The application identifier (reverse domain name): the name of the per-user data and
+    // cache directories and of the desktop entries.
     std::string identifier;
+    ShellNames names;
     std::vector<WindowConfig> windows;
     ContentSecurityPolicy security_policy;
     // Settings of each plugin by its name ({"updater": {"endpoints": [...], ...}, ...}).

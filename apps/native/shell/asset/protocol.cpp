@@ -8,15 +8,20 @@
 
 namespace quorvel::shell::protocol {
 
-std::string app_url(std::string_view page) {
-    std::string url(k_origin);
+std::string origin(std::string_view scheme) {
+    return std::string(scheme) + "://localhost";
+}
+
+std::string app_url(std::string_view scheme, std::string_view page) {
+    auto url = origin(scheme);
     url += '/';
     url += page;
     return url;
 }
 
-bool is_own_origin(std::string_view url) {
-    return url.starts_with(k_origin) && (url.size() == k_origin.size() || url[k_origin.size()] == '/');
+bool is_own_origin(std::string_view scheme, std::string_view url) {
+    auto const own = origin(scheme);
+    return url.starts_with(own) && (url.size() == own.size() || url[own.size()] == '/');
 }
 
 namespace {
@@ -191,9 +196,9 @@ void handle_request(WebKitURISchemeRequest* request, gpointer user_data) {
 
 }
 
-void register_scheme(
-        WebKitWebContext* context, std::shared_ptr<AssetProvider> provider, const ContentSecurityPolicy* policy) {
-    std::string scheme(k_scheme);
+void register_scheme(WebKitWebContext* context, std::string_view scheme_name, std::shared_ptr<AssetProvider> provider,
+        const ContentSecurityPolicy* policy) {
+    std::string const scheme(scheme_name);
     auto* data = new SchemeData{std::move(provider), policy};
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), handle_request, data,
             [](gpointer owned) { delete static_cast<SchemeData*>(owned); });

@@ -13,13 +13,12 @@ typedef struct _WebKitWebContext WebKitWebContext;
 // The asset protocol: the program's own origin, served from the asset provider.
 namespace quorvel::shell::protocol {
 
-inline constexpr std::string_view k_scheme = "quorvel-app";
-inline constexpr std::string_view k_origin = "quorvel-app://localhost";
-
-// The URL of an application page ("index.html" -> "quorvel-app://localhost/index.html").
-std::string app_url(std::string_view page);
-// True when `url` belongs to the program's own origin.
-bool is_own_origin(std::string_view url);
+// The program's own origin under `scheme` ("app" -> "app://localhost").
+std::string origin(std::string_view scheme);
+// The URL of an application page ("index.html" -> "app://localhost/index.html").
+std::string app_url(std::string_view scheme, std::string_view page);
+// True when `url` belongs to the program's own origin under `scheme`.
+bool is_own_origin(std::string_view scheme, std::string_view url);
 
 // The provider path of a request path: percent-decoded, without the leading "/", with empty
 // and "." segments dropped. A path with a ".." segment or a NUL byte is refused.
@@ -41,9 +40,9 @@ struct Response {
 // Looks `path` up as it is, then with ".html", then with "/index.html", then "index.html".
 std::optional<Response> respond(AssetProvider& provider, std::string_view path, const ContentSecurityPolicy& policy);
 
-// Registers the scheme on `context` (secure and CORS-enabled) and answers its requests from
+// Registers `scheme` on `context` (secure and CORS-enabled) and answers its requests from
 // `provider` with `policy`. Both must outlive the context.
-void register_scheme(
-        WebKitWebContext* context, std::shared_ptr<AssetProvider> provider, const ContentSecurityPolicy* policy);
+void register_scheme(WebKitWebContext* context, std::string_view scheme, std::shared_ptr<AssetProvider> provider,
+        const ContentSecurityPolicy* policy);
 
 }

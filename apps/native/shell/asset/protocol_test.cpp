@@ -111,10 +111,12 @@ TEST(AssetProtocol, ContentTypes) {
 }
 
 TEST(AssetProtocol, OwnOrigin) {
-    EXPECT_TRUE(protocol::is_own_origin("quorvel-app://localhost/index.html"));
-    EXPECT_TRUE(protocol::is_own_origin("quorvel-app://localhost"));
-    EXPECT_FALSE(protocol::is_own_origin("quorvel-app://localhost.evil/index.html"));
-    EXPECT_FALSE(protocol::is_own_origin("https://quorvel.app/"));
+    EXPECT_TRUE(protocol::is_own_origin("quorvel-app", "quorvel-app://localhost/index.html"));
+    EXPECT_TRUE(protocol::is_own_origin("quorvel-app", "quorvel-app://localhost"));
+    EXPECT_FALSE(protocol::is_own_origin("quorvel-app", "quorvel-app://localhost.evil/index.html"));
+    EXPECT_FALSE(protocol::is_own_origin("quorvel-app", "https://quorvel.app/"));
+    EXPECT_FALSE(protocol::is_own_origin("other-app", "quorvel-app://localhost/index.html"));
+    EXPECT_EQ(protocol::app_url("other-app", "index.html"), "other-app://localhost/index.html");
 }
 
 }

@@ -14,9 +14,10 @@ constexpr const char* k_target = "quorvel::shell::bridge";
 // The bridge keeps its own reference to postMessage so that a page script that replaces
 // `window.webkit` later cannot intercept commands, and freezes the object it publishes.
 constexpr const char* k_script = R"JS((() => {
-  if (window.__QUORVEL_SHELL__ || location.protocol !== "quorvel-app:") return;
+  const name = __BRIDGE_OBJECT__;
+  if (window[name] || location.protocol !== __PROTOCOL__) return;
   const handlers = window.webkit && window.webkit.messageHandlers;
-  const channel = handlers && handlers.quorvel;
+  const channel = handlers && handlers[__HANDLER__];
   if (!channel) return;
   const post = channel.postMessage.bind(channel);
   const callbacks = new Map();
@@ -58,7 +59,7 @@ constexpr const char* k_script = R"JS((() => {
       currentWebview: Object.freeze({ label }),
     }),
   };
-  Object.defineProperty(window, "__QUORVEL_SHELL__", {
+  Object.defineProperty(window, name, {
     value: Object.freeze(shell), enumerable: false, writable: false, configurable: false,
   });
 })();
@@ -126,7 +127,7 @@ void dispatch(
 
     auto* window = inner.window(window_label);
     const char* uri = window && window->view ? webkit_web_view_get_uri(window->view) : nullptr;
-    Caller caller{uri && protocol::is_own_origin(uri), window_label};
+    Caller caller{uri && protocol::is_own_origin(inner.context.names.scheme, uri), window_label};
     if (auto granted = inner.context.granted.check(caller, *command_name, args); !granted) {
         log::warn(k_target, granted.error());
         reply->send(std::unexpected(granted.error()));
@@ -164,23 +165,33 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     return TRUE;
 }
 
+// Puts `value` as a JavaScript string literal in the place of `token`.
+void substitute(std::string& script, std::string_view token, std::string_view value) {
+    auto const literal = Json(std::string(value)).dump();
+    for (auto at = script.find(token); at != std::string::npos; at = script.find(token, at + literal.size()))
+        script.replace(at, token.size(), literal);
 }
 
-std::string bridge_script(const std::string& window_label) {
+}
+
+std::string bridge_script(const ShellNames& names, const std::string& window_label) {
     std::string script = k_script;
-    auto at = script.find("__LABEL__");
-    script.replace(at, 9, Json(window_label).dump());
+    substitute(script, "__BRIDGE_OBJECT__", names.bridge_object);
+    substitute(script, "__PROTOCOL__", names.scheme + ":");
+    substitute(script, "__HANDLER__", names.message_handler);
+    substitute(script, "__LABEL__", window_label);
     return script;
 }
 
 void install(AppInner& inner, WindowState& window) {
+    auto const& handler_name = inner.context.names.message_handler;
     auto* data = new HandlerData{&inner, window.config.label};
     g_signal_connect_data(
-            window.content_manager, (std::string("script-message-with-reply-received::") + k_handler_name).c_str(),
+            window.content_manager, ("script-message-with-reply-received::" + handler_name).c_str(),
             G_CALLBACK(on_message), data, [](gpointer owned, GClosure*) { delete static_cast<HandlerData*>(owned); },
             GConnectFlags(0));
     webkit_user_content_manager_register_script_message_handler_with_reply(
-            window.content_manager, k_handler_name, nullptr);
+            window.content_manager, handler_name.c_str(), nullptr);
     for (auto const& source : page_start_scripts(inner, window.config.label)) {
         WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -189,10 +200,11 @@ void install(AppInner& inner, WindowState& window) {
     }
 }
 
-void deliver(WindowState& window, std::uint64_t callback, const Json& value) {
+void deliver(const ShellNames& names, WindowState& window, std::uint64_t callback, const Json& value) {
     if (!window.view)
         return;
-    auto script = "window.__QUORVEL_SHELL__ && window.__QUORVEL_SHELL__.__deliver(" + std::to_string(callback) + ", " +
+    auto const bridge = "window[" + Json(names.bridge_object).dump() + "]";
+    auto script = bridge + " && " + bridge + ".__deliver(" + std::to_string(callback) + ", " +
             value.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
     webkit_web_view_evaluate_javascript(window.view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
             nullptr, nullptr, nullptr, nullptr);

@@ -6,8 +6,8 @@
 
 // The command bridge between pages and native code.
 //
-// Every page of the program's own origin gets `window.__QUORVEL_SHELL__` before its own
-// scripts run:
+// Every page of the program's own origin gets the bridge object (the window property the
+// configuration names in `ShellNames::bridge_object`) before its own scripts run:
 //   invoke(command, args = {})          -> Promise of the answer; rejects with a message string
 //   transformCallback(callback, once)   -> callback id for `plugin:event|listen` (`handler`)
 //   unregisterCallback(id)
@@ -18,14 +18,12 @@
 // window are taken from the web view that received the message, never from the message.
 namespace quorvel::shell::bridge {
 
-inline constexpr const char* k_handler_name = "quorvel";
-
-std::string bridge_script(const std::string& window_label);
+std::string bridge_script(const ShellNames& names, const std::string& window_label);
 
 // Installs the handler and the start scripts on a new window's content manager.
 void install(AppInner& inner, WindowState& window);
 
 // Calls `callback` of the page in `window` with `value` (window thread).
-void deliver(WindowState& window, std::uint64_t callback, const Json& value);
+void deliver(const ShellNames& names, WindowState& window, std::uint64_t callback, const Json& value);
 
 }

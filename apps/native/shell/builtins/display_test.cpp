@@ -44,6 +44,7 @@ void with_window(const std::function<void(AppHandle&, CommandHarness&, std::vect
     Context context;
     context.package = {"Probe", "9.9.9"};
     context.identifier = "dev.tallowin.quorvel.test";
+    context.names = {"quorvel-app", "__QUORVEL_SHELL__", "quorvel"};
     context.windows = {WindowConfig{}};
     context.icon = {2, 2, std::span<const std::byte>(k_app_icon)};
     context.assets = std::make_shared<BlankPage>();

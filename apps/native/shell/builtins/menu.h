@@ -1,5 +1,6 @@
 #pragma once
 
+#include "builtins/accelerator.h"
 #include "builtins/image.h"
 #include "plugin/plugin.h"
 
@@ -36,13 +37,6 @@ inline constexpr int k_max_menu_depth = 16;
 // The event every activated text or check item sends, with {id} or {id, checked}.
 inline constexpr const char* k_menu_event = "menu-event";
 
-struct Accelerator {
-    // As the page wrote it ("CmdOrCtrl+Shift+N").
-    std::string text;
-    unsigned key = 0;
-    unsigned modifiers = 0;
-};
-
 struct MenuNode {
     MenuKind kind = MenuKind::Text;
     std::string id;
@@ -66,10 +60,6 @@ struct MenuNode {
     // check item whose state is set from here is not taken for the user's click.
     bool syncing = false;
 };
-
-// Parses "Ctrl+Shift+N", "CmdOrCtrl+Q", "Alt+F4", "F11" and the like. A printable key needs Ctrl,
-// Alt or Super: as a bare key (or with Shift alone) it would take typing away from the page.
-[[nodiscard]] Result<Accelerator> parse_accelerator(std::string_view text);
 
 // The menu or menu item behind an rid of the resource table.
 [[nodiscard]] Result<std::shared_ptr<MenuNode>> menu_resource(AppHandle& app, std::uint32_t rid);

@@ -65,8 +65,8 @@ void emit(AppInner& inner, const std::string& event, const Json& payload) {
         if (listener.event != event)
             continue;
         if (auto* window = inner.window(listener.window_label))
-            bridge::deliver(
-                    *window, listener.callback, Json{{"event", event}, {"id", listener.id}, {"payload", payload}});
+            bridge::deliver(inner.context.names, *window, listener.callback,
+                    Json{{"event", event}, {"id", listener.id}, {"payload", payload}});
     }
     AppHandle app(inner.shared_from_this());
     for (std::size_t i = 0; i < inner.plugins.size(); ++i) {

@@ -8,12 +8,12 @@ Result<std::filesystem::path> data_dir(const Environment& env) {
     return with_prefix("no data directory: ", env::xdg_dir(env::XdgDir::Data, env));
 }
 
-Result<std::filesystem::path> app_data_dir(const Environment& env) {
-    return TRY(data_dir(env)) / k_identifier;
+Result<std::filesystem::path> app_data_dir(std::string_view identifier, const Environment& env) {
+    return TRY(data_dir(env)) / identifier;
 }
 
-Result<std::filesystem::path> log_dir(const Environment& env) {
-    return TRY(app_data_dir(env)) / "logs";
+Result<std::filesystem::path> log_dir(std::string_view identifier, const Environment& env) {
+    return TRY(app_data_dir(identifier, env)) / "logs";
 }
 
 }

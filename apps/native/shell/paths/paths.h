@@ -7,10 +7,9 @@
 #include <functional>
 #include <string_view>
 
-// Where the program keeps its per-user files.
+// Where the program keeps its per-user files: under its application identifier, which the
+// program passes in.
 namespace quorvel::paths {
-
-inline constexpr std::string_view k_identifier = "dev.tallowin.quorvel";
 
 // The environment is read through an injected reader, so that tests need not touch the
 // real environment.
@@ -21,9 +20,11 @@ using env::process_environment;
 [[nodiscard]] Result<std::filesystem::path> data_dir(const Environment& env = process_environment());
 
 // The data directory, then the application identifier.
-[[nodiscard]] Result<std::filesystem::path> app_data_dir(const Environment& env = process_environment());
+[[nodiscard]] Result<std::filesystem::path> app_data_dir(
+        std::string_view identifier, const Environment& env = process_environment());
 
 // The application data directory, then "logs".
-[[nodiscard]] Result<std::filesystem::path> log_dir(const Environment& env = process_environment());
+[[nodiscard]] Result<std::filesystem::path> log_dir(
+        std::string_view identifier, const Environment& env = process_environment());
 
 }

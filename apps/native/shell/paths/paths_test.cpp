@@ -25,9 +25,10 @@ TEST(Paths, DataDirectoryFromTheEnvironment) {
             auto found = c.env.find(name);
             return found == c.env.end() ? std::nullopt : std::optional(found->second);
         };
-        EXPECT_EQ(quorvel::paths::log_dir(env).value(), c.log_dir);
+        EXPECT_EQ(quorvel::paths::log_dir("dev.tallowin.quorvel", env).value(), c.log_dir);
     }
-    EXPECT_FALSE(quorvel::paths::app_data_dir([](const char*) -> std::optional<std::string> { return std::nullopt; }));
+    EXPECT_FALSE(quorvel::paths::app_data_dir(
+            "dev.tallowin.quorvel", [](const char*) -> std::optional<std::string> { return std::nullopt; }));
 }
 
 }

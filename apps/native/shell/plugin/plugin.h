@@ -67,7 +67,7 @@ struct Plugin {
     std::string name;
     std::vector<Command> commands;
     // Scripts run in every page of the program's own origin, after the bridge object is
-    // installed and before any page script.
+    // installed and before any page script. They reach the bridge object as `shellBridge`.
     std::vector<std::string> start_scripts;
     // Called once when the plugin is registered with a running or starting application, on
     // the window thread; the place to put managed state (AppHandle::manage). An error fails

@@ -73,7 +73,9 @@ bool is_external_scheme(std::string_view uri) {
 // The window never leaves the program's own origin: a followed link to the web or to a mail
 // or phone address goes to the desktop's handler, and anything else (a dropped file, for
 // example, which the web view would otherwise open in place of the app) is ignored.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean on_decide_policy(
+        WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer inner_data) {
+    auto const& inner = *static_cast<const AppInner*>(inner_data);
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
     auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -81,7 +83,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     const char* uri = webkit_uri_request_get_uri(request);
     if (!uri)
         return FALSE;
-    if (protocol::is_own_origin(uri) && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+    if (protocol::is_own_origin(inner.context.names.scheme, uri) &&
+            type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
         return FALSE;
     if (std::string_view(uri) == "about:blank" && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
         return FALSE;
@@ -162,14 +165,14 @@ Result<WindowState*> create(AppInner& inner, const WindowConfig& config) {
     auto* link = new WindowLink{&inner, config.label};
     auto free_link = [](gpointer owned, GClosure*) { delete static_cast<WindowLink*>(owned); };
     g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), link, free_link, GConnectFlags(0));
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &inner);
     auto* focus_link = new WindowLink{&inner, config.label};
     g_signal_connect_data(window, "focus-in-event", G_CALLBACK(on_focus_in), focus_link, free_link, GConnectFlags(0));
     g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), focus_link);
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
 
     theme::follow_desktop();
-    auto url = protocol::app_url(config.url);
+    auto url = protocol::app_url(inner.context.names.scheme, config.url);
     webkit_web_view_load_uri(view, url.c_str());
     gtk_widget_show_all(window);
     gtk_window_present(state->window);

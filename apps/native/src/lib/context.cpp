@@ -104,6 +104,7 @@ shell::Context application_context(std::shared_ptr<shell::AssetProvider> assets)
     shell::Context context;
     context.package = {std::string(k_product_name), std::string(k_product_version)};
     context.identifier = std::string(k_identifier);
+    context.names = {std::string(k_scheme), std::string(k_bridge_object), std::string(k_message_handler)};
     shell::WindowConfig main;
     main.label = "main";
     main.create = true;

@@ -11,6 +11,11 @@ namespace quorvel {
 
 inline constexpr std::string_view k_product_name = "Quorvel";
 inline constexpr std::string_view k_identifier = "dev.tallowin.quorvel";
+// The program's own origin is k_scheme://localhost; its pages find the command bridge at
+// window[k_bridge_object], which posts to the script message handler k_message_handler.
+inline constexpr std::string_view k_scheme = "quorvel-app";
+inline constexpr std::string_view k_bridge_object = "__QUORVEL_SHELL__";
+inline constexpr std::string_view k_message_handler = "quorvel";
 inline constexpr std::string_view k_ota_channel = "production";
 
 // The origins the program talks to, from the build-time configuration.

@@ -57,7 +57,7 @@ Result<log::Settings> logging_settings() {
     log::Settings settings;
     settings.max_level = log::Level::Info;
     settings.to_stdout = true;
-    settings.file = TRY(paths::log_dir()) / (std::string(k_product_name) + ".log");
+    settings.file = TRY(paths::log_dir(k_identifier)) / (std::string(k_product_name) + ".log");
     return settings;
 }
 

@@ -21,7 +21,8 @@ inline constexpr std::string_view k_log_target = "quorvel::updater::self_update"
 
 // Everything the task needs from the world, injected so that the cycle is tested with
 // scripted answers and a fake clock. In the program these are the updater, dialog and
-// opener plugins, the shell's restart and logger, and sleeps on the blocking pool.
+// opener plugins, the shell's restart and logger, and the runtime's sleep, which ends early
+// when the program exits.
 struct SelfUpdateServices {
     std::function<Result<std::unique_ptr<Updater>>()> build_updater;
     EnvReader env;
@@ -32,8 +33,8 @@ struct SelfUpdateServices {
     // Does not return in the program; tests record the call.
     std::function<void()> restart;
     std::function<void(LogLevel, std::string const&)> log;
-    // Waits for the given time on a blocking worker; false when the runtime is shutting
-    // down and the task should end.
+    // Waits for the given time; false when the runtime is shutting down and the task should
+    // end.
     std::function<bool(std::chrono::seconds)> wait;
 };
 

@@ -81,11 +81,7 @@ SelfUpdateServices services_of(shell::AppHandle const& app) {
             .open_url = [](std::string const& url) { return shell::opener::open_url(url); },
             .restart = [app] { app.restart(); },
             .log = [](LogLevel level, std::string const& text) { log::write(level, k_log_target, text); },
-            .wait =
-                    [app](std::chrono::seconds duration) {
-                        app.runtime().sleep(duration);
-                        return true;
-                    },
+            .wait = [app](std::chrono::seconds duration) { return app.runtime().sleep(duration); },
     };
 }
 

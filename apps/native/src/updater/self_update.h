@@ -13,7 +13,7 @@ namespace quorvel::updater {
 shell::Plugin plugin();
 
 // Starts the self-update task on the shell's runtime with a copy of the handle and returns
-// at once: first check ten seconds later, then every six hours, for the life of the process.
+// at once: first check ten seconds later, then every six hours, until the runtime shuts down.
 void start_self_update_task(shell::AppHandle app);
 
 }

@@ -14,6 +14,7 @@ class CommandHarness {
 public:
     CommandHarness() : m_inner(std::make_shared<AppInner>()) {
         m_inner->context.identifier = "dev.tallowin.quorvel.test";
+        m_inner->context.names = {"quorvel-app", "__QUORVEL_SHELL__", "quorvel"};
         m_inner->context.package = {"Probe", "9.9.9"};
         m_inner->window_thread = std::this_thread::get_id();
         for (auto& plugin : plugins())

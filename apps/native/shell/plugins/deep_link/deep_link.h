@@ -8,7 +8,7 @@
 
 namespace quorvel::shell::deep_link {
 
-// The arguments that are URLs of one of `schemes` ("quorvel:..."), in order.
+// The arguments that are URLs of one of `schemes` ("myapp:..."), in order.
 std::vector<std::string> urls_from_arguments(
         const std::vector<std::string>& arguments, const std::vector<std::string>& schemes);
 

@@ -19,26 +19,25 @@ const char* const k_click_listener_script = R"JS((() => {
     }
     if (!external.has(url.protocol)) return;
     event.preventDefault();
-    window.__QUORVEL_SHELL__.invoke("plugin:opener|open_url", { url: url.href }).catch((error) => console.error(error));
+    shellBridge.invoke("plugin:opener|open_url", { url: url.href }).catch((error) => console.error(error));
   });
 })();
 )JS";
 
 namespace {
 
-std::string take_error(GError* error) {
-    std::string message = error ? error->message : "unknown error";
-    if (error)
-        g_error_free(error);
-    return message;
+std::string file_uri(const std::filesystem::path& path) {
+    g_autoptr(GFile) file = g_file_new_for_path(path.c_str());
+    g_autofree char* uri = g_file_get_uri(file);
+    return uri;
 }
 
 }
 
 Result<void> open_url(const std::string& url) {
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error))
-        return std::unexpected("open " + url + ": " + take_error(error));
+        return std::unexpected("open " + url + ": " + (error ? error->message : "unknown error"));
     return {};
 }
 
@@ -47,36 +46,19 @@ Result<void> reveal_item_in_dir(const std::filesystem::path& path) {
     if (!std::filesystem::exists(path, exists_error))
         return std::unexpected(path.string() + ": no such file or directory");
     auto absolute = std::filesystem::absolute(path).lexically_normal();
-    GFile* file = g_file_new_for_path(absolute.c_str());
-    char* uri = g_file_get_uri(file);
-    g_object_unref(file);
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    bool shown = false;
+    auto const uri = file_uri(absolute);
+    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus) {
-        const char* uris[] = {uri, nullptr};
-        GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.FileManager1",
+        const char* uris[] = {uri.c_str(), nullptr};
+        g_autoptr(GVariant) reply = g_dbus_connection_call_sync(bus, "org.freedesktop.FileManager1",
                 "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
-                g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-        if (reply) {
-            g_variant_unref(reply);
-            shown = true;
-        } else if (error) {
-            g_clear_error(&error);
-        }
-        g_object_unref(bus);
+                g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        if (reply)
+            return {};
     }
-    g_free(uri);
-    if (shown)
-        return {};
     // Without a file manager on the bus, open the folder that holds the item.
     auto folder = std::filesystem::is_directory(absolute) ? absolute : absolute.parent_path();
-    GFile* directory = g_file_new_for_path(folder.c_str());
-    char* folder_uri = g_file_get_uri(directory);
-    g_object_unref(directory);
-    std::string target = folder_uri;
-    g_free(folder_uri);
-    return open_url(target);
+    return open_url(file_uri(folder));
 }
 
 namespace {

@@ -9,7 +9,7 @@
 #include "ota/model/feed.h"
 
 #include <chrono>
-#include <thread>
+#include <utility>
 
 namespace quorvel::ota {
 
@@ -26,28 +26,36 @@ void log_failed_check(const Result<std::string>& result) {
         log(LogLevel::Warn, k_ota_log_target, "OTA check failed: " + result.error());
 }
 
-void background_worker(std::shared_ptr<OtaContext> context) {
-    std::this_thread::sleep_for(k_first_check_delay);
-    // The notes are logged again so that they reach the log; on a slow start the window (and
-    // with it logging) may not be up after the first delay, so wait for it a little longer.
-    for (auto waited = std::chrono::milliseconds(0); !quorvel::log::installed() && waited < k_logging_grace;
-            waited += k_logging_poll)
-        std::this_thread::sleep_for(k_logging_poll);
-    for (auto& line : context->notes.take())
-        log(LogLevel::Info, k_ota_log_target, line);
-    // Every start checks once, whatever lastCheck says, unless something checked already.
-    bool force_first = context->last_attempt.load() == 0;
-    for (bool first = true;; first = false) {
+// The periodic check on the shell's runtime; runs never overlap, and the period counts from the
+// end of the previous run.
+void start_background_checks(shell::Runtime& runtime, std::shared_ptr<OtaContext> context) {
+    auto first = std::make_shared<bool>(true);
+    runtime.run_every(k_first_check_delay, k_check_period, [&runtime, context, first] {
+        auto force = Force::No;
+        if (std::exchange(*first, false)) {
+            // The notes are logged again so that they reach the log; on a slow start the window
+            // (and with it logging) may not be up after the first delay, so wait for it a little
+            // longer.
+            for (auto waited = std::chrono::milliseconds(0); !quorvel::log::installed() && waited < k_logging_grace;
+                    waited += k_logging_poll) {
+                if (!runtime.sleep(k_logging_poll))
+                    return;
+            }
+            for (auto& line : context->notes.take())
+                log(LogLevel::Info, k_ota_log_target, line);
+            // Every start checks once, whatever lastCheck says, unless something checked already.
+            if (context->last_attempt.load() == 0)
+                force = Force::Yes;
+        }
         if (context->ota_dir.get())
-            log_failed_check(run_update_check(*context, first && force_first ? Force::Yes : Force::No));
-        std::this_thread::sleep_for(k_check_period);
-    }
+            log_failed_check(run_update_check(*context, force));
+    });
 }
 
-void check_when_due(const std::shared_ptr<OtaContext>& context) {
+void check_when_due(shell::Runtime& runtime, const std::shared_ptr<OtaContext>& context) {
     if (!context->enabled || !context->ota_dir.get() || !check_due(*context, system_now()))
         return;
-    std::thread([context] { log_failed_check(run_update_check(*context, Force::No)); }).detach();
+    runtime.spawn_blocking([context] { log_failed_check(run_update_check(*context, Force::No)); });
 }
 
 // Command handlers use the context the shell manages, which is the one set-up registered.
@@ -100,20 +108,24 @@ shell::Plugin plugin(std::shared_ptr<OtaContext> context) {
         if (!app.state<OtaContext>())
             app.manage(context);
         if (context->enabled)
-            std::thread(background_worker, context).detach();
+            start_background_checks(app.runtime(), context);
         return {};
     };
 
-    plugin.on_app_event = [context](shell::AppHandle&, const shell::AppEvent& event) {
+    plugin.on_app_event = [context](shell::AppHandle& app, const shell::AppEvent& event) {
         bool const wakes = event.kind == shell::AppEvent::Kind::Resumed ||
                 (event.kind == shell::AppEvent::Kind::WindowFocus && event.focused);
         if (wakes)
-            check_when_due(context);
+            check_when_due(app.runtime(), context);
     };
 
-    plugin.on_page_load = [context](shell::AppHandle&, const shell::PageLoadEvent& event) {
-        if (event.kind == shell::PageLoadEvent::Kind::Finished)
-            page_finished_loading(context);
+    plugin.on_page_load = [context](shell::AppHandle& app, const shell::PageLoadEvent& event) {
+        if (event.kind != shell::PageLoadEvent::Kind::Finished)
+            return;
+        page_finished_loading(
+                context, [&runtime = app.runtime()](std::chrono::milliseconds delay, std::function<void()> job) {
+                    runtime.run_after(delay, std::move(job));
+                });
     };
 
     plugin.commands.push_back(shell::Command{

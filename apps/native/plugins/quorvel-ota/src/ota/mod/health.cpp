@@ -4,8 +4,6 @@
 #include "ota/mod/log_targets.h"
 #include "ota/mod/state.h"
 
-#include <thread>
-
 namespace quorvel::ota {
 
 namespace {
@@ -35,16 +33,14 @@ void confirm_ready(OtaContext& context) {
         write_state(*ota_dir, context.state);
 }
 
-bool page_finished_loading(const std::shared_ptr<OtaContext>& context, std::chrono::milliseconds timeout) {
+bool page_finished_loading(
+        const std::shared_ptr<OtaContext>& context, const RunAfter& run_after, std::chrono::milliseconds timeout) {
     auto const* decision = context->start_decision.get();
     if (!decision || decision->is_embedded() || decision->served->confirmed)
         return false;
     if (context->confirmed.load() || context->timer_started.exchange(true))
         return false;
-    std::thread([context, timeout] {
-        std::this_thread::sleep_for(timeout);
-        ready_timer_expired(*context, timeout);
-    }).detach();
+    run_after(timeout, [context, timeout] { ready_timer_expired(*context, timeout); });
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "ota/mod/context.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 // An installed bundle is trusted only once its page has reported that it started. The first
@@ -15,11 +16,14 @@ inline constexpr std::chrono::seconds k_ready_timeout{15};
 // The `bundle_ready` command: records the first report of this process. Never fails.
 void confirm_ready(OtaContext& context);
 
-// A page finished loading: starts the ready timer on a detached thread when the served bundle
-// was unconfirmed at start, no report came yet and no timer ran before in this process.
+// Runs `job` once `delay` has passed; in the program, a delayed job on the shell's runtime.
+using RunAfter = std::function<void(std::chrono::milliseconds delay, std::function<void()> job)>;
+
+// A page finished loading: starts the ready timer with `run_after` when the served bundle was
+// unconfirmed at start, no report came yet and no timer ran before in this process.
 // True when this call started the timer.
-bool page_finished_loading(
-        const std::shared_ptr<OtaContext>& context, std::chrono::milliseconds timeout = k_ready_timeout);
+bool page_finished_loading(const std::shared_ptr<OtaContext>& context, const RunAfter& run_after,
+        std::chrono::milliseconds timeout = k_ready_timeout);
 
 // The timer's end, after its wait: marks an unconfirmed active bundle with the start count
 // that makes the next start roll it back, unless a report has arrived meanwhile.

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -35,14 +39,26 @@ struct Device {
     std::shared_ptr<OtaContext> context;
 };
 
+// Keeps the timers a call starts instead of running them, so that a test fires them when it
+// chooses.
+struct Timers {
+    RunAfter run_after() {
+        return [this](std::chrono::milliseconds delay, std::function<void()> job) {
+            started.push_back({delay, std::move(job)});
+        };
+    }
+    std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> started;
+};
+
 Slot installed(bool confirmed, std::uint32_t boots) {
     return Slot{.version = "2.0.0", .created_at = k_created, .confirmed = confirmed, .boots = boots};
 }
 
 TEST(Health, ConfirmationMarksTheServedBundleOnce) {
     Device device(installed(false, 0));
+    Timers timers;
     LogCapture logs;
-    EXPECT_TRUE(page_finished_loading(device.context, k_never));
+    EXPECT_TRUE(page_finished_loading(device.context, timers.run_after(), k_never));
     confirm_ready(*device.context);
     EXPECT_EQ(device.active_on_disk(), installed(true, 0));
     EXPECT_TRUE(logs.contains("INFO OTA: bundle confirmed"));
@@ -51,7 +67,7 @@ TEST(Health, ConfirmationMarksTheServedBundleOnce) {
     fs::remove(device.state_file());
     confirm_ready(*device.context);
     EXPECT_FALSE(fs::exists(device.state_file()));
-    EXPECT_FALSE(page_finished_loading(device.context, k_never));
+    EXPECT_FALSE(page_finished_loading(device.context, timers.run_after(), k_never));
 }
 
 TEST(Health, ConfirmationOfAnAlreadyConfirmedBundleRewritesTheStateUnchanged) {
@@ -71,23 +87,26 @@ TEST(Health, ConfirmationWithTheEmbeddedBundleTouchesNoFile) {
 }
 
 TEST(Health, ReadyTimerStartsOnlyForAnUnconfirmedBundleAndOnlyOnce) {
+    Timers timers;
     auto undecided = make_context("0.9.0", "");
-    EXPECT_FALSE(page_finished_loading(undecided, k_never));
+    EXPECT_FALSE(page_finished_loading(undecided, timers.run_after(), k_never));
 
     Device embedded(std::nullopt);
-    EXPECT_FALSE(page_finished_loading(embedded.context, k_never));
+    EXPECT_FALSE(page_finished_loading(embedded.context, timers.run_after(), k_never));
 
     Device confirmed(installed(true, 0));
-    EXPECT_FALSE(page_finished_loading(confirmed.context, k_never));
+    EXPECT_FALSE(page_finished_loading(confirmed.context, timers.run_after(), k_never));
 
     Device reported_early(installed(false, 0));
     confirm_ready(*reported_early.context);
-    EXPECT_FALSE(page_finished_loading(reported_early.context, k_never));
+    EXPECT_FALSE(page_finished_loading(reported_early.context, timers.run_after(), k_never));
 
     Device fresh(installed(false, 0));
-    EXPECT_TRUE(page_finished_loading(fresh.context, k_never));
+    EXPECT_TRUE(page_finished_loading(fresh.context, timers.run_after(), k_never));
     // A second window or a reload finishing a page starts no second timer.
-    EXPECT_FALSE(page_finished_loading(fresh.context, k_never));
+    EXPECT_FALSE(page_finished_loading(fresh.context, timers.run_after(), k_never));
+    ASSERT_EQ(timers.started.size(), 1u);
+    EXPECT_EQ(timers.started[0].first, k_never);
 }
 
 TEST(Health, ExpiredTimerMarksTheBundleForRollbackAndALateReportCancelsIt) {
@@ -107,9 +126,11 @@ TEST(Health, ExpiredTimerMarksTheBundleForRollbackAndALateReportCancelsIt) {
 
 TEST(Health, TimerThatFiresWithoutReportMakesTheNextStartRollBack) {
     Device device(installed(false, 0));
-    ASSERT_TRUE(page_finished_loading(device.context, std::chrono::milliseconds(1)));
-    for (int i = 0; i < 500 && device.active_on_disk().boots != 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Timers timers;
+    ASSERT_TRUE(page_finished_loading(device.context, timers.run_after()));
+    ASSERT_EQ(timers.started.size(), 1u);
+    EXPECT_EQ(timers.started[0].first, k_ready_timeout);
+    timers.started[0].second();
     EXPECT_EQ(device.active_on_disk(), installed(false, 2));
 
     auto next = make_context("0.9.0", "2025-12-01T00:00:00.000Z");
