@@ -1,3 +1,4 @@
+import type { FastifyRequest } from "fastify";
 import type { Config } from "./config";
 import type { DB } from "./db/database";
 import type { Mailer } from "./mail/mailer";
@@ -21,5 +22,9 @@ export interface Auth {
 declare module "fastify" {
   interface FastifyRequest {
     auth: Auth | null;
+  }
+  interface FastifyContextConfig {
+    /** Who may call the route, checked before its input (it throws the error answer). */
+    access?: (request: FastifyRequest) => unknown;
   }
 }
