@@ -4,6 +4,7 @@ import { cardCondition, sealedCondition, gradingCompany, acquisitionKind, itemKi
 import { cardLanguage } from "./languages";
 import { currency } from "./money";
 import { catalogFilter } from "./inputs";
+import { isoDateTime } from "./answers/common";
 
 // Request and answer shapes of the server families the client and the reference server
 // share. Answers are described loosely (passthrough) where the client only reads fields.
@@ -95,7 +96,7 @@ export const sessionUser = z.object({
   username: z.string().nullable(),
   role: z.string(),
   emailVerified: z.boolean(),
-  createdAt: z.string(),
+  createdAt: isoDateTime,
 });
 export type SessionUser = z.infer<typeof sessionUser>;
 export const authAnswer = z.object({ token: z.string(), user: sessionUser });
@@ -157,7 +158,7 @@ export const editionBody = z.object({ edition });
 // ---------------------------------------------------------------------------------------
 // Meta record (/v1/meta)
 
-const freshness = z.object({ lastSuccessAt: z.string().nullable(), stale: z.boolean() });
+const freshness = z.object({ lastSuccessAt: isoDateTime.nullable(), stale: z.boolean() });
 export const EDITION_FEATURES = [
   "board",
   "chat",
@@ -178,7 +179,7 @@ export const metaRecord = z.object({
   freshness: z.object({ catalog: freshness, sealed: freshness, prices: freshness, fx: freshness }),
   fx: z.object({ date: z.string().nullable(), perUsd: z.record(z.string(), z.number()) }),
   currency: z.string(),
-  announcement: z.unknown().nullable(),
+  announcement: z.object({ id: z.string(), message: z.string(), level: z.string() }).nullable(),
   edition,
   country: z.string().nullable(),
   editionFeatures: z.record(z.string(), z.boolean()),

@@ -1,5 +1,6 @@
 import type {
   FastifyBaseLogger,
+  FastifyReply,
   FastifyInstance,
   RawReplyDefaultExpression,
   RawRequestDefaultExpression,
@@ -59,4 +60,12 @@ export function answerSerializer(log: FastifyBaseLogger, strict: boolean): Fasti
       return JSON.stringify(data);
     };
   };
+}
+
+/**
+ * Sends an answer that was encoded earlier from a value of the route's answer type (a cached
+ * page), past the serializer that would encode it again.
+ */
+export function sendEncoded(reply: FastifyReply, bytes: Buffer): FastifyReply {
+  return reply.type("application/json; charset=utf-8").send(bytes);
 }

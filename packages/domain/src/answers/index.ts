@@ -3,3 +3,4 @@ export * from "./common";
 export * from "./social";
 export * from "./dashboard";
 export * from "./places";
+export * from "./catalog";

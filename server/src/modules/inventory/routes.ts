@@ -7,7 +7,7 @@ import { ApiError, conflict, notFound } from "../../http/errors";
 import { decodeCursor, encodeCursor, isOffset, json, newId, nowIso, parse } from "../../http/util";
 import { requireUser } from "../../auth/session";
 import { readSettings } from "../me/service";
-import { itemView } from "../catalog/routes";
+import { itemView } from "../catalog/views";
 import { idempotent } from "./idempotency";
 import { likeContains } from "../../db/like";
 import { normalizeName } from "../catalog/text";

@@ -2,7 +2,7 @@ import type { Kysely, Transaction } from "kysely";
 import type { Database, OfferLineTable, OfferTable } from "../../db/schema";
 import { ApiError, notFound } from "../../http/errors";
 import { json, newId } from "../../http/util";
-import { priceView } from "../catalog/routes";
+import { priceView } from "../catalog/views";
 import { normalizeName } from "../catalog/text";
 import type { OfferInput, OfferKind, OfferLineRecord, OfferRecord } from "@quorvel/domain";
 

@@ -4,7 +4,7 @@ import type { UserTable } from "../../db/schema";
 import { ApiError, conflict, notFound } from "../../http/errors";
 import { newId, nowIso, parse } from "../../http/util";
 import { requireUser } from "../../auth/session";
-import { latestRates } from "../meta/routes";
+import { latestRates } from "../meta/service";
 import { preferencesFromHeaders } from "../me/service";
 import { currency as currencySchema, supportCostBody, supportCostPatch, supportPromptBody } from "@quorvel/domain";
 import { costView, isActive, monthlyTotal, promptState, snoozeUntil, supportSummary } from "./service";
