@@ -133,53 +133,6 @@ export type BoardQuery = z.infer<typeof boardQuery>;
 export const myOffersQuery = z.object({ tab: z.enum(MY_OFFER_TABS).default("active"), ...pageQuery });
 export const closeOfferInput = z.strictObject({ reason: optionalText(300).optional() });
 
-/** An offer as the board, the offer page and the bundle page read it. */
-export interface OfferRecord {
-  id: string;
-  kind: OfferKind;
-  status: OfferStatus;
-  title: string;
-  description: string | null;
-  amount: number;
-  currency: string;
-  sale: z.infer<typeof saleFormatInput>;
-  delivery: (typeof DELIVERIES)[number];
-  shippingPaidBy: (typeof SHIPPING_PAYERS)[number] | null;
-  paymentTags: Array<(typeof PAYMENT_METHOD_TYPES)[number]>;
-  regionCode: string | null;
-  provinceCode: string | null;
-  cityCode: string | null;
-  meetupSpots: string | null;
-  seller: { id: string; username: string | null; displayName: string };
-  lines: OfferLineRecord[];
-  quantity: number;
-  createdAt: string;
-  updatedAt: string;
-  closedAt: string | null;
-}
-export interface OfferLineRecord {
-  id: string;
-  copyId: string;
-  quantity: number;
-  variant: string;
-  language: string;
-  condition: string;
-  sealedCondition: string | null;
-  grader: string | null;
-  grade: number | null;
-  item: {
-    id: string;
-    kind: string;
-    name: string;
-    setId: string;
-    setName: string;
-    number: string | null;
-    rarity: string | null;
-    image: string | null;
-    price: PriceRecord | null;
-  };
-}
-
 export const claimInput = z.strictObject({
   quantity: z.number().int().min(1).max(100).default(1),
   queueForRest: z.boolean().default(false),

@@ -4,3 +4,4 @@ export * from "./social";
 export * from "./dashboard";
 export * from "./places";
 export * from "./catalog";
+export * from "./trading";
