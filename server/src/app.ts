@@ -90,7 +90,7 @@ export async function buildApp(
   // A route's access rule runs before its input is checked, so that a signed-out caller
   // learns that first, whatever it sent.
   app.addHook("preValidation", async (request) => {
-    request.routeOptions.config.access?.(request);
+    await request.routeOptions.config.access?.(request);
   });
 
   // A route that does no work, for health checks and as the baseline of the benchmark.

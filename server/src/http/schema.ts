@@ -33,7 +33,8 @@ export function validatorCompiler({ schema }: { schema: z.ZodType }) {
 }
 
 // Answers whose schema only types them: the hot listing routes send many rows, and checking
-// every one of them on each request would cost more than the request itself.
+// every one of them on each request would cost more than the request itself. The contract
+// tests (`strict`) check them all the same.
 const unchecked = new WeakSet<z.ZodType>();
 
 /** Marks an answer schema as typing only: the answer is sent without being checked against it. */
@@ -49,7 +50,7 @@ export function typedOnly<T extends z.ZodType>(schema: T): T {
  */
 export function answerSerializer(log: FastifyBaseLogger, strict: boolean): FastifySerializerCompiler<z.ZodType> {
   return ({ schema, method, url }) => {
-    if (unchecked.has(schema)) return (data) => JSON.stringify(data);
+    if (unchecked.has(schema) && !strict) return (data) => JSON.stringify(data);
     return (data) => {
       const result = schema.safeParse(data);
       if (!result.success) {

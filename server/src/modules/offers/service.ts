@@ -1,7 +1,8 @@
 import type { Kysely, Transaction } from "kysely";
 import type { Database, OfferLineTable, OfferTable } from "../../db/schema";
 import { ApiError, notFound } from "../../http/errors";
-import { decodeCursor, encodeCursor, json, newId, nowIso, parse } from "../../http/util";
+import { decodeCursor, encodeCursor, isTimeCursor, json, newId, nowIso, parse } from "../../http/util";
+import { olderThan } from "../../db/keyset";
 import { likeContains } from "../../db/like";
 import { priceView } from "../catalog/views";
 import { normalizeName } from "../catalog/text";
@@ -222,9 +223,6 @@ export async function offerViews(db: Db, rows: OfferTable[]): Promise<OfferRecor
   });
 }
 
-const isPageCursor = (v: unknown): v is { t: string; id: string } =>
-  typeof v === "object" && v !== null && "t" in v && typeof v.t === "string" && "id" in v && typeof v.id === "string";
-
 // Sold or closed offers are records of what happened; changing them would rewrite the past.
 const offerNotActive = () => new ApiError(409, "conflict", "offer_not_active");
 // Anyone can see an active offer, so saying whose it is gives nothing away.
@@ -235,11 +233,8 @@ const offersOf = (db: Db) => db.selectFrom("offers").selectAll();
 
 /** One page of offers, newest first, continuing after the cursor. */
 async function offerPage(db: Db, query: OfferQuery, cursor: string | undefined, limit: number): Promise<OfferPage> {
-  const after = decodeCursor(cursor, isPageCursor);
-  if (after)
-    query = query.where((eb) =>
-      eb.or([eb("created_at", "<", after.t), eb.and([eb("created_at", "=", after.t), eb("id", "<", after.id)])]),
-    );
+  const after = decodeCursor(cursor, isTimeCursor);
+  if (after) query = query.where(olderThan("created_at", "id", after));
   const rows = await query
     .orderBy("created_at", "desc")
     .orderBy("id", "desc")
