@@ -51,3 +51,6 @@ export interface TimeCursor {
 }
 export const isTimeCursor = (v: unknown): v is TimeCursor =>
   typeof v === "object" && v !== null && "t" in v && typeof v.t === "string" && "id" in v && typeof v.id === "string";
+
+export const isRecord = (v: unknown): v is Record<string, unknown> =>
+  typeof v === "object" && v !== null && !Array.isArray(v);

@@ -5,3 +5,4 @@ export * from "./dashboard";
 export * from "./places";
 export * from "./catalog";
 export * from "./trading";
+export * from "./me";
