@@ -221,20 +221,6 @@ export const priceRecord = z.object({
   cardmarket: z.object({ eur: z.number().nullable(), allLanguages: z.boolean() }).nullable().optional(),
   updatedAt: z.string().optional(),
 });
-export const catalogItem = z.looseObject({
-  id: z.string(),
-  kind: itemKind,
-  name: z.string(),
-  language: cardLanguage,
-  setId: z.string(),
-  setName: z.string(),
-  number: z.string().nullable(),
-  rarity: z.string().nullable(),
-  variants: z.array(z.string()),
-  releaseDate: z.string().nullable(),
-  price: priceRecord.nullable(),
-});
-export type CatalogItem = z.infer<typeof catalogItem>;
 export const PRICE_HISTORY_RANGES = ["30d", "90d", "1y", "all"] as const;
 export const priceHistoryQuery = z.object({ range: z.enum(PRICE_HISTORY_RANGES).default("90d") });
 
@@ -295,17 +281,6 @@ export const bulkEditBody = z.strictObject({ ids: bulkIds, patch: editCopyBody }
 export const bulkMoveBody = z.strictObject({ ids: bulkIds, binderId: z.string().max(64).nullable() });
 export const bulkTradeBody = z.strictObject({ ids: bulkIds, forTrade: z.boolean() });
 export const bulkUndoBody = z.strictObject({ batchId: z.string().min(1).max(64) });
-export const copyRecord = z.looseObject({
-  id: z.string(),
-  itemId: z.string(),
-  variant: z.string(),
-  quantity: z.number(),
-  reservedQuantity: z.number(),
-  tradeQuantity: z.number(),
-  createdAt: z.string(),
-  updatedAt: z.string(),
-});
-export type CopyRecord = z.infer<typeof copyRecord>;
 
 // ---------------------------------------------------------------------------------------
 // Realtime

@@ -4,7 +4,7 @@ import { itemKind } from "../vocab";
 
 // The catalogue (/v1/catalog): items, sets, facets and price history.
 
-export const catalogItemView = z.object({
+export const catalogItem = z.object({
   id: z.string(),
   kind: itemKind,
   name: z.string(),
@@ -28,7 +28,7 @@ export const catalogItemView = z.object({
   releaseDate: z.string().nullable(),
   price: priceRecord.nullable(),
 });
-export type CatalogItemView = z.infer<typeof catalogItemView>;
+export type CatalogItem = z.infer<typeof catalogItem>;
 
 export const catalogSet = z.object({
   id: z.string(),
@@ -45,17 +45,17 @@ export const catalogSet = z.object({
 export type CatalogSet = z.infer<typeof catalogSet>;
 
 export const itemPage = z.object({
-  items: z.array(catalogItemView),
+  items: z.array(catalogItem),
   nextCursor: z.string().nullable(),
   total: z.number().int().optional(),
 });
 export type ItemPage = z.infer<typeof itemPage>;
-export const itemDetail = catalogItemView.extend({ set: catalogSet, sealedProducts: z.array(catalogItemView) });
+export const itemDetail = catalogItem.extend({ set: catalogSet, sealedProducts: z.array(catalogItem) });
 export type ItemDetail = z.infer<typeof itemDetail>;
-export const setDetail = catalogSet.extend({ cards: z.array(catalogItemView), sealed: z.array(catalogItemView) });
+export const setDetail = catalogSet.extend({ cards: z.array(catalogItem), sealed: z.array(catalogItem) });
 export type SetDetail = z.infer<typeof setDetail>;
 export const setList = z.object({ items: z.array(catalogSet) });
-export const topItems = z.object({ items: z.array(catalogItemView) });
+export const topItems = z.object({ items: z.array(catalogItem) });
 
 export const facetValue = z.object({ value: z.string(), count: z.number().int() });
 export const facets = z.object({

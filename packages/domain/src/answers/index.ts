@@ -6,3 +6,4 @@ export * from "./places";
 export * from "./catalog";
 export * from "./trading";
 export * from "./me";
+export * from "./inventory";

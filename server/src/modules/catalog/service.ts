@@ -8,7 +8,7 @@ import { decodeCursor, encodeCursor, isOffset, json } from "../../http/util";
 import type {
   browseBody,
   CatalogFilter,
-  CatalogItemView,
+  CatalogItem,
   Facets,
   ItemKind,
   PRICE_HISTORY_RANGES,
@@ -74,7 +74,7 @@ export function applyFilter(query: ItemQuery, filter: CatalogFilter): ItemQuery 
 export class CatalogService {
   // Set names are needed on every item answer; the set list is small and changes only with the seed.
   private setNames: Map<string, string> | null = null;
-  private readonly items: ItemCache<CatalogItemView>;
+  private readonly items: ItemCache<CatalogItem>;
   private readonly pages = new PageCache();
   private facetCache = new Map<string, Facets>();
 
@@ -103,7 +103,7 @@ export class CatalogService {
   }
 
   /** The views of the given items, in order. */
-  views(ids: string[]): Promise<CatalogItemView[]> {
+  views(ids: string[]): Promise<CatalogItem[]> {
     return this.items.views(ids);
   }
 
