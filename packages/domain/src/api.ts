@@ -100,6 +100,17 @@ export const sessionUser = z.object({
 });
 export type SessionUser = z.infer<typeof sessionUser>;
 export const authAnswer = z.object({ token: z.string(), user: sessionUser });
+export type AuthAnswer = z.infer<typeof authAnswer>;
+export const signInAnswer = authAnswer.extend({ redirect: z.boolean() });
+/** The current session, or null when the request carries none. */
+export const sessionAnswer = z
+  .object({
+    session: z.object({ id: z.string(), expiresAt: isoDateTime, createdAt: isoDateTime }),
+    user: sessionUser,
+  })
+  .nullable();
+export const statusAnswer = z.object({ status: z.boolean() });
+export const nativeAuthAnswer = z.object({ token: z.string() });
 
 // ---------------------------------------------------------------------------------------
 // Session record (/v1/me)

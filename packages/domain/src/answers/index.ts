@@ -7,3 +7,4 @@ export * from "./catalog";
 export * from "./trading";
 export * from "./me";
 export * from "./inventory";
+export * from "./support";
