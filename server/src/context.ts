@@ -1,4 +1,3 @@
-import type { FastifyRequest } from "fastify";
 import type { Config } from "./config";
 import type { DB } from "./db/database";
 import type { Mailer } from "./mail/mailer";

@@ -17,11 +17,9 @@ import {
   CONTENT_REPORT_REASONS,
   BUYLIST_PRICE_MODES,
   BUYLIST_PAYOUTS,
-  type DELIVERIES,
   SALE_FORMATS,
-  type SHIPPING_PAYERS,
 } from "./vocab";
-import { currency, type PriceRecord } from "./money";
+import { currency } from "./money";
 import { cardLanguage } from "./languages";
 
 // Input rules of the board, local shops and events, moderation and releases. The server

@@ -27,7 +27,7 @@ import type { MessageTable } from "../../db/schema";
 import { blockedBetween, MUTED_FOREVER, messageView, unreadConversations } from "./service";
 import { ConversationRepository } from "./repository";
 import { conversationFrames } from "./frames";
-import { messageRoutes } from "./messages";
+import { messageRoutes } from "./message-routes";
 
 // Sends per user and minute: generous for a conversation, low enough to stop a runaway script.
 const SEND_LIMIT_PER_MINUTE = 60;

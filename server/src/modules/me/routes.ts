@@ -33,7 +33,7 @@ import {
   updateProfile,
   usernameOwner,
 } from "./repository";
-import { ownedRoutes } from "./owned";
+import { ownedRoutes } from "./owned-routes";
 import {
   address,
   alertBody,
