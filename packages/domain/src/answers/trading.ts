@@ -6,6 +6,9 @@ import { cursorPage, isoDateTime } from "./common";
 
 // The board's offers and bundles (/v1/offers, /v1/bundles, /v1/me/offers).
 
+// A line shows the price its item had when the offer was read; the time of that price is not part of it.
+const linePrice = priceRecord.omit({ updatedAt: true });
+
 export const offerLineRecord = z.object({
   id: z.string(),
   copyId: z.string(),
@@ -25,7 +28,7 @@ export const offerLineRecord = z.object({
     number: z.string().nullable(),
     rarity: z.string().nullable(),
     image: z.string().nullable(),
-    price: priceRecord.nullable(),
+    price: linePrice.nullable(),
   }),
 });
 export type OfferLineRecord = z.infer<typeof offerLineRecord>;
