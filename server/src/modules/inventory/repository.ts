@@ -1,7 +1,7 @@
 import { sql } from "kysely";
 import type { z } from "zod";
 import type { DB } from "../../db/database";
-import type { CopyTable } from "../../db/schema";
+import type { CopyTable, DisposalTable } from "../../db/schema";
 import { likeContains } from "../../db/like";
 import { olderThan } from "../../db/keyset";
 import { ApiError, conflict, notFound } from "../../http/errors";
@@ -285,13 +285,7 @@ export class InventoryRepository {
     id: string,
     patch: { price?: number | null; currency?: string | null; note?: string | null; at?: string },
   ) {
-    const row = await this.db
-      .selectFrom("disposals")
-      .selectAll()
-      .where("id", "=", id)
-      .where("user_id", "=", userId)
-      .executeTakeFirst();
-    if (!row) throw notFound();
+    const row = await ownDisposal(this.db, userId, id);
     const next = { ...row, ...Object.fromEntries(Object.entries(patch).filter(([, v]) => v !== undefined)) };
     await this.db
       .updateTable("disposals")
@@ -304,13 +298,7 @@ export class InventoryRepository {
 
   completeDisposal(userId: string, id: string) {
     return this.db.transaction().execute(async (trx) => {
-      const row = await trx
-        .selectFrom("disposals")
-        .selectAll()
-        .where("id", "=", id)
-        .where("user_id", "=", userId)
-        .executeTakeFirst();
-      if (!row) throw notFound();
+      const row = await ownDisposal(trx, userId, id);
       if (row.status !== "pending") throw conflict("the disposal is already completed");
       const before = await ownCopy(trx, userId, row.copy_id);
       const now = nowIso();
@@ -492,27 +480,25 @@ export class InventoryRepository {
   }
 }
 
+/** The user's disposal, or `not_found`. */
+async function ownDisposal(db: DB, userId: string, id: string): Promise<DisposalTable> {
+  const row = await db
+    .selectFrom("disposals")
+    .selectAll()
+    .where("id", "=", id)
+    .where("user_id", "=", userId)
+    .executeTakeFirst();
+  if (!row) throw notFound();
+  return row;
+}
+
 /** The lot as it is after a change, or that it is gone. */
 async function currentCopy(trx: Trx, id: string) {
   const row = await trx.selectFrom("copies").selectAll().where("id", "=", id).executeTakeFirst();
   return { copy: row ? copyView(row) : null, deleted: !row };
 }
 
-function disposalView(d: {
-  id: string;
-  copy_id: string;
-  item_id: string;
-  variant: string;
-  kind: string;
-  quantity: number;
-  price: number | null;
-  currency: string | null;
-  at: string;
-  note: string | null;
-  status: string;
-  created_at: string;
-  completed_at: string | null;
-}) {
+function disposalView(d: Omit<DisposalTable, "user_id" | "copy_snapshot">) {
   return {
     id: d.id,
     copyId: d.copy_id,

@@ -23,6 +23,10 @@ export class OwnedRepository {
     private readonly hasDefault: boolean,
   ) {}
 
+  private async clearDefault(db: DB, userId: string): Promise<void> {
+    await db.updateTable(this.table).set({ is_default: 0 }).where("user_id", "=", userId).execute();
+  }
+
   view(row: OwnedRow) {
     return {
       ...json<Record<string, unknown>>(row.data, {}),
@@ -57,7 +61,7 @@ export class OwnedRepository {
         throw new ApiError(409, `too_many_${table}`, `at most ${max} entries`, { limit: max });
       // The first entry becomes the default, so there is always one to prefill forms with.
       const makeDefault = this.hasDefault && (isDefault === true || Number(count.n) === 0);
-      if (makeDefault) await trx.updateTable(table).set({ is_default: 0 }).where("user_id", "=", userId).execute();
+      if (makeDefault) await this.clearDefault(trx, userId);
       const values = {
         id: newId(),
         user_id: userId,
@@ -84,7 +88,7 @@ export class OwnedRepository {
         .executeTakeFirst();
       if (!current) throw notFound();
       const makeDefault = this.hasDefault && isDefault === true;
-      if (makeDefault) await trx.updateTable(table).set({ is_default: 0 }).where("user_id", "=", userId).execute();
+      if (makeDefault) await this.clearDefault(trx, userId);
       const next = {
         ...current,
         data: JSON.stringify(data),
@@ -135,7 +139,7 @@ export class OwnedRepository {
         .where("user_id", "=", userId)
         .executeTakeFirst();
       if (!current) throw notFound();
-      await trx.updateTable(table).set({ is_default: 0 }).where("user_id", "=", userId).execute();
+      await this.clearDefault(trx, userId);
       await trx.updateTable(table).set({ is_default: 1, updated_at: nowIso() }).where("id", "=", id).execute();
     });
   }
