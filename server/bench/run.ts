@@ -105,7 +105,7 @@ try {
     ]),
   );
   results.push(await measure("GET /v1/me", server.url, [{ method: "GET", path: "/v1/me", headers: auth }]));
-  const chat = await seedConversations(server, token);
+  const chat = await seedConversations(server);
   results.push(
     await measure("GET /v1/conversations", server.url, [
       { method: "GET", path: "/v1/conversations?limit=30", headers: auth },

@@ -1,5 +1,6 @@
 import { openDatabase } from "../src/db/database";
 import type { RunningServer } from "../test/server";
+import { authAnswer, openConversationAnswer } from "@quorvel/domain";
 
 // The conversation routes are measured with a realistic inbox: this many partners, each
 // having written this many messages that the bench user has not read yet.
@@ -13,22 +14,22 @@ async function post(url: string, token: string | null, body: unknown) {
     body: JSON.stringify(body),
   });
   if (!res.ok) throw new Error(`${url}: ${res.status} ${await res.text()}`);
-  return res.json() as Promise<any>;
+  const answer: unknown = await res.json();
+  return answer;
 }
 
 /** Fills the bench user's inbox and answers one of its conversations. */
-export async function seedConversations(
-  server: RunningServer,
-  benchToken: string,
-): Promise<{ conversationId: string }> {
+export async function seedConversations(server: RunningServer): Promise<{ conversationId: string }> {
   const peers: string[] = [];
   for (let i = 0; i < PARTNERS; i++) {
-    const up = await post(`${server.url}/v1/auth/sign-up/email`, null, {
-      name: `Peer ${i}`,
-      email: `peer${i}@example.com`,
-      password: "bench password 1",
-      username: `bench_peer_${i}`,
-    });
+    const up = authAnswer.parse(
+      await post(`${server.url}/v1/auth/sign-up/email`, null, {
+        name: `Peer ${i}`,
+        email: `peer${i}@example.com`,
+        password: "bench password 1",
+        username: `bench_peer_${i}`,
+      }),
+    );
     peers.push(up.token);
   }
   // Chat needs confirmed addresses; confirming through the mails would only slow the set-up.
@@ -37,7 +38,9 @@ export async function seedConversations(
   await db.destroy();
   let conversationId = "";
   for (const token of peers) {
-    const { conversation } = await post(`${server.url}/v1/conversations`, token, { username: "bench_user" });
+    const { conversation } = openConversationAnswer.parse(
+      await post(`${server.url}/v1/conversations`, token, { username: "bench_user" }),
+    );
     for (let m = 0; m < MESSAGES_EACH; m++)
       await post(`${server.url}/v1/conversations/${conversation.id}/messages`, token, {
         body: `Offer number ${m}: still available?`,

@@ -1,4 +1,4 @@
-import Fastify, { LogController, type FastifyInstance } from "fastify";
+import Fastify, { LogController } from "fastify";
 import cors from "@fastify/cors";
 import rateLimit from "@fastify/rate-limit";
 import websocket from "@fastify/websocket";
@@ -6,6 +6,7 @@ import type { Config } from "./config";
 import type { AppContext } from "./context";
 import type { DB } from "./db/database";
 import { installErrorHandler } from "./http/errors";
+import { type App, answerSerializer, validatorCompiler } from "./http/schema";
 import { createMailer, type Mailer } from "./mail/mailer";
 import { EventBus } from "./modules/realtime/bus";
 import { resolveSession } from "./auth/session";
@@ -38,14 +39,17 @@ export async function buildApp(
   config: Config,
   db: DB,
   options: { mailer?: Mailer } = {},
-): Promise<{ app: FastifyInstance; ctx: AppContext }> {
-  const app = Fastify({
+): Promise<{ app: App; ctx: AppContext }> {
+  const fastify = Fastify({
     logger: { level: config.logLevel },
     bodyLimit: BODY_LIMIT_BYTES,
     trustProxy: false,
     // One log line per request would drown the lines that matter (mail links, failures).
     logController: new LogController({ disableRequestLogging: config.logLevel !== "debug" }),
   });
+  const app: App = fastify.withTypeProvider();
+  app.setValidatorCompiler(validatorCompiler);
+  app.setSerializerCompiler(answerSerializer(app.log, config.strictAnswers));
   const ctx: AppContext = { db, config, mailer: options.mailer ?? createMailer(config, app.log), bus: new EventBus() };
 
   installErrorHandler(app);
@@ -63,10 +67,11 @@ export async function buildApp(
     exposedHeaders: ["set-auth-token"],
     maxAge: 600,
   });
-  // Limits run after body parsing, so that sign-in attempts can be counted per address.
+  // Limits run after body parsing, so that sign-in attempts can be counted per address, and
+  // before the body is checked, so that malformed attempts count as well.
   await app.register(rateLimit, {
     global: false,
-    hook: "preHandler",
+    hook: "preValidation",
     errorResponseBuilder: (_req, c) => ({ statusCode: 429, message: `retry in ${Math.ceil(c.ttl / 1000)} s` }),
   });
   await app.register(websocket, { options: { maxPayload: 64 * 1024 } });
@@ -81,6 +86,11 @@ export async function buildApp(
   app.decorateRequest("auth", null);
   app.addHook("onRequest", async (request, reply) => {
     request.auth = await resolveSession(ctx, request, reply);
+  });
+  // A route's access rule runs before its input is checked, so that a signed-out caller
+  // learns that first, whatever it sent.
+  app.addHook("preValidation", async (request) => {
+    await request.routeOptions.config.access?.(request);
   });
 
   // A route that does no work, for health checks and as the baseline of the benchmark.

@@ -27,6 +27,8 @@ export interface Config {
   /** Sign-ups and mail-sending requests per client address and minute. */
   mailLimitPerMinute: number;
   logLevel: string;
+  /** Answers that do not match their schema fail the request (the contract tests) instead of being logged. */
+  strictAnswers: boolean;
 }
 
 // The desktop program serves the client from its own scheme; the rest are the browser
@@ -71,5 +73,6 @@ export function loadConfig(env: NodeJS.ProcessEnv = process.env): Config {
     signInLimitPerMinute: intFrom(env.QUORVEL_SIGNIN_LIMIT, 10),
     mailLimitPerMinute: intFrom(env.QUORVEL_MAIL_LIMIT, 5),
     logLevel: env.LOG_LEVEL ?? "info",
+    strictAnswers: env.QUORVEL_STRICT_ANSWERS === "1",
   };
 }

@@ -22,4 +22,8 @@ declare module "fastify" {
   interface FastifyRequest {
     auth: Auth | null;
   }
+  interface FastifyContextConfig {
+    /** Who may call the route, checked before its input (it throws the error answer). */
+    access?: (request: FastifyRequest) => unknown;
+  }
 }

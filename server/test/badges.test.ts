@@ -1,18 +1,32 @@
 import { describe, expect, it } from "vitest";
+import type {
+  AddCopyAnswer,
+  ErrorEnvelope,
+  MilestoneList,
+  ReachedMilestone,
+  badgeList,
+  updatedAnswer,
+} from "@quorvel/domain";
+import type { z } from "zod";
 import { api, signUp, type TestUser } from "./helpers";
 
+type Badges = z.infer<typeof badgeList>;
+
 const add = (user: TestUser, itemId: string, variant: string, quantity = 1) =>
-  api("/v1/inventory/copies", { token: user.token, body: { itemId, variant, quantity } });
+  api<AddCopyAnswer>("/v1/inventory/copies", { token: user.token, body: { itemId, variant, quantity } });
 const badgeIds = async (user: TestUser, path = "/v1/badges") =>
-  (await api(path, { token: user.token })).body.items.map((b: { id: string }) => b.id);
-const milestones = async (user: TestUser) => (await api("/v1/me/milestones", { token: user.token })).body;
+  (await api<Badges>(path, { token: user.token })).body.items.map((b) => b.id);
+const milestones = async (user: TestUser) =>
+  (await api<MilestoneList>("/v1/me/milestones", { token: user.token })).body;
 
 describe("badges", () => {
   it("needs a session and a list of ids", async () => {
     expect((await api("/v1/badges")).status).toBe(401);
     const user = await signUp();
     for (const body of [{}, { ids: [] }, { ids: "first_copy" }]) {
-      expect((await api("/v1/badges/seen", { token: user.token, body })).body.error.code).toBe("validation_failed");
+      expect((await api<ErrorEnvelope>("/v1/badges/seen", { token: user.token, body })).body.error.code).toBe(
+        "validation_failed",
+      );
     }
   });
 
@@ -22,17 +36,22 @@ describe("badges", () => {
     const added = await add(user, "ex5.5-1", "normal", 10);
     expect(added.status).toBe(201);
     expect(await badgeIds(user, "/v1/badges/unseen")).toEqual(["first_copy", "copies_10"]);
-    const [badge] = (await api("/v1/badges", { token: user.token })).body.items;
+    const [badge] = (await api<Badges>("/v1/badges", { token: user.token })).body.items;
     expect(badge).toMatchObject({ id: "first_copy", name: "First card", seenAt: null });
 
     expect(
-      (await api("/v1/badges/seen", { token: user.token, body: { ids: ["first_copy", "unknown"] } })).body.updated,
+      (
+        await api<z.infer<typeof updatedAnswer>>("/v1/badges/seen", {
+          token: user.token,
+          body: { ids: ["first_copy", "unknown"] },
+        })
+      ).body.updated,
     ).toBe(1);
     expect(await badgeIds(user, "/v1/badges/unseen")).toEqual(["copies_10"]);
 
     await api(`/v1/inventory/copies/${added.body.copy.id}`, { method: "DELETE", token: user.token });
-    const kept = (await api("/v1/badges", { token: user.token })).body.items;
-    expect(kept.map((b: { id: string }) => b.id)).toEqual(["first_copy", "copies_10"]);
+    const kept = (await api<Badges>("/v1/badges", { token: user.token })).body.items;
+    expect(kept.map((b) => b.id)).toEqual(["first_copy", "copies_10"]);
     expect(kept[0].earnedAt).toBe(badge.earnedAt);
   });
 
@@ -43,7 +62,7 @@ describe("badges", () => {
     expect(await badgeIds(one)).not.toContain("first_set");
     await add(one, "ex5.5-5", "normal");
     expect(await badgeIds(one)).toContain("first_set");
-    expect((await milestones(one)).items.map((m: { id: string }) => m.id)).toEqual(["first_master_set"]);
+    expect((await milestones(one)).items.map((m) => m.id)).toEqual(["first_master_set"]);
 
     for (let n = 1; n <= 8; n++) await add(two, `mee-00${n}`, "normal");
     expect(await badgeIds(two)).toContain("first_set");
@@ -72,9 +91,9 @@ describe("milestones", () => {
     ]);
     expect(after.upcoming).toContainEqual({ milestone: "cards_1000", threshold: 1000, value: 120 });
 
-    const seen = await api("/v1/me/milestones/cards_100/seen", { token: user.token, body: {} });
+    const seen = await api<ReachedMilestone>("/v1/me/milestones/cards_100/seen", { token: user.token, body: {} });
     expect(seen.body.seenAt).toEqual(expect.any(String));
-    const again = await api("/v1/me/milestones/cards_100/seen", { token: user.token, body: {} });
+    const again = await api<ReachedMilestone>("/v1/me/milestones/cards_100/seen", { token: user.token, body: {} });
     expect(again.body.seenAt).toBe(seen.body.seenAt);
     expect((await api("/v1/me/milestones/cards_1000/seen", { token: user.token, body: {} })).status).toBe(404);
   });

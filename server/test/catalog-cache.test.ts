@@ -2,19 +2,20 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { FastifyInstance } from "fastify";
 import { buildApp } from "../src/app";
+import type { App } from "../src/http/schema";
 import { loadConfig } from "../src/config";
 import type { AppContext } from "../src/context";
 import { migrate, openDatabase, type DB } from "../src/db/database";
+import type { ItemTable } from "../src/db/schema";
 
 // Search and browse answers are kept in memory; a price change must still reach the next request.
 let dir: string;
 let db: DB;
-let app: FastifyInstance;
+let app: App;
 let ctx: AppContext;
 
-const item = (id: string, usd: number) => ({
+const item = (id: string, usd: number): ItemTable => ({
   id,
   kind: "card",
   language: "en",

@@ -269,18 +269,24 @@ describe("blocking", () => {
   });
 });
 
+interface Frame {
+  type: string;
+  data: unknown;
+  at?: string;
+}
+
 interface Socket {
   socket: WebSocket;
-  next(type: string): Promise<{ type: string; data: any; at?: string }>;
+  next(type: string): Promise<Frame>;
 }
 
 async function connect(user: TestUser): Promise<Socket> {
   const { body } = await api("/v1/realtime/ticket", { token: user.token, body: {} });
   const socket = new WebSocket(`${baseUrl().replace(/^http/, "ws")}${body.path}?ticket=${body.ticket}`);
-  const frames: Array<{ type: string; data: any }> = [];
-  const waiters: Array<{ type: string; resolve: (f: any) => void }> = [];
+  const frames: Frame[] = [];
+  const waiters: Array<{ type: string; resolve: (f: Frame) => void }> = [];
   socket.on("message", (data) => {
-    const frame = JSON.parse(String(data));
+    const frame: Frame = JSON.parse(String(data));
     const waiter = waiters.find((w) => w.type === frame.type);
     if (waiter) {
       waiters.splice(waiters.indexOf(waiter), 1);
@@ -293,7 +299,7 @@ async function connect(user: TestUser): Promise<Socket> {
       frames.splice(frames.indexOf(seen), 1);
       return Promise.resolve(seen);
     }
-    return new Promise<any>((resolve) => waiters.push({ type, resolve }));
+    return new Promise<Frame>((resolve) => waiters.push({ type, resolve }));
   };
   await next("ready");
   await next("unread.count");
@@ -312,7 +318,7 @@ describe("realtime frames", () => {
       at: sent.createdAt,
     });
     expect((await sb.next("unread.count")).data).toEqual({ notifications: 0, conversations: 1 });
-    expect((await sa.next("message.created")).data.message.id).toBe(sent.id);
+    expect((await sa.next("message.created")).data).toMatchObject({ message: { id: sent.id } });
 
     sb.socket.send(JSON.stringify({ type: "typing", conversationId }));
     expect((await sa.next("typing")).data).toMatchObject({
@@ -336,7 +342,7 @@ describe("realtime frames", () => {
       userId: b.id,
       messageId: sent.id,
     });
-    expect((await sb.next("unread.count")).data.conversations).toBe(0);
+    expect((await sb.next("unread.count")).data).toMatchObject({ conversations: 0 });
 
     await api(`/v1/conversations/${conversationId}/archive`, { method: "PUT", token: a.token });
     expect((await sa.next("conversation.updated")).data).toEqual({ conversationId });

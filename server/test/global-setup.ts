@@ -16,6 +16,7 @@ export default async function setup(project: TestProject) {
     QUORVEL_PING_MS: "300",
     QUORVEL_SIGNIN_LIMIT: "10",
     QUORVEL_MAIL_LIMIT: "100000",
+    QUORVEL_STRICT_ANSWERS: "1",
   });
   project.provide("baseUrl", server.url);
   project.provide("dataDir", server.dataDir);

@@ -1,5 +1,6 @@
 import crypto from "node:crypto";
 import { inject } from "vitest";
+import type { AuthAnswer } from "@quorvel/domain";
 
 export const baseUrl = () => inject("baseUrl");
 
@@ -60,7 +61,7 @@ export async function signUp(overrides: Record<string, unknown> = {}, base?: str
     username: `t_${suffix}`,
     ...overrides,
   };
-  const res = await api("/v1/auth/sign-up/email", { body: input, base });
+  const res = await api<AuthAnswer>("/v1/auth/sign-up/email", { body: input, base });
   if (res.status !== 200) throw new Error(`sign-up failed: ${res.status} ${JSON.stringify(res.body)}`);
   return {
     token: res.body.token,

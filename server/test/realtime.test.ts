@@ -2,19 +2,24 @@ import WebSocket from "ws";
 import { describe, expect, it } from "vitest";
 import { api, baseUrl, signUp } from "./helpers";
 
+interface Frame {
+  type: string;
+  data: unknown;
+}
+
 interface Opened {
   socket: WebSocket;
-  frames: Array<{ type: string; data: unknown }>;
+  frames: Frame[];
   closed: Promise<{ code: number; reason: string }>;
-  next(type: string): Promise<{ type: string; data: any }>;
+  next(type: string): Promise<Frame>;
 }
 
 function open(path: string): Opened {
   const socket = new WebSocket(baseUrl().replace(/^http/, "ws") + path);
-  const frames: Array<{ type: string; data: unknown }> = [];
-  const waiters: Array<{ type: string; resolve: (f: any) => void }> = [];
+  const frames: Frame[] = [];
+  const waiters: Array<{ type: string; resolve: (f: Frame) => void }> = [];
   socket.on("message", (data) => {
-    const frame = JSON.parse(String(data));
+    const frame: Frame = JSON.parse(String(data));
     frames.push(frame);
     for (const w of waiters.filter((w) => w.type === frame.type)) {
       waiters.splice(waiters.indexOf(w), 1);
@@ -32,7 +37,7 @@ function open(path: string): Opened {
       const seen = frames.find((f) => f.type === type);
       if (seen) {
         frames.splice(frames.indexOf(seen), 1);
-        return Promise.resolve(seen as any);
+        return Promise.resolve(seen);
       }
       return new Promise((resolve) => waiters.push({ type, resolve }));
     },

@@ -4,6 +4,7 @@ import { cardCondition, sealedCondition, gradingCompany, acquisitionKind, itemKi
 import { cardLanguage } from "./languages";
 import { currency } from "./money";
 import { catalogFilter } from "./inputs";
+import { isoDateTime } from "./answers/common";
 
 // Request and answer shapes of the server families the client and the reference server
 // share. Answers are described loosely (passthrough) where the client only reads fields.
@@ -95,10 +96,21 @@ export const sessionUser = z.object({
   username: z.string().nullable(),
   role: z.string(),
   emailVerified: z.boolean(),
-  createdAt: z.string(),
+  createdAt: isoDateTime,
 });
 export type SessionUser = z.infer<typeof sessionUser>;
 export const authAnswer = z.object({ token: z.string(), user: sessionUser });
+export type AuthAnswer = z.infer<typeof authAnswer>;
+export const signInAnswer = authAnswer.extend({ redirect: z.boolean() });
+/** The current session, or null when the request carries none. */
+export const sessionAnswer = z
+  .object({
+    session: z.object({ id: z.string(), expiresAt: isoDateTime, createdAt: isoDateTime }),
+    user: sessionUser,
+  })
+  .nullable();
+export const statusAnswer = z.object({ status: z.boolean() });
+export const nativeAuthAnswer = z.object({ token: z.string() });
 
 // ---------------------------------------------------------------------------------------
 // Session record (/v1/me)
@@ -157,7 +169,7 @@ export const editionBody = z.object({ edition });
 // ---------------------------------------------------------------------------------------
 // Meta record (/v1/meta)
 
-const freshness = z.object({ lastSuccessAt: z.string().nullable(), stale: z.boolean() });
+const freshness = z.object({ lastSuccessAt: isoDateTime.nullable(), stale: z.boolean() });
 export const EDITION_FEATURES = [
   "board",
   "chat",
@@ -178,7 +190,7 @@ export const metaRecord = z.object({
   freshness: z.object({ catalog: freshness, sealed: freshness, prices: freshness, fx: freshness }),
   fx: z.object({ date: z.string().nullable(), perUsd: z.record(z.string(), z.number()) }),
   currency: z.string(),
-  announcement: z.unknown().nullable(),
+  announcement: z.object({ id: z.string(), message: z.string(), level: z.string() }).nullable(),
   edition,
   country: z.string().nullable(),
   editionFeatures: z.record(z.string(), z.boolean()),
@@ -220,20 +232,6 @@ export const priceRecord = z.object({
   cardmarket: z.object({ eur: z.number().nullable(), allLanguages: z.boolean() }).nullable().optional(),
   updatedAt: z.string().optional(),
 });
-export const catalogItem = z.looseObject({
-  id: z.string(),
-  kind: itemKind,
-  name: z.string(),
-  language: cardLanguage,
-  setId: z.string(),
-  setName: z.string(),
-  number: z.string().nullable(),
-  rarity: z.string().nullable(),
-  variants: z.array(z.string()),
-  releaseDate: z.string().nullable(),
-  price: priceRecord.nullable(),
-});
-export type CatalogItem = z.infer<typeof catalogItem>;
 export const PRICE_HISTORY_RANGES = ["30d", "90d", "1y", "all"] as const;
 export const priceHistoryQuery = z.object({ range: z.enum(PRICE_HISTORY_RANGES).default("90d") });
 
@@ -294,17 +292,6 @@ export const bulkEditBody = z.strictObject({ ids: bulkIds, patch: editCopyBody }
 export const bulkMoveBody = z.strictObject({ ids: bulkIds, binderId: z.string().max(64).nullable() });
 export const bulkTradeBody = z.strictObject({ ids: bulkIds, forTrade: z.boolean() });
 export const bulkUndoBody = z.strictObject({ batchId: z.string().min(1).max(64) });
-export const copyRecord = z.looseObject({
-  id: z.string(),
-  itemId: z.string(),
-  variant: z.string(),
-  quantity: z.number(),
-  reservedQuantity: z.number(),
-  tradeQuantity: z.number(),
-  createdAt: z.string(),
-  updatedAt: z.string(),
-});
-export type CopyRecord = z.infer<typeof copyRecord>;
 
 // ---------------------------------------------------------------------------------------
 // Realtime

@@ -8,3 +8,4 @@ export * from "./inputs-trading";
 export * from "./restriction";
 export * from "./api";
 export * from "./social";
+export * from "./answers";

@@ -17,11 +17,9 @@ import {
   CONTENT_REPORT_REASONS,
   BUYLIST_PRICE_MODES,
   BUYLIST_PAYOUTS,
-  type DELIVERIES,
   SALE_FORMATS,
-  type SHIPPING_PAYERS,
 } from "./vocab";
-import { currency, type PriceRecord } from "./money";
+import { currency } from "./money";
 import { cardLanguage } from "./languages";
 
 // Input rules of the board, local shops and events, moderation and releases. The server
@@ -132,53 +130,6 @@ export const boardQuery = z.object({
 export type BoardQuery = z.infer<typeof boardQuery>;
 export const myOffersQuery = z.object({ tab: z.enum(MY_OFFER_TABS).default("active"), ...pageQuery });
 export const closeOfferInput = z.strictObject({ reason: optionalText(300).optional() });
-
-/** An offer as the board, the offer page and the bundle page read it. */
-export interface OfferRecord {
-  id: string;
-  kind: OfferKind;
-  status: OfferStatus;
-  title: string;
-  description: string | null;
-  amount: number;
-  currency: string;
-  sale: z.infer<typeof saleFormatInput>;
-  delivery: (typeof DELIVERIES)[number];
-  shippingPaidBy: (typeof SHIPPING_PAYERS)[number] | null;
-  paymentTags: Array<(typeof PAYMENT_METHOD_TYPES)[number]>;
-  regionCode: string | null;
-  provinceCode: string | null;
-  cityCode: string | null;
-  meetupSpots: string | null;
-  seller: { id: string; username: string | null; displayName: string };
-  lines: OfferLineRecord[];
-  quantity: number;
-  createdAt: string;
-  updatedAt: string;
-  closedAt: string | null;
-}
-export interface OfferLineRecord {
-  id: string;
-  copyId: string;
-  quantity: number;
-  variant: string;
-  language: string;
-  condition: string;
-  sealedCondition: string | null;
-  grader: string | null;
-  grade: number | null;
-  item: {
-    id: string;
-    kind: string;
-    name: string;
-    setId: string;
-    setName: string;
-    number: string | null;
-    rarity: string | null;
-    image: string | null;
-    price: PriceRecord | null;
-  };
-}
 
 export const claimInput = z.strictObject({
   quantity: z.number().int().min(1).max(100).default(1),

@@ -17,7 +17,7 @@ export function restrictionMessage(r: Restriction): string {
 
 /** Reads a restriction out of an error message; anything that is not one yields null. */
 export function parseRestriction(message: string | null | undefined): Restriction | null {
-  if (!message || !message.startsWith(RESTRICTION_PREFIX)) return null;
+  if (!message?.startsWith(RESTRICTION_PREFIX)) return null;
   try {
     const parsed = restriction.safeParse(JSON.parse(message.slice(RESTRICTION_PREFIX.length)));
     return parsed.success ? parsed.data : null;

@@ -243,6 +243,7 @@ export type Role = (typeof ROLES)[number];
 
 // zod schemas of the vocabularies, for forms and server handlers alike.
 export const itemKind = z.enum(ITEM_KINDS);
+export type ItemKind = z.infer<typeof itemKind>;
 export const cardCondition = z.enum(CARD_CONDITIONS);
 export const sealedCondition = z.enum(SEALED_CONDITIONS);
 export const gradingCompany = z.enum(GRADING_COMPANIES);

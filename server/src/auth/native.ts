@@ -1,11 +1,10 @@
-import crypto from "node:crypto";
-import type { FastifyInstance } from "fastify";
 import { z } from "zod";
 import type { AppContext } from "../context";
 import { ApiError } from "../http/errors";
-import { nowIso, parse, randomToken, sha256 } from "../http/util";
-import { checkCredentials, issueToken } from "./routes";
-import { nativeAuthExchangeBody, nativeAuthStartQuery } from "@quorvel/domain";
+import { parse } from "../http/util";
+import type { App } from "../http/schema";
+import { checkCredentials, issueToken, redeemNativeCode, storeNativeCode } from "./accounts";
+import { nativeAuthAnswer, nativeAuthExchangeBody, nativeAuthStartQuery } from "@quorvel/domain";
 
 const CODE_TTL_MS = 5 * 60 * 1000;
 const SCHEME_BY_EDITION = { ph: "quorvel", global: "quorvel-global" } as const;
@@ -18,7 +17,10 @@ const formBody = z.object({
 });
 
 function escapeHtml(text: string): string {
-  return text.replace(/[&<>"']/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" })[c]!);
+  return text.replace(
+    /[&<>"']/g,
+    (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" })[c] ?? c,
+  );
 }
 
 function signInPage(challenge: string, edition: string, error: string | null): string {
@@ -44,11 +46,11 @@ ${error ? `<p class="error" role="alert">${escapeHtml(error)}</p>` : ""}
  * E-mail and password is the one provider this server offers; others answer with an error
  * link so the app can say so.
  */
-export function nativeAuthRoutes(app: FastifyInstance, ctx: AppContext): void {
+export function nativeAuthRoutes(app: App, ctx: AppContext): void {
   const { db } = ctx;
 
-  app.get("/v1/native-auth/start", async (request, reply) => {
-    const query = parse(nativeAuthStartQuery, request.query);
+  app.get("/v1/native-auth/start", { schema: { querystring: nativeAuthStartQuery } }, async (request, reply) => {
+    const query = request.query;
     const scheme = SCHEME_BY_EDITION[query.edition];
     if (query.provider !== "email") return reply.redirect(`${scheme}://auth?error=provider_unavailable`);
     return reply.type("text/html; charset=utf-8").send(signInPage(query.challenge, query.edition, null));
@@ -56,9 +58,12 @@ export function nativeAuthRoutes(app: FastifyInstance, ctx: AppContext): void {
 
   app.post(
     "/v1/native-auth/start",
-    { config: { rateLimit: { max: ctx.config.signInLimitPerMinute, timeWindow: 60_000 } } },
+    {
+      config: { rateLimit: { max: ctx.config.signInLimitPerMinute, timeWindow: 60_000 } },
+      schema: { body: formBody },
+    },
     async (request, reply) => {
-      const form = parse(formBody, request.body);
+      const form = request.body;
       const challenge = parse(nativeAuthStartQuery.shape.challenge, form.challenge);
       let userId: string;
       try {
@@ -73,41 +78,19 @@ export function nativeAuthRoutes(app: FastifyInstance, ctx: AppContext): void {
           .type("text/html; charset=utf-8")
           .send(signInPage(challenge, form.edition, message));
       }
-      const code = randomToken();
-      await db
-        .insertInto("native_auth_codes")
-        .values({
-          code_hash: sha256(code),
-          challenge,
-          user_id: userId,
-          expires_at: new Date(Date.now() + CODE_TTL_MS).toISOString(),
-          used_at: null,
-          created_at: nowIso(),
-        })
-        .execute();
+      const code = await storeNativeCode(db, userId, challenge, CODE_TTL_MS);
       return reply.redirect(`${SCHEME_BY_EDITION[form.edition]}://auth?code=${encodeURIComponent(code)}`);
     },
   );
 
-  app.post("/v1/native-auth/exchange", async (request, reply) => {
-    const body = parse(nativeAuthExchangeBody, request.body);
-    const now = nowIso();
-    const expected = crypto.createHash("sha256").update(body.verifier).digest("base64url");
-    const userId = await db.transaction().execute(async (trx) => {
-      const row = await trx
-        .selectFrom("native_auth_codes")
-        .selectAll()
-        .where("code_hash", "=", sha256(body.code))
-        .executeTakeFirst();
-      if (!row || row.used_at || row.expires_at <= now) return null;
-      // A code is spent by the first attempt, right or wrong, so it cannot be guessed at.
-      await trx.updateTable("native_auth_codes").set({ used_at: now }).where("code_hash", "=", row.code_hash).execute();
-      const a = Buffer.from(row.challenge);
-      const b = Buffer.from(expected);
-      return a.length === b.length && crypto.timingSafeEqual(a, b) ? row.user_id : null;
-    });
-    if (!userId) throw new ApiError(400, "invalid_code", "the sign-in code is not valid");
-    const token = await issueToken(ctx, userId, request, reply);
-    return { token };
-  });
+  app.post(
+    "/v1/native-auth/exchange",
+    { schema: { body: nativeAuthExchangeBody, response: { 200: nativeAuthAnswer } } },
+    async (request, reply) => {
+      const userId = await redeemNativeCode(db, request.body.code, request.body.verifier);
+      if (!userId) throw new ApiError(400, "invalid_code", "the sign-in code is not valid");
+      const token = await issueToken(ctx, userId, request, reply);
+      return { token };
+    },
+  );
 }

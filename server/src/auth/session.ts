@@ -29,6 +29,10 @@ export async function createSession(db: DB, userId: string, days: number, userAg
   return token;
 }
 
+export function findUser(db: DB, id: string): Promise<UserTable | undefined> {
+  return db.selectFrom("users").selectAll().where("id", "=", id).executeTakeFirst();
+}
+
 export function bearerToken(request: FastifyRequest): string | null {
   const header = request.headers.authorization;
   if (!header) return null;
@@ -58,7 +62,7 @@ export async function resolveSession(
   const now = Date.now();
   if (Date.parse(session.expires_at) <= now) return null;
   if (session.rotated_at && now - Date.parse(session.rotated_at) > config.tokenGraceSeconds * 1000) return null;
-  const user = await db.selectFrom("users").selectAll().where("id", "=", session.user_id).executeTakeFirst();
+  const user = await findUser(db, session.user_id);
   if (!user) return null;
 
   if (!session.rotated_at && now - Date.parse(session.created_at) >= config.tokenRotateSeconds * 1000) {
@@ -71,7 +75,7 @@ export async function resolveSession(
         .where("rotated_at", "is", null)
         .executeTakeFirst();
       if (Number(marked.numUpdatedRows) !== 1) return null;
-      return createSession(trx as unknown as DB, user.id, config.sessionDays, session.user_agent);
+      return createSession(trx, user.id, config.sessionDays, session.user_agent);
     });
     if (fresh) reply.header("set-auth-token", fresh);
   } else if (now - Date.parse(session.last_used_at) > LAST_USED_GRANULARITY_MS) {

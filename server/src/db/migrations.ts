@@ -1,32 +1,31 @@
-import { sql, type Kysely, type Migration } from "kysely";
+import { sql, type Migration } from "kysely";
+import { copyAttributes, type MigrationDb, ownedByUser, required } from "./migration-kit";
 import { social } from "../modules/social/migration";
 import { offersMigration } from "../modules/offers/migration";
 
 // Migrations run in name order on every start; Kysely records the applied ones, so a second
 // start does nothing here. Never edit a released migration: add a new one.
 
-type AnyDb = Kysely<any>;
-
-async function ownedRecordTable(db: AnyDb, name: string): Promise<void> {
+async function ownedRecordTable(db: MigrationDb, name: string): Promise<void> {
   await db.schema
     .createTable(name)
     .addColumn("id", "text", (c) => c.primaryKey())
-    .addColumn("user_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
-    .addColumn("data", "text", (c) => c.notNull())
+    .addColumn("user_id", "text", ownedByUser)
+    .addColumn("data", "text", required)
     .addColumn("is_default", "integer", (c) => c.notNull().defaultTo(0))
-    .addColumn("created_at", "text", (c) => c.notNull())
-    .addColumn("updated_at", "text", (c) => c.notNull())
+    .addColumn("created_at", "text", required)
+    .addColumn("updated_at", "text", required)
     .execute();
   await db.schema.createIndex(`${name}_user`).on(name).columns(["user_id", "created_at"]).execute();
 }
 
 const accounts: Migration = {
-  async up(db: AnyDb) {
+  async up(db: MigrationDb) {
     await db.schema
       .createTable("users")
       .addColumn("id", "text", (c) => c.primaryKey())
       .addColumn("email", "text", (c) => c.notNull().unique())
-      .addColumn("name", "text", (c) => c.notNull())
+      .addColumn("name", "text", required)
       .addColumn("username", "text", (c) => c.unique())
       .addColumn("password_hash", "text")
       .addColumn("role", "text", (c) => c.notNull().defaultTo("user"))
@@ -38,44 +37,44 @@ const accounts: Migration = {
       .addColumn("deletion_scheduled_at", "text")
       .addColumn("referral_tag", "text", (c) => c.notNull().unique())
       .addColumn("referred_by", "text")
-      .addColumn("created_at", "text", (c) => c.notNull())
-      .addColumn("updated_at", "text", (c) => c.notNull())
+      .addColumn("created_at", "text", required)
+      .addColumn("updated_at", "text", required)
       .execute();
     await db.schema
       .createTable("profiles")
       .addColumn("user_id", "text", (c) => c.primaryKey().references("users.id").onDelete("cascade"))
-      .addColumn("display_name", "text", (c) => c.notNull())
+      .addColumn("display_name", "text", required)
       .addColumn("bio", "text")
       .addColumn("date_of_birth", "text")
-      .addColumn("edition", "text", (c) => c.notNull())
-      .addColumn("language", "text", (c) => c.notNull())
-      .addColumn("currency", "text", (c) => c.notNull())
-      .addColumn("time_zone", "text", (c) => c.notNull())
+      .addColumn("edition", "text", required)
+      .addColumn("language", "text", required)
+      .addColumn("currency", "text", required)
+      .addColumn("time_zone", "text", required)
       .addColumn("region_code", "text")
       .addColumn("province_code", "text")
       .addColumn("city_code", "text")
       .addColumn("edition_notice_seen_at", "text")
-      .addColumn("visibility", "text", (c) => c.notNull())
-      .addColumn("links", "text", (c) => c.notNull())
-      .addColumn("contact_methods", "text", (c) => c.notNull())
-      .addColumn("updated_at", "text", (c) => c.notNull())
+      .addColumn("visibility", "text", required)
+      .addColumn("links", "text", required)
+      .addColumn("contact_methods", "text", required)
+      .addColumn("updated_at", "text", required)
       .execute();
     await db.schema
       .createTable("user_settings")
-      .addColumn("user_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
-      .addColumn("kind", "text", (c) => c.notNull())
-      .addColumn("value", "text", (c) => c.notNull())
-      .addColumn("updated_at", "text", (c) => c.notNull())
+      .addColumn("user_id", "text", ownedByUser)
+      .addColumn("kind", "text", required)
+      .addColumn("value", "text", required)
+      .addColumn("updated_at", "text", required)
       .addPrimaryKeyConstraint("user_settings_pk", ["user_id", "kind"])
       .execute();
     await db.schema
       .createTable("sessions")
       .addColumn("id", "text", (c) => c.primaryKey())
-      .addColumn("user_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
+      .addColumn("user_id", "text", ownedByUser)
       .addColumn("token_hash", "text", (c) => c.notNull().unique())
-      .addColumn("created_at", "text", (c) => c.notNull())
-      .addColumn("last_used_at", "text", (c) => c.notNull())
-      .addColumn("expires_at", "text", (c) => c.notNull())
+      .addColumn("created_at", "text", required)
+      .addColumn("last_used_at", "text", required)
+      .addColumn("expires_at", "text", required)
       .addColumn("rotated_at", "text")
       .addColumn("user_agent", "text")
       .execute();
@@ -83,113 +82,113 @@ const accounts: Migration = {
     await db.schema
       .createTable("verification_tokens")
       .addColumn("id", "text", (c) => c.primaryKey())
-      .addColumn("user_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
-      .addColumn("kind", "text", (c) => c.notNull())
+      .addColumn("user_id", "text", ownedByUser)
+      .addColumn("kind", "text", required)
       .addColumn("token_hash", "text", (c) => c.notNull().unique())
-      .addColumn("expires_at", "text", (c) => c.notNull())
+      .addColumn("expires_at", "text", required)
       .addColumn("used_at", "text")
-      .addColumn("created_at", "text", (c) => c.notNull())
+      .addColumn("created_at", "text", required)
       .execute();
     await db.schema
       .createTable("native_auth_codes")
       .addColumn("code_hash", "text", (c) => c.primaryKey())
-      .addColumn("challenge", "text", (c) => c.notNull())
-      .addColumn("user_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
-      .addColumn("expires_at", "text", (c) => c.notNull())
+      .addColumn("challenge", "text", required)
+      .addColumn("user_id", "text", ownedByUser)
+      .addColumn("expires_at", "text", required)
       .addColumn("used_at", "text")
-      .addColumn("created_at", "text", (c) => c.notNull())
+      .addColumn("created_at", "text", required)
       .execute();
     for (const t of ["addresses", "payment_methods", "meetup_spots", "alerts"]) await ownedRecordTable(db, t);
     await db.schema
       .createTable("blocks")
-      .addColumn("user_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
-      .addColumn("blocked_user_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
-      .addColumn("created_at", "text", (c) => c.notNull())
+      .addColumn("user_id", "text", ownedByUser)
+      .addColumn("blocked_user_id", "text", ownedByUser)
+      .addColumn("created_at", "text", required)
       .addPrimaryKeyConstraint("blocks_pk", ["user_id", "blocked_user_id"])
       .execute();
     await db.schema
       .createTable("notifications")
       .addColumn("id", "text", (c) => c.primaryKey())
-      .addColumn("user_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
-      .addColumn("type", "text", (c) => c.notNull())
-      .addColumn("data", "text", (c) => c.notNull())
+      .addColumn("user_id", "text", ownedByUser)
+      .addColumn("type", "text", required)
+      .addColumn("data", "text", required)
       .addColumn("read_at", "text")
-      .addColumn("created_at", "text", (c) => c.notNull())
+      .addColumn("created_at", "text", required)
       .execute();
     await db.schema.createIndex("notifications_user").on("notifications").columns(["user_id", "created_at"]).execute();
     await db.schema
       .createTable("referrals")
       .addColumn("id", "text", (c) => c.primaryKey())
-      .addColumn("referrer_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
+      .addColumn("referrer_id", "text", ownedByUser)
       .addColumn("referred_user_id", "text", (c) => c.notNull().unique().references("users.id").onDelete("cascade"))
-      .addColumn("tag", "text", (c) => c.notNull())
-      .addColumn("created_at", "text", (c) => c.notNull())
+      .addColumn("tag", "text", required)
+      .addColumn("created_at", "text", required)
       .execute();
     await db.schema
       .createTable("exports")
       .addColumn("id", "text", (c) => c.primaryKey())
-      .addColumn("user_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
-      .addColumn("status", "text", (c) => c.notNull())
+      .addColumn("user_id", "text", ownedByUser)
+      .addColumn("status", "text", required)
       .addColumn("file_name", "text")
       .addColumn("size", "integer")
-      .addColumn("created_at", "text", (c) => c.notNull())
+      .addColumn("created_at", "text", required)
       .addColumn("ready_at", "text")
       .execute();
     await db.schema
       .createTable("announcements")
       .addColumn("id", "text", (c) => c.primaryKey())
-      .addColumn("message", "text", (c) => c.notNull())
-      .addColumn("level", "text", (c) => c.notNull())
-      .addColumn("starts_at", "text", (c) => c.notNull())
+      .addColumn("message", "text", required)
+      .addColumn("level", "text", required)
+      .addColumn("starts_at", "text", required)
       .addColumn("ends_at", "text")
-      .addColumn("created_at", "text", (c) => c.notNull())
+      .addColumn("created_at", "text", required)
       .execute();
   },
 };
 
 const catalog: Migration = {
-  async up(db: AnyDb) {
+  async up(db: MigrationDb) {
     await db.schema
       .createTable("series")
       .addColumn("id", "text", (c) => c.primaryKey())
-      .addColumn("name", "text", (c) => c.notNull())
+      .addColumn("name", "text", required)
       .addColumn("release_date", "text")
       .execute();
     await db.schema
       .createTable("sets")
       .addColumn("id", "text", (c) => c.primaryKey())
-      .addColumn("name", "text", (c) => c.notNull())
-      .addColumn("names", "text", (c) => c.notNull())
-      .addColumn("series_id", "text", (c) => c.notNull())
+      .addColumn("name", "text", required)
+      .addColumn("names", "text", required)
+      .addColumn("series_id", "text", required)
       .addColumn("release_date", "text")
-      .addColumn("official_count", "integer", (c) => c.notNull())
-      .addColumn("total_count", "integer", (c) => c.notNull())
+      .addColumn("official_count", "integer", required)
+      .addColumn("total_count", "integer", required)
       .addColumn("abbreviation", "text")
-      .addColumn("set_type", "text", (c) => c.notNull())
-      .addColumn("languages", "text", (c) => c.notNull())
-      .addColumn("card_count", "integer", (c) => c.notNull())
+      .addColumn("set_type", "text", required)
+      .addColumn("languages", "text", required)
+      .addColumn("card_count", "integer", required)
       .execute();
     await db.schema
       .createTable("items")
       .addColumn("id", "text", (c) => c.primaryKey())
-      .addColumn("kind", "text", (c) => c.notNull())
-      .addColumn("language", "text", (c) => c.notNull())
-      .addColumn("set_id", "text", (c) => c.notNull())
-      .addColumn("series_id", "text", (c) => c.notNull())
-      .addColumn("set_type", "text", (c) => c.notNull())
+      .addColumn("kind", "text", required)
+      .addColumn("language", "text", required)
+      .addColumn("set_id", "text", required)
+      .addColumn("series_id", "text", required)
+      .addColumn("set_type", "text", required)
       .addColumn("release_date", "text")
       .addColumn("number", "text")
-      .addColumn("sort_number", "integer", (c) => c.notNull())
-      .addColumn("name", "text", (c) => c.notNull())
-      .addColumn("name_norm", "text", (c) => c.notNull())
+      .addColumn("sort_number", "integer", required)
+      .addColumn("name", "text", required)
+      .addColumn("name_norm", "text", required)
       .addColumn("category", "text")
       .addColumn("rarity", "text")
       .addColumn("illustrator", "text")
       .addColumn("hp", "integer")
       .addColumn("stage", "text")
-      .addColumn("dex_ids", "text", (c) => c.notNull())
-      .addColumn("types", "text", (c) => c.notNull())
-      .addColumn("variants", "text", (c) => c.notNull())
+      .addColumn("dex_ids", "text", required)
+      .addColumn("types", "text", required)
+      .addColumn("variants", "text", required)
       .addColumn("regulation_mark", "text")
       .addColumn("product_type", "text")
       .addColumn("barcode", "text")
@@ -210,29 +209,29 @@ const catalog: Migration = {
     await db.schema.createIndex("items_barcode").on("items").column("barcode").execute();
     await db.schema
       .createTable("item_dex")
-      .addColumn("item_id", "text", (c) => c.notNull())
-      .addColumn("dex_id", "integer", (c) => c.notNull())
+      .addColumn("item_id", "text", required)
+      .addColumn("dex_id", "integer", required)
       .addPrimaryKeyConstraint("item_dex_pk", ["dex_id", "item_id"])
       .execute();
     await db.schema
       .createTable("item_types")
-      .addColumn("item_id", "text", (c) => c.notNull())
-      .addColumn("type", "text", (c) => c.notNull())
+      .addColumn("item_id", "text", required)
+      .addColumn("type", "text", required)
       .addPrimaryKeyConstraint("item_types_pk", ["type", "item_id"])
       .execute();
     await db.schema
       .createTable("price_points")
-      .addColumn("item_id", "text", (c) => c.notNull())
-      .addColumn("date", "text", (c) => c.notNull())
+      .addColumn("item_id", "text", required)
+      .addColumn("date", "text", required)
       .addColumn("usd", "real")
       .addColumn("eur", "real")
       .addPrimaryKeyConstraint("price_points_pk", ["item_id", "date"])
       .execute();
     await db.schema
       .createTable("fx_rates")
-      .addColumn("date", "text", (c) => c.notNull())
-      .addColumn("currency", "text", (c) => c.notNull())
-      .addColumn("per_usd", "real", (c) => c.notNull())
+      .addColumn("date", "text", required)
+      .addColumn("currency", "text", required)
+      .addColumn("per_usd", "real", required)
       .addPrimaryKeyConstraint("fx_rates_pk", ["date", "currency"])
       .execute();
     await db.schema
@@ -245,55 +244,50 @@ const catalog: Migration = {
     await db.schema
       .createTable("seed_state")
       .addColumn("key", "text", (c) => c.primaryKey())
-      .addColumn("value", "text", (c) => c.notNull())
+      .addColumn("value", "text", required)
       .execute();
     await db.schema
       .createTable("regions")
       .addColumn("code", "text", (c) => c.primaryKey())
-      .addColumn("name", "text", (c) => c.notNull())
+      .addColumn("name", "text", required)
       .addColumn("designation", "text")
       .execute();
     await db.schema
       .createTable("provinces")
       .addColumn("code", "text", (c) => c.primaryKey())
-      .addColumn("name", "text", (c) => c.notNull())
-      .addColumn("region_code", "text", (c) => c.notNull())
+      .addColumn("name", "text", required)
+      .addColumn("region_code", "text", required)
       .execute();
     await db.schema
       .createTable("cities")
       .addColumn("code", "text", (c) => c.primaryKey())
-      .addColumn("name", "text", (c) => c.notNull())
+      .addColumn("name", "text", required)
       .addColumn("province_code", "text")
-      .addColumn("region_code", "text", (c) => c.notNull())
+      .addColumn("region_code", "text", required)
       .execute();
     await db.schema.createIndex("cities_province").on("cities").column("province_code").execute();
   },
 };
 
 const inventory: Migration = {
-  async up(db: AnyDb) {
+  async up(db: MigrationDb) {
     await db.schema
       .createTable("copies")
       .addColumn("id", "text", (c) => c.primaryKey())
-      .addColumn("user_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
+      .addColumn("user_id", "text", ownedByUser)
       .addColumn("item_id", "text", (c) => c.notNull().references("items.id"))
-      .addColumn("variant", "text", (c) => c.notNull())
-      .addColumn("language", "text", (c) => c.notNull())
-      .addColumn("condition", "text", (c) => c.notNull())
-      .addColumn("sealed_condition", "text")
-      .addColumn("grader", "text")
-      .addColumn("grade", "real")
-      .addColumn("acquired_how", "text", (c) => c.notNull())
+      .$call(copyAttributes)
+      .addColumn("acquired_how", "text", required)
       .addColumn("acquired_at", "text")
       .addColumn("purchase_price", "real")
       .addColumn("purchase_currency", "text")
       .addColumn("binder_id", "text")
       .addColumn("note", "text")
-      .addColumn("quantity", "integer", (c) => c.notNull())
+      .addColumn("quantity", "integer", required)
       .addColumn("reserved_quantity", "integer", (c) => c.notNull().defaultTo(0))
       .addColumn("trade_quantity", "integer", (c) => c.notNull().defaultTo(0))
-      .addColumn("created_at", "text", (c) => c.notNull())
-      .addColumn("updated_at", "text", (c) => c.notNull())
+      .addColumn("created_at", "text", required)
+      .addColumn("updated_at", "text", required)
       .addCheckConstraint(
         "copies_quantities",
         sql`quantity >= 0 and reserved_quantity >= 0 and reserved_quantity <= quantity and trade_quantity >= 0 and trade_quantity <= quantity`,
@@ -304,13 +298,13 @@ const inventory: Migration = {
     await db.schema
       .createTable("inventory_events")
       .addColumn("id", "text", (c) => c.primaryKey())
-      .addColumn("user_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
-      .addColumn("batch_id", "text", (c) => c.notNull())
-      .addColumn("kind", "text", (c) => c.notNull())
-      .addColumn("copy_id", "text", (c) => c.notNull())
+      .addColumn("user_id", "text", ownedByUser)
+      .addColumn("batch_id", "text", required)
+      .addColumn("kind", "text", required)
+      .addColumn("copy_id", "text", required)
       .addColumn("before_json", "text")
       .addColumn("after_json", "text")
-      .addColumn("created_at", "text", (c) => c.notNull())
+      .addColumn("created_at", "text", required)
       .addColumn("undone_at", "text")
       .execute();
     await db.schema
@@ -321,38 +315,38 @@ const inventory: Migration = {
     await db.schema
       .createTable("disposals")
       .addColumn("id", "text", (c) => c.primaryKey())
-      .addColumn("user_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
-      .addColumn("copy_id", "text", (c) => c.notNull())
-      .addColumn("item_id", "text", (c) => c.notNull())
-      .addColumn("variant", "text", (c) => c.notNull())
-      .addColumn("kind", "text", (c) => c.notNull())
-      .addColumn("quantity", "integer", (c) => c.notNull())
+      .addColumn("user_id", "text", ownedByUser)
+      .addColumn("copy_id", "text", required)
+      .addColumn("item_id", "text", required)
+      .addColumn("variant", "text", required)
+      .addColumn("kind", "text", required)
+      .addColumn("quantity", "integer", required)
       .addColumn("price", "real")
       .addColumn("currency", "text")
-      .addColumn("at", "text", (c) => c.notNull())
+      .addColumn("at", "text", required)
       .addColumn("note", "text")
-      .addColumn("status", "text", (c) => c.notNull())
-      .addColumn("copy_snapshot", "text", (c) => c.notNull())
-      .addColumn("created_at", "text", (c) => c.notNull())
+      .addColumn("status", "text", required)
+      .addColumn("copy_snapshot", "text", required)
+      .addColumn("created_at", "text", required)
       .addColumn("completed_at", "text")
       .execute();
     await db.schema.createIndex("disposals_user").on("disposals").columns(["user_id", "created_at"]).execute();
     await db.schema
       .createTable("idempotency_keys")
-      .addColumn("user_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
-      .addColumn("key", "text", (c) => c.notNull())
-      .addColumn("scope", "text", (c) => c.notNull())
-      .addColumn("request_hash", "text", (c) => c.notNull())
-      .addColumn("status_code", "integer", (c) => c.notNull())
-      .addColumn("response_json", "text", (c) => c.notNull())
-      .addColumn("created_at", "text", (c) => c.notNull())
+      .addColumn("user_id", "text", ownedByUser)
+      .addColumn("key", "text", required)
+      .addColumn("scope", "text", required)
+      .addColumn("request_hash", "text", required)
+      .addColumn("status_code", "integer", required)
+      .addColumn("response_json", "text", required)
+      .addColumn("created_at", "text", required)
       .addPrimaryKeyConstraint("idempotency_keys_pk", ["user_id", "key", "scope"])
       .execute();
   },
 };
 
 const catalogFilterIndexes: Migration = {
-  async up(db: AnyDb) {
+  async up(db: MigrationDb) {
     // Selective browse filters read these instead of walking the catalogue in display order.
     await db.schema.createIndex("items_rarity").on("items").columns(["rarity", "release_date"]).execute();
     await db.schema.createIndex("items_illustrator").on("items").column("illustrator").execute();

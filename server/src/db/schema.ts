@@ -1,3 +1,5 @@
+import type { ItemKind } from "@quorvel/domain";
+
 // Row types of every table, as Kysely sees them. Times are ISO 8601 text, flags are 0/1
 // integers and structured values are JSON text, which both SQLite and PostgreSQL store as is.
 
@@ -141,7 +143,7 @@ export interface SetTable {
 
 export interface ItemTable {
   id: string;
-  kind: string;
+  kind: ItemKind;
   language: string;
   set_id: string;
   series_id: string;

@@ -43,3 +43,14 @@ export const json = <T>(text: string | null | undefined, fallback: T): T => {
     return fallback;
   }
 };
+
+/** A position in a list sorted newest first by a time and then an id. */
+export interface TimeCursor {
+  t: string;
+  id: string;
+}
+export const isTimeCursor = (v: unknown): v is TimeCursor =>
+  typeof v === "object" && v !== null && "t" in v && typeof v.t === "string" && "id" in v && typeof v.id === "string";
+
+export const isRecord = (v: unknown): v is Record<string, unknown> =>
+  typeof v === "object" && v !== null && !Array.isArray(v);

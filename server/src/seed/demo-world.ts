@@ -111,7 +111,7 @@ export async function seedDemoWorld(app: FastifyInstance, db: DB): Promise<void>
       }
     }
     const delivery = t === 0 ? "both" : "meetup";
-    for (const [i, c] of copies.slice(0, 3).entries()) {
+    for (const c of copies.slice(0, 3)) {
       await call(token, "POST", "/v1/offers", {
         title: `${c.name}, near mint`,
         amount: c.price,

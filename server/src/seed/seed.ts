@@ -172,14 +172,14 @@ export async function seed(db: DB, sqlite: SQLite.Database | null, catalogDir: s
       for (const day of historyDays)
         points.push([item.id, day, model.usdOn(day), model.eurOn(day, eurByDay.get(day)!)]);
     }
-    await insertPricePoints(trx as unknown as DB, sqlite, points);
+    await insertPricePoints(trx, sqlite, points);
 
     const rates = daysBack(today, 90, 1).flatMap((day) =>
       Object.keys(BASE_RATES).map((currency) => ({ date: day, currency, per_usd: rateOn(currency, day) })),
     );
     await insertChunked(rates, (c) => trx.insertInto("fx_rates").values(c).execute());
 
-    await seedLocations(trx as unknown as DB);
+    await seedLocations(trx);
     await trx
       .insertInto("seed_state")
       .values({ key: "catalog", value: fingerprint })
@@ -257,14 +257,14 @@ export async function recordDailyPrices(db: DB, sqlite: SQLite.Database | null):
       const model = priceModel(priceInput(item));
       return [item.id, today, model.usdOn(today), model.eurOn(today, eurToday)];
     });
-    await insertPricePoints(trx as unknown as DB, sqlite, points);
+    await insertPricePoints(trx, sqlite, points);
     const update = trx
       .updateTable("items")
       .set({ usd: 0, eur: 0, price_updated_at: "" })
       .where("id", "=", "")
       .compile();
     await bulkRun(
-      trx as unknown as DB,
+      trx,
       sqlite,
       update,
       points.map(([id, , usd, eur]) => [usd, eur, at, id]),

@@ -1,9 +1,8 @@
-import type { FastifyInstance } from "fastify";
 import type { AppContext } from "../../context";
-import { nowIso, parse } from "../../http/util";
+import type { App } from "../../http/schema";
 import { requireUser } from "../../auth/session";
-import { badgesSeenBody } from "@quorvel/domain";
-import { awardBadges, badgeView } from "./service";
+import { badgeList, badgesSeenBody, updatedAnswer } from "@quorvel/domain";
+import { awardBadges, badgeView, markBadgesSeen } from "./service";
 import { reachMilestones } from "../milestones/service";
 import { collectionStats } from "./stats";
 
@@ -11,7 +10,7 @@ import { collectionStats } from "./stats";
 // keeps the inventory code unaware of badges and never slows a write down.
 const EARNING_WRITES = /^\/v1\/(inventory|imports|conversations)\//;
 
-export function badgeRoutes(app: FastifyInstance, ctx: AppContext): void {
+export function badgeRoutes(app: App, ctx: AppContext): void {
   const { db } = ctx;
 
   app.addHook("onResponse", async (request, reply) => {
@@ -28,26 +27,22 @@ export function badgeRoutes(app: FastifyInstance, ctx: AppContext): void {
     }
   });
 
-  app.get("/v1/badges", async (request) => {
+  app.get("/v1/badges", { schema: { response: { 200: badgeList } } }, async (request) => {
     const user = requireUser(request);
     return { items: (await awardBadges(db, user.id)).map(badgeView) };
   });
 
-  app.get("/v1/badges/unseen", async (request) => {
+  app.get("/v1/badges/unseen", { schema: { response: { 200: badgeList } } }, async (request) => {
     const user = requireUser(request);
     return { items: (await awardBadges(db, user.id)).filter((b) => !b.seen_at).map(badgeView) };
   });
 
-  app.post("/v1/badges/seen", async (request) => {
-    const user = requireUser(request);
-    const { ids } = parse(badgesSeenBody, request.body);
-    const result = await db
-      .updateTable("user_badges")
-      .set({ seen_at: nowIso() })
-      .where("user_id", "=", user.id)
-      .where("badge", "in", ids)
-      .where("seen_at", "is", null)
-      .executeTakeFirst();
-    return { updated: Number(result.numUpdatedRows) };
-  });
+  app.post(
+    "/v1/badges/seen",
+    { config: { access: requireUser }, schema: { body: badgesSeenBody, response: { 200: updatedAnswer } } },
+    async (request) => {
+      const user = requireUser(request);
+      return { updated: await markBadgesSeen(db, user.id, request.body.ids) };
+    },
+  );
 }

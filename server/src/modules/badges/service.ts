@@ -66,3 +66,15 @@ export async function awardBadges(db: DB, userId: string, stats?: CollectionStat
   const order = (b: string) => (BADGES as readonly string[]).indexOf(b);
   return rows.sort((a, b) => order(a.badge) - order(b.badge));
 }
+
+/** Marks the user's given badges as seen; answers how many were newly seen. */
+export async function markBadgesSeen(db: DB, userId: string, badges: string[]): Promise<number> {
+  const result = await db
+    .updateTable("user_badges")
+    .set({ seen_at: nowIso() })
+    .where("user_id", "=", userId)
+    .where("badge", "in", badges)
+    .where("seen_at", "is", null)
+    .executeTakeFirst();
+  return Number(result.numUpdatedRows);
+}

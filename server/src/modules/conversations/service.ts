@@ -3,6 +3,7 @@ import type { DB } from "../../db/database";
 import type { Database, MessageTable } from "../../db/schema";
 import type { EventBus } from "../realtime/bus";
 import { json } from "../../http/util";
+import type { Conversation } from "@quorvel/domain";
 
 // A mute without an end is stored as this far-future time, so that "muted now" is one
 // comparison; answers show it as `mutedUntil: null` with `muted: true`.
@@ -127,7 +128,12 @@ type ConversationRow = Awaited<ReturnType<ReturnType<typeof conversationQuery>["
  * Turns conversation rows into the records the client reads, with what the other side shows
  * of itself: read receipts and presence only when their chat settings allow it.
  */
-export async function conversationViews(db: DB, bus: EventBus, userId: string, rows: ConversationRow[]) {
+export async function conversationViews(
+  db: DB,
+  bus: EventBus,
+  userId: string,
+  rows: ConversationRow[],
+): Promise<Conversation[]> {
   if (rows.length === 0) return [];
   const ids = rows.map((r) => r.id);
   const otherIds = [...new Set(rows.map((r) => r.other_id))];

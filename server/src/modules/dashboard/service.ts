@@ -1,7 +1,7 @@
 import type { DB } from "../../db/database";
 import { displayPrice, type Rates } from "@quorvel/domain";
-import { priceView } from "../catalog/routes";
-import { latestRates } from "../meta/routes";
+import { priceView } from "../catalog/views";
+import { latestRates } from "../meta/service";
 import { loadProfile } from "../me/service";
 import { badgeView } from "../badges/service";
 import type { EventBus } from "../realtime/bus";

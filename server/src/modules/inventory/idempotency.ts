@@ -3,13 +3,13 @@ import type { Transaction } from "kysely";
 import type { DB } from "../../db/database";
 import type { Database } from "../../db/schema";
 import { ApiError } from "../../http/errors";
-import { nowIso, sha256 } from "../../http/util";
+import { json, nowIso, sha256 } from "../../http/util";
 
 const MAX_KEY_LENGTH = 200;
 
-export interface Outcome {
+export interface Outcome<T> {
   status: number;
-  body: unknown;
+  body: T;
 }
 
 /**
@@ -18,14 +18,14 @@ export interface Outcome {
  * resending after a lost answer) gets the first answer again and changes nothing. A failed
  * write stores nothing and may be retried. Reusing a key for a different request is refused.
  */
-export async function idempotent(
+export async function idempotent<T>(
   db: DB,
   request: FastifyRequest,
   reply: FastifyReply,
   userId: string,
   scope: string,
-  run: (trx: Transaction<Database>) => Promise<Outcome>,
-): Promise<unknown> {
+  run: (trx: Transaction<Database>) => Promise<Outcome<T>>,
+): Promise<T> {
   const header = request.headers["idempotency-key"];
   const key = typeof header === "string" ? header.trim() : undefined;
   if (key !== undefined && (key.length === 0 || key.length > MAX_KEY_LENGTH || !/^[\x21-\x7e]+$/.test(key))) {
@@ -46,7 +46,8 @@ export async function idempotent(
     if (!stored) return null;
     if (stored.request_hash !== fingerprint)
       throw new ApiError(409, "conflict", "this idempotency-key was used for a different request");
-    return { status: stored.status_code, body: JSON.parse(stored.response_json) as unknown, replayed: true };
+    // The stored answer is the one the first request gave, of the same route.
+    return { status: stored.status_code, body: json<T>(stored.response_json, null as T), replayed: true };
   };
   const outcome = await db
     .transaction()
@@ -83,7 +84,7 @@ export async function idempotent(
 }
 
 function isUniqueViolation(err: unknown): boolean {
-  const code = (err as { code?: unknown })?.code;
+  const code = typeof err === "object" && err !== null && "code" in err ? err.code : undefined;
   // PostgreSQL's unique_violation, SQLite's primary key and unique constraint failures.
   return code === "23505" || code === "SQLITE_CONSTRAINT_PRIMARYKEY" || code === "SQLITE_CONSTRAINT_UNIQUE";
 }

@@ -1,44 +1,91 @@
 import fs from "node:fs";
 import path from "node:path";
-import type { FastifyInstance } from "fastify";
 import { z } from "zod";
 import type { AppContext } from "../../context";
+import type { ProfileTable } from "../../db/schema";
 import { ApiError, conflict, notFound, unauthorized } from "../../http/errors";
-import { decodeCursor, encodeCursor, json, newId, nowIso, parse } from "../../http/util";
+import { isRecord, json, newId, nowIso, parse } from "../../http/util";
+import type { App } from "../../http/schema";
 import { activeRestriction, bannedError, requireUser, requireUsername } from "../../auth/session";
 import { verifyPassword } from "../../auth/passwords";
-import { loadProfile, meRecord, readSettings, writeSetting, type SettingKind } from "./service";
-import { ownedRoutes } from "./owned";
+import { loadProfile, meRecord, readSetting, readSettings, writeSetting, type SettingKind } from "./service";
+import {
+  block,
+  blockList,
+  cancelDeletion,
+  exportData,
+  exportsOf,
+  findExport,
+  findOwned,
+  hasReferral,
+  markNotificationsRead,
+  notificationPage,
+  placeExists,
+  recordExport,
+  recordReferral,
+  referralsOf,
+  referrerByTag,
+  scheduleDeletion,
+  setUsername,
+  unblock,
+  unreadNotificationCount,
+  updateAlertData,
+  updateProfile,
+  usernameOwner,
+} from "./repository";
+import { ownedRoutes } from "./owned-routes";
 import {
   address,
   alertBody,
   alertSettings,
+  blockAnswer,
+  blockList as blockListAnswer,
   chatSettings,
+  countAnswer,
   courierList,
   dateOfBirthBody,
   deleteAccountBody,
+  deletionAnswer,
   editionBody,
+  exportList,
+  exportRecord,
+  meRecord as meAnswer,
+  notificationPage as notificationPageAnswer,
   notificationSettings,
+  ownedRecord,
   ownMeetupSpot,
   paging,
   paymentMethod,
   profilePatch,
+  type ProfilePatch,
   referralBody,
+  referralList,
+  referralRecorded,
   settingsPatch,
+  settingsRecord,
+  settingsValues,
   sortCardLanguages,
   tradeSettings,
+  updatedAnswer,
   username as usernameRule,
+  usernameAvailability,
   usernameBody,
 } from "@quorvel/domain";
 
 const DELETION_GRACE_DAYS = 30;
 const MINIMUM_AGE_YEARS = 13;
 
-const isNotificationCursor = (v: unknown): v is { t: string; id: string } =>
-  typeof v === "object" &&
-  v !== null &&
-  typeof (v as { t: unknown }).t === "string" &&
-  typeof (v as { id: unknown }).id === "string";
+const idParams = z.object({ id: z.string() });
+const usernameParams = z.object({ username: z.string() });
+// Availability answers every candidate, valid or not, so a body it cannot read checks "".
+const availabilityBody = z.object({ username: z.string().max(100) }).catch({ username: "" });
+// The courier list arrives bare or as `{items}`.
+const courierBody = z.preprocess(
+  (raw) => (Array.isArray(raw) ? raw : isRecord(raw) ? (raw.items ?? {}) : {}),
+  courierList,
+);
+const notificationsReadBody = z.object({ ids: z.array(z.string().max(64)).max(500).optional() });
+const courierAnswer = z.object({ items: z.array(z.unknown()) });
 
 function ageOn(dateOfBirth: string, now: Date): number {
   const [y, m, d] = dateOfBirth.split("-").map(Number);
@@ -47,138 +94,142 @@ function ageOn(dateOfBirth: string, now: Date): number {
   return age;
 }
 
-export function meRoutes(app: FastifyInstance, ctx: AppContext): void {
+/** The profile columns a patch changes; a field sent as null clears its column. */
+function profileChanges(patch: ProfilePatch): Partial<ProfileTable> {
+  const changes: Partial<ProfileTable> = {};
+  if (patch.displayName !== undefined) changes.display_name = patch.displayName;
+  if ("bio" in patch) changes.bio = patch.bio ?? null;
+  if (patch.language !== undefined) changes.language = patch.language;
+  if (patch.currency !== undefined) changes.currency = patch.currency;
+  if (patch.timeZone !== undefined) changes.time_zone = patch.timeZone;
+  if ("regionCode" in patch) changes.region_code = patch.regionCode ?? null;
+  if ("provinceCode" in patch) changes.province_code = patch.provinceCode ?? null;
+  if ("cityCode" in patch) changes.city_code = patch.cityCode ?? null;
+  if (patch.visibility !== undefined) changes.visibility = patch.visibility;
+  if (patch.contactMethods) changes.contact_methods = JSON.stringify(patch.contactMethods);
+  return changes;
+}
+
+export function meRoutes(app: App, ctx: AppContext): void {
   const { db, bus } = ctx;
+  const signedIn = { access: requireUser };
 
-  ctx.bus.registerCounter("notifications", async (userId) => {
-    const r = await db
-      .selectFrom("notifications")
-      .select((eb) => eb.fn.countAll<number>().as("n"))
-      .where("user_id", "=", userId)
-      .where("read_at", "is", null)
-      .executeTakeFirstOrThrow();
-    return Number(r.n);
-  });
+  ctx.bus.registerCounter("notifications", (userId) => unreadNotificationCount(db, userId));
 
-  app.get("/v1/me", async (request) => {
+  app.get("/v1/me", { schema: { response: { 200: meAnswer } } }, async (request) => {
     if (!request.auth) throw unauthorized();
     const restriction = activeRestriction(request.auth.user);
     if (restriction) throw bannedError(restriction);
     return meRecord(db, request.auth.user);
   });
 
-  app.patch("/v1/me/profile", async (request) => {
-    const user = requireUser(request);
-    const patch = parse(profilePatch, request.body);
-    for (const [field, table] of [
-      ["regionCode", "regions"],
-      ["provinceCode", "provinces"],
-      ["cityCode", "cities"],
-    ] as const) {
-      const code = patch[field];
-      if (!code) continue;
-      const found = await db.selectFrom(table).select("code").where("code", "=", code).executeTakeFirst();
-      if (!found)
-        throw new ApiError(400, "validation_failed", "unknown location", {
-          issues: [{ path: field, message: "unknown location" }],
+  app.patch(
+    "/v1/me/profile",
+    { config: signedIn, schema: { body: profilePatch, response: { 200: meAnswer } } },
+    async (request) => {
+      const user = requireUser(request);
+      const patch = request.body;
+      for (const [field, table] of [
+        ["regionCode", "regions"],
+        ["provinceCode", "provinces"],
+        ["cityCode", "cities"],
+      ] as const) {
+        const code = patch[field];
+        if (code && !(await placeExists(db, table, code)))
+          throw new ApiError(400, "validation_failed", "unknown location", {
+            issues: [{ path: field, message: "unknown location" }],
+          });
+      }
+      const changes = profileChanges(patch);
+      if (patch.links) {
+        const current = json<Record<string, string | null>>((await loadProfile(db, user.id)).links, {});
+        changes.links = JSON.stringify(
+          Object.fromEntries(Object.entries({ ...current, ...patch.links }).filter(([, v]) => v)),
+        );
+      }
+      await updateProfile(db, user.id, changes);
+      return meRecord(db, user);
+    },
+  );
+
+  app.patch(
+    "/v1/me/settings",
+    { config: signedIn, schema: { body: settingsPatch, response: { 200: settingsRecord } } },
+    async (request) => {
+      const user = requireUser(request);
+      const patch = request.body;
+      if (patch.catalogLangs) patch.catalogLangs = sortCardLanguages(patch.catalogLangs);
+      // The desktop has no biometrics, so the lock cannot be switched on from it.
+      if (patch.biometricLock)
+        throw new ApiError(400, "validation_failed", "biometric lock is not available", {
+          issues: [{ path: "biometricLock", message: "not available" }],
         });
-    }
-    const set: Record<string, unknown> = { updated_at: nowIso() };
-    const columns: Record<string, string> = {
-      displayName: "display_name",
-      bio: "bio",
-      language: "language",
-      currency: "currency",
-      timeZone: "time_zone",
-      regionCode: "region_code",
-      provinceCode: "province_code",
-      cityCode: "city_code",
-      visibility: "visibility",
-    };
-    for (const [key, column] of Object.entries(columns))
-      if (key in patch) set[column] = patch[key as keyof typeof patch] ?? null;
-    if (patch.links) {
-      const current = json<Record<string, string | null>>((await loadProfile(db, user.id)).links, {});
-      const merged = Object.fromEntries(Object.entries({ ...current, ...patch.links }).filter(([, v]) => v));
-      set.links = JSON.stringify(merged);
-    }
-    if (patch.contactMethods) set.contact_methods = JSON.stringify(patch.contactMethods);
-    await db.updateTable("profiles").set(set).where("user_id", "=", user.id).execute();
-    return meRecord(db, user);
-  });
+      const current = await readSettings(db, user.id, "settings");
+      await writeSetting(db, user.id, "settings", { ...current, ...patch });
+      return (await meRecord(db, user)).settings;
+    },
+  );
 
-  app.patch("/v1/me/settings", async (request) => {
+  app.post(
+    "/v1/me/username/availability",
+    { config: signedIn, schema: { body: availabilityBody, response: { 200: usernameAvailability } } },
+    async (request) => {
+      const user = requireUser(request);
+      const candidate = request.body.username.trim().toLowerCase();
+      const valid = usernameRule.safeParse(candidate);
+      if (!valid.success)
+        return { username: candidate, available: false, valid: false, reason: valid.error.issues[0].message };
+      const owner = await usernameOwner(db, candidate);
+      return { username: candidate, available: !owner || owner === user.id, valid: true };
+    },
+  );
+
+  app.post(
+    "/v1/me/username",
+    { config: signedIn, schema: { body: usernameBody, response: { 200: meAnswer } } },
+    async (request) => {
+      const user = requireUser(request);
+      const { username } = request.body;
+      const owner = await usernameOwner(db, username);
+      if (owner && owner !== user.id) throw new ApiError(409, "username_taken", "This username is taken.");
+      await setUsername(db, user.id, username);
+      return meRecord(db, { ...user, username });
+    },
+  );
+
+  app.put(
+    "/v1/me/date-of-birth",
+    { config: signedIn, schema: { body: dateOfBirthBody, response: { 200: meAnswer } } },
+    async (request) => {
+      const user = requireUser(request);
+      const { dateOfBirth } = request.body;
+      const profile = await loadProfile(db, user.id);
+      // A date of birth is given once; correcting it is a staff action.
+      if (profile.date_of_birth && profile.date_of_birth !== dateOfBirth)
+        throw conflict("the date of birth is already set");
+      if (ageOn(dateOfBirth, new Date()) < MINIMUM_AGE_YEARS) {
+        throw new ApiError(403, "age_restricted", `Quorvel is for people aged ${MINIMUM_AGE_YEARS} and over`, {
+          minimumAge: MINIMUM_AGE_YEARS,
+        });
+      }
+      await updateProfile(db, user.id, { date_of_birth: dateOfBirth });
+      return meRecord(db, user);
+    },
+  );
+
+  app.put(
+    "/v1/me/edition",
+    { config: signedIn, schema: { body: editionBody, response: { 200: meAnswer } } },
+    async (request) => {
+      const user = requireUser(request);
+      await updateProfile(db, user.id, { edition: request.body.edition });
+      return meRecord(db, user);
+    },
+  );
+
+  app.post("/v1/me/edition-notice-seen", { schema: { response: { 200: meAnswer } } }, async (request) => {
     const user = requireUser(request);
-    const patch = parse(settingsPatch, request.body);
-    if (patch.catalogLangs) patch.catalogLangs = sortCardLanguages(patch.catalogLangs);
-    // The desktop has no biometrics, so the lock cannot be switched on from it.
-    if (patch.biometricLock)
-      throw new ApiError(400, "validation_failed", "biometric lock is not available", {
-        issues: [{ path: "biometricLock", message: "not available" }],
-      });
-    const current = await readSettings(db, user.id, "settings");
-    await writeSetting(db, user.id, "settings", { ...current, ...patch });
-    return (await meRecord(db, user)).settings;
-  });
-
-  app.post("/v1/me/username/availability", async (request) => {
-    requireUser(request);
-    const raw = z.object({ username: z.string().max(100) }).safeParse(request.body);
-    const candidate = raw.success ? raw.data.username.trim().toLowerCase() : "";
-    const valid = usernameRule.safeParse(candidate);
-    if (!valid.success)
-      return { username: candidate, available: false, valid: false, reason: valid.error.issues[0].message };
-    const taken = await db.selectFrom("users").select("id").where("username", "=", candidate).executeTakeFirst();
-    return { username: candidate, available: !taken || taken.id === request.auth!.user.id, valid: true };
-  });
-
-  app.post("/v1/me/username", async (request) => {
-    const user = requireUser(request);
-    const body = parse(usernameBody, request.body);
-    const taken = await db.selectFrom("users").select("id").where("username", "=", body.username).executeTakeFirst();
-    if (taken && taken.id !== user.id) throw new ApiError(409, "username_taken", "This username is taken.");
-    await db
-      .updateTable("users")
-      .set({ username: body.username, updated_at: nowIso() })
-      .where("id", "=", user.id)
-      .execute();
-    return meRecord(db, { ...user, username: body.username });
-  });
-
-  app.put("/v1/me/date-of-birth", async (request) => {
-    const user = requireUser(request);
-    const body = parse(dateOfBirthBody, request.body);
-    const profile = await loadProfile(db, user.id);
-    // A date of birth is given once; correcting it is a staff action.
-    if (profile.date_of_birth && profile.date_of_birth !== body.dateOfBirth)
-      throw conflict("the date of birth is already set");
-    if (ageOn(body.dateOfBirth, new Date()) < MINIMUM_AGE_YEARS) {
-      throw new ApiError(403, "age_restricted", `Quorvel is for people aged ${MINIMUM_AGE_YEARS} and over`, {
-        minimumAge: MINIMUM_AGE_YEARS,
-      });
-    }
-    await db
-      .updateTable("profiles")
-      .set({ date_of_birth: body.dateOfBirth, updated_at: nowIso() })
-      .where("user_id", "=", user.id)
-      .execute();
-    return meRecord(db, user);
-  });
-
-  app.put("/v1/me/edition", async (request) => {
-    const user = requireUser(request);
-    const body = parse(editionBody, request.body);
-    await db
-      .updateTable("profiles")
-      .set({ edition: body.edition, updated_at: nowIso() })
-      .where("user_id", "=", user.id)
-      .execute();
-    return meRecord(db, user);
-  });
-
-  app.post("/v1/me/edition-notice-seen", async (request) => {
-    const user = requireUser(request);
-    await db.updateTable("profiles").set({ edition_notice_seen_at: nowIso() }).where("user_id", "=", user.id).execute();
+    await updateProfile(db, user.id, { edition_notice_seen_at: nowIso() });
     return meRecord(db, user);
   });
 
@@ -193,7 +244,7 @@ export function meRoutes(app: FastifyInstance, ctx: AppContext): void {
   ownedRoutes(app, ctx, {
     path: "payment-methods",
     table: "payment_methods",
-    schema: paymentMethod as never,
+    schema: paymentMethod,
     max: 20,
     hasDefault: true,
     needsUsername: true,
@@ -214,208 +265,151 @@ export function meRoutes(app: FastifyInstance, ctx: AppContext): void {
     hasDefault: false,
     needsUsername: false,
   });
-  app.patch("/v1/me/alerts/:id", async (request) => {
-    const user = requireUser(request);
-    const { id } = request.params as { id: string };
-    const row = await db
-      .selectFrom("alerts")
-      .selectAll()
-      .where("id", "=", id)
-      .where("user_id", "=", user.id)
-      .executeTakeFirst();
-    if (!row) throw notFound();
-    const next = parse(alertBody, { ...json<Record<string, unknown>>(row.data, {}), ...(request.body as object) });
-    const now = nowIso();
-    await db
-      .updateTable("alerts")
-      .set({ data: JSON.stringify(next), updated_at: now })
-      .where("id", "=", id)
-      .execute();
-    return { ...next, id, createdAt: row.created_at, updatedAt: now };
-  });
+  app.patch(
+    "/v1/me/alerts/:id",
+    {
+      config: signedIn,
+      schema: { params: idParams, body: z.record(z.string(), z.unknown()), response: { 200: ownedRecord } },
+    },
+    async (request) => {
+      const user = requireUser(request);
+      const { id } = request.params;
+      const row = await findOwned(db, "alerts", user.id, id);
+      if (!row) throw notFound();
+      const next = parse(alertBody, { ...json<Record<string, unknown>>(row.data, {}), ...request.body });
+      const updatedAt = await updateAlertData(db, user.id, id, next);
+      return { ...next, id, createdAt: row.created_at, updatedAt };
+    },
+  );
 
-  app.get("/v1/me/couriers", async (request) => {
+  app.get("/v1/me/couriers", { schema: { response: { 200: courierAnswer } } }, async (request) => {
     const user = requireUser(request);
-    const items = (await readSettingValue(user.id, "couriers", [])) as unknown[];
-    return { items };
+    const items = await readSetting(db, user.id, "couriers", []);
+    return { items: Array.isArray(items) ? items : [] };
   });
-  app.put("/v1/me/couriers", async (request) => {
-    const user = requireUsername(request);
-    const body = request.body as { items?: unknown } | unknown[];
-    const items = parse(courierList, Array.isArray(body) ? body : (body as { items?: unknown })?.items);
-    await writeSetting(db, user.id, "couriers", items);
-    return { items };
-  });
-
-  async function readSettingValue(userId: string, kind: string, fallback: unknown): Promise<unknown> {
-    const row = await db
-      .selectFrom("user_settings")
-      .select("value")
-      .where("user_id", "=", userId)
-      .where("kind", "=", kind)
-      .executeTakeFirst();
-    return row ? json(row.value, fallback) : fallback;
-  }
+  app.put(
+    "/v1/me/couriers",
+    { config: { access: requireUsername }, schema: { body: courierBody, response: { 200: courierAnswer } } },
+    async (request) => {
+      const user = requireUsername(request);
+      await writeSetting(db, user.id, "couriers", request.body);
+      return { items: request.body };
+    },
+  );
 
   // Settings records: GET answers the whole record, PATCH/PUT merges a partial one.
-  const settingRoutes: Array<[string, SettingKind, "patch" | "put", z.ZodType]> = [
+  const settingRoutes: Array<[string, SettingKind, "patch" | "put", z.ZodType<Record<string, unknown>>]> = [
     ["notification-settings", "notification", "put", notificationSettings.partial()],
     ["alert-settings", "alert", "patch", alertSettings.partial()],
     ["trade-settings", "trade", "patch", tradeSettings],
     ["chat-settings", "chat", "patch", chatSettings],
   ];
   for (const [route, kind, method, schema] of settingRoutes) {
-    app.get(`/v1/me/${route}`, async (request) => readSettings(db, requireUser(request).id, kind));
-    app[method](`/v1/me/${route}`, async (request) => {
-      const user = requireUser(request);
-      const patch = parse(schema, request.body) as Record<string, unknown>;
-      const current = await readSettings(db, user.id, kind);
-      const next = { ...current, ...Object.fromEntries(Object.entries(patch).filter(([, v]) => v !== undefined)) };
-      if (kind === "notification" && patch.categories) {
-        next.categories = { ...(current.categories as object), ...(patch.categories as object) };
-      }
-      await writeSetting(db, user.id, kind, next);
-      return next;
-    });
+    app.get(`/v1/me/${route}`, { schema: { response: { 200: settingsValues } } }, async (request) =>
+      readSettings(db, requireUser(request).id, kind),
+    );
+    app[method](
+      `/v1/me/${route}`,
+      { config: signedIn, schema: { body: schema, response: { 200: settingsValues } } },
+      async (request) => {
+        const user = requireUser(request);
+        const patch = request.body;
+        const current = await readSettings(db, user.id, kind);
+        const next = { ...current, ...Object.fromEntries(Object.entries(patch).filter(([, v]) => v !== undefined)) };
+        if (kind === "notification" && isRecord(patch.categories)) {
+          next.categories = { ...(isRecord(current.categories) ? current.categories : {}), ...patch.categories };
+        }
+        await writeSetting(db, user.id, kind, next);
+        return next;
+      },
+    );
   }
 
-  app.get("/v1/me/notifications", async (request) => {
-    const user = requireUser(request);
-    const q = parse(paging, request.query);
-    const after = decodeCursor(q.cursor, isNotificationCursor);
-    let query = db.selectFrom("notifications").selectAll().where("user_id", "=", user.id);
-    if (after) {
-      query = query.where((eb) =>
-        eb.or([eb("created_at", "<", after.t), eb.and([eb("created_at", "=", after.t), eb("id", "<", after.id)])]),
-      );
-    }
-    const rows = await query
-      .orderBy("created_at", "desc")
-      .orderBy("id", "desc")
-      .limit(q.limit + 1)
-      .execute();
-    const items = rows
-      .slice(0, q.limit)
-      .map((n) => ({ id: n.id, type: n.type, data: json(n.data, {}), readAt: n.read_at, createdAt: n.created_at }));
-    const last = rows.length > q.limit ? rows[q.limit - 1] : null;
-    return { items, nextCursor: last ? encodeCursor({ t: last.created_at, id: last.id }) : null };
-  });
-  app.get("/v1/me/notifications/unread-count", async (request) => {
+  app.get(
+    "/v1/me/notifications",
+    { config: signedIn, schema: { querystring: paging, response: { 200: notificationPageAnswer } } },
+    (request) => notificationPage(db, requireUser(request).id, request.query),
+  );
+  app.get("/v1/me/notifications/unread-count", { schema: { response: { 200: countAnswer } } }, async (request) => {
     const user = requireUser(request);
     return { count: (await bus.unreadCounts(user.id)).notifications };
   });
-  app.post("/v1/me/notifications/read", async (request) => {
-    const user = requireUser(request);
-    const body = parse(z.object({ ids: z.array(z.string().max(64)).max(500).optional() }), request.body);
-    let update = db
-      .updateTable("notifications")
-      .set({ read_at: nowIso() })
-      .where("user_id", "=", user.id)
-      .where("read_at", "is", null);
-    if (body.ids) update = update.where("id", "in", body.ids.length ? body.ids : [""]);
-    const result = await update.executeTakeFirst();
-    await bus.pushUnreadCounts(user.id);
-    return { updated: Number(result.numUpdatedRows) };
-  });
+  app.post(
+    "/v1/me/notifications/read",
+    { config: signedIn, schema: { body: notificationsReadBody, response: { 200: updatedAnswer } } },
+    async (request) => {
+      const user = requireUser(request);
+      const updated = await markNotificationsRead(db, user.id, request.body.ids);
+      await bus.pushUnreadCounts(user.id);
+      return { updated };
+    },
+  );
 
-  app.get("/v1/me/blocks", async (request) => {
-    const user = requireUser(request);
-    const rows = await db
-      .selectFrom("blocks")
-      .innerJoin("users", "users.id", "blocks.blocked_user_id")
-      .select(["users.id", "users.username", "users.name", "blocks.created_at"])
-      .where("blocks.user_id", "=", user.id)
-      .orderBy("blocks.created_at", "desc")
-      .execute();
-    return { items: rows.map((r) => ({ userId: r.id, username: r.username, name: r.name, blockedAt: r.created_at })) };
-  });
+  app.get("/v1/me/blocks", { schema: { response: { 200: blockListAnswer } } }, async (request) => ({
+    items: await blockList(db, requireUser(request).id),
+  }));
   const blockTarget = async (username: string, selfId: string) => {
-    const target = await db
-      .selectFrom("users")
-      .select("id")
-      .where("username", "=", username.toLowerCase())
-      .executeTakeFirst();
-    if (!target || target.id === selfId) throw notFound();
-    return target.id;
+    const targetId = await usernameOwner(db, username.toLowerCase());
+    if (!targetId || targetId === selfId) throw notFound();
+    return targetId;
   };
-  app.post("/v1/users/:username/block", async (request) => {
-    const user = requireUser(request);
-    const targetId = await blockTarget((request.params as { username: string }).username, user.id);
-    await db
-      .insertInto("blocks")
-      .values({ user_id: user.id, blocked_user_id: targetId, created_at: nowIso() })
-      .onConflict((oc) => oc.doNothing())
-      .execute();
-    return { blocked: true };
-  });
-  app.delete("/v1/users/:username/block", async (request) => {
-    const user = requireUser(request);
-    const targetId = await blockTarget((request.params as { username: string }).username, user.id);
-    await db.deleteFrom("blocks").where("user_id", "=", user.id).where("blocked_user_id", "=", targetId).execute();
-    return { blocked: false };
-  });
+  app.post(
+    "/v1/users/:username/block",
+    { schema: { params: usernameParams, response: { 200: blockAnswer } } },
+    async (request) => {
+      const user = requireUser(request);
+      await block(db, user.id, await blockTarget(request.params.username, user.id));
+      return { blocked: true };
+    },
+  );
+  app.delete(
+    "/v1/users/:username/block",
+    { schema: { params: usernameParams, response: { 200: blockAnswer } } },
+    async (request) => {
+      const user = requireUser(request);
+      await unblock(db, user.id, await blockTarget(request.params.username, user.id));
+      return { blocked: false };
+    },
+  );
 
-  app.post("/v1/me/referral", async (request) => {
+  app.post(
+    "/v1/me/referral",
+    { config: signedIn, schema: { body: referralBody, response: { 200: referralRecorded } } },
+    async (request) => {
+      const user = requireUser(request);
+      const { tag } = request.body;
+      const referrerId = await referrerByTag(db, tag);
+      if (!referrerId) throw notFound("unknown referral tag");
+      if (referrerId === user.id) throw conflict("you cannot refer yourself");
+      if (await hasReferral(db, user.id)) throw conflict("a referral is already recorded");
+      await recordReferral(db, user.id, referrerId, tag);
+      return { recorded: true as const };
+    },
+  );
+  app.get("/v1/me/referrals", { schema: { response: { 200: referralList } } }, async (request) => {
     const user = requireUser(request);
-    const { tag } = parse(referralBody, request.body);
-    const referrer = await db.selectFrom("users").select(["id"]).where("referral_tag", "=", tag).executeTakeFirst();
-    if (!referrer) throw notFound("unknown referral tag");
-    if (referrer.id === user.id) throw conflict("you cannot refer yourself");
-    const existing = await db
-      .selectFrom("referrals")
-      .select("id")
-      .where("referred_user_id", "=", user.id)
-      .executeTakeFirst();
-    if (existing) throw conflict("a referral is already recorded");
-    await db.transaction().execute(async (trx) => {
-      await trx
-        .insertInto("referrals")
-        .values({ id: newId(), referrer_id: referrer.id, referred_user_id: user.id, tag, created_at: nowIso() })
-        .execute();
-      await trx.updateTable("users").set({ referred_by: referrer.id }).where("id", "=", user.id).execute();
-    });
-    return { recorded: true };
-  });
-  app.get("/v1/me/referrals", async (request) => {
-    const user = requireUser(request);
-    const rows = await db
-      .selectFrom("referrals")
-      .innerJoin("users", "users.id", "referrals.referred_user_id")
-      .select(["users.username", "referrals.created_at"])
-      .where("referrals.referrer_id", "=", user.id)
-      .orderBy("referrals.created_at", "desc")
-      .execute();
-    return {
-      tag: user.referral_tag,
-      count: rows.length,
-      items: rows.map((r) => ({ username: r.username, createdAt: r.created_at })),
-    };
+    const items = await referralsOf(db, user.id);
+    return { tag: user.referral_tag, count: items.length, items };
   });
 
   const exportDir = path.join(ctx.config.dataDir, "exports");
-  app.post("/v1/me/export", async (request, reply) => {
+  app.post("/v1/me/export", { schema: { response: { 201: exportRecord } } }, async (request, reply) => {
     const user = requireUser(request);
     const id = newId();
     const createdAt = nowIso();
-    const data = await exportData(user.id);
+    const text = JSON.stringify(await exportData(db, user.id), null, 2);
     fs.mkdirSync(exportDir, { recursive: true });
     const file = path.join(exportDir, `${id}.json`);
-    const text = JSON.stringify(data, null, 2);
     fs.writeFileSync(`${file}.tmp`, text);
     fs.renameSync(`${file}.tmp`, file);
-    const readyAt = nowIso();
-    await db
-      .insertInto("exports")
-      .values({
-        id,
-        user_id: user.id,
-        status: "ready",
-        file_name: `${id}.json`,
-        size: Buffer.byteLength(text),
-        created_at: createdAt,
-        ready_at: readyAt,
-      })
-      .execute();
+    const record = await recordExport(db, {
+      id,
+      user_id: user.id,
+      file_name: `${id}.json`,
+      size: Buffer.byteLength(text),
+      created_at: createdAt,
+      ready_at: nowIso(),
+    });
     await ctx.mailer
       .send({
         to: user.email,
@@ -424,42 +418,14 @@ export function meRoutes(app: FastifyInstance, ctx: AppContext): void {
       })
       .catch((err) => request.log.error({ err }, "export mail failed"));
     reply.status(201);
-    return {
-      id,
-      status: "ready",
-      createdAt,
-      readyAt,
-      size: Buffer.byteLength(text),
-      url: `/v1/me/exports/${id}/download`,
-    };
+    return record;
   });
-  app.get("/v1/me/exports", async (request) => {
+  app.get("/v1/me/exports", { schema: { response: { 200: exportList } } }, async (request) => ({
+    items: await exportsOf(db, requireUser(request).id),
+  }));
+  app.get("/v1/me/exports/:id/download", { schema: { params: idParams } }, async (request, reply) => {
     const user = requireUser(request);
-    const rows = await db
-      .selectFrom("exports")
-      .selectAll()
-      .where("user_id", "=", user.id)
-      .orderBy("created_at", "desc")
-      .execute();
-    return {
-      items: rows.map((e) => ({
-        id: e.id,
-        status: e.status,
-        createdAt: e.created_at,
-        readyAt: e.ready_at,
-        size: e.size,
-        url: `/v1/me/exports/${e.id}/download`,
-      })),
-    };
-  });
-  app.get("/v1/me/exports/:id/download", async (request, reply) => {
-    const user = requireUser(request);
-    const row = await db
-      .selectFrom("exports")
-      .selectAll()
-      .where("id", "=", (request.params as { id: string }).id)
-      .where("user_id", "=", user.id)
-      .executeTakeFirst();
+    const row = await findExport(db, user.id, request.params.id);
     if (!row?.file_name) throw notFound();
     const file = path.join(exportDir, row.file_name);
     if (!fs.existsSync(file)) throw notFound();
@@ -469,57 +435,26 @@ export function meRoutes(app: FastifyInstance, ctx: AppContext): void {
       .send(fs.createReadStream(file));
   });
 
-  async function exportData(userId: string) {
-    const user = await db.selectFrom("users").selectAll().where("id", "=", userId).executeTakeFirstOrThrow();
-    const owned = async (table: "addresses" | "payment_methods" | "meetup_spots" | "alerts") =>
-      (await db.selectFrom(table).selectAll().where("user_id", "=", userId).execute()).map((r) => ({
-        id: r.id,
-        ...json<object>(r.data, {}),
-        createdAt: r.created_at,
-      }));
-    const settings = await db.selectFrom("user_settings").selectAll().where("user_id", "=", userId).execute();
-    return {
-      exportedAt: nowIso(),
-      account: { ...(await meRecord(db, user)) },
-      settings: Object.fromEntries(settings.map((s) => [s.kind, json(s.value, null)])),
-      addresses: await owned("addresses"),
-      paymentMethods: await owned("payment_methods"),
-      meetupSpots: await owned("meetup_spots"),
-      alerts: await owned("alerts"),
-      copies: await db.selectFrom("copies").selectAll().where("user_id", "=", userId).execute(),
-      disposals: await db.selectFrom("disposals").selectAll().where("user_id", "=", userId).execute(),
-    };
-  }
-
-  app.post("/v1/me/delete", async (request) => {
+  app.post(
+    "/v1/me/delete",
+    { config: signedIn, schema: { body: deleteAccountBody, response: { 200: deletionAnswer } } },
+    async (request) => {
+      const user = requireUser(request);
+      const { password } = request.body;
+      if (user.password_hash) {
+        if (!password) throw new ApiError(403, "reauth_required", "confirm with your password");
+        if (!(await verifyPassword(password, user.password_hash)))
+          throw new ApiError(403, "invalid_password", "the password is wrong");
+      }
+      const at = new Date(Date.now() + DELETION_GRACE_DAYS * 86_400_000).toISOString();
+      // Other devices are signed out; this one stays so the user can still cancel.
+      await scheduleDeletion(db, user, at, request.auth?.session.id ?? "");
+      return { deletionScheduledAt: at };
+    },
+  );
+  app.post("/v1/me/delete/cancel", { schema: { response: { 200: deletionAnswer } } }, async (request) => {
     const user = requireUser(request);
-    const body = parse(deleteAccountBody, request.body);
-    if (user.password_hash) {
-      if (!body.password) throw new ApiError(403, "reauth_required", "confirm with your password");
-      if (!(await verifyPassword(body.password, user.password_hash)))
-        throw new ApiError(403, "invalid_password", "the password is wrong");
-    }
-    const at = new Date(Date.now() + DELETION_GRACE_DAYS * 86_400_000).toISOString();
-    await db
-      .updateTable("users")
-      .set({ deletion_scheduled_at: at, updated_at: nowIso() })
-      .where("id", "=", user.id)
-      .execute();
-    // Other devices are signed out; this one stays so the user can still cancel.
-    await db
-      .deleteFrom("sessions")
-      .where("user_id", "=", user.id)
-      .where("id", "!=", request.auth!.session.id)
-      .execute();
-    return { deletionScheduledAt: at };
-  });
-  app.post("/v1/me/delete/cancel", async (request) => {
-    const user = requireUser(request);
-    await db
-      .updateTable("users")
-      .set({ deletion_scheduled_at: null, updated_at: nowIso() })
-      .where("id", "=", user.id)
-      .execute();
+    await cancelDeletion(db, user.id);
     return { deletionScheduledAt: null };
   });
 }

@@ -76,3 +76,24 @@ export async function reachMilestones(
   const order = (id: string) => MILESTONES.findIndex((m) => m.id === id);
   return { rows: rows.sort((a, b) => order(a.milestone) - order(b.milestone)), stats: s };
 }
+
+/** Marks a reached milestone as seen, keeping the first time; null when it was not reached. */
+export async function markMilestoneSeen(db: DB, userId: string, milestone: string) {
+  const row = await db
+    .selectFrom("user_milestones")
+    .selectAll()
+    .where("user_id", "=", userId)
+    .where("milestone", "=", milestone)
+    .executeTakeFirst();
+  if (!row) return null;
+  if (!row.seen_at) {
+    row.seen_at = nowIso();
+    await db
+      .updateTable("user_milestones")
+      .set({ seen_at: row.seen_at })
+      .where("user_id", "=", userId)
+      .where("milestone", "=", milestone)
+      .execute();
+  }
+  return row;
+}

@@ -1,33 +1,34 @@
-import type { Kysely, Migration } from "kysely";
+import type { Migration } from "kysely";
+import { copyAttributes, type MigrationDb, ownedByUser, required } from "../../db/migration-kit";
 
 // Offers of the trading board and the copies each one sells. A line keeps a snapshot of its
 // copy (item, variant, condition), so that an offer still reads correctly after the seller
 // edits or removes the copy in the inventory.
 export const offersMigration: Migration = {
-  async up(db: Kysely<any>) {
+  async up(db: MigrationDb) {
     await db.schema
       .createTable("offers")
       .addColumn("id", "text", (c) => c.primaryKey())
-      .addColumn("user_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
-      .addColumn("kind", "text", (c) => c.notNull())
-      .addColumn("status", "text", (c) => c.notNull())
-      .addColumn("title", "text", (c) => c.notNull())
-      .addColumn("title_norm", "text", (c) => c.notNull())
+      .addColumn("user_id", "text", ownedByUser)
+      .addColumn("kind", "text", required)
+      .addColumn("status", "text", required)
+      .addColumn("title", "text", required)
+      .addColumn("title_norm", "text", required)
       .addColumn("description", "text")
-      .addColumn("amount", "real", (c) => c.notNull())
-      .addColumn("currency", "text", (c) => c.notNull())
-      .addColumn("sale_format", "text", (c) => c.notNull())
-      .addColumn("sale_json", "text", (c) => c.notNull())
-      .addColumn("delivery", "text", (c) => c.notNull())
+      .addColumn("amount", "real", required)
+      .addColumn("currency", "text", required)
+      .addColumn("sale_format", "text", required)
+      .addColumn("sale_json", "text", required)
+      .addColumn("delivery", "text", required)
       .addColumn("shipping_paid_by", "text")
-      .addColumn("payment_tags", "text", (c) => c.notNull())
+      .addColumn("payment_tags", "text", required)
       .addColumn("region_code", "text")
       .addColumn("province_code", "text")
       .addColumn("city_code", "text")
       .addColumn("meetup_spots", "text")
       .addColumn("close_reason", "text")
-      .addColumn("created_at", "text", (c) => c.notNull())
-      .addColumn("updated_at", "text", (c) => c.notNull())
+      .addColumn("created_at", "text", required)
+      .addColumn("updated_at", "text", required)
       .addColumn("closed_at", "text")
       .execute();
     // The board pages through active offers newest first; "My offers" through one user's.
@@ -37,16 +38,11 @@ export const offersMigration: Migration = {
       .createTable("offer_lines")
       .addColumn("id", "text", (c) => c.primaryKey())
       .addColumn("offer_id", "text", (c) => c.notNull().references("offers.id").onDelete("cascade"))
-      .addColumn("position", "integer", (c) => c.notNull())
-      .addColumn("copy_id", "text", (c) => c.notNull())
-      .addColumn("item_id", "text", (c) => c.notNull())
-      .addColumn("variant", "text", (c) => c.notNull())
-      .addColumn("language", "text", (c) => c.notNull())
-      .addColumn("condition", "text", (c) => c.notNull())
-      .addColumn("sealed_condition", "text")
-      .addColumn("grader", "text")
-      .addColumn("grade", "real")
-      .addColumn("quantity", "integer", (c) => c.notNull())
+      .addColumn("position", "integer", required)
+      .addColumn("copy_id", "text", required)
+      .addColumn("item_id", "text", required)
+      .$call(copyAttributes)
+      .addColumn("quantity", "integer", required)
       .execute();
     await db.schema.createIndex("offer_lines_offer").on("offer_lines").columns(["offer_id", "position"]).execute();
     await db.schema.createIndex("offer_lines_copy").on("offer_lines").column("copy_id").execute();

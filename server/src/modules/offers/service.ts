@@ -1,10 +1,20 @@
 import type { Kysely, Transaction } from "kysely";
 import type { Database, OfferLineTable, OfferTable } from "../../db/schema";
 import { ApiError, notFound } from "../../http/errors";
-import { json, newId } from "../../http/util";
-import { priceView } from "../catalog/routes";
+import { decodeCursor, encodeCursor, isTimeCursor, json, newId, nowIso, parse } from "../../http/util";
+import { olderThan } from "../../db/keyset";
+import { likeContains } from "../../db/like";
+import { priceView } from "../catalog/views";
 import { normalizeName } from "../catalog/text";
-import type { OfferInput, OfferKind, OfferLineRecord, OfferRecord } from "@quorvel/domain";
+import {
+  type OfferInput,
+  type OfferKind,
+  type OfferLineRecord,
+  type OfferPage,
+  type OfferRecord,
+  offerInput,
+  singleOfferInput,
+} from "@quorvel/domain";
 
 type Db = Kysely<Database> | Transaction<Database>;
 
@@ -211,4 +221,149 @@ export async function offerViews(db: Db, rows: OfferTable[]): Promise<OfferRecor
       closedAt: r.closed_at,
     };
   });
+}
+
+// Sold or closed offers are records of what happened; changing them would rewrite the past.
+const offerNotActive = () => new ApiError(409, "conflict", "offer_not_active");
+// Anyone can see an active offer, so saying whose it is gives nothing away.
+const notYours = () => new ApiError(403, "forbidden", "only the seller can change this offer");
+
+type OfferQuery = ReturnType<typeof offersOf>;
+const offersOf = (db: Db) => db.selectFrom("offers").selectAll();
+
+/** One page of offers, newest first, continuing after the cursor. */
+async function offerPage(db: Db, query: OfferQuery, cursor: string | undefined, limit: number): Promise<OfferPage> {
+  const after = decodeCursor(cursor, isTimeCursor);
+  if (after) query = query.where(olderThan("created_at", "id", after));
+  const rows = await query
+    .orderBy("created_at", "desc")
+    .orderBy("id", "desc")
+    .limit(limit + 1)
+    .execute();
+  const last = rows.length > limit ? rows[limit - 1] : null;
+  return {
+    items: await offerViews(db, rows.slice(0, limit)),
+    nextCursor: last ? encodeCursor({ t: last.created_at, id: last.id }) : null,
+  };
+}
+
+export async function boardPage(
+  db: Db,
+  viewerId: string | null,
+  q: { q?: string; kind?: OfferKind; format?: string; cursor?: string; limit: number },
+): Promise<OfferPage> {
+  let query = offersOf(db).where("status", "=", "active");
+  if (viewerId) {
+    // A block works both ways on the board: neither side sees the other's offers.
+    query = query
+      .where("user_id", "not in", db.selectFrom("blocks").select("blocked_user_id").where("user_id", "=", viewerId))
+      .where("user_id", "not in", db.selectFrom("blocks").select("user_id").where("blocked_user_id", "=", viewerId));
+  }
+  if (q.q) query = query.where(likeContains("title_norm", normalizeName(q.q)));
+  if (q.kind) query = query.where("kind", "=", q.kind);
+  if (q.format) query = query.where("sale_format", "=", q.format);
+  return offerPage(db, query, q.cursor, q.limit);
+}
+
+export async function sellerOffers(
+  db: Db,
+  userId: string,
+  q: { tab: "active" | "closed"; cursor?: string; limit: number },
+): Promise<OfferPage> {
+  // Hidden offers stay in the seller's closed tab, so that they can see what moderation took down.
+  const statuses = q.tab === "active" ? ["active"] : ["closed", "sold", "hidden"];
+  return offerPage(db, offersOf(db).where("user_id", "=", userId).where("status", "in", statuses), q.cursor, q.limit);
+}
+
+export async function offerRecord(db: Db, row: OfferTable): Promise<OfferRecord> {
+  return (await offerViews(db, [row]))[0];
+}
+
+export async function createOffer(db: Kysely<Database>, userId: string, kind: OfferKind, input: OfferInput) {
+  const row = await db.transaction().execute(async (trx) => {
+    const id = newId();
+    const lines = await buildLines(trx, userId, id, input.lines);
+    const now = nowIso();
+    const offer: OfferTable = {
+      id,
+      user_id: userId,
+      kind,
+      status: "active",
+      ...offerColumns(input),
+      close_reason: null,
+      created_at: now,
+      updated_at: now,
+      closed_at: null,
+    };
+    await trx.insertInto("offers").values(offer).execute();
+    await trx.insertInto("offer_lines").values(lines).execute();
+    return offer;
+  });
+  return offerRecord(db, row);
+}
+
+/**
+ * Changes the fields an edit names (`named`, the keys the request sent) and checks the result
+ * again as a whole offer. Only the seller may edit, and only while the offer is active.
+ */
+export async function editOffer(
+  db: Kysely<Database>,
+  userId: string,
+  id: string,
+  kind: OfferKind | undefined,
+  patch: Record<string, unknown>,
+  named: ReadonlySet<string>,
+) {
+  const row = await db.transaction().execute(async (trx) => {
+    const current = await visibleOffer(trx, id, userId, kind);
+    if (current.user_id !== userId) throw notYours();
+    if (current.status !== "active") throw offerNotActive();
+    const lines = await offerLines(trx, id);
+    const merged = offerAsInput(current, lines);
+    for (const [key, value] of Object.entries(patch)) if (named.has(key)) merged[key] = value;
+    const input = parse(current.kind === "single" ? singleOfferInput : offerInput, merged);
+    if (named.has("lines")) {
+      const next = await buildLines(trx, userId, id, input.lines);
+      await trx.deleteFrom("offer_lines").where("offer_id", "=", id).execute();
+      await trx.insertInto("offer_lines").values(next).execute();
+    }
+    const updated: OfferTable = { ...current, ...offerColumns(input), updated_at: nowIso() };
+    const { id: _id, user_id: _user, kind: _kind, created_at: _created, ...changes } = updated;
+    await trx.updateTable("offers").set(changes).where("id", "=", id).execute();
+    return updated;
+  });
+  return offerRecord(db, row);
+}
+
+/** Deleting keeps the row (deals will refer to it) but removes the offer from every reader. */
+export async function deleteOffer(db: Db, userId: string, id: string): Promise<void> {
+  const current = await visibleOffer(db, id, userId);
+  if (current.user_id !== userId) throw notYours();
+  const now = nowIso();
+  await db
+    .updateTable("offers")
+    .set({ status: "deleted", updated_at: now, closed_at: current.closed_at ?? now })
+    .where("id", "=", id)
+    .execute();
+}
+
+export async function closeOffer(db: Db, userId: string, id: string, reason: string | undefined) {
+  const current = await visibleOffer(db, id, userId);
+  if (current.user_id !== userId) throw notYours();
+  if (current.status !== "active") throw offerNotActive();
+  const now = nowIso();
+  const closed: OfferTable = {
+    ...current,
+    status: "closed",
+    close_reason: reason || null,
+    closed_at: now,
+    updated_at: now,
+  };
+  await db
+    .updateTable("offers")
+    .set({ status: closed.status, close_reason: closed.close_reason, closed_at: now, updated_at: now })
+    .where("id", "=", id)
+    .where("status", "=", "active")
+    .execute();
+  return offerRecord(db, closed);
 }

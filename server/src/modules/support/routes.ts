@@ -1,13 +1,36 @@
-import type { FastifyInstance, FastifyRequest } from "fastify";
+import { z } from "zod";
+import type { FastifyRequest } from "fastify";
 import type { AppContext } from "../../context";
 import type { UserTable } from "../../db/schema";
-import { ApiError, conflict, notFound } from "../../http/errors";
-import { newId, nowIso, parse } from "../../http/util";
+import { ApiError } from "../../http/errors";
+import { nowIso } from "../../http/util";
+import type { App } from "../../http/schema";
 import { requireUser } from "../../auth/session";
-import { latestRates } from "../meta/routes";
+import { latestRates } from "../meta/service";
 import { preferencesFromHeaders } from "../me/service";
-import { currency as currencySchema, supportCostBody, supportCostPatch, supportPromptBody } from "@quorvel/domain";
-import { costView, isActive, monthlyTotal, promptState, snoozeUntil, supportSummary } from "./service";
+import {
+  adminCostList,
+  currency as currencySchema,
+  supportCost,
+  supportCostBody,
+  supportCostPatch,
+  supportCosts,
+  supportPrompt,
+  supportPromptBody,
+  supportSummary as supportSummaryAnswer,
+} from "@quorvel/domain";
+import {
+  activeCosts,
+  addCost,
+  allCosts,
+  changeCost,
+  costView,
+  endCost,
+  monthlyTotal,
+  promptState,
+  recordPromptAnswer,
+  supportSummary,
+} from "./service";
 
 // Money decisions are for admins and owners; moderators look after content, not the books.
 const COST_EDITORS = new Set(["admin", "owner"]);
@@ -18,112 +41,75 @@ function requireCostEditor(request: FastifyRequest): UserTable {
   return user;
 }
 
-export function supportRoutes(app: FastifyInstance, ctx: AppContext): void {
+// A currency that is not one word falls back to the one the client prefers.
+const costsQuery = z.object({ currency: z.string().optional().catch(undefined) });
+const idParams = z.object({ id: z.string() });
+
+export function supportRoutes(app: App, ctx: AppContext): void {
   const { db } = ctx;
 
   // Public: the costs page is readable without an account.
-  app.get("/v1/support/costs", async (request) => {
-    const q = request.query as { currency?: unknown };
-    const asked = typeof q.currency === "string" ? q.currency : preferencesFromHeaders(request.headers).currency;
-    const wanted = asked && currencySchema.safeParse(asked).success ? asked : "USD";
-    const now = nowIso();
-    const rows = (
-      await db.selectFrom("support_costs").selectAll().orderBy("starts_at").orderBy("label").execute()
-    ).filter((c) => isActive(c, now));
-    const { perUsd } = await latestRates(db);
-    return { items: rows.map(costView), total: monthlyTotal(rows, wanted, perUsd), period: "month", currency: wanted };
-  });
+  app.get(
+    "/v1/support/costs",
+    { schema: { querystring: costsQuery, response: { 200: supportCosts } } },
+    async (request) => {
+      const asked = request.query.currency ?? preferencesFromHeaders(request.headers).currency;
+      const wanted = asked && currencySchema.safeParse(asked).success ? asked : "USD";
+      const rows = await activeCosts(db, nowIso());
+      const { perUsd } = await latestRates(db);
+      return {
+        items: rows.map(costView),
+        total: monthlyTotal(rows, wanted, perUsd),
+        period: "month" as const,
+        currency: wanted,
+      };
+    },
+  );
 
-  app.get("/v1/support/me", async (request) => supportSummary(db, requireUser(request).id));
+  app.get("/v1/support/me", { schema: { response: { 200: supportSummaryAnswer } } }, async (request) =>
+    supportSummary(db, requireUser(request).id),
+  );
 
-  app.get("/v1/support/prompt", async (request) => promptState(db, requireUser(request).id));
-  app.post("/v1/support/prompt", async (request) => {
-    const user = requireUser(request);
-    const { action } = parse(supportPromptBody, request.body);
-    const now = nowIso();
-    const snoozed = action === "never" ? null : snoozeUntil();
-    await db
-      .insertInto("support_prompts")
-      .values({ user_id: user.id, dismissed_at: now, snoozed_until: snoozed, dismiss_count: 1 })
-      .onConflict((oc) =>
-        oc.column("user_id").doUpdateSet((eb) => ({
-          dismissed_at: now,
-          snoozed_until: snoozed,
-          dismiss_count: eb("support_prompts.dismiss_count", "+", 1),
-        })),
-      )
-      .execute();
-    return promptState(db, user.id);
-  });
+  app.get("/v1/support/prompt", { schema: { response: { 200: supportPrompt } } }, async (request) =>
+    promptState(db, requireUser(request).id),
+  );
+  app.post(
+    "/v1/support/prompt",
+    { config: { access: requireUser }, schema: { body: supportPromptBody, response: { 200: supportPrompt } } },
+    async (request) => {
+      const user = requireUser(request);
+      await recordPromptAnswer(db, user.id, request.body.action);
+      return promptState(db, user.id);
+    },
+  );
 
-  app.get("/v1/admin/support/costs", async (request) => {
+  app.get("/v1/admin/support/costs", { schema: { response: { 200: adminCostList } } }, async (request) => {
     requireCostEditor(request);
-    const rows = await db
-      .selectFrom("support_costs")
-      .selectAll()
-      .orderBy("starts_at", "desc")
-      .orderBy("label")
-      .execute();
-    const now = nowIso();
-    return {
-      items: rows.map((c) => ({
-        ...costView(c),
-        active: isActive(c, now),
-        updatedAt: c.updated_at,
-        updatedBy: c.updated_by,
-      })),
-    };
+    return { items: await allCosts(db) };
   });
 
-  app.post("/v1/admin/support/costs", async (request, reply) => {
-    const user = requireCostEditor(request);
-    const body = parse(supportCostBody, request.body);
-    const now = nowIso();
-    const row = {
-      id: newId(),
-      ...body,
-      note: body.note ?? null,
-      starts_at: now,
-      ends_at: null,
-      created_at: now,
-      updated_at: now,
-      updated_by: user.id,
-    };
-    await db.insertInto("support_costs").values(row).execute();
-    reply.status(201);
-    return costView(row);
-  });
+  app.post(
+    "/v1/admin/support/costs",
+    { config: { access: requireCostEditor }, schema: { body: supportCostBody, response: { 201: supportCost } } },
+    async (request, reply) => {
+      const cost = await addCost(db, requireCostEditor(request).id, request.body);
+      reply.status(201);
+      return cost;
+    },
+  );
 
-  app.patch("/v1/admin/support/costs/:id", async (request) => {
-    const user = requireCostEditor(request);
-    const { id } = request.params as { id: string };
-    const patch = parse(supportCostPatch, request.body);
-    const row = await db.selectFrom("support_costs").selectAll().where("id", "=", id).executeTakeFirst();
-    if (!row) throw notFound("no such cost");
-    // An ended cost is history; a new bill is a new cost.
-    if (row.ends_at !== null) throw conflict("the cost has ended");
-    const next = { ...row, ...patch, updated_at: nowIso(), updated_by: user.id };
-    await db
-      .updateTable("support_costs")
-      .set({ ...patch, updated_at: next.updated_at, updated_by: user.id })
-      .where("id", "=", id)
-      .execute();
-    return costView(next);
-  });
+  app.patch(
+    "/v1/admin/support/costs/:id",
+    {
+      config: { access: requireCostEditor },
+      schema: { params: idParams, body: supportCostPatch, response: { 200: supportCost } },
+    },
+    async (request) => changeCost(db, requireCostEditor(request).id, request.params.id, request.body),
+  );
 
-  app.post("/v1/admin/support/costs/:id/end", async (request) => {
-    const user = requireCostEditor(request);
-    const { id } = request.params as { id: string };
-    const now = nowIso();
-    const ended = await db
-      .updateTable("support_costs")
-      .set({ ends_at: now, updated_at: now, updated_by: user.id })
-      .where("id", "=", id)
-      .where("ends_at", "is", null)
-      .executeTakeFirst();
-    const row = await db.selectFrom("support_costs").selectAll().where("id", "=", id).executeTakeFirst();
-    if (!row) throw notFound("no such cost");
-    if (Number(ended.numUpdatedRows) !== 1) throw conflict("the cost has already ended");
-    return costView(row);
-  });
+  app.post(
+    "/v1/admin/support/costs/:id/end",
+    { schema: { params: idParams, response: { 200: supportCost } } },
+    async (request) => endCost(db, requireCostEditor(request).id, request.params.id),
+  );
 }

@@ -1,5 +1,11 @@
+import type { z } from "zod";
 import type { DB } from "../../db/database";
 import type { SupportCostTable } from "../../db/schema";
+import { conflict, notFound } from "../../http/errors";
+import { newId, nowIso } from "../../http/util";
+import type { supportCostBody } from "@quorvel/domain";
+
+type SupportCostInput = z.infer<typeof supportCostBody>;
 
 export const MONTHS_PER_YEAR = 12;
 // The tip prompt waits until someone has used the program for a while and built a collection,
@@ -96,4 +102,82 @@ export async function promptState(db: DB, userId: string, now = Date.now()) {
 
 export function snoozeUntil(now = Date.now()): string {
   return new Date(now + PROMPT_SNOOZE_DAYS * DAY_MS).toISOString();
+}
+
+/** The costs running now, oldest first. */
+export async function activeCosts(db: DB, now: string): Promise<SupportCostTable[]> {
+  const rows = await db.selectFrom("support_costs").selectAll().orderBy("starts_at").orderBy("label").execute();
+  return rows.filter((c) => isActive(c, now));
+}
+
+export async function recordPromptAnswer(db: DB, userId: string, action: "later" | "never"): Promise<void> {
+  const now = nowIso();
+  const snoozed = action === "never" ? null : snoozeUntil();
+  await db
+    .insertInto("support_prompts")
+    .values({ user_id: userId, dismissed_at: now, snoozed_until: snoozed, dismiss_count: 1 })
+    .onConflict((oc) =>
+      oc.column("user_id").doUpdateSet((eb) => ({
+        dismissed_at: now,
+        snoozed_until: snoozed,
+        dismiss_count: eb("support_prompts.dismiss_count", "+", 1),
+      })),
+    )
+    .execute();
+}
+
+/** Every cost, newest first, with what only staff see. */
+export async function allCosts(db: DB) {
+  const rows = await db.selectFrom("support_costs").selectAll().orderBy("starts_at", "desc").orderBy("label").execute();
+  const now = nowIso();
+  return rows.map((c) => ({
+    ...costView(c),
+    active: isActive(c, now),
+    updatedAt: c.updated_at,
+    updatedBy: c.updated_by,
+  }));
+}
+
+export async function addCost(db: DB, userId: string, cost: SupportCostInput) {
+  const now = nowIso();
+  const row = {
+    id: newId(),
+    ...cost,
+    note: cost.note ?? null,
+    starts_at: now,
+    ends_at: null,
+    created_at: now,
+    updated_at: now,
+    updated_by: userId,
+  };
+  await db.insertInto("support_costs").values(row).execute();
+  return costView(row);
+}
+
+export async function changeCost(db: DB, userId: string, id: string, patch: Partial<SupportCostInput>) {
+  const row = await db.selectFrom("support_costs").selectAll().where("id", "=", id).executeTakeFirst();
+  if (!row) throw notFound("no such cost");
+  // An ended cost is history; a new bill is a new cost.
+  if (row.ends_at !== null) throw conflict("the cost has ended");
+  const next = { ...row, ...patch, updated_at: nowIso(), updated_by: userId };
+  await db
+    .updateTable("support_costs")
+    .set({ ...patch, updated_at: next.updated_at, updated_by: userId })
+    .where("id", "=", id)
+    .execute();
+  return costView(next);
+}
+
+export async function endCost(db: DB, userId: string, id: string) {
+  const now = nowIso();
+  const ended = await db
+    .updateTable("support_costs")
+    .set({ ends_at: now, updated_at: now, updated_by: userId })
+    .where("id", "=", id)
+    .where("ends_at", "is", null)
+    .executeTakeFirst();
+  const row = await db.selectFrom("support_costs").selectAll().where("id", "=", id).executeTakeFirst();
+  if (!row) throw notFound("no such cost");
+  if (Number(ended.numUpdatedRows) !== 1) throw conflict("the cost has already ended");
+  return costView(row);
 }

@@ -1,0 +1,72 @@
+import type {
+  FastifyBaseLogger,
+  FastifyReply,
+  FastifyInstance,
+  RawReplyDefaultExpression,
+  RawRequestDefaultExpression,
+  RawServerDefault,
+} from "fastify";
+import type { FastifySerializerCompiler } from "fastify/types/schema";
+import type { ZodTypeProvider } from "fastify-type-provider-zod";
+import type { z } from "zod";
+import { validationError } from "./errors";
+
+/** The server as route modules see it: schemas are zod types, handlers read their typed output. */
+export type App = FastifyInstance<
+  RawServerDefault,
+  RawRequestDefaultExpression,
+  RawReplyDefaultExpression,
+  FastifyBaseLogger,
+  ZodTypeProvider
+>;
+
+/**
+ * Checks params, query and body against the route's schema. A missing body counts as an
+ * empty object, so routes whose fields are all optional take a bare POST. A failure is the
+ * same `validation_failed` answer handlers have always given.
+ */
+export function validatorCompiler({ schema }: { schema: z.ZodType }) {
+  return (data: unknown) => {
+    const result = schema.safeParse(data ?? {});
+    return result.success ? { value: result.data } : { error: validationError(result.error) };
+  };
+}
+
+// Answers whose schema only types them: the hot listing routes send many rows, and checking
+// every one of them on each request would cost more than the request itself. The contract
+// tests (`strict`) check them all the same.
+const unchecked = new WeakSet<z.ZodType>();
+
+/** Marks an answer schema as typing only: the answer is sent without being checked against it. */
+export function typedOnly<T extends z.ZodType>(schema: T): T {
+  unchecked.add(schema);
+  return schema;
+}
+
+/**
+ * Serializes answers as they are, so the bytes on the wire stay what the handler returned.
+ * An answer that does not match its schema is a fault of this server: with `strict` (the
+ * contract tests) it fails the request, otherwise it is logged and still sent.
+ */
+export function answerSerializer(log: FastifyBaseLogger, strict: boolean): FastifySerializerCompiler<z.ZodType> {
+  return ({ schema, method, url }) => {
+    if (unchecked.has(schema) && !strict) return (data) => JSON.stringify(data);
+    return (data) => {
+      const result = schema.safeParse(data);
+      if (!result.success) {
+        const issues = result.error.issues.slice(0, 5).map((i) => ({ path: i.path.join("."), message: i.message }));
+        if (strict) throw new Error(`answer of ${method} ${url} does not match its schema: ${JSON.stringify(issues)}`);
+        log.error({ issues }, `answer of ${method} ${url} does not match its schema`);
+      }
+      return JSON.stringify(data);
+    };
+  };
+}
+
+/**
+ * Sends an answer that was encoded earlier from a value of the route's answer type (a cached
+ * page), past the serializer that would encode it again.
+ */
+export function sendEncoded(reply: FastifyReply, bytes: Buffer): FastifyReply {
+  return reply.type("application/json; charset=utf-8").send(bytes);
+}

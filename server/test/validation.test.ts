@@ -1,0 +1,35 @@
+import { describe, expect, it } from "vitest";
+import { api, signUp } from "./helpers";
+
+// Route schemas check the input before the handler runs; the answers keep the one error
+// envelope the client maps, and a route's access rule still comes first.
+describe("input checked by the route schemas", () => {
+  it.each([
+    ["signed out, bad body", "/v1/badges/seen", null, { ids: [] }, 401, "unauthorized", null],
+    ["signed in, bad body", "/v1/badges/seen", "user", { ids: [] }, 400, "validation_failed", "ids"],
+    ["signed in, no body", "/v1/me/referral", "user", undefined, 400, "validation_failed", "tag"],
+    ["bad query", "/v1/catalog/search?q=", null, undefined, 400, "validation_failed", "q"],
+  ] as const)("%s", async (_name, path, who, body, status, code, issuePath) => {
+    const token = who ? (await signUp()).token : null;
+    const res = await api<{ error: { code: string; message: string; details: { issues?: unknown[] } | null } }>(path, {
+      token,
+      method: body === undefined && path.includes("?") ? "GET" : "POST",
+      body,
+    });
+    expect(res.status).toBe(status);
+    expect(res.body.error.code).toBe(code);
+    expect(typeof res.body.error.message).toBe("string");
+    if (issuePath)
+      expect(res.body.error.details?.issues).toContainEqual(
+        expect.objectContaining({ path: issuePath, code: expect.any(String), message: expect.any(String) }),
+      );
+  });
+
+  it("answers authentication routes with the code and message at the top level too", async () => {
+    const res = await api<{ code: string; message: string; error: { code: string } }>("/v1/auth/sign-in/email", {
+      body: { email: "not an address" },
+    });
+    expect(res.status).toBe(400);
+    expect(res.body).toMatchObject({ code: "validation_failed", error: { code: "validation_failed" } });
+  });
+});
