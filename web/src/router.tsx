@@ -20,6 +20,13 @@ export function createQueryClient(): QueryClient {
 
 export type AppRouter = ReturnType<typeof createAppRouter>;
 
+// Every link, navigation and route API in the client is checked against this router's tree.
+declare module "@tanstack/react-router" {
+  interface Register {
+    router: AppRouter;
+  }
+}
+
 // The router's own reload, kept because the native build narrows `invalidate` below.
 const fullReload = new WeakMap<object, () => Promise<void>>();
 

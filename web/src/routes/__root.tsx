@@ -29,7 +29,7 @@ import { AppDocument, documentHead } from "@/features/shell/document";
 
 export type RouterContext = { queryClient: QueryClient };
 
-export const rootRoute = createRootRouteWithContext<RouterContext>()({
+export const Route = createRootRouteWithContext<RouterContext>()({
   beforeLoad: async ({ context, location }): Promise<RootContext> => {
     const root = await loadRootContext(context.queryClient);
     if (!root.me && !root.restriction && !isPublicPath(location.pathname)) {
@@ -43,11 +43,8 @@ export const rootRoute = createRootRouteWithContext<RouterContext>()({
   notFoundComponent: NotFound,
 });
 
-// The route generator of the build looks for the root route under this name.
-export { rootRoute as Route };
-
 export function useRoot(): RootContext {
-  return rootRoute.useRouteContext() as RootContext;
+  return Route.useRouteContext();
 }
 
 // The layout depends on the stored session, theme and language, which the prerendered page

@@ -1,6 +1,6 @@
 // The board: everyone's active offers, newest first, narrowed by the filters in the address.
 import { useState } from "react";
-import { Link, useNavigate, useSearch } from "@tanstack/react-router";
+import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
 import { useInfiniteQuery } from "@tanstack/react-query";
 import { Button, PageTitle } from "@/components/ui";
 import { m } from "@/paraglide/messages.js";
@@ -17,8 +17,11 @@ import { OfferGrid } from "./components";
 const selectClass =
   "rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900";
 
+const boardRoute = getRouteApi("/_authed/board");
+const myOffersRoute = getRouteApi("/_authed/board/mine");
+
 export function BoardPage() {
-  const search = boardSearch.parse(useSearch({ strict: false }));
+  const search = boardRoute.useSearch();
   const query = useInfiniteQuery(boardQueryOptions(search));
   const filtered = !!(search.q || search.kind);
   return (
@@ -91,8 +94,7 @@ const TABS: Array<{ tab: MyOffersTab; label: () => string }> = [
 ];
 
 export function MyOffersPage() {
-  const { tab: raw } = useSearch({ strict: false }) as { tab?: unknown };
-  const tab = myOffersTab(raw);
+  const tab = myOffersTab(myOffersRoute.useSearch().tab);
   const query = useInfiniteQuery(myOffersQueryOptions(tab));
   const newBundle = (
     <Link

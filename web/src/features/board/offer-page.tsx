@@ -1,5 +1,5 @@
 // One offer, or one bundle offer: what is sold, for how much, by whom and how it changes hands.
-import { Link, useParams } from "@tanstack/react-router";
+import { getRouteApi, Link } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import { DateTime } from "luxon";
 import { Button, Card, ErrorText, Spinner } from "@/components/ui";
@@ -20,13 +20,16 @@ import {
   shippingPayerName,
 } from "./format";
 
+const offerRoute = getRouteApi("/_authed/board/offers/$offerId");
+const bundleRoute = getRouteApi("/_authed/board/bundles/$bundleId");
+
 export function OfferRoutePage() {
-  const { offerId } = useParams({ strict: false }) as { offerId: string };
+  const { offerId } = offerRoute.useParams();
   return <OfferPage id={offerId} />;
 }
 
 export function BundleRoutePage() {
-  const { bundleId } = useParams({ strict: false }) as { bundleId: string };
+  const { bundleId } = bundleRoute.useParams();
   return <OfferPage id={bundleId} />;
 }
 

@@ -41,5 +41,5 @@ export async function loadOfferPage(
     throw error;
   }
   const target = offerPageTarget(page, offer);
-  if (target) throw redirect({ ...target, search, replace: true } as never);
+  if (target) throw redirect({ ...target, search, replace: true });
 }

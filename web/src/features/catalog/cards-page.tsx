@@ -2,7 +2,7 @@
 // and kind in a chosen order; a second tab lists the sets. The filters live in the address so
 // a list can be linked to and the loader fills the cache before the screen renders.
 import { useEffect, useMemo, useRef, useState } from "react";
-import { Link, useNavigate, useSearch } from "@tanstack/react-router";
+import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
 import { useInfiniteQuery, useQuery } from "@tanstack/react-query";
 import { Button, EmptyState, PageTitle } from "@/components/ui";
 import { CATALOG_SORTS } from "@quorvel/domain";
@@ -30,8 +30,10 @@ const SORT_NAMES: Record<(typeof CATALOG_SORTS)[number], () => string> = {
   price_asc: () => m.catalog_sort_price_asc(),
 };
 
+const route = getRouteApi("/_authed/cards");
+
 export function CardsPage() {
-  const search = cardsSearch.parse(useSearch({ strict: false }));
+  const search = route.useSearch();
   const tabs = [
     { sets: false, label: m.catalog_tab_items() },
     { sets: true, label: m.catalog_tab_sets() },

@@ -1,7 +1,7 @@
 // One catalogue item: what it is, its variants, its prices and their history, the user's own
 // copies of it, and adding more copies to "My cards".
 import { useState } from "react";
-import { Link, useNavigate, useParams, useRouter, useSearch } from "@tanstack/react-router";
+import { getRouteApi, Link, useNavigate, useRouter } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import { Button, Card, EmptyState } from "@/components/ui";
 import { PRICE_HISTORY_RANGES } from "@quorvel/domain";
@@ -36,9 +36,11 @@ import {
 import { chartGeometry, itemPrice } from "./model";
 import { AddCopyDialog } from "./add-copy-dialog";
 
+const route = getRouteApi("/_authed/items/$itemId");
+
 export function ItemRoutePage() {
-  const { itemId } = useParams({ strict: false }) as { itemId: string };
-  const { from, zoom } = useSearch({ strict: false }) as { from?: string; zoom?: string };
+  const { itemId } = route.useParams();
+  const { from, zoom } = route.useSearch();
   const item = useQuery(catalogItemQueryOptions(itemId));
   const back = isSafeRedirect(from) ? from : null;
   if (item.isPending) return <Loading />;

@@ -33,5 +33,5 @@ export async function loadEditBundle(queryClient: QueryClient, id: string): Prom
   }
   const session = await queryClient.ensureQueryData(sessionQueryOptions);
   const target = editTarget(offer, session.me?.user.id);
-  if (target) throw redirect({ ...target, replace: true } as never);
+  if (target) throw redirect({ ...target, replace: true });
 }

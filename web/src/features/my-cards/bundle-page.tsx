@@ -1,7 +1,7 @@
 // "New bundle" and "Edit bundle": several of the user's copies sold together for one price.
 // Copies are picked by searching "My cards"; the rest of the form is the offer form.
 import { useInfiniteQuery, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { Link, useNavigate, useParams, useRouterState } from "@tanstack/react-router";
+import { getRouteApi, Link, useNavigate, useRouterState } from "@tanstack/react-router";
 import { useEffect, useState } from "react";
 import { Button, Card, ErrorText, PageTitle, Spinner } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
@@ -75,8 +75,10 @@ function usePickedLines(
   return state;
 }
 
+const editRoute = getRouteApi("/_authed/board/bundles/$bundleId/edit");
+
 export function EditBundlePage() {
-  const { bundleId } = useParams({ strict: false }) as { bundleId: string };
+  const { bundleId } = editRoute.useParams();
   const query = useQuery(offerQueryOptions(bundleId));
   if (query.isPending)
     return (

@@ -1,7 +1,7 @@
 // "My cards": the user's copies grouped by card, narrowed by the filters in the address, with
 // per-copy actions in the opened card and bulk actions on a selection.
 import { useInfiniteQuery, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { Link, useNavigate, useSearch } from "@tanstack/react-router";
+import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
 import { useState } from "react";
 import { Button, EmptyState, ErrorText, PageTitle, Spinner } from "@/components/ui";
 import { CARD_LANGUAGES, GRADING_COMPANIES } from "@quorvel/domain";
@@ -31,8 +31,10 @@ import { copyFailure, doneWithUndo } from "./undo";
 type Search = Record<string, unknown>;
 const linkButton = "inline-flex items-center justify-center rounded-lg px-4 py-2 text-sm font-semibold";
 
+const route = getRouteApi("/_authed/my-cards");
+
 export function MyCardsPage() {
-  const search = useSearch({ strict: false }) as Search;
+  const search = route.useSearch();
   const filter = ownedFilter(search);
   const sort = cardSort(search.sort);
   const view = cardView(search.view);
@@ -115,7 +117,7 @@ function Filters({
       for (const [k, v] of Object.entries(next)) if (v === "" || v === undefined) delete next[k];
       return next;
     };
-    void navigate({ to: "/my-cards", search: merge as never, replace: true });
+    void navigate({ to: "/my-cards", search: merge, replace: true });
   };
   const languageName = (code: string) => CARD_LANGUAGES.find((l) => l.code === code)?.nativeName ?? code;
   const selects: Array<{ key: string; label: string; value?: string; items: Array<{ value: string; label: string }> }> =
@@ -258,9 +260,7 @@ function Filters({
           <Button
             variant="ghost"
             className="px-2"
-            onClick={() =>
-              void navigate({ to: "/my-cards", search: (view === "list" ? { view } : {}) as never, replace: true })
-            }
+            onClick={() => void navigate({ to: "/my-cards", search: view === "list" ? { view } : {}, replace: true })}
           >
             {m.mycards_filter_clear()}
           </Button>

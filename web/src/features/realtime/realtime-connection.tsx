@@ -96,8 +96,7 @@ export function RealtimeConnectionPart() {
     const connection = new RealtimeConnection({
       apiBase,
       fetchTicket,
-      // The DOM types its handlers with `this: WebSocket`; the connection never relies on `this`.
-      openSocket: (url) => new WebSocket(url) as unknown as SocketLike,
+      openSocket: (url) => new WebSocket(url),
       onFrame: (frame) => {
         applyFrame(queryClient, frame);
         const delivered = deliveredFrame(frame, userId);

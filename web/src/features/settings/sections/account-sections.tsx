@@ -186,8 +186,8 @@ const PROVIDER_NAMES: Record<string, string> = {
  * report links gives null: the screen then cannot claim either way and offers linking.
  */
 export function linkedProviders(me: MeRecord): Set<string> | null {
-  const record = me as unknown as { linkedProviders?: unknown; user: { linkedProviders?: unknown } };
-  const list = record.user.linkedProviders ?? record.linkedProviders;
+  const field = (record: object): unknown => ("linkedProviders" in record ? record.linkedProviders : undefined);
+  const list = field(me.user) ?? field(me);
   if (!Array.isArray(list)) return null;
   return new Set(list.filter((p): p is string => typeof p === "string"));
 }
