@@ -8,7 +8,7 @@ import {
 } from "@tanstack/react-router";
 import type { QueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
-import { loadRootContext, type RootContext } from "@/features/session/session";
+import { loadRootContext, type RootContext } from "@/features/session";
 import { isPublicPath } from "@/lib/paths";
 import { ToastArea } from "@/components/ui/toast";
 import { ConsentBanner } from "@/features/onboarding/consent-banner";
@@ -20,14 +20,20 @@ import { EditionNotice } from "@/features/onboarding/edition-notice";
 import { AppLock } from "@/features/shell/app-lock";
 import { UpdatePrompt } from "@/features/shell/update-prompt";
 import { RealtimeConnectionPart } from "@/features/realtime/realtime-connection";
+import { chatRealtimePart } from "@/features/messages/realtime-part";
+import { OfflineBanner } from "@/features/offline/offline-banner";
+import { registerRealtimePart } from "@/lib/realtime-parts";
 import { Celebrations } from "@/features/celebrations/celebrations";
 import { NativeOnboarding } from "@/features/onboarding/native-onboarding";
-import { RestrictionNotice } from "@/features/shell/restriction-notice";
+import { RestrictionNotice } from "@/features/auth/restriction-notice";
 import { AppShell, PublicShell } from "@/features/shell/shells";
 import { NotFound } from "@/features/shell/not-found";
 import { AppDocument, documentHead } from "@/features/shell/document";
 
 export type RouterContext = { queryClient: QueryClient };
+
+// Chat keeps its conversations and outbox in step over the realtime channel.
+registerRealtimePart(chatRealtimePart);
 
 export const Route = createRootRouteWithContext<RouterContext>()({
   beforeLoad: async ({ context, location }): Promise<RootContext> => {
@@ -71,7 +77,7 @@ function RootLayout() {
   const page = bare ? (
     <Outlet />
   ) : me ? (
-    <AppShell>
+    <AppShell banner={<OfflineBanner />}>
       <Outlet />
     </AppShell>
   ) : (

@@ -1,7 +1,7 @@
 // Checks the routes share before a screen loads, and the screen of routes not built yet.
 import { redirect } from "@tanstack/react-router";
 import { toast } from "@/components/ui/toast";
-import type { RootContext } from "@/features/session/session";
+import type { RootContext } from "@/features/session";
 import { PlaceholderScreen } from "@/features/placeholder/placeholder-screen";
 import { featureEnabled, type Feature } from "@/lib/meta";
 import { isStaff } from "@/lib/roles";

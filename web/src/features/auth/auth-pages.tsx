@@ -11,7 +11,7 @@ import { useReloadSession } from "@/routes/__root";
 import { metaQueryOptions } from "@/lib/meta";
 import { isApp, openExternal } from "@/lib/native/platform";
 import { toast } from "@/components/ui/toast";
-import { RestrictionNotice } from "@/features/shell/restriction-notice";
+import { RestrictionNotice } from "./restriction-notice";
 import type { Restriction } from "@quorvel/domain";
 import { m } from "@/paraglide/messages.js";
 

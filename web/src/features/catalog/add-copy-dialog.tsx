@@ -11,11 +11,12 @@ import {
   SEALED_CONDITIONS,
   type AddCopyBody,
 } from "@quorvel/domain";
-import { Modal } from "@/features/onboarding/modal";
+import { Modal } from "@/components/ui/modal";
 import { ApiError } from "@/lib/api/client";
 import { m } from "@/paraglide/messages.js";
 import { addCopy, afterCopyAdded, type ItemDetail } from "./api";
-import { sealedConditionName, Select, useMoney, variantName } from "./components";
+import { sealedConditionName, Select, useMoney } from "./components";
+import { variantName } from "./components";
 import { copyBody, type CopyForm, type CopyFormErrors } from "./model";
 
 const CONDITION_NAMES: Record<string, () => string> = {

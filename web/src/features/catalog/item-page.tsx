@@ -5,9 +5,9 @@ import { getRouteApi, Link, useNavigate, useRouter } from "@tanstack/react-route
 import { useQuery } from "@tanstack/react-query";
 import { Button, Card, EmptyState } from "@/components/ui";
 import { PRICE_HISTORY_RANGES } from "@quorvel/domain";
-import { CardFace } from "@/features/board/components";
-import { Modal } from "@/features/onboarding/modal";
-import { formatMoney } from "@/features/board/format";
+import { CardFace } from "@/components/card-face";
+import { Modal } from "@/components/ui/modal";
+import { formatMoney } from "@/lib/money";
 import { isSafeRedirect } from "@/lib/paths";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
@@ -31,8 +31,8 @@ import {
   productTypeName,
   sealedConditionName,
   useMoney,
-  variantName,
 } from "./components";
+import { variantName } from "./components";
 import { chartGeometry, itemPrice } from "./model";
 import { AddCopyDialog } from "./add-copy-dialog";
 

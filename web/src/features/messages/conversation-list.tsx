@@ -6,7 +6,7 @@ import { useInfiniteQuery, useMutation, useQuery, useQueryClient } from "@tansta
 import { Button, EmptyState, ErrorText, Spinner } from "@/components/ui";
 import { CONVERSATION_FILTERS, openConversationBody } from "@quorvel/domain";
 import { ApiError, api, unwrap } from "@/lib/api/client";
-import { sessionQueryOptions } from "@/features/session/session";
+import { sessionQueryOptions } from "@/features/session";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 import {

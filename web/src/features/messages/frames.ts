@@ -2,7 +2,7 @@
 // and read markers move in place, so an open conversation changes without a request; the
 // lists, which order and count conversations, are refetched a moment later.
 import type { QueryClient } from "@tanstack/react-query";
-import type { ServerFrame } from "@/features/realtime/connection";
+import type { ServerFrame } from "@/lib/realtime-parts";
 import {
   conversationKeys,
   insertMessage,

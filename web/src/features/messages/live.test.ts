@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { QueryClient } from "@tanstack/react-query";
 import { renderHook } from "@testing-library/react";
-import { deliveredFrame } from "@/features/realtime/realtime-connection";
+import { deliveredFrame } from "@/features/realtime";
 import { conversationKeys, type Conversation } from "./api";
 import { applyLiveFrame, resetLiveForTests, typingUntil, useTyping } from "./live";
 

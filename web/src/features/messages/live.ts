@@ -3,8 +3,8 @@
 import { useEffect, useState, useSyncExternalStore } from "react";
 import type { QueryClient } from "@tanstack/react-query";
 import { TYPING_LIFETIME_MS } from "@quorvel/domain";
-import type { ServerFrame } from "@/features/realtime/connection";
-import { realtimeConnection } from "@/features/realtime/realtime-connection";
+import type { ServerFrame } from "@/lib/realtime-parts";
+import { realtimeConnection } from "@/features/realtime";
 import { conversationKeys, type Conversation, type ConversationPage } from "./api";
 
 /** At most one typing frame per conversation in this interval. */

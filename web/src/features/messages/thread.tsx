@@ -8,8 +8,8 @@ import { Button, ErrorText, Spinner } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
 import { MUTE_DURATIONS } from "@quorvel/domain";
 import { ApiError, api, unwrap } from "@/lib/api/client";
-import { sessionQueryOptions } from "@/features/session/session";
-import { conversationsUnreadKey } from "@/features/realtime/counters";
+import { sessionQueryOptions } from "@/features/session";
+import { conversationsUnreadKey } from "@/features/realtime";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 import {

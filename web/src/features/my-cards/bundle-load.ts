@@ -4,7 +4,7 @@ import type { QueryClient } from "@tanstack/react-query";
 import { notFound, redirect } from "@tanstack/react-router";
 import { ApiError } from "@/lib/api/client";
 import { offerQueryOptions } from "@/features/board/api";
-import { sessionQueryOptions } from "@/features/session/session";
+import { sessionQueryOptions } from "@/features/session";
 
 type Target =
   | { to: "/board/bundles/$bundleId"; params: { bundleId: string } }

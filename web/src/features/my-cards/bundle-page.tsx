@@ -5,7 +5,7 @@ import { getRouteApi, Link, useNavigate, useRouterState } from "@tanstack/react-
 import { useEffect, useState } from "react";
 import { Button, Card, ErrorText, PageTitle, Spinner } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
-import { CardFace } from "@/features/board/components";
+import { CardFace } from "@/components/card-face";
 import { offerQueryOptions, offerWrites, type Offer } from "@/features/board/api";
 import { m } from "@/paraglide/messages.js";
 import {

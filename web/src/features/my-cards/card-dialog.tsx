@@ -7,7 +7,7 @@ import { useRef, useState } from "react";
 import { Button, ErrorText, Spinner } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
 import { CARD_CONDITIONS, DISPOSAL_KINDS } from "@quorvel/domain";
-import { CardFace } from "@/features/board/components";
+import { CardFace } from "@/components/card-face";
 import { offerWrites } from "@/features/board/api";
 import { m } from "@/paraglide/messages.js";
 import { afterInventoryWrite, idempotencyKey, inventory, lotsQueryOptions, type Copy, type OwnedCard } from "./api";

@@ -5,7 +5,7 @@ import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
 import { useState } from "react";
 import { Button, EmptyState, ErrorText, PageTitle, Spinner } from "@/components/ui";
 import { CARD_LANGUAGES, GRADING_COMPANIES } from "@quorvel/domain";
-import { CardFace } from "@/features/board/components";
+import { CardFace } from "@/components/card-face";
 import { metaQueryOptions } from "@/lib/meta";
 import { m } from "@/paraglide/messages.js";
 import {

@@ -5,9 +5,9 @@ import { useEffect, useRef, type ReactNode } from "react";
 import { Button, ErrorText, Field } from "@/components/ui";
 import { CURRENCIES, DELIVERIES, PAYMENT_METHOD_TYPES, SHIPPING_PAYERS, currencyPickerOrder } from "@quorvel/domain";
 import { metaQueryOptions } from "@/lib/meta";
-import { sessionQueryOptions } from "@/features/session/session";
-import { PlacePicker } from "@/features/settings/place-picker";
-import { deliveryName, paymentName, shippingPayerName } from "@/features/board/format";
+import { sessionQueryOptions } from "@/features/session";
+import { PlacePicker } from "@/components/place-picker";
+import { deliveryName, paymentName, shippingPayerName } from "@/features/board";
 import { m } from "@/paraglide/messages.js";
 import type { FieldErrors, OfferDraft } from "./offer-form-model";
 

@@ -2,9 +2,9 @@ import { useState } from "react";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { dateOfBirthBody } from "@quorvel/domain";
 import { api, unwrap, ApiError } from "@/lib/api/client";
-import { sessionQueryOptions } from "@/features/session/session";
+import { sessionQueryOptions } from "@/features/session";
 import { Button, Field, ErrorText } from "@/components/ui";
-import { Modal } from "./modal";
+import { Modal } from "@/components/ui/modal";
 import { m } from "@/paraglide/messages.js";
 
 let dismissedThisPageLoad = false;

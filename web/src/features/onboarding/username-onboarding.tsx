@@ -2,10 +2,10 @@ import { useEffect, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { username as usernameRule } from "@quorvel/domain";
 import { api, onUsernameRequired, unwrap, ApiError } from "@/lib/api/client";
-import { sessionQueryOptions } from "@/features/session/session";
+import { sessionQueryOptions } from "@/features/session";
 import { Button, Field } from "@/components/ui";
-import { Modal } from "./modal";
-import { authErrorText } from "@/features/auth/auth-client";
+import { Modal } from "@/components/ui/modal";
+import { authErrorText } from "@/features/auth";
 import { m } from "@/paraglide/messages.js";
 
 export function UsernameOnboarding() {

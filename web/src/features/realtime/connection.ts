@@ -3,10 +3,11 @@
 // connection keeps itself alive: it answers pings, treats a silent server as dead, and
 // reconnects with a growing, jittered delay.
 import { PING_INTERVAL_MS, REALTIME_PATH, type ClientFrame } from "@quorvel/domain";
+import type { ServerFrame } from "@/lib/realtime-parts";
 
 export type RealtimeStatus = "idle" | "connecting" | "open" | "reconnecting" | "offline" | "closed";
 
-export type ServerFrame = { type: string; data: Record<string, unknown>; at?: string };
+export type { ServerFrame } from "@/lib/realtime-parts";
 
 /** Two missed pings plus some slack for a slow network. */
 export const HEARTBEAT_DEADLINE_MS = 2 * PING_INTERVAL_MS + 5_000;

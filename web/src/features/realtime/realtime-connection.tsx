@@ -2,7 +2,7 @@
 // visibility and the network, and applies server frames to the data cache.
 import { useEffect, useSyncExternalStore } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { sessionQueryOptions } from "@/features/session/session";
+import { sessionQueryOptions } from "@/features/session";
 import { api, apiBase } from "@/lib/api/client";
 import { ticketAnswer } from "@quorvel/domain";
 import {
@@ -14,7 +14,7 @@ import {
 } from "./connection";
 import { applyFrame, catchUp } from "./frames";
 import { conversationsUnreadQueryOptions } from "./counters";
-import { flushChatOutbox, startChatOutbox } from "@/features/messages/send";
+import { realtimeParts } from "@/lib/realtime-parts";
 
 let status: RealtimeStatus = "idle";
 let current: RealtimeConnection | null = null;
@@ -111,14 +111,14 @@ export function RealtimeConnectionPart() {
       },
       onReady: () => {
         catchUp(queryClient);
-        flushChatOutbox(queryClient);
+        for (const part of realtimeParts()) part.onReady?.(queryClient);
       },
       onStatus: setStatus,
       focus: () => ({ conversationId: focusedConversation, visible: document.visibilityState === "visible" }),
     });
     current = connection;
     connection.start();
-    const stopOutbox = startChatOutbox(queryClient, userId);
+    const stopParts = realtimeParts().map((part) => part.start?.(queryClient, userId));
     const onVisibility = () => {
       connection.sendFocus();
       if (document.visibilityState === "visible") connection.reconnectNow();
@@ -133,7 +133,7 @@ export function RealtimeConnectionPart() {
       window.removeEventListener("online", onOnline);
       window.removeEventListener("offline", onOffline);
       connection.stop();
-      stopOutbox();
+      for (const stop of stopParts) stop?.();
       if (current === connection) current = null;
     };
   }, [userId, queryClient]);

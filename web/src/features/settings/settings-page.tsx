@@ -2,7 +2,7 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { getRouteApi } from "@tanstack/react-router";
-import { sessionQueryOptions } from "@/features/session/session";
+import { sessionQueryOptions } from "@/features/session";
 import { featureEnabled, metaQueryOptions } from "@/lib/meta";
 import { biometricAvailable } from "@/lib/native/ota";
 import { isApp } from "@/lib/native/platform";

@@ -11,13 +11,14 @@ import { metaQueryOptions } from "@/lib/meta";
 import { chooseLanguage, currentLanguage, interfaceLocales, LANGUAGE_NAMES } from "@/lib/i18n";
 import { readTheme, saveTheme, type Theme } from "@/lib/theme";
 import { Button, ErrorText, Field } from "@/components/ui";
-import { authClient } from "@/features/auth/auth-client";
+import { authClient } from "@/features/auth";
 import { isApp, mobileOS, openExternal } from "@/lib/native/platform";
-import { prepareBrowserSignIn } from "@/features/auth/native-auth";
+import { prepareBrowserSignIn } from "@/features/auth";
 import { toast } from "@/components/ui/toast";
 import { issuesToErrors, type FieldErrors } from "../owned-list";
-import { PlacePicker, type PlaceValue } from "../place-picker";
-import { Select, Toggle } from "../section";
+import { PlacePicker, type PlaceValue } from "@/components/place-picker";
+import { SelectField } from "@/components/ui/select-field";
+import { Toggle } from "../section";
 import { useSave } from "../api";
 import { m } from "@/paraglide/messages.js";
 import type { Locale } from "@/paraglide/runtime.js";
@@ -69,7 +70,7 @@ export function ProfileSection({ me }: { me: MeRecord }) {
         />
         {errors.bio ? <ErrorText>{errors.bio}</ErrorText> : null}
       </div>
-      <Select
+      <SelectField
         name="visibility"
         label={m.settings_visibility()}
         value={visibility}
@@ -105,7 +106,7 @@ export function RegionSection({ me }: { me: MeRecord }) {
   return (
     <div className="flex flex-col gap-3">
       <div className="grid gap-3 sm:grid-cols-2">
-        <Select
+        <SelectField
           name="language"
           label={m.language()}
           value={currentLanguage()}
@@ -114,7 +115,7 @@ export function RegionSection({ me }: { me: MeRecord }) {
             void api.me.profile.patch({ language: l }).finally(() => chooseLanguage(l as Locale));
           }}
         />
-        <Select
+        <SelectField
           name="theme"
           label={m.theme()}
           value={theme}
@@ -147,7 +148,7 @@ export function RegionSection({ me }: { me: MeRecord }) {
         }}
       >
         <div className="grid gap-3 sm:grid-cols-2">
-          <Select
+          <SelectField
             name="currency"
             label={m.settings_currency()}
             value={currency}
@@ -299,14 +300,14 @@ export function ConditionsSection({ me }: { me: MeRecord }) {
   const save = useSettingsPatch();
   return (
     <div className="grid gap-3 sm:grid-cols-2">
-      <Select
+      <SelectField
         name="default-condition"
         label={m.settings_default_condition()}
         value={s(settings.defaultCondition) || "NM"}
         onChange={(v) => save.mutate({ defaultCondition: v })}
         options={CARD_CONDITIONS.map((c): [string, string] => [c, c])}
       />
-      <Select
+      <SelectField
         name="default-language"
         label={m.settings_default_language()}
         value={s(settings.defaultLanguage) || "en"}

@@ -11,8 +11,9 @@ import { isNativeTarget } from "@/lib/native/platform";
 import { readOtaStatus, versionLines, type OtaStatus } from "@/lib/native/ota";
 import { Button, ErrorText, Field, Spinner } from "@/components/ui";
 import { blocksQueryOptions, exportsQueryOptions, useSave } from "../api";
-import { Loading, Select } from "../section";
-import { Modal } from "@/features/onboarding/modal";
+import { Loading } from "../section";
+import { SelectField } from "@/components/ui/select-field";
+import { Modal } from "@/components/ui/modal";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 
@@ -166,7 +167,7 @@ export function AlertsSection() {
   };
   return (
     <form onSubmit={submit} noValidate className="grid gap-3 sm:grid-cols-2">
-      <Select
+      <SelectField
         name="alert-frequency"
         label={m.settings_alert_frequency()}
         value={draft.frequency}
@@ -176,7 +177,7 @@ export function AlertsSection() {
           ["daily", m.settings_alert_daily()],
         ]}
       />
-      <Select
+      <SelectField
         name="alert-distance"
         label={m.settings_alert_distance()}
         value={draft.distance}
@@ -189,7 +190,7 @@ export function AlertsSection() {
               .replace("any", m.settings_alert_any()),
         ])}
       />
-      <Select
+      <SelectField
         name="alert-max"
         label={m.settings_alert_max_price()}
         value={draft.maxKind}
@@ -218,7 +219,7 @@ export function AlertsSection() {
           onChange={(e) => set({ percent: e.target.value })}
         />
       ) : null}
-      <Select
+      <SelectField
         name="alert-stars"
         label={m.settings_alert_min_stars()}
         value={draft.minStars}
@@ -232,7 +233,7 @@ export function AlertsSection() {
           ["5", "5"],
         ]}
       />
-      <Select
+      <SelectField
         name="alert-condition"
         label={m.settings_alert_min_condition()}
         value={draft.minCondition}

@@ -3,8 +3,8 @@ import { formatPhMobile } from "@quorvel/domain";
 import { STORED_PAYMENT_METHOD_TYPES, WEEKDAYS } from "@quorvel/domain";
 import { Field } from "@/components/ui";
 import { OwnedList } from "../owned-list";
-import { PlacePicker } from "../place-picker";
-import { Select } from "../section";
+import { PlacePicker } from "@/components/place-picker";
+import { SelectField } from "@/components/ui/select-field";
 import { m } from "@/paraglide/messages.js";
 
 const str = (v: unknown) => (typeof v === "string" ? v : "");
@@ -195,7 +195,7 @@ export function PaymentMethodsSection() {
       )}
       form={(d, set, e) => (
         <div className="grid gap-3 sm:grid-cols-2">
-          <Select
+          <SelectField
             name="payment-type"
             label={m.settings_field_type()}
             value={d.type}
