@@ -70,6 +70,8 @@ export async function verificationLink(dataDir: string, email: string): Promise<
  * error naming the request for any status from 400.
  */
 export function apiCaller(apiOrigin: string) {
+  // Setup answers are read as the test expects them; a wrong shape fails the test itself.
+  // biome-ignore lint/suspicious/noExplicitAny: an untyped answer by default keeps the setup code short
   return async function call<T = any>(
     path: string,
     token: string | null,

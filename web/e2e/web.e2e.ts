@@ -141,7 +141,8 @@ describe("pages", () => {
     await signUp(page);
     // Every address the router shows on the way, and every script the page's policy refuses.
     await page.context().addInitScript(() => {
-      const seen: string[] = ((window as unknown as { __addresses: string[] }).__addresses = []);
+      const seen: string[] = [];
+      (window as unknown as { __addresses: string[] }).__addresses = seen;
       for (const name of ["pushState", "replaceState"] as const) {
         const original = history[name].bind(history);
         history[name] = (state, unused, url) => {
@@ -149,7 +150,8 @@ describe("pages", () => {
           return original(state, unused, url);
         };
       }
-      const refused: string[] = ((window as unknown as { __refused: string[] }).__refused = []);
+      const refused: string[] = [];
+      (window as unknown as { __refused: string[] }).__refused = refused;
       document.addEventListener("securitypolicyviolation", (e) =>
         refused.push(`${e.violatedDirective} ${e.blockedURI}`),
       );

@@ -9,7 +9,9 @@ type Notice = { id: number; text: string; tone: "info" | "error"; action?: Toast
 let notices: Notice[] = [];
 let nextId = 1;
 const listeners = new Set<() => void>();
-const emit = () => listeners.forEach((l) => l());
+const emit = () => {
+  for (const l of listeners) l();
+};
 
 export function toast(text: string, tone: Notice["tone"] = "info", action?: ToastAction): void {
   notices = [...notices, { id: nextId++, text, tone, action }];
@@ -23,7 +25,10 @@ function dismiss(id: number) {
 
 export function ToastArea() {
   const list = useSyncExternalStore(
-    (l) => (listeners.add(l), () => listeners.delete(l)),
+    (l) => {
+      listeners.add(l);
+      return () => listeners.delete(l);
+    },
     () => notices,
   );
   return (

@@ -58,6 +58,7 @@ function BoardFilters({ search }: { search: BoardSearch }) {
     void navigate({ to: "/board", search: next });
   };
   return (
+    // biome-ignore lint/a11y/useSemanticElements: a form with the search role is the same landmark, and the search element is newer than the WebKitGTK the program runs on
     <form role="search" onSubmit={submit} className="mb-6 flex flex-wrap items-end gap-3">
       <div className="flex min-w-0 flex-1 basis-56 flex-col gap-1">
         <label htmlFor="board-q" className="text-sm font-medium">

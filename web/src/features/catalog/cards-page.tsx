@@ -104,6 +104,7 @@ function Filters({ search }: { search: CardsSearch }) {
     });
 
   // Typing searches once the user pauses; each keystroke would otherwise be a request.
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the search is sent when the typed text changes; `go` is rebuilt every render and reads the address when it runs
   useEffect(() => {
     const wanted = text.trim();
     if (wanted === sent.current) return;
@@ -125,6 +126,7 @@ function Filters({ search }: { search: CardsSearch }) {
   const searching = !!search.q;
   const f = facets.data;
   return (
+    // biome-ignore lint/a11y/useSemanticElements: a form with the search role is the same landmark, and the search element is newer than the WebKitGTK the program runs on
     <form
       role="search"
       onSubmit={(e) => {

@@ -274,6 +274,7 @@ function PriceHistorySection({ item }: { item: ItemDetail }) {
         <h2 id="item-history" className="text-lg font-semibold">
           {m.catalog_history()}
         </h2>
+        {/* biome-ignore lint/a11y/useSemanticElements: a fieldset sizes itself to its content, which this row's layout cannot take */}
         <div
           role="group"
           aria-label={m.catalog_history_range()}

@@ -104,7 +104,7 @@ function SetView({ set, search }: { set: SetDetail; search: SetSearch }) {
             <Fact label={m.catalog_filter_language()}>{set.languages.map(languageName).join(", ")}</Fact>
           ) : null}
         </dl>
-        {progress && progress.total ? (
+        {progress?.total ? (
           <div className="mt-2 flex max-w-md flex-col gap-1">
             <div className="flex justify-between text-sm">
               <span>{m.catalog_set_progress()}</span>

@@ -17,8 +17,7 @@ const segment = (v: unknown): string | null => {
 export function notificationTarget(n: Pick<NotificationRecord, "type" | "data">): string | null {
   const d = n.data ?? {};
   const path = text(d.path);
-  if (path && path.startsWith("/") && !path.startsWith("//") && !path.includes("\\") && !/^\/[^/?#]*:/.test(path))
-    return path;
+  if (path?.startsWith("/") && !path.startsWith("//") && !path.includes("\\") && !/^\/[^/?#]*:/.test(path)) return path;
   const id = (key: string) => segment(d[key]);
   if (id("conversationId")) return `/messages/${id("conversationId")}`;
   if (id("bundleId")) return `/board/bundles/${id("bundleId")}`;

@@ -20,6 +20,7 @@ function Article({
       <PageTitle>{title}</PageTitle>
       <div className="flex flex-col gap-4 leading-relaxed text-zinc-700 dark:text-zinc-300">
         {paragraphs.map((p, i) => (
+          // biome-ignore lint/suspicious/noArrayIndexKey: a fixed list that is never reordered; its items have no identity of their own
           <p key={i}>{p()}</p>
         ))}
         {children}

@@ -98,6 +98,7 @@ export function MessageBubble({
                 {message.cards.length ? (
                   <ul className="mt-1 flex flex-col gap-0.5 text-xs">
                     {message.cards.map((card, i) => (
+                      // biome-ignore lint/suspicious/noArrayIndexKey: the same card may be attached twice, so its place in the message is part of its key
                       <li key={`${card.itemId}-${i}`}>
                         <Link
                           to="/items/$itemId"
@@ -134,6 +135,7 @@ export function MessageBubble({
         </div>
       )}
       {confirming && !deleted ? (
+        // biome-ignore lint/a11y/useSemanticElements: a fieldset sizes itself to its content, which this row's layout cannot take
         <div
           className="mt-1 flex flex-wrap items-center justify-end gap-2 text-xs"
           role="group"
@@ -182,6 +184,7 @@ function EditForm({ message, onDone }: { message: ChatMessage; onDone: (next: Ch
     >
       <textarea
         value={body}
+        // biome-ignore lint/a11y/noAutofocus: this field appears in answer to the user's own tap, so focus belongs in it
         autoFocus
         rows={3}
         maxLength={MESSAGE_MAX_LENGTH}

@@ -33,6 +33,7 @@ export function Composer({
   const tooLong = text.trim().length > MESSAGE_MAX_LENGTH;
 
   // The box grows with its text up to a few lines, then scrolls.
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the height is measured again whenever the text changes, though the text itself is not read
   useLayoutEffect(() => {
     const el = area.current;
     if (!el) return;

@@ -42,7 +42,10 @@ function isMessage(value: unknown): value is ChatMessage {
 export function applyChatFrame(queryClient: QueryClient, frame: ServerFrame): void {
   const d = frame.data;
   const conversationId = text(d.conversationId);
-  if (!conversationId) return refreshLists(queryClient);
+  if (!conversationId) {
+    refreshLists(queryClient);
+    return;
+  }
   const messagesKey = conversationKeys.messages(conversationId);
   const detailKey = conversationKeys.detail(conversationId);
   const patchDetail = (change: (c: Conversation) => Conversation) =>

@@ -13,7 +13,9 @@ export const TYPING_THROTTLE_MS = 3_000;
 type Typing = { userId: string; until: number };
 let typing: ReadonlyMap<string, Typing> = new Map();
 const listeners = new Set<() => void>();
-const notify = () => listeners.forEach((l) => l());
+const notify = () => {
+  for (const l of listeners) l();
+};
 
 /** Shown until the frame's `expiresAt`, but never longer than the lifetime from now. */
 export function typingUntil(expiresAt: unknown, now = Date.now()): number {
@@ -76,7 +78,10 @@ export function applyLiveFrame(
 /** Whether the other side is typing in this conversation now; turns itself off when it runs out. */
 export function useTyping(conversationId: string): boolean {
   const entry = useSyncExternalStore(
-    (l) => (listeners.add(l), () => listeners.delete(l)),
+    (l) => {
+      listeners.add(l);
+      return () => listeners.delete(l);
+    },
     () => typing.get(conversationId),
     () => undefined,
   );

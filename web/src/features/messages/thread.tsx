@@ -175,6 +175,7 @@ function useStickToBottom(ref: React.RefObject<HTMLDivElement | null>, oldest: s
     el.addEventListener("scroll", onScroll, { passive: true });
     return () => el.removeEventListener("scroll", onScroll);
   }, [ref]);
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the scroll box mounts once with the thread; its ref object never changes
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;

@@ -3,7 +3,7 @@
 import type { QueryClient } from "@tanstack/react-query";
 import { notFound, redirect } from "@tanstack/react-router";
 import { ApiError } from "@/lib/api/client";
-import { offerQueryOptions } from "@/features/board/api";
+import { offerQueryOptions, type Offer } from "@/features/board/api";
 import { sessionQueryOptions } from "@/features/session";
 
 type Target =
@@ -22,7 +22,7 @@ export function editTarget(
 }
 
 export async function loadEditBundle(queryClient: QueryClient, id: string): Promise<void> {
-  let offer;
+  let offer: Offer;
   try {
     offer = await queryClient.ensureQueryData(offerQueryOptions(id));
   } catch (error) {

@@ -43,6 +43,7 @@ function usePickedLines(
 ): { busy: boolean; failed: boolean } {
   const queryClient = useQueryClient();
   const [state, setState] = useState({ busy: !!picked?.length, failed: false });
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the cards picked on the previous screen are added once, when the page opens
   useEffect(() => {
     if (!picked?.length) return;
     let live = true;
@@ -270,6 +271,7 @@ function CopyPicker({ chosen, onAdd }: { chosen: ReadonlySet<string>; onAdd: (li
       <h2 id="bundle-pick" className="text-lg font-semibold">
         {m.bundle_pick()}
       </h2>
+      {/* biome-ignore lint/a11y/useSemanticElements: a form with the search role is the same landmark, and the search element is newer than the WebKitGTK the program runs on */}
       <form
         role="search"
         className="flex gap-2"

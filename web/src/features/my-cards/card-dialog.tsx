@@ -144,6 +144,7 @@ function LotRow({ copy, onSell }: { copy: Copy; onSell: () => void }) {
             {copy.note ? <span className="break-words">“{copy.note}”</span> : null}
           </p>
         </div>
+        {/* biome-ignore lint/a11y/useSemanticElements: a fieldset sizes itself to its content, which this row's layout cannot take */}
         <div className="flex items-center gap-1" role="group" aria-label={m.mycards_quantity()}>
           <Button
             variant="secondary"

@@ -59,7 +59,7 @@ export function MyCardsPage() {
         {m.nav_my_cards()}
       </PageTitle>
       <Totals filter={filter} />
-      <Filters key={JSON.stringify([filter, sort, view])} search={search} filter={filter} sort={sort} view={view} />
+      <Filters key={JSON.stringify([filter, sort, view])} filter={filter} sort={sort} view={view} />
       {/* A new filter starts a new selection: copies picked under the old one may not be shown. */}
       <Results key={JSON.stringify([filter, sort])} filter={filter} sort={sort} view={view} filtered={filtered} />
     </div>
@@ -71,7 +71,7 @@ function Totals({ filter }: { filter: OwnedFilter }) {
   const { data: meta } = useQuery(metaQueryOptions);
   const currency = useOwnCurrency();
   const t = facets.data?.totals;
-  if (!t || !t.copies) return null;
+  if (!t?.copies) return null;
   const value = usdValue(t.valueUsd, currency, meta?.fx.perUsd ?? {});
   return (
     <p className="-mt-3 mb-5 flex flex-wrap gap-x-4 gap-y-1 text-sm text-zinc-600 dark:text-zinc-400">
@@ -94,17 +94,7 @@ function options(facets: Facet[] | undefined, chosen: string | undefined, name: 
   return list.map((f) => ({ value: f.value, label: f.count ? `${name(f)} (${f.count})` : name(f) }));
 }
 
-function Filters({
-  search,
-  filter,
-  sort,
-  view,
-}: {
-  search: Search;
-  filter: OwnedFilter;
-  sort: string;
-  view: "grid" | "list";
-}) {
+function Filters({ filter, sort, view }: { filter: OwnedFilter; sort: string; view: "grid" | "list" }) {
   const navigate = useNavigate();
   const [q, setQ] = useState(filter.q ?? "");
   // Facets count within the other filters, so each list shows what the rest leaves over.
@@ -162,6 +152,7 @@ function Filters({
   const active = Object.keys(filter).length > 0;
   return (
     <div className="mb-6 flex flex-col gap-3">
+      {/* biome-ignore lint/a11y/useSemanticElements: a form with the search role is the same landmark, and the search element is newer than the WebKitGTK the program runs on */}
       <form
         role="search"
         className="flex flex-wrap items-end gap-3"
@@ -267,6 +258,7 @@ function Filters({
         ) : (
           <span />
         )}
+        {/* biome-ignore lint/a11y/useSemanticElements: a fieldset sizes itself to its content, which this row's layout cannot take */}
         <div
           role="group"
           aria-label={m.mycards_view()}

@@ -22,7 +22,7 @@ export function DateOfBirthPrompt() {
       setError(e instanceof ApiError && e.code === "age_restricted" ? m.dob_too_young() : m.auth_error_generic()),
   });
   const me = session?.me;
-  if (!me || !me.user.username || me.profile?.dateOfBirth || dismissed) return null;
+  if (!me?.user.username || me.profile?.dateOfBirth || dismissed) return null;
   const dismiss = () => {
     dismissedThisPageLoad = true;
     setDismissed(true);

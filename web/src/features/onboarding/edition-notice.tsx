@@ -12,7 +12,7 @@ export function EditionNotice() {
   const queryClient = useQueryClient();
   const [closed, setClosed] = useState(false);
   const me = session?.me;
-  if (!me || !me.user.username || !me.profile?.dateOfBirth || me.profile?.editionNoticeSeenAt || closed) return null;
+  if (!me?.user.username || !me.profile?.dateOfBirth || me.profile?.editionNoticeSeenAt || closed) return null;
   const close = () => {
     setClosed(true);
     void api.me["edition-notice-seen"].post({}).then(() => queryClient.invalidateQueries({ queryKey: ["me"] }));

@@ -5,13 +5,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { sessionQueryOptions } from "@/features/session";
 import { api, apiBase } from "@/lib/api/client";
 import { ticketAnswer } from "@quorvel/domain";
-import {
-  RealtimeConnection,
-  type RealtimeStatus,
-  type ServerFrame,
-  type SocketLike,
-  type TicketAnswer,
-} from "./connection";
+import { RealtimeConnection, type RealtimeStatus, type ServerFrame, type TicketAnswer } from "./connection";
 import { applyFrame, catchUp } from "./frames";
 import { conversationsUnreadQueryOptions } from "./counters";
 import { realtimeParts } from "@/lib/realtime-parts";
@@ -22,12 +16,15 @@ const listeners = new Set<() => void>();
 
 function setStatus(next: RealtimeStatus) {
   status = next;
-  listeners.forEach((l) => l());
+  for (const l of listeners) l();
 }
 
 export function useRealtimeStatus(): RealtimeStatus {
   return useSyncExternalStore(
-    (l) => (listeners.add(l), () => listeners.delete(l)),
+    (l) => {
+      listeners.add(l);
+      return () => listeners.delete(l);
+    },
     () => status,
   );
 }

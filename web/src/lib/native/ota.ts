@@ -64,9 +64,7 @@ export function versionLines(status: OtaStatus | null): VersionLines {
 /** Version label sent when a push device is registered; at most 32 characters. */
 export function deviceVersionLabel(status: OtaStatus | null): string {
   const label =
-    status && status.appVersion && status.appVersion !== WEB_RELEASE
-      ? `${status.appVersion}/${BUNDLE_VERSION}`
-      : BUNDLE_VERSION;
+    status?.appVersion && status.appVersion !== WEB_RELEASE ? `${status.appVersion}/${BUNDLE_VERSION}` : BUNDLE_VERSION;
   return label.slice(0, 32);
 }
 

@@ -455,6 +455,7 @@ export function AboutSection() {
         <Tooltip.Provider delayDuration={200}>
           <Tooltip.Root>
             <Tooltip.Trigger asChild>
+              {/* biome-ignore lint/a11y/noNoninteractiveTabindex: the version details open on focus too, for keyboard users */}
               <span tabIndex={0} className="w-fit cursor-help">
                 {line}
               </span>
