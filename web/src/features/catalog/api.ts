@@ -1,9 +1,16 @@
 // Catalogue reads and adding copies from the catalogue. An item can be known under more than
 // one id (reprints merged into one record, old links); the server answers with the record
 // under its canonical id.
-import { infiniteQueryOptions, queryOptions, type QueryClient } from "@tanstack/react-query";
+import {
+  infiniteQueryOptions,
+  queryOptions,
+  useMutation,
+  useQueryClient,
+  type QueryClient,
+} from "@tanstack/react-query";
 import { z } from "zod";
 import { api, ApiError, unwrap } from "@/lib/api/client";
+import type { MutationCallbacks } from "@/lib/api/mutation";
 import { asText } from "@/lib/search-text";
 import {
   CATALOG_SORTS,
@@ -299,4 +306,18 @@ export async function afterCopyAdded(queryClient: QueryClient, copy: Lot): Promi
     queryClient.invalidateQueries({ queryKey: ["dashboard"] }),
     queryClient.invalidateQueries({ queryKey: ["portfolio"] }),
   ]);
+}
+
+export type AddCopyVariables = { body: AddCopyBody; key: string };
+
+/** Adds a lot of copies; the screen's notice comes first, the caches follow the new copy. */
+export function useAddCopyMutation(callbacks: MutationCallbacks<AddCopyAnswer, AddCopyVariables> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: ({ body, key }: AddCopyVariables) => addCopy(body, key),
+    onSuccess: async (answer, variables) => {
+      await callbacks.onSuccess?.(answer, variables);
+      await afterCopyAdded(queryClient, answer.copy);
+    },
+  });
 }

@@ -2,17 +2,17 @@
 // that opens a conversation with someone by username.
 import { useEffect, useId, useState } from "react";
 import { Link, useNavigate } from "@tanstack/react-router";
-import { useInfiniteQuery, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useInfiniteQuery, useQuery } from "@tanstack/react-query";
 import { Button, EmptyState, ErrorText, Spinner } from "@/components/ui";
 import { CONVERSATION_FILTERS, openConversationBody } from "@quorvel/domain";
-import { ApiError, api, unwrap } from "@/lib/api/client";
+import { ApiError } from "@/lib/api/client";
 import { sessionQueryOptions } from "@/features/session";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 import {
-  conversationKeys,
   conversationListQueryOptions,
   listTime,
+  useOpenConversationMutation,
   type Conversation,
   type ConversationFilter,
 } from "./api";
@@ -228,14 +228,9 @@ export function openErrorText(error: unknown): string {
 function NewConversationForm({ onClose }: { onClose: () => void }) {
   const id = useId();
   const [username, setUsername] = useState("");
-  const queryClient = useQueryClient();
   const navigate = useNavigate();
-  const open = useMutation({
-    mutationFn: async (name: string) =>
-      unwrap(await api.conversations.post<{ conversation: Conversation; created: boolean }>({ username: name })),
+  const open = useOpenConversationMutation({
     onSuccess: ({ conversation }) => {
-      queryClient.setQueryData(conversationKeys.detail(conversation.id), conversation);
-      void queryClient.invalidateQueries({ queryKey: conversationKeys.lists });
       onClose();
       void navigate({ to: "/messages/$conversationId", params: { conversationId: conversation.id } });
     },

@@ -2,12 +2,12 @@
 // still being sent, and the composer.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { Link } from "@tanstack/react-router";
-import { useInfiniteQuery, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useInfiniteQuery, useQuery, useQueryClient } from "@tanstack/react-query";
 import { DateTime } from "luxon";
 import { Button, ErrorText, Spinner } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
 import { MUTE_DURATIONS } from "@quorvel/domain";
-import { ApiError, api, unwrap } from "@/lib/api/client";
+import { ApiError, api } from "@/lib/api/client";
 import { sessionQueryOptions } from "@/features/session";
 import { conversationsUnreadKey } from "@/features/realtime";
 import { getLocale } from "@/paraglide/runtime.js";
@@ -16,6 +16,7 @@ import {
   conversationKeys,
   conversationQueryOptions,
   deliveryState,
+  useConversationActionMutation,
   flatten,
   groupByDay,
   messagesQueryOptions,
@@ -268,26 +269,9 @@ function ThreadHeader({
   typing: boolean;
   loading: boolean;
 }) {
-  const queryClient = useQueryClient();
   const locale = getLocale();
-  const change = useMutation({
-    mutationFn: async (action: { kind: "archive" | "unarchive" | "unmute" } | { kind: "mute"; duration: string }) => {
-      const node = api.conversations(c!.id);
-      switch (action.kind) {
-        case "archive":
-          return unwrap(await node.archive.put<Conversation>({}));
-        case "unarchive":
-          return unwrap(await node.archive.delete<Conversation>());
-        case "mute":
-          return unwrap(await node.mute.put<Conversation>({ duration: action.duration }));
-        case "unmute":
-          return unwrap(await node.mute.delete<Conversation>());
-      }
-    },
-    onSuccess: (next, action) => {
-      queryClient.setQueryData(conversationKeys.detail(next.id), next);
-      void queryClient.invalidateQueries({ queryKey: conversationKeys.lists });
-      void queryClient.invalidateQueries({ queryKey: conversationsUnreadKey });
+  const change = useConversationActionMutation(c?.id, {
+    onSuccess: (_next, action) => {
       toast(
         {
           archive: m.chat_archived_toast,

@@ -1,18 +1,18 @@
 // "New bundle" and "Edit bundle": several of the user's copies sold together for one price.
 // Copies are picked by searching "My cards"; the rest of the form is the offer form.
-import { useInfiniteQuery, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useInfiniteQuery, useQuery, useQueryClient } from "@tanstack/react-query";
 import { getRouteApi, Link, useNavigate, useRouterState } from "@tanstack/react-router";
 import { useEffect, useState } from "react";
 import { Button, Card, ErrorText, PageTitle, Spinner } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
 import { CardFace } from "@/components/card-face";
-import { offerQueryOptions, offerWrites, type Offer } from "@/features/board/api";
+import { offerQueryOptions, type Offer } from "@/features/board/api";
 import { m } from "@/paraglide/messages.js";
 import {
-  afterInventoryWrite,
   cardsQueryOptions,
   lotsQueryOptions,
   prefillLines,
+  useSaveBundleMutation,
   type Copy,
   type OwnedCard,
 } from "./api";
@@ -121,18 +121,13 @@ function BundleEditor({
   initialLines: BundleLine[];
   picked?: OwnedCard[];
 }) {
-  const queryClient = useQueryClient();
   const navigate = useNavigate();
   const [draft, setDraft] = useState(initialDraft);
   const [lines, setLines] = useState(initialLines);
   const [errors, setErrors] = useState<FieldErrors>({});
   const [formError, setFormError] = useState<string | null>(null);
-  const save = useMutation({
-    mutationFn: (body: unknown) =>
-      bundleId ? offerWrites.updateBundle(bundleId, body) : offerWrites.createBundle(body),
+  const save = useSaveBundleMutation(bundleId, {
     onSuccess: async (offer) => {
-      queryClient.setQueryData(offerQueryOptions(offer.id).queryKey, offer);
-      await afterInventoryWrite(queryClient);
       toast(bundleId ? m.bundle_saved() : m.bundle_created());
       await navigate({ to: "/board/bundles/$bundleId", params: { bundleId: offer.id } });
     },

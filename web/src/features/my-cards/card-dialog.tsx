@@ -1,16 +1,23 @@
 // One card of "My cards" opened: its lots, each with quantity, edit, trade flag, sell,
 // dispose and delete. Selling replaces the lots with the New offer form in the same dialog.
 import * as Dialog from "@radix-ui/react-dialog";
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { useRef, useState } from "react";
 import { Button, ErrorText, Spinner } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
 import { CARD_CONDITIONS, DISPOSAL_KINDS } from "@quorvel/domain";
 import { CardFace } from "@/components/card-face";
-import { offerWrites } from "@/features/board/api";
 import { m } from "@/paraglide/messages.js";
-import { afterInventoryWrite, idempotencyKey, inventory, lotsQueryOptions, type Copy, type OwnedCard } from "./api";
+import {
+  idempotencyKey,
+  inventory,
+  lotsQueryOptions,
+  useLotChangeMutation,
+  useSellCopiesMutation,
+  type Copy,
+  type OwnedCard,
+} from "./api";
 import { disposalName, lotSummary } from "./format";
 import { OfferFields, inputClass, offerFailure, useOwnCurrency } from "./offer-form";
 import { checkOffer, emptyDraft, serverErrors, type FieldErrors } from "./offer-form-model";
@@ -107,13 +114,11 @@ function LotRow({ copy, onSell }: { copy: Copy; onSell: () => void }) {
   const pendingKey = useRef<{ delta: number; key: string } | null>(null);
   const free = copy.quantity - copy.reservedQuantity;
 
-  const write = useMutation({
-    mutationFn: (run: () => Promise<{ eventId?: string; batchId?: string; text: string }>) => run(),
+  const write = useLotChangeMutation({
     onMutate: () => setError(null),
-    onSuccess: async (result) => {
+    onSuccess: (result) => {
       setPanel("none");
       doneWithUndo(queryClient, result.text, { eventId: result.eventId });
-      await afterInventoryWrite(queryClient);
     },
     onError: (e) => setError(copyFailure(e)),
   });
@@ -444,7 +449,6 @@ function DisposePanel({
 }
 
 function SellPanel({ card, copy, onCancel }: { card: OwnedCard; copy: Copy; onCancel: () => void }) {
-  const queryClient = useQueryClient();
   const navigate = useNavigate();
   const currency = useOwnCurrency();
   const free = copy.quantity - copy.reservedQuantity;
@@ -452,10 +456,8 @@ function SellPanel({ card, copy, onCancel }: { card: OwnedCard; copy: Copy; onCa
   const [quantity, setQuantity] = useState(1);
   const [errors, setErrors] = useState<FieldErrors>({});
   const [formError, setFormError] = useState<string | null>(null);
-  const create = useMutation({
-    mutationFn: offerWrites.createOffer,
+  const create = useSellCopiesMutation({
     onSuccess: async (offer) => {
-      await afterInventoryWrite(queryClient);
       toast(m.offer_created());
       await navigate({ to: "/board/offers/$offerId", params: { offerId: offer.id } });
     },

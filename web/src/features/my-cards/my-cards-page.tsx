@@ -1,6 +1,6 @@
 // "My cards": the user's copies grouped by card, narrowed by the filters in the address, with
 // per-copy actions in the opened card and bulk actions on a selection.
-import { useInfiniteQuery, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useInfiniteQuery, useQuery, useQueryClient } from "@tanstack/react-query";
 import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
 import { useState } from "react";
 import { Button, EmptyState, ErrorText, PageTitle, Spinner } from "@/components/ui";
@@ -10,15 +10,12 @@ import { metaQueryOptions } from "@/lib/meta";
 import { m } from "@/paraglide/messages.js";
 import {
   CARD_SORTS,
-  afterInventoryWrite,
   cardSort,
   cardView,
   cardsQueryOptions,
   facetsQueryOptions,
-  inventory,
   ownedFilter,
-  selectedCopyIds,
-  type BulkWrite,
+  useBulkCopiesMutation,
   type Facet,
   type OwnedCard,
   type OwnedFilter,
@@ -493,8 +490,6 @@ function CardRow({ card, value, selected, onToggle, onOpen }: CardProps) {
   );
 }
 
-type BulkAction = "trade" | "untrade" | "unbind" | "delete";
-
 function SelectionBar({
   filter,
   selection,
@@ -518,26 +513,9 @@ function SelectionBar({
   const bundleCards = (selection.all ? cards : cards.filter((c) => selection.items.has(c.item.id))).slice(0, 100);
   const [confirming, setConfirming] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const bulk = useMutation({
-    mutationFn: async (action: BulkAction) => {
-      const ids = await selectedCopyIds(filter, selection);
-      if (!ids.length) return { action, result: { batchId: "", count: 0 } };
-      // The server takes at most 500 copies at once; a larger selection goes in parts.
-      let batch = { batchId: "", count: 0 };
-      for (let i = 0; i < ids.length; i += 500) {
-        const part = ids.slice(i, i + 500);
-        const r: BulkWrite =
-          action === "delete"
-            ? await inventory.bulkDelete(part)
-            : action === "unbind"
-              ? await inventory.bulkMove(part, null)
-              : await inventory.bulkTrade(part, action === "trade");
-        batch = { batchId: ids.length > 500 ? "" : r.batchId, count: batch.count + r.count };
-      }
-      return { action, result: batch };
-    },
+  const bulk = useBulkCopiesMutation(filter, selection, {
     onMutate: () => setError(null),
-    onSuccess: async ({ action, result }) => {
+    onSuccess: ({ action, result }) => {
       setConfirming(false);
       const n = String(result.count);
       const text = {
@@ -548,7 +526,6 @@ function SelectionBar({
       }[action]({ count: n });
       doneWithUndo(queryClient, text, { batchId: result.batchId || undefined, bulk: true });
       onClear();
-      await afterInventoryWrite(queryClient);
     },
     onError: (e) => setError(copyFailure(e)),
   });
