@@ -3,6 +3,9 @@ import * as Toast from "@radix-ui/react-toast";
 import { useSyncExternalStore } from "react";
 import { m } from "@/paraglide/messages.js";
 
+const TOAST_DURATION_MS = 5000;
+const TOAST_WITH_ACTION_DURATION_MS = 10_000;
+
 /** An action offered in the notice itself, such as undoing what was just done. */
 export type ToastAction = { label: string; run: () => void };
 type Notice = { id: number; text: string; tone: "info" | "error"; action?: ToastAction };
@@ -32,11 +35,11 @@ export function ToastArea() {
     () => notices,
   );
   return (
-    <Toast.Provider duration={5000}>
+    <Toast.Provider duration={TOAST_DURATION_MS}>
       {list.map((n) => (
         <Toast.Root
           key={n.id}
-          duration={n.action ? 10000 : undefined}
+          duration={n.action ? TOAST_WITH_ACTION_DURATION_MS : undefined}
           onOpenChange={(open) => !open && dismiss(n.id)}
           className={`flex items-start gap-3 rounded-xl px-4 py-3 text-sm shadow-lg ${n.tone === "error" ? "bg-red-600 text-white" : "bg-zinc-900 text-white dark:bg-zinc-100 dark:text-zinc-900"}`}
         >

@@ -5,6 +5,7 @@ import { useInfiniteQuery } from "@tanstack/react-query";
 import { Button, PageTitle } from "@/components/ui";
 import { m } from "@/paraglide/messages.js";
 import {
+  BOARD_SEARCH_MAX_LENGTH,
   boardQueryOptions,
   boardSearch,
   myOffersQueryOptions,
@@ -68,7 +69,7 @@ function BoardFilters({ search }: { search: BoardSearch }) {
           id="board-q"
           type="search"
           value={q}
-          maxLength={80}
+          maxLength={BOARD_SEARCH_MAX_LENGTH}
           onChange={(e) => setQ(e.target.value)}
           placeholder={m.board_search_placeholder()}
           className="w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm placeholder:text-zinc-500 dark:border-zinc-700 dark:bg-zinc-900 dark:placeholder:text-zinc-400"

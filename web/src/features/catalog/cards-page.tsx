@@ -18,8 +18,7 @@ import {
   type CatalogSet,
 } from "./api";
 import { formatDay, ItemGrid, languageName, Loading, LoadError, Select } from "./components";
-
-const SEARCH_DELAY_MS = 300;
+import { SEARCH_DELAY_MS, SEARCH_TEXT_MAX_LENGTH } from "@/lib/limits";
 
 const SORT_NAMES: Record<(typeof CATALOG_SORTS)[number], () => string> = {
   release_desc: () => m.catalog_sort_release_desc(),
@@ -144,7 +143,7 @@ function Filters({ search }: { search: CardsSearch }) {
           id="catalog-q"
           type="search"
           value={text}
-          maxLength={100}
+          maxLength={SEARCH_TEXT_MAX_LENGTH}
           autoComplete="off"
           onChange={(e) => setText(e.target.value)}
           placeholder={m.catalog_search_placeholder()}
@@ -270,7 +269,7 @@ function SetsList() {
           id="sets-filter"
           type="search"
           value={filter}
-          maxLength={100}
+          maxLength={SEARCH_TEXT_MAX_LENGTH}
           onChange={(e) => setFilter(e.target.value)}
           className="w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900"
         />

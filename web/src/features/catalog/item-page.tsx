@@ -161,7 +161,7 @@ function ItemView({ item, back, zoomed }: { item: ItemDetail; back: string | nul
             {m.catalog_item_sealed({ set: item.setName })}
           </h2>
           <ul className={GRID}>
-            {item.sealedProducts.slice(0, 5).map((p) => (
+            {item.sealedProducts.slice(0, SEALED_PRODUCTS_SHOWN).map((p) => (
               <ItemTile key={p.id} item={p} />
             ))}
           </ul>
@@ -256,6 +256,9 @@ const RANGE_NAMES: Record<PriceHistoryRange, () => string> = {
   "1y": () => m.catalog_range_1y(),
   all: () => m.catalog_range_all(),
 };
+/** An item page shows a few of the set's sealed products, not the whole range. */
+const SEALED_PRODUCTS_SHOWN = 5;
+
 const W = 640;
 const H = 200;
 

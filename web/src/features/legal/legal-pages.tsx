@@ -104,11 +104,14 @@ function billed(item: Cost, fallbackCurrency: string): string {
   return amount;
 }
 
+/** The costs page is a courtesy: one more try, then it says it could not load them. */
+const COSTS_RETRIES = 1;
+
 export function CostsPage() {
   const costs = useQuery({
     queryKey: ["support", "costs"],
     queryFn: async () => unwrap(await api.support.costs.get<Costs>()),
-    retry: 1,
+    retry: COSTS_RETRIES,
   });
   return (
     <Article title={m.title_costs()} paragraphs={[m.costs_1, m.costs_2]}>

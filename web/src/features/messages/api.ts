@@ -92,13 +92,15 @@ export const conversationKeys = {
   messages: (id: string) => ["conversations", "messages", id] as const,
 };
 
+const CONVERSATION_PAGE_SIZE = 30;
+
 export function conversationListQueryOptions(filter: ConversationFilter, q: string) {
   return infiniteQueryOptions({
     queryKey: conversationKeys.list(filter, q),
     queryFn: async ({ pageParam }) =>
       unwrap(
         await api.conversations.get<ConversationPage>({
-          query: { filter, q: q || undefined, cursor: pageParam, limit: 30 },
+          query: { filter, q: q || undefined, cursor: pageParam, limit: CONVERSATION_PAGE_SIZE },
         }),
       ),
     initialPageParam: undefined as string | undefined,

@@ -17,6 +17,10 @@ import {
   type ConversationFilter,
 } from "./api";
 import { Avatar, displayName } from "./parts";
+import { SEARCH_DELAY_MS, SEARCH_TEXT_MAX_LENGTH } from "@/lib/limits";
+
+/** The longest text the "new message" field takes: a username, perhaps with its "@". */
+const OPEN_BY_USERNAME_MAX_LENGTH = 40;
 
 const FILTER_LABELS: Record<ConversationFilter, () => string> = {
   all: m.chat_filter_all,
@@ -51,7 +55,7 @@ export function ConversationList({ selected, headingLevel }: { selected: string 
   const [composing, setComposing] = useState(false);
   // Searching as the user types, without a request per keystroke.
   useEffect(() => {
-    const timer = setTimeout(() => setQ(text.trim()), 300);
+    const timer = setTimeout(() => setQ(text.trim()), SEARCH_DELAY_MS);
     return () => clearTimeout(timer);
   }, [text]);
   const query = useInfiniteQuery(conversationListQueryOptions(filter, q));
@@ -76,7 +80,7 @@ export function ConversationList({ selected, headingLevel }: { selected: string 
         <input
           type="search"
           value={text}
-          maxLength={100}
+          maxLength={SEARCH_TEXT_MAX_LENGTH}
           onChange={(e) => setText(e.target.value)}
           aria-label={m.chat_search_label()}
           placeholder={m.chat_search_placeholder()}
@@ -256,7 +260,7 @@ function NewConversationForm({ onClose }: { onClose: () => void }) {
           value={username}
           // biome-ignore lint/a11y/noAutofocus: this field appears in answer to the user's own tap, so focus belongs in it
           autoFocus
-          maxLength={40}
+          maxLength={OPEN_BY_USERNAME_MAX_LENGTH}
           autoComplete="off"
           spellCheck={false}
           onChange={(e) => {

@@ -12,6 +12,7 @@ import type { MutationCallbacks } from "@/lib/api/mutation";
 import { cardCondition, cardLanguage, gradingCompany } from "@quorvel/domain";
 import type { CatalogItem } from "@quorvel/domain";
 import { offerKeys, offerQueryOptions, offerWrites, type Offer } from "@/features/board/api";
+import { OFFER_LINE_QUANTITY_MAX, OFFER_LINES_MAX } from "./offer-form-model";
 
 export type Copy = {
   id: string;
@@ -111,11 +112,18 @@ export const inventoryKeys = {
   lots: (itemId: string) => ["inventory", "lots", itemId] as const,
 };
 
+/** Cards per page of "My cards". */
+const CARDS_PAGE_SIZE = 40;
+
 export function cardsQueryOptions(filter: OwnedFilter, sort: CardSort) {
   return infiniteQueryOptions({
     queryKey: inventoryKeys.cards(filter, sort),
     queryFn: async ({ pageParam }) =>
-      unwrap(await api.inventory.cards.get<CardsPage>({ query: { ...filter, sort, limit: 40, cursor: pageParam } })),
+      unwrap(
+        await api.inventory.cards.get<CardsPage>({
+          query: { ...filter, sort, limit: CARDS_PAGE_SIZE, cursor: pageParam },
+        }),
+      ),
     initialPageParam: undefined as string | undefined,
     getNextPageParam: (last) => last.nextCursor ?? undefined,
   });
@@ -196,6 +204,9 @@ export async function selectedCopyIds(
 // ---------------------------------------------------------------------------------------
 // Writes
 
+/** The most copies one bulk request may name. */
+export const BULK_COPIES_MAX = 500;
+
 export type BulkAction = "trade" | "untrade" | "unbind" | "delete";
 export type BulkResult = { action: BulkAction; result: BulkWrite };
 
@@ -210,17 +221,17 @@ export function useBulkCopiesMutation(
     mutationFn: async (action: BulkAction): Promise<BulkResult> => {
       const ids = await selectedCopyIds(filter, selection);
       if (!ids.length) return { action, result: { batchId: "", count: 0 } };
-      // The server takes at most 500 copies at once; a larger selection goes in parts.
+      // The server takes only so many copies at once; a larger selection goes in parts.
       let batch = { batchId: "", count: 0 };
-      for (let i = 0; i < ids.length; i += 500) {
-        const part = ids.slice(i, i + 500);
+      for (let i = 0; i < ids.length; i += BULK_COPIES_MAX) {
+        const part = ids.slice(i, i + BULK_COPIES_MAX);
         const r: BulkWrite =
           action === "delete"
             ? await inventory.bulkDelete(part)
             : action === "unbind"
               ? await inventory.bulkMove(part, null)
               : await inventory.bulkTrade(part, action === "trade");
-        batch = { batchId: ids.length > 500 ? "" : r.batchId, count: batch.count + r.count };
+        batch = { batchId: ids.length > BULK_COPIES_MAX ? "" : r.batchId, count: batch.count + r.count };
       }
       return { action, result: batch };
     },
@@ -288,7 +299,7 @@ declare module "@tanstack/history" {
 
 /**
  * The lines a bundle starts with for the picked cards: every lot with free copies, all of them
- * (up to the 100 a line may hold), at most 100 lines.
+ * (up to what a line may hold), as many lines as a bundle holds.
  */
 export function prefillLines(
   lots: Array<{ card: OwnedCard; copies: Copy[] }>,
@@ -297,7 +308,8 @@ export function prefillLines(
   for (const { card, copies } of lots) {
     for (const copy of copies) {
       const free = copy.quantity - copy.reservedQuantity;
-      if (free > 0 && lines.length < 100) lines.push({ card, copy, quantity: Math.min(free, 100) });
+      if (free > 0 && lines.length < OFFER_LINES_MAX)
+        lines.push({ card, copy, quantity: Math.min(free, OFFER_LINE_QUANTITY_MAX) });
     }
   }
   return lines;

@@ -18,7 +18,16 @@ import {
 } from "./api";
 import { lotSummary } from "./format";
 import { OfferFields, inputClass, offerFailure, useOwnCurrency } from "./offer-form";
-import { checkOffer, draftOf, emptyDraft, serverErrors, type FieldErrors, type OfferDraft } from "./offer-form-model";
+import {
+  OFFER_LINE_QUANTITY_MAX,
+  checkOffer,
+  draftOf,
+  emptyDraft,
+  serverErrors,
+  type FieldErrors,
+  type OfferDraft,
+} from "./offer-form-model";
+import { SEARCH_TEXT_MAX_LENGTH } from "@/lib/limits";
 
 /** A line of the bundle being built, with what the page needs to show it. */
 export type BundleLine = {
@@ -105,7 +114,7 @@ export function EditBundlePage() {
     name: l.item.name,
     detail: lotSummary(l),
     item: l.item,
-    max: 100,
+    max: OFFER_LINE_QUANTITY_MAX,
   }));
   return <BundleEditor key={offer.id} bundleId={offer.id} initialDraft={draftOf(offer)} initialLines={lines} />;
 }
@@ -212,7 +221,7 @@ function BundleEditor({
                           id={`bundle-line-${i}`}
                           type="number"
                           min={1}
-                          max={Math.min(line.max, 100)}
+                          max={Math.min(line.max, OFFER_LINE_QUANTITY_MAX)}
                           value={line.quantity}
                           onChange={(e) => setQuantity(line.copyId, Number(e.target.value))}
                           aria-invalid={errors[`lines.${i}`] ? true : undefined}
@@ -282,7 +291,7 @@ function CopyPicker({ chosen, onAdd }: { chosen: ReadonlySet<string>; onAdd: (li
           id="bundle-q"
           type="search"
           value={text}
-          maxLength={100}
+          maxLength={SEARCH_TEXT_MAX_LENGTH}
           onChange={(e) => setText(e.target.value)}
           placeholder={m.mycards_search_placeholder()}
           className={inputClass}

@@ -20,8 +20,19 @@ import {
 } from "./api";
 import { disposalName, lotSummary } from "./format";
 import { OfferFields, inputClass, offerFailure, useOwnCurrency } from "./offer-form";
-import { checkOffer, emptyDraft, serverErrors, type FieldErrors } from "./offer-form-model";
+import {
+  OFFER_LINE_QUANTITY_MAX,
+  OFFER_TITLE_MAX_LENGTH,
+  checkOffer,
+  emptyDraft,
+  serverErrors,
+  type FieldErrors,
+} from "./offer-form-model";
 import { copyFailure, doneWithUndo } from "./undo";
+import { LOT_QUANTITY_MAX, PRICE_MAX } from "@/lib/limits";
+
+/** The longest note on a copy the server keeps. */
+const COPY_NOTE_MAX_LENGTH = 500;
 
 export function CardDialog({ card, onClose }: { card: OwnedCard | null; onClose: () => void }) {
   const [selling, setSelling] = useState<Copy | null>(null);
@@ -167,7 +178,7 @@ function LotRow({ copy, onSell }: { copy: Copy; onSell: () => void }) {
             variant="secondary"
             className="px-3"
             aria-label={m.mycards_more()}
-            disabled={write.isPending || copy.quantity >= 1000}
+            disabled={write.isPending || copy.quantity >= LOT_QUANTITY_MAX}
             onClick={() => adjust(1)}
           >
             +
@@ -340,7 +351,7 @@ function EditPanel({
         <textarea
           id={`${base}-note`}
           rows={2}
-          maxLength={500}
+          maxLength={COPY_NOTE_MAX_LENGTH}
           value={note}
           onChange={(e) => setNote(e.target.value)}
           className={inputClass}
@@ -384,7 +395,7 @@ function DisposePanel({
         e.preventDefault();
         const text = price.trim().replace(",", ".");
         const value = text === "" ? null : Number(text);
-        if (value !== null && (!Number.isFinite(value) || value < 0 || value > 100_000_000))
+        if (value !== null && (!Number.isFinite(value) || value < 0 || value > PRICE_MAX))
           return setError(m.mycards_error_price());
         if (!Number.isInteger(quantity) || quantity < 1 || quantity > free)
           return setError(m.mycards_error_dispose_quantity({ count: String(free) }));
@@ -452,7 +463,7 @@ function SellPanel({ card, copy, onCancel }: { card: OwnedCard; copy: Copy; onCa
   const navigate = useNavigate();
   const currency = useOwnCurrency();
   const free = copy.quantity - copy.reservedQuantity;
-  const [draft, setDraft] = useState(() => emptyDraft(currency, card.item.name.slice(0, 80)));
+  const [draft, setDraft] = useState(() => emptyDraft(currency, card.item.name.slice(0, OFFER_TITLE_MAX_LENGTH)));
   const [quantity, setQuantity] = useState(1);
   const [errors, setErrors] = useState<FieldErrors>({});
   const [formError, setFormError] = useState<string | null>(null);
@@ -499,7 +510,7 @@ function SellPanel({ card, copy, onCancel }: { card: OwnedCard; copy: Copy; onCa
             id="sell-quantity"
             type="number"
             min={1}
-            max={Math.min(free, 100)}
+            max={Math.min(free, OFFER_LINE_QUANTITY_MAX)}
             value={quantity}
             onChange={(e) => setQuantity(Number(e.target.value))}
             className={`${inputClass.replace("w-full ", "")} w-24`}

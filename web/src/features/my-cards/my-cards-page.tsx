@@ -24,6 +24,8 @@ import { CardDialog } from "./card-dialog";
 import { cardValue, sortName, usdValue, variantName } from "./format";
 import { inputClass, useOwnCurrency } from "./offer-form";
 import { copyFailure, doneWithUndo } from "./undo";
+import { SEARCH_TEXT_MAX_LENGTH } from "@/lib/limits";
+import { OFFER_LINES_MAX } from "./offer-form-model";
 
 type Search = Record<string, unknown>;
 const linkButton = "inline-flex items-center justify-center rounded-lg px-4 py-2 text-sm font-semibold";
@@ -166,7 +168,7 @@ function Filters({ filter, sort, view }: { filter: OwnedFilter; sort: string; vi
             id="mycards-q"
             type="search"
             value={q}
-            maxLength={100}
+            maxLength={SEARCH_TEXT_MAX_LENGTH}
             onChange={(e) => setQ(e.target.value)}
             placeholder={m.mycards_search_placeholder()}
             className={inputClass}
@@ -509,8 +511,11 @@ function SelectionBar({
 }) {
   const queryClient = useQueryClient();
   const navigate = useNavigate();
-  // A bundle holds at most 100 lines, so it starts from the picked cards that are shown.
-  const bundleCards = (selection.all ? cards : cards.filter((c) => selection.items.has(c.item.id))).slice(0, 100);
+  // A bundle holds only so many lines, so it starts from the picked cards that are shown.
+  const bundleCards = (selection.all ? cards : cards.filter((c) => selection.items.has(c.item.id))).slice(
+    0,
+    OFFER_LINES_MAX,
+  );
   const [confirming, setConfirming] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const bulk = useBulkCopiesMutation(filter, selection, {

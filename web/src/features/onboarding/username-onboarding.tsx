@@ -7,6 +7,7 @@ import { Button, Field } from "@/components/ui";
 import { Modal } from "@/components/ui/modal";
 import { authErrorText } from "@/features/auth";
 import { m } from "@/paraglide/messages.js";
+import { USERNAME_MAX_LENGTH } from "@/lib/limits";
 
 export function UsernameOnboarding() {
   const { data: session } = useQuery(sessionQueryOptions);
@@ -53,7 +54,7 @@ export function UsernameOnboarding() {
           error={error}
           hint={m.field_username_hint()}
           autoComplete="username"
-          maxLength={24}
+          maxLength={USERNAME_MAX_LENGTH}
         />
         <Button type="submit" busy={busy}>
           {m.username_submit()}

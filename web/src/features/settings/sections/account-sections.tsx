@@ -22,6 +22,10 @@ import { Toggle } from "../section";
 import { useSave } from "../api";
 import { m } from "@/paraglide/messages.js";
 import type { Locale } from "@/paraglide/runtime.js";
+import { DISPLAY_NAME_MAX_LENGTH } from "@/lib/limits";
+
+const BIO_MAX_LENGTH = 500;
+const TIME_ZONE_MAX_LENGTH = 64;
 
 type Profile = Record<string, unknown>;
 const s = (v: unknown) => (typeof v === "string" ? v : "");
@@ -54,7 +58,7 @@ export function ProfileSection({ me }: { me: MeRecord }) {
         value={displayName}
         onChange={(e) => setDisplayName(e.target.value)}
         error={errors.displayName}
-        maxLength={60}
+        maxLength={DISPLAY_NAME_MAX_LENGTH}
       />
       <div className="flex flex-col gap-1">
         <label htmlFor="bio" className="text-sm font-medium">
@@ -64,7 +68,7 @@ export function ProfileSection({ me }: { me: MeRecord }) {
           id="bio"
           value={bio}
           onChange={(e) => setBio(e.target.value)}
-          maxLength={500}
+          maxLength={BIO_MAX_LENGTH}
           rows={3}
           className="rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900"
         />
@@ -161,7 +165,7 @@ export function RegionSection({ me }: { me: MeRecord }) {
             value={timeZone}
             onChange={(e) => setTimeZone(e.target.value)}
             error={errors.timeZone}
-            maxLength={64}
+            maxLength={TIME_ZONE_MAX_LENGTH}
           />
         </div>
         <PlacePicker name="home" value={place} onChange={setPlace} />

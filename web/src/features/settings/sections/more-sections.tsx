@@ -17,6 +17,9 @@ import { Modal } from "@/components/ui/modal";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 
+const DOWNLOAD_URL_LIFETIME_MS = 10_000;
+const TOOLTIP_DELAY_MS = 200;
+
 const CHANNELS = ["inApp", "push", "email"] as const;
 
 export function NotificationsSection() {
@@ -295,7 +298,8 @@ async function download(url: string, name: string) {
   link.href = URL.createObjectURL(blob);
   link.download = name;
   link.click();
-  setTimeout(() => URL.revokeObjectURL(link.href), 10_000);
+  // The download reads the object URL after the click returns; it is freed once that is surely done.
+  setTimeout(() => URL.revokeObjectURL(link.href), DOWNLOAD_URL_LIFETIME_MS);
 }
 
 export function YourDataSection({
@@ -452,7 +456,7 @@ export function AboutSection() {
   return (
     <div className="flex flex-col gap-1">
       {lines.tooltip ? (
-        <Tooltip.Provider delayDuration={200}>
+        <Tooltip.Provider delayDuration={TOOLTIP_DELAY_MS}>
           <Tooltip.Root>
             <Tooltip.Trigger asChild>
               {/* biome-ignore lint/a11y/noNoninteractiveTabindex: the version details open on focus too, for keyboard users */}
