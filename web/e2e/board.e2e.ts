@@ -1,26 +1,11 @@
-import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import { apiCaller, openSignedInPage, launch, uniqueUser } from "./browser";
+import { describe, expect, it } from "vitest";
+import { e2eSuite } from "./browser";
 
-const web = inject("webOrigin");
-const apiOrigin = inject("apiOrigin");
-let browser: Browser;
-
-beforeAll(async () => {
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-
-const call = apiCaller(apiOrigin);
+const { web, call, onboardedUser, signedIn } = e2eSuite();
 
 /** A seller set up through the API, past the first-run prompts, with one single offer and one bundle. */
 async function sellerWithOffers() {
-  const user = uniqueUser();
-  const { token } = await call<{ token: string }>("/v1/auth/sign-up/email", null, user);
-  await call("/v1/me/date-of-birth", token, { dateOfBirth: "1990-05-01" }, "PUT");
-  await call("/v1/me/edition-notice-seen", token, {});
+  const { token } = await onboardedUser();
   const copy = async (itemId: string, variant: string, quantity: number) =>
     (await call<{ copy: { id: string } }>("/v1/inventory/copies", token, { itemId, variant, quantity })).copy.id;
   const venusaur = await copy("swsh3.5-1", "holo", 2);
@@ -53,11 +38,6 @@ async function sellerWithOffers() {
     ],
   });
   return { token, single: single.id, bundle: bundle.id };
-}
-
-async function signedIn(token: string): Promise<{ page: Page; errors: string[] }> {
-  const opened = await openSignedInPage(browser, token);
-  return opened;
 }
 
 describe("board offers", () => {

@@ -1,5 +1,6 @@
 import { chromium, type Browser, type Page } from "playwright-core";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { afterAll, beforeAll, inject } from "vitest";
 import { join } from "node:path";
 
 export const CHROMIUM_ARGS = [
@@ -70,6 +71,8 @@ export async function verificationLink(dataDir: string, email: string): Promise<
  * error naming the request for any status from 400.
  */
 export function apiCaller(apiOrigin: string) {
+  // Setup answers are read as the test expects them; a wrong shape fails the test itself.
+  // biome-ignore lint/suspicious/noExplicitAny: an untyped answer by default keeps the setup code short
   return async function call<T = any>(
     path: string,
     token: string | null,
@@ -96,4 +99,50 @@ export async function openSignedInPage(browser: Browser, token: string): Promise
   const opened = await openPage(browser);
   await opened.page.context().addInitScript((value) => localStorage.setItem("quorvel.authToken", value), token);
   return opened;
+}
+
+/**
+ * The browser and the API of one test file: Chromium starts before the file's tests and closes
+ * after them, and the users the tests need are set up through the API.
+ */
+export function e2eSuite() {
+  const web = inject("webOrigin");
+  const call = apiCaller(inject("apiOrigin"));
+  let launched: Browser | undefined;
+  beforeAll(async () => {
+    launched = await launch();
+  });
+  afterAll(async () => {
+    await launched?.close();
+  });
+  const browser = (): Browser => {
+    if (!launched) throw new Error("the browser starts before the tests");
+    return launched;
+  };
+
+  /** A user signed up through the API and past the first-run prompts (birthday, edition notice). */
+  async function onboardedUser(user = uniqueUser()) {
+    const answer = await call<{ token: string; user: { id: string } }>("/v1/auth/sign-up/email", null, user);
+    await call("/v1/me/date-of-birth", answer.token, { dateOfBirth: "1990-05-01" }, "PUT");
+    await call("/v1/me/edition-notice-seen", answer.token, {});
+    return { ...user, token: answer.token, id: answer.user.id };
+  }
+
+  /** The same, with the address confirmed through the sign-up mail, as chat needs. */
+  async function verifiedUser() {
+    const user = await onboardedUser();
+    const link = new URL(await verificationLink(inject("dataDir"), user.email));
+    await call(link.pathname + link.search, null);
+    return user;
+  }
+
+  return {
+    web,
+    call,
+    browser,
+    onboardedUser,
+    verifiedUser,
+    open: (locale?: string) => openPage(browser(), locale),
+    signedIn: (token: string) => openSignedInPage(browser(), token),
+  };
 }

@@ -1,31 +1,11 @@
-import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import { apiCaller, openSignedInPage, launch, uniqueUser } from "./browser";
+import { describe, expect, it } from "vitest";
+import { e2eSuite } from "./browser";
 
-const web = inject("webOrigin");
-const apiOrigin = inject("apiOrigin");
-let browser: Browser;
-
-beforeAll(async () => {
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-
-const call = apiCaller(apiOrigin);
+const { web, call, onboardedUser, signedIn } = e2eSuite();
 
 /** A collector past the first-run prompts, with no cards yet. */
 async function collector() {
-  const { token } = await call<{ token: string }>("/v1/auth/sign-up/email", null, uniqueUser());
-  await call("/v1/me/date-of-birth", token, { dateOfBirth: "1990-05-01" }, "PUT");
-  await call("/v1/me/edition-notice-seen", token, {});
-  return token;
-}
-
-async function signedIn(token: string): Promise<{ page: Page; errors: string[] }> {
-  const opened = await openSignedInPage(browser, token);
-  return opened;
+  return (await onboardedUser()).token;
 }
 
 describe("catalogue", () => {

@@ -1,33 +1,15 @@
 import { randomUUID } from "node:crypto";
 import { join } from "node:path";
 import Database from "better-sqlite3";
-import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import { apiCaller, openSignedInPage, launch, uniqueUser } from "./browser";
+import { describe, expect, inject, it } from "vitest";
+import { e2eSuite } from "./browser";
 
-const web = inject("webOrigin");
-const apiOrigin = inject("apiOrigin");
-let browser: Browser;
-
-beforeAll(async () => {
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-
-const call = apiCaller(apiOrigin);
+const { web, call, onboardedUser, signedIn } = e2eSuite();
 
 /** A new user past the first-run prompts, without cards. */
 async function newCollector() {
-  const { token, user } = await call<{ token: string; user: { id: string } }>(
-    "/v1/auth/sign-up/email",
-    null,
-    uniqueUser(),
-  );
-  await call("/v1/me/date-of-birth", token, { dateOfBirth: "1990-05-01" }, "PUT");
-  await call("/v1/me/edition-notice-seen", token, {});
-  return { token, id: user.id };
+  const { token, id } = await onboardedUser();
+  return { token, id };
 }
 
 /** Nothing in the API creates notifications for a test, so they are written to the server's database. */
@@ -42,11 +24,6 @@ function notify(userId: string, notes: Array<{ type: string; data: Record<string
   } finally {
     db.close();
   }
-}
-
-async function signedIn(token: string): Promise<{ page: Page; errors: string[] }> {
-  const opened = await openSignedInPage(browser, token);
-  return opened;
 }
 
 describe("home screens", () => {

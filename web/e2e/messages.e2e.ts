@@ -1,33 +1,14 @@
-import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import { apiCaller, openSignedInPage, launch, uniqueUser, verificationLink } from "./browser";
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { e2eSuite } from "./browser";
 
-const web = inject("webOrigin");
-const apiOrigin = inject("apiOrigin");
-let browser: Browser;
-
-beforeAll(async () => {
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-
-const call = apiCaller(apiOrigin);
+const { web, call, verifiedUser, signedIn: openSignedIn } = e2eSuite();
 
 /** A user who may chat: past the first-run prompts, with the address confirmed through the sign-up mail. */
-async function chatter() {
-  const user = uniqueUser();
-  const { token } = await call<{ token: string }>("/v1/auth/sign-up/email", null, user);
-  await call("/v1/me/date-of-birth", token, { dateOfBirth: "1990-05-01" }, "PUT");
-  await call("/v1/me/edition-notice-seen", token, {});
-  const link = await verificationLink(inject("dataDir"), user.email);
-  await call(new URL(link).pathname + new URL(link).search, null);
-  return { ...user, token };
-}
+const chatter = verifiedUser;
 
 async function signedIn(token: string): Promise<{ page: Page; errors: string[] }> {
-  const opened = await openSignedInPage(browser, token);
+  const opened = await openSignedIn(token);
   // The first message earns a badge; its celebration may cover the chat at any moment.
   await opened.page.addLocatorHandler(opened.page.getByRole("button", { name: "Nice!" }), async (button) =>
     button.click(),

@@ -1,26 +1,11 @@
-import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import { apiCaller, openSignedInPage, launch, uniqueUser } from "./browser";
+import { describe, expect, it } from "vitest";
+import { e2eSuite } from "./browser";
 
-const web = inject("webOrigin");
-const apiOrigin = inject("apiOrigin");
-let browser: Browser;
-
-beforeAll(async () => {
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-
-const call = apiCaller(apiOrigin);
+const { web, call, onboardedUser, signedIn } = e2eSuite();
 
 /** A collector set up through the API, past the first-run prompts, with the given copies. */
 async function collector(copies: Array<{ itemId: string; quantity: number }>) {
-  const user = uniqueUser();
-  const { token } = await call<{ token: string }>("/v1/auth/sign-up/email", null, user);
-  await call("/v1/me/date-of-birth", token, { dateOfBirth: "1990-05-01" }, "PUT");
-  await call("/v1/me/edition-notice-seen", token, {});
+  const { token } = await onboardedUser();
   const ids: string[] = [];
   for (const c of copies) {
     const variant = (await call<{ variants: string[] }>(`/v1/catalog/items/${c.itemId}`, null)).variants[0];
@@ -41,11 +26,6 @@ async function collector(copies: Array<{ itemId: string; quantity: number }>) {
   for (const reached of milestones.items.filter((x) => !x.seenAt))
     await call(`/v1/me/milestones/${reached.id}/seen`, token, {});
   return { token, ids };
-}
-
-async function signedIn(token: string): Promise<{ page: Page; errors: string[] }> {
-  const opened = await openSignedInPage(browser, token);
-  return opened;
 }
 
 const lots = (token: string, itemId: string) =>

@@ -1,39 +1,13 @@
-import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { apiCaller, openSignedInPage, launch, openPage, uniqueUser, verificationLink } from "./browser";
+import { describe, expect, it } from "vitest";
+import { e2eSuite } from "./browser";
 
-const web = inject("webOrigin");
-const apiOrigin = inject("apiOrigin");
-let browser: Browser;
+const { web, call, open, verifiedUser, signedIn } = e2eSuite();
 
-beforeAll(async () => {
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-
-const call = apiCaller(apiOrigin);
-
-/** A user past the first-run prompts, with the address confirmed through the sign-up mail. */
-async function collector() {
-  const user = uniqueUser();
-  const { token } = await call<{ token: string }>("/v1/auth/sign-up/email", null, user);
-  await call("/v1/me/date-of-birth", token, { dateOfBirth: "1990-05-01" }, "PUT");
-  await call("/v1/me/edition-notice-seen", token, {});
-  const link = await verificationLink(inject("dataDir"), user.email);
-  await call(new URL(link).pathname + new URL(link).search, null);
-  return { ...user, token };
-}
-
-async function signedIn(token: string) {
-  const opened = await openSignedInPage(browser, token);
-  return opened;
-}
+const collector = verifiedUser;
 
 describe("costs page", () => {
   it("lists the running costs with how often each is billed, and the monthly total", async () => {
-    const { page, errors } = await openPage(browser);
+    const { page, errors } = await open();
     await page.goto(`${web}/costs`);
     const costs = page.getByTestId("costs");
     await costs.getByText("Servers and hosting").waitFor();

@@ -1,16 +1,8 @@
-import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import { launch, openPage, uniqueUser } from "./browser";
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { e2eSuite, uniqueUser } from "./browser";
 
-const web = inject("webOrigin");
-let browser: Browser;
-
-beforeAll(async () => {
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-});
+const { web, open } = e2eSuite();
 
 async function signUp(page: Page, user = uniqueUser()) {
   await page.goto(`${web}/sign-up`);
@@ -36,7 +28,7 @@ async function signIn(page: Page, email: string, password: string) {
 
 describe("accounts", () => {
   it("signs up, signs out and signs back in", async () => {
-    const { page, errors } = await openPage(browser);
+    const { page, errors } = await open();
     const user = await signUp(page);
     await expect.poll(() => page.getByTestId("signed-in-as").textContent()).toBe(`@${user.username}`);
     await page.getByRole("heading", { name: "Dashboard", level: 1 }).waitFor();
@@ -55,7 +47,7 @@ describe("accounts", () => {
   });
 
   it("refuses a taken username and an existing email with their own messages", async () => {
-    const { page } = await openPage(browser);
+    const { page } = await open();
     const user = await signUp(page);
     await page.getByRole("button", { name: "Sign out" }).click();
     await page.waitForURL(`${web}/`);
@@ -76,7 +68,7 @@ describe("accounts", () => {
 
 describe("redirect rules", () => {
   it("sends a signed-out visitor to sign-in and back to the address they asked for", async () => {
-    const { page } = await openPage(browser);
+    const { page } = await open();
     const user = await signUp(page);
     await page.getByRole("button", { name: "Sign out" }).click();
     await page.waitForURL(`${web}/`);
@@ -89,7 +81,7 @@ describe("redirect rules", () => {
   });
 
   it("opens public pages without a session and ignores redirects that leave the client", async () => {
-    const { page } = await openPage(browser);
+    const { page } = await open();
     await page.goto(`${web}/legal/terms`);
     await page.getByRole("heading", { name: "Terms of service" }).waitFor();
     expect(page.url()).toBe(`${web}/legal/terms`);
@@ -110,7 +102,7 @@ describe("redirect rules", () => {
 
 describe("pages", () => {
   it("shows the not-found screen for an address that names nothing", async () => {
-    const { page } = await openPage(browser);
+    const { page } = await open();
     await page.goto(`${web}/legal/no-such-page`);
     await page.getByRole("heading", { name: "Page not found" }).waitFor();
     await page.getByText("This pocket is empty.", { exact: false }).waitFor();
@@ -124,7 +116,7 @@ describe("pages", () => {
     ["blue", false],
     ["light", false],
   ])("applies the stored theme %s before the main module runs", async (stored, dark) => {
-    const { page } = await openPage(browser);
+    const { page } = await open();
     await page.context().addInitScript((value) => localStorage.setItem("quorvel_theme", value), stored);
     // Without the main module only the bootstrap page's own scripts can have run.
     await page.route(/\/assets\/index-[A-Za-z0-9_-]{8}\.js$/, (route) => route.abort());
@@ -137,11 +129,12 @@ describe("pages", () => {
   });
 
   it("hydrates the prerendered page for a signed-in user and leaves no stream state behind", async () => {
-    const { page, errors } = await openPage(browser);
+    const { page, errors } = await open();
     await signUp(page);
     // Every address the router shows on the way, and every script the page's policy refuses.
     await page.context().addInitScript(() => {
-      const seen: string[] = ((window as unknown as { __addresses: string[] }).__addresses = []);
+      const seen: string[] = [];
+      (window as unknown as { __addresses: string[] }).__addresses = seen;
       for (const name of ["pushState", "replaceState"] as const) {
         const original = history[name].bind(history);
         history[name] = (state, unused, url) => {
@@ -149,7 +142,8 @@ describe("pages", () => {
           return original(state, unused, url);
         };
       }
-      const refused: string[] = ((window as unknown as { __refused: string[] }).__refused = []);
+      const refused: string[] = [];
+      (window as unknown as { __refused: string[] }).__refused = refused;
       document.addEventListener("securitypolicyviolation", (e) =>
         refused.push(`${e.violatedDirective} ${e.blockedURI}`),
       );
@@ -176,7 +170,7 @@ describe("pages", () => {
   });
 
   it("switches the interface to German, reloading the current address", async () => {
-    const { page } = await openPage(browser);
+    const { page } = await open();
     await signUp(page);
     await page.goto(`${web}/settings`);
     await page.getByRole("heading", { name: "Settings" }).first().waitFor();
@@ -193,7 +187,7 @@ describe("pages", () => {
 
 describe("always-mounted parts", () => {
   it("opens the realtime channel for a signed-in user and shows the offline banner while the network is gone", async () => {
-    const { page, errors } = await openPage(browser);
+    const { page, errors } = await open();
     const frames: string[] = [];
     page.on("websocket", (socket) => {
       if (socket.url().includes("/v1/realtime?ticket="))
@@ -216,7 +210,7 @@ describe("always-mounted parts", () => {
 
 describe("narrow windows", () => {
   it("keeps settings within 380 px and offers settings and sign-out from the menu", async () => {
-    const { page, errors } = await openPage(browser);
+    const { page, errors } = await open();
     await page.setViewportSize({ width: 380, height: 800 });
     await signUp(page);
     await page.goto(`${web}/settings`);

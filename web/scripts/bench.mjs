@@ -26,7 +26,7 @@ const shellJs = await gz(rootModules);
 const styles = await gz(css);
 const rows = [
   ["signed-out landing", landingJs, styles, 250],
-  ["signed-in shell", shellJs, styles, 400],
+  ["signed-in shell", shellJs, styles, 300],
 ];
 for (const [name, js, cssBytes, goal] of rows) {
   const total = js + cssBytes;

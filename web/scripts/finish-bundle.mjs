@@ -95,11 +95,11 @@ const marker = {
   nativeApiLevel: 2,
 };
 if (marker.createdAt.length !== 24) throw new Error(`createdAt must be 24 characters: ${marker.createdAt}`);
-await writeFile(join(out, "quorvel-bundle.json"), JSON.stringify(marker, null, 2) + "\n");
+await writeFile(join(out, "quorvel-bundle.json"), `${JSON.stringify(marker, null, 2)}\n`);
 
 await writeFile(
   join(out, "manifest.json"),
-  JSON.stringify(
+  `${JSON.stringify(
     {
       id: "/",
       name: "Quorvel",
@@ -123,7 +123,7 @@ await writeFile(
     },
     null,
     2,
-  ) + "\n",
+  )}\n`,
 );
 await writeFile(join(out, "robots.txt"), "User-agent: *\nDisallow:\n");
 await writeBrand(out);

@@ -40,7 +40,7 @@ describe("bundle tree", () => {
     });
     expect(marker.createdAt).toMatch(/^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z$/);
     expect(marker.builtAt >= marker.createdAt).toBe(true);
-    expect(text).toBe(JSON.stringify(marker, null, 2) + "\n");
+    expect(text).toBe(`${JSON.stringify(marker, null, 2)}\n`);
   });
 
   it("names every asset with an 8-character hash and has the named modules", () => {

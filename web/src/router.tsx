@@ -5,12 +5,17 @@ import { routeTree } from "./routes/tree";
 import { NotFound, RouteError } from "./features/shell/not-found";
 import { isNativeTarget } from "./lib/native/platform";
 
+/** How long a read counts as fresh before a screen that shows it asks again. */
+const QUERY_STALE_MS = 30_000;
+/** A failed read is tried once more before the screen shows the error. */
+const QUERY_RETRIES = 1;
+
 export function createQueryClient(): QueryClient {
   return new QueryClient({
     defaultOptions: {
       queries: {
-        staleTime: 30_000,
-        retry: 1,
+        staleTime: QUERY_STALE_MS,
+        retry: QUERY_RETRIES,
         // The app starts without network more often than a web page does: try once, then wait.
         networkMode: isNativeTarget ? "offlineFirst" : "online",
       },
@@ -19,6 +24,13 @@ export function createQueryClient(): QueryClient {
 }
 
 export type AppRouter = ReturnType<typeof createAppRouter>;
+
+// Every link, navigation and route API in the client is checked against this router's tree.
+declare module "@tanstack/react-router" {
+  interface Register {
+    router: AppRouter;
+  }
+}
 
 // The router's own reload, kept because the native build narrows `invalidate` below.
 const fullReload = new WeakMap<object, () => Promise<void>>();

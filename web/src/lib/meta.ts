@@ -36,9 +36,12 @@ export async function fetchMeta(): Promise<MetaRecord> {
   }
 }
 
+const META_RETRY_FIRST_MS = 500;
+const META_RETRY_MAX_MS = 8000;
+
 /** Wait between refetches while the record in use is still the built-in one. */
 export function metaRetryDelay(attempt: number): number {
-  return Math.min(500 * 2 ** attempt, 8000);
+  return Math.min(META_RETRY_FIRST_MS * 2 ** attempt, META_RETRY_MAX_MS);
 }
 
 export const metaQueryOptions = queryOptions({

@@ -11,12 +11,15 @@ export function isPublicPath(pathname: string): boolean {
  * A redirect must stay inside the client: it starts with one "/" and is not a
  * protocol-relative address ("//host" or "/\host") that a browser would leave the origin for.
  */
+/** A longer redirect is no address this client ever makes. */
+const REDIRECT_MAX_LENGTH = 2048;
+
 export function isSafeRedirect(value: unknown): value is string {
   return (
     typeof value === "string" &&
     value.startsWith("/") &&
     !value.startsWith("//") &&
     !value.startsWith("/\\") &&
-    value.length <= 2048
+    value.length <= REDIRECT_MAX_LENGTH
   );
 }

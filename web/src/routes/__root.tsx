@@ -8,7 +8,7 @@ import {
 } from "@tanstack/react-router";
 import type { QueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
-import { loadRootContext, type RootContext } from "@/features/session/session";
+import { loadRootContext, type RootContext } from "@/features/session";
 import { isPublicPath } from "@/lib/paths";
 import { ToastArea } from "@/components/ui/toast";
 import { ConsentBanner } from "@/features/onboarding/consent-banner";
@@ -20,16 +20,22 @@ import { EditionNotice } from "@/features/onboarding/edition-notice";
 import { AppLock } from "@/features/shell/app-lock";
 import { UpdatePrompt } from "@/features/shell/update-prompt";
 import { RealtimeConnectionPart } from "@/features/realtime/realtime-connection";
+import { chatRealtimePart } from "@/features/messages/realtime-part";
+import { OfflineBanner } from "@/features/offline/offline-banner";
+import { registerRealtimePart } from "@/lib/realtime-parts";
 import { Celebrations } from "@/features/celebrations/celebrations";
 import { NativeOnboarding } from "@/features/onboarding/native-onboarding";
-import { RestrictionNotice } from "@/features/shell/restriction-notice";
+import { RestrictionNotice } from "@/features/auth/restriction-notice";
 import { AppShell, PublicShell } from "@/features/shell/shells";
 import { NotFound } from "@/features/shell/not-found";
 import { AppDocument, documentHead } from "@/features/shell/document";
 
 export type RouterContext = { queryClient: QueryClient };
 
-export const rootRoute = createRootRouteWithContext<RouterContext>()({
+// Chat keeps its conversations and outbox in step over the realtime channel.
+registerRealtimePart(chatRealtimePart);
+
+export const Route = createRootRouteWithContext<RouterContext>()({
   beforeLoad: async ({ context, location }): Promise<RootContext> => {
     const root = await loadRootContext(context.queryClient);
     if (!root.me && !root.restriction && !isPublicPath(location.pathname)) {
@@ -43,11 +49,8 @@ export const rootRoute = createRootRouteWithContext<RouterContext>()({
   notFoundComponent: NotFound,
 });
 
-// The route generator of the build looks for the root route under this name.
-export { rootRoute as Route };
-
 export function useRoot(): RootContext {
-  return rootRoute.useRouteContext() as RootContext;
+  return Route.useRouteContext();
 }
 
 // The layout depends on the stored session, theme and language, which the prerendered page
@@ -74,7 +77,7 @@ function RootLayout() {
   const page = bare ? (
     <Outlet />
   ) : me ? (
-    <AppShell>
+    <AppShell banner={<OfflineBanner />}>
       <Outlet />
     </AppShell>
   ) : (

@@ -3,6 +3,7 @@
 import { z } from "zod";
 import { isSafeRedirect } from "@/lib/paths";
 import { asText } from "@/lib/search-text";
+import { SEARCH_TEXT_MAX_LENGTH } from "@/lib/limits";
 
 const opt = <T extends z.ZodType>(schema: T) => schema.optional().catch(undefined);
 const text = (max = 200) => opt(z.preprocess(asText, z.string().max(max)));
@@ -32,7 +33,7 @@ export const searchRules = {
   item: z.object({ zoom: text(10), from: text(300) }),
   phMarket: z.object({ set: text(64), lang: opt(z.enum(["en", "ja"])), min: int(3, 50) }),
   myCards: z.object({
-    q: text(100),
+    q: text(SEARCH_TEXT_MAX_LENGTH),
     set: text(64),
     rarity: text(64),
     variant: text(40),
@@ -55,7 +56,7 @@ export const searchRules = {
   collection: z.object({
     tab: z.enum(["all", "owned", "missing", "unassigned", "overlaps", "copies"]).catch("all").default("all"),
     view: text(20),
-    q: text(100),
+    q: text(SEARCH_TEXT_MAX_LENGTH),
     sort: text(40),
   }),
   wishlist: z.object({

@@ -3,13 +3,18 @@ import * as Toast from "@radix-ui/react-toast";
 import { useSyncExternalStore } from "react";
 import { m } from "@/paraglide/messages.js";
 
+const TOAST_DURATION_MS = 5000;
+const TOAST_WITH_ACTION_DURATION_MS = 10_000;
+
 /** An action offered in the notice itself, such as undoing what was just done. */
 export type ToastAction = { label: string; run: () => void };
 type Notice = { id: number; text: string; tone: "info" | "error"; action?: ToastAction };
 let notices: Notice[] = [];
 let nextId = 1;
 const listeners = new Set<() => void>();
-const emit = () => listeners.forEach((l) => l());
+const emit = () => {
+  for (const l of listeners) l();
+};
 
 export function toast(text: string, tone: Notice["tone"] = "info", action?: ToastAction): void {
   notices = [...notices, { id: nextId++, text, tone, action }];
@@ -23,15 +28,18 @@ function dismiss(id: number) {
 
 export function ToastArea() {
   const list = useSyncExternalStore(
-    (l) => (listeners.add(l), () => listeners.delete(l)),
+    (l) => {
+      listeners.add(l);
+      return () => listeners.delete(l);
+    },
     () => notices,
   );
   return (
-    <Toast.Provider duration={5000}>
+    <Toast.Provider duration={TOAST_DURATION_MS}>
       {list.map((n) => (
         <Toast.Root
           key={n.id}
-          duration={n.action ? 10000 : undefined}
+          duration={n.action ? TOAST_WITH_ACTION_DURATION_MS : undefined}
           onOpenChange={(open) => !open && dismiss(n.id)}
           className={`flex items-start gap-3 rounded-xl px-4 py-3 text-sm shadow-lg ${n.tone === "error" ? "bg-red-600 text-white" : "bg-zinc-900 text-white dark:bg-zinc-100 dark:text-zinc-900"}`}
         >

@@ -8,7 +8,7 @@ afterEach(() => {
 });
 
 function stubFetch(status: number, body: unknown, headers: Record<string, string> = {}) {
-  const fetchMock = vi.fn(
+  const fetchMock = vi.fn<typeof fetch>(
     async () =>
       new Response(JSON.stringify(body), { status, headers: { "content-type": "application/json", ...headers } }),
   );
@@ -35,7 +35,7 @@ describe("authentication client", () => {
     const fetchMock = stubFetch(200, { token: "body-token" }, { "set-auth-token": "header-token" });
     await authClient.signInEmail("a@b.test", "secret");
     expect(getToken()).toBe("header-token");
-    const [url, init] = fetchMock.mock.calls[0] as unknown as [string, RequestInit];
+    const [url, init = {}] = fetchMock.mock.calls[0]!;
     expect(url).toBe("https://api.test/v1/auth/sign-in/email");
     expect(init.credentials).toBe("omit");
     expect((init.headers as Record<string, string>).authorization).toBe("Bearer old");

@@ -11,9 +11,10 @@ import { useReloadSession } from "@/routes/__root";
 import { metaQueryOptions } from "@/lib/meta";
 import { isApp, openExternal } from "@/lib/native/platform";
 import { toast } from "@/components/ui/toast";
-import { RestrictionNotice } from "@/features/shell/restriction-notice";
+import { RestrictionNotice } from "./restriction-notice";
 import type { Restriction } from "@quorvel/domain";
 import { m } from "@/paraglide/messages.js";
+import { DISPLAY_NAME_MAX_LENGTH, USERNAME_MAX_LENGTH } from "@/lib/limits";
 
 const emailRule = z.string().trim().email();
 
@@ -193,7 +194,7 @@ export function SignUpPage({ redirect }: { redirect?: string }) {
           value={form.name}
           onChange={set("name")}
           error={errors.name}
-          maxLength={60}
+          maxLength={DISPLAY_NAME_MAX_LENGTH}
         />
         <Field
           label={m.field_username()}
@@ -203,7 +204,7 @@ export function SignUpPage({ redirect }: { redirect?: string }) {
           onChange={set("username")}
           error={errors.username}
           hint={m.field_username_hint()}
-          maxLength={24}
+          maxLength={USERNAME_MAX_LENGTH}
         />
         <Field
           label={m.field_email()}

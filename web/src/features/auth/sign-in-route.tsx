@@ -1,16 +1,18 @@
 // Route components of the account screens, reading their validated search parameters.
-import { useSearch } from "@tanstack/react-router";
+import { getRouteApi } from "@tanstack/react-router";
 import { DevLoginPage, ForgotPasswordPage, ResetPasswordPage, SignInPage, SignUpPage } from "./auth-pages";
 
-type Search = Record<string, string | undefined>;
+const signInRoute = getRouteApi("/sign-in");
+const signUpRoute = getRouteApi("/sign-up");
+const resetRoute = getRouteApi("/reset-password");
 
 export function SignInRoute() {
-  const search = useSearch({ strict: false }) as Search;
+  const search = signInRoute.useSearch();
   return <SignInPage redirect={search.redirect} error={search.error} />;
 }
 
 export function SignUpRoute() {
-  const search = useSearch({ strict: false }) as Search;
+  const search = signUpRoute.useSearch();
   return <SignUpPage redirect={search.redirect} />;
 }
 
@@ -19,7 +21,7 @@ export function ForgotRoute() {
 }
 
 export function ResetRoute() {
-  const search = useSearch({ strict: false }) as Search;
+  const search = resetRoute.useSearch();
   return <ResetPasswordPage token={search.token} error={search.error} />;
 }
 

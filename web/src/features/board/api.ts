@@ -27,9 +27,12 @@ export function offerQueryOptions(id: string) {
   });
 }
 
+/** The longest board search text. */
+export const BOARD_SEARCH_MAX_LENGTH = 80;
+
 // Search of the board route: a bad value is dropped rather than followed.
 export const boardSearch = z.object({
-  q: z.string().trim().max(80).optional().catch(undefined),
+  q: z.string().trim().max(BOARD_SEARCH_MAX_LENGTH).optional().catch(undefined),
   kind: z.enum(OFFER_KINDS).optional().catch(undefined),
 });
 export type BoardSearch = z.infer<typeof boardSearch>;

@@ -1,10 +1,11 @@
 // The board: everyone's active offers, newest first, narrowed by the filters in the address.
 import { useState } from "react";
-import { Link, useNavigate, useSearch } from "@tanstack/react-router";
+import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
 import { useInfiniteQuery } from "@tanstack/react-query";
 import { Button, PageTitle } from "@/components/ui";
 import { m } from "@/paraglide/messages.js";
 import {
+  BOARD_SEARCH_MAX_LENGTH,
   boardQueryOptions,
   boardSearch,
   myOffersQueryOptions,
@@ -17,8 +18,11 @@ import { OfferGrid } from "./components";
 const selectClass =
   "rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900";
 
+const boardRoute = getRouteApi("/_authed/board");
+const myOffersRoute = getRouteApi("/_authed/board/mine");
+
 export function BoardPage() {
-  const search = boardSearch.parse(useSearch({ strict: false }));
+  const search = boardRoute.useSearch();
   const query = useInfiniteQuery(boardQueryOptions(search));
   const filtered = !!(search.q || search.kind);
   return (
@@ -55,6 +59,7 @@ function BoardFilters({ search }: { search: BoardSearch }) {
     void navigate({ to: "/board", search: next });
   };
   return (
+    // biome-ignore lint/a11y/useSemanticElements: a form with the search role is the same landmark, and the search element is newer than the WebKitGTK the program runs on
     <form role="search" onSubmit={submit} className="mb-6 flex flex-wrap items-end gap-3">
       <div className="flex min-w-0 flex-1 basis-56 flex-col gap-1">
         <label htmlFor="board-q" className="text-sm font-medium">
@@ -64,7 +69,7 @@ function BoardFilters({ search }: { search: BoardSearch }) {
           id="board-q"
           type="search"
           value={q}
-          maxLength={80}
+          maxLength={BOARD_SEARCH_MAX_LENGTH}
           onChange={(e) => setQ(e.target.value)}
           placeholder={m.board_search_placeholder()}
           className="w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm placeholder:text-zinc-500 dark:border-zinc-700 dark:bg-zinc-900 dark:placeholder:text-zinc-400"
@@ -91,8 +96,7 @@ const TABS: Array<{ tab: MyOffersTab; label: () => string }> = [
 ];
 
 export function MyOffersPage() {
-  const { tab: raw } = useSearch({ strict: false }) as { tab?: unknown };
-  const tab = myOffersTab(raw);
+  const tab = myOffersTab(myOffersRoute.useSearch().tab);
   const query = useInfiniteQuery(myOffersQueryOptions(tab));
   const newBundle = (
     <Link

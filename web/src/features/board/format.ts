@@ -1,17 +1,7 @@
-// Texts of the board: money, people and the names of the trading codes.
-import { getLocale } from "@/paraglide/runtime.js";
+// Texts of the board: people and the names of the trading codes.
 import { displayPrice, type Rates } from "@quorvel/domain";
 import type { OfferRecord } from "@quorvel/domain";
 import { m } from "@/paraglide/messages.js";
-
-export function formatMoney(amount: number, currency: string, locale: string = getLocale()): string {
-  try {
-    return new Intl.NumberFormat(locale, { style: "currency", currency }).format(amount);
-  } catch {
-    // A currency code the runtime does not know still reads as amount and code.
-    return `${amount.toFixed(2)} ${currency}`;
-  }
-}
 
 /** "@" and the username, else the display name, else "Someone". */
 export function personName(user: { username?: string | null; displayName?: string | null } | null | undefined): string {

@@ -1,32 +1,29 @@
 // One offer, or one bundle offer: what is sold, for how much, by whom and how it changes hands.
-import { Link, useParams } from "@tanstack/react-router";
+import { getRouteApi, Link } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import { DateTime } from "luxon";
 import { Button, Card, ErrorText, Spinner } from "@/components/ui";
-import { sessionQueryOptions } from "@/features/session/session";
+import { sessionQueryOptions } from "@/features/session";
 import { metaQueryOptions } from "@/lib/meta";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 import type { OfferLineRecord } from "@quorvel/domain";
 import { offerQueryOptions, type Offer } from "./api";
-import { CardFace, KindBadge, OfferPrice, StatusBadge } from "./components";
-import {
-  deliveryName,
-  formatMoney,
-  marketValue,
-  paymentName,
-  personName,
-  saleFormatName,
-  shippingPayerName,
-} from "./format";
+import { CardFace } from "@/components/card-face";
+import { KindBadge, OfferPrice, StatusBadge } from "./components";
+import { deliveryName, marketValue, paymentName, personName, saleFormatName, shippingPayerName } from "./format";
+import { formatMoney } from "@/lib/money";
+
+const offerRoute = getRouteApi("/_authed/board/offers/$offerId");
+const bundleRoute = getRouteApi("/_authed/board/bundles/$bundleId");
 
 export function OfferRoutePage() {
-  const { offerId } = useParams({ strict: false }) as { offerId: string };
+  const { offerId } = offerRoute.useParams();
   return <OfferPage id={offerId} />;
 }
 
 export function BundleRoutePage() {
-  const { bundleId } = useParams({ strict: false }) as { bundleId: string };
+  const { bundleId } = bundleRoute.useParams();
   return <OfferPage id={bundleId} />;
 }
 

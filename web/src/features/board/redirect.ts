@@ -4,7 +4,7 @@ import type { QueryClient } from "@tanstack/react-query";
 import { notFound, redirect } from "@tanstack/react-router";
 import { ApiError } from "@/lib/api/client";
 import type { OfferKind } from "@quorvel/domain";
-import { offerQueryOptions } from "./api";
+import { offerQueryOptions, type Offer } from "./api";
 
 export type OfferPageKind = "offer" | "bundle";
 
@@ -32,7 +32,7 @@ export async function loadOfferPage(
   id: string,
   search: Record<string, unknown>,
 ): Promise<void> {
-  let offer;
+  let offer: Offer;
   try {
     offer = await queryClient.ensureQueryData(offerQueryOptions(id));
   } catch (error) {
@@ -41,5 +41,5 @@ export async function loadOfferPage(
     throw error;
   }
   const target = offerPageTarget(page, offer);
-  if (target) throw redirect({ ...target, search, replace: true } as never);
+  if (target) throw redirect({ ...target, search, replace: true });
 }

@@ -1,21 +1,15 @@
 // "Add to my cards": one lot of copies of an item, with its variant, condition, language,
 // quantity and what was paid for it.
 import { useRef, useState } from "react";
-import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { Button, ErrorText, Field } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
-import {
-  CARD_CONDITIONS,
-  CARD_LANGUAGES,
-  currencyPickerOrder,
-  SEALED_CONDITIONS,
-  type AddCopyBody,
-} from "@quorvel/domain";
-import { Modal } from "@/features/onboarding/modal";
+import { CARD_CONDITIONS, CARD_LANGUAGES, currencyPickerOrder, SEALED_CONDITIONS } from "@quorvel/domain";
+import { Modal } from "@/components/ui/modal";
 import { ApiError } from "@/lib/api/client";
 import { m } from "@/paraglide/messages.js";
-import { addCopy, afterCopyAdded, type ItemDetail } from "./api";
-import { sealedConditionName, Select, useMoney, variantName } from "./components";
+import { useAddCopyMutation, type ItemDetail } from "./api";
+import { sealedConditionName, Select, useMoney } from "./components";
+import { variantName } from "./components";
 import { copyBody, type CopyForm, type CopyFormErrors } from "./model";
 
 const CONDITION_NAMES: Record<string, () => string> = {
@@ -34,7 +28,6 @@ export function newIdempotencyKey(): string {
 }
 
 export function AddCopyDialog({ item, onClose }: { item: ItemDetail; onClose: () => void }) {
-  const queryClient = useQueryClient();
   const { currency, edition, own } = useMoney();
   const sealed = item.kind === "sealed";
   const currencies = currencyPickerOrder(edition, own ?? currency);
@@ -53,13 +46,11 @@ export function AddCopyDialog({ item, onClose }: { item: ItemDetail; onClose: ()
     setErrors((e) => ({ ...e, [field]: undefined }));
   };
 
-  const mutation = useMutation({
-    mutationFn: ({ body, key }: { body: AddCopyBody; key: string }) => addCopy(body, key),
-    onSuccess: async (answer) => {
+  const mutation = useAddCopyMutation({
+    onSuccess: (answer) => {
       attempt.current = null;
       toast(m.catalog_added({ count: String(answer.copy.quantity), name: item.name }));
       onClose();
-      await afterCopyAdded(queryClient, answer.copy);
     },
   });
 

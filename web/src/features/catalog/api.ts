@@ -1,9 +1,16 @@
 // Catalogue reads and adding copies from the catalogue. An item can be known under more than
 // one id (reprints merged into one record, old links); the server answers with the record
 // under its canonical id.
-import { infiniteQueryOptions, queryOptions, type QueryClient } from "@tanstack/react-query";
+import {
+  infiniteQueryOptions,
+  queryOptions,
+  useMutation,
+  useQueryClient,
+  type QueryClient,
+} from "@tanstack/react-query";
 import { z } from "zod";
 import { api, ApiError, unwrap } from "@/lib/api/client";
+import type { MutationCallbacks } from "@/lib/api/mutation";
 import { asText } from "@/lib/search-text";
 import {
   CATALOG_SORTS,
@@ -14,6 +21,7 @@ import {
   type CatalogFilter,
   type PriceRecord,
 } from "@quorvel/domain";
+import { SEARCH_TEXT_MAX_LENGTH } from "@/lib/limits";
 
 export type CatalogItem = {
   id: string;
@@ -174,6 +182,9 @@ type OwnedCard = { item: { id: string }; quantity: number; variants: string[] };
  * What the user owns of one set: item id → the variants held. The inventory is read page by
  * page to the end, because a missing-cards list built from a first page would be wrong.
  */
+/** The largest page the server gives, so that a whole set takes few requests. */
+const OWNED_IN_SET_PAGE_SIZE = 100;
+
 export function ownedInSetQueryOptions(setId: string) {
   return queryOptions({
     queryKey: catalogKeys.ownedInSet(setId),
@@ -183,7 +194,7 @@ export function ownedInSetQueryOptions(setId: string) {
       do {
         const page = unwrap(
           await api.inventory.cards.get<{ items: OwnedCard[]; nextCursor?: string | null }>({
-            query: { set: setId, limit: 100, cursor },
+            query: { set: setId, limit: OWNED_IN_SET_PAGE_SIZE, cursor },
           }),
         );
         for (const row of page.items) if (row.quantity > 0) owned.set(row.item.id, row.variants);
@@ -201,7 +212,7 @@ const opt = <T extends z.ZodType>(schema: T) => schema.optional().catch(undefine
 const text = (max: number) => opt(z.preprocess(asText, z.string().trim().min(1).max(max)));
 
 export const cardsSearch = z.object({
-  q: text(100),
+  q: text(SEARCH_TEXT_MAX_LENGTH),
   kind: opt(z.enum(ITEM_KINDS)),
   set: text(64),
   rarity: text(80),
@@ -299,4 +310,18 @@ export async function afterCopyAdded(queryClient: QueryClient, copy: Lot): Promi
     queryClient.invalidateQueries({ queryKey: ["dashboard"] }),
     queryClient.invalidateQueries({ queryKey: ["portfolio"] }),
   ]);
+}
+
+export type AddCopyVariables = { body: AddCopyBody; key: string };
+
+/** Adds a lot of copies; the screen's notice comes first, the caches follow the new copy. */
+export function useAddCopyMutation(callbacks: MutationCallbacks<AddCopyAnswer, AddCopyVariables> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: ({ body, key }: AddCopyVariables) => addCopy(body, key),
+    onSuccess: async (answer, variables) => {
+      await callbacks.onSuccess?.(answer, variables);
+      await afterCopyAdded(queryClient, answer.copy);
+    },
+  });
 }

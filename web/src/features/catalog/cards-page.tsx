@@ -2,7 +2,7 @@
 // and kind in a chosen order; a second tab lists the sets. The filters live in the address so
 // a list can be linked to and the loader fills the cache before the screen renders.
 import { useEffect, useMemo, useRef, useState } from "react";
-import { Link, useNavigate, useSearch } from "@tanstack/react-router";
+import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
 import { useInfiniteQuery, useQuery } from "@tanstack/react-query";
 import { Button, EmptyState, PageTitle } from "@/components/ui";
 import { CATALOG_SORTS } from "@quorvel/domain";
@@ -18,8 +18,7 @@ import {
   type CatalogSet,
 } from "./api";
 import { formatDay, ItemGrid, languageName, Loading, LoadError, Select } from "./components";
-
-const SEARCH_DELAY_MS = 300;
+import { SEARCH_DELAY_MS, SEARCH_TEXT_MAX_LENGTH } from "@/lib/limits";
 
 const SORT_NAMES: Record<(typeof CATALOG_SORTS)[number], () => string> = {
   release_desc: () => m.catalog_sort_release_desc(),
@@ -30,8 +29,10 @@ const SORT_NAMES: Record<(typeof CATALOG_SORTS)[number], () => string> = {
   price_asc: () => m.catalog_sort_price_asc(),
 };
 
+const route = getRouteApi("/_authed/cards");
+
 export function CardsPage() {
-  const search = cardsSearch.parse(useSearch({ strict: false }));
+  const search = route.useSearch();
   const tabs = [
     { sets: false, label: m.catalog_tab_items() },
     { sets: true, label: m.catalog_tab_sets() },
@@ -102,6 +103,7 @@ function Filters({ search }: { search: CardsSearch }) {
     });
 
   // Typing searches once the user pauses; each keystroke would otherwise be a request.
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the search is sent when the typed text changes; `go` is rebuilt every render and reads the address when it runs
   useEffect(() => {
     const wanted = text.trim();
     if (wanted === sent.current) return;
@@ -123,6 +125,7 @@ function Filters({ search }: { search: CardsSearch }) {
   const searching = !!search.q;
   const f = facets.data;
   return (
+    // biome-ignore lint/a11y/useSemanticElements: a form with the search role is the same landmark, and the search element is newer than the WebKitGTK the program runs on
     <form
       role="search"
       onSubmit={(e) => {
@@ -140,7 +143,7 @@ function Filters({ search }: { search: CardsSearch }) {
           id="catalog-q"
           type="search"
           value={text}
-          maxLength={100}
+          maxLength={SEARCH_TEXT_MAX_LENGTH}
           autoComplete="off"
           onChange={(e) => setText(e.target.value)}
           placeholder={m.catalog_search_placeholder()}
@@ -266,7 +269,7 @@ function SetsList() {
           id="sets-filter"
           type="search"
           value={filter}
-          maxLength={100}
+          maxLength={SEARCH_TEXT_MAX_LENGTH}
           onChange={(e) => setFilter(e.target.value)}
           className="w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900"
         />

@@ -1,13 +1,13 @@
 // One catalogue item: what it is, its variants, its prices and their history, the user's own
 // copies of it, and adding more copies to "My cards".
 import { useState } from "react";
-import { Link, useNavigate, useParams, useRouter, useSearch } from "@tanstack/react-router";
+import { getRouteApi, Link, useNavigate, useRouter } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import { Button, Card, EmptyState } from "@/components/ui";
 import { PRICE_HISTORY_RANGES } from "@quorvel/domain";
-import { CardFace } from "@/features/board/components";
-import { Modal } from "@/features/onboarding/modal";
-import { formatMoney } from "@/features/board/format";
+import { CardFace } from "@/components/card-face";
+import { Modal } from "@/components/ui/modal";
+import { formatMoney } from "@/lib/money";
 import { isSafeRedirect } from "@/lib/paths";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
@@ -31,14 +31,16 @@ import {
   productTypeName,
   sealedConditionName,
   useMoney,
-  variantName,
 } from "./components";
+import { variantName } from "./components";
 import { chartGeometry, itemPrice } from "./model";
 import { AddCopyDialog } from "./add-copy-dialog";
 
+const route = getRouteApi("/_authed/items/$itemId");
+
 export function ItemRoutePage() {
-  const { itemId } = useParams({ strict: false }) as { itemId: string };
-  const { from, zoom } = useSearch({ strict: false }) as { from?: string; zoom?: string };
+  const { itemId } = route.useParams();
+  const { from, zoom } = route.useSearch();
   const item = useQuery(catalogItemQueryOptions(itemId));
   const back = isSafeRedirect(from) ? from : null;
   if (item.isPending) return <Loading />;
@@ -159,7 +161,7 @@ function ItemView({ item, back, zoomed }: { item: ItemDetail; back: string | nul
             {m.catalog_item_sealed({ set: item.setName })}
           </h2>
           <ul className={GRID}>
-            {item.sealedProducts.slice(0, 5).map((p) => (
+            {item.sealedProducts.slice(0, SEALED_PRODUCTS_SHOWN).map((p) => (
               <ItemTile key={p.id} item={p} />
             ))}
           </ul>
@@ -254,6 +256,9 @@ const RANGE_NAMES: Record<PriceHistoryRange, () => string> = {
   "1y": () => m.catalog_range_1y(),
   all: () => m.catalog_range_all(),
 };
+/** An item page shows a few of the set's sealed products, not the whole range. */
+const SEALED_PRODUCTS_SHOWN = 5;
+
 const W = 640;
 const H = 200;
 
@@ -272,6 +277,7 @@ function PriceHistorySection({ item }: { item: ItemDetail }) {
         <h2 id="item-history" className="text-lg font-semibold">
           {m.catalog_history()}
         </h2>
+        {/* biome-ignore lint/a11y/useSemanticElements: a fieldset sizes itself to its content, which this row's layout cannot take */}
         <div
           role="group"
           aria-label={m.catalog_history_range()}

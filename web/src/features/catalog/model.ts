@@ -12,6 +12,7 @@ import {
   type Rates,
 } from "@quorvel/domain";
 import type { CatalogItem, PricePoint, SetDetail } from "./api";
+import { LOT_QUANTITY_MAX, PRICE_MAX } from "@/lib/limits";
 
 /** "normal:shadowless:first-edition" → ["normal", "shadowless", "first-edition"]. */
 export const variantParts = (variant: string): string[] => variant.split(":").filter(Boolean);
@@ -210,12 +211,12 @@ export function copyBody(
   const errors: CopyFormErrors = {};
   const quantityText = form.quantity.trim();
   const quantity = /^\d+$/.test(quantityText) ? Number(quantityText) : NaN;
-  if (!Number.isInteger(quantity) || quantity < 1 || quantity > 1000) errors.quantity = "quantity";
+  if (!Number.isInteger(quantity) || quantity < 1 || quantity > LOT_QUANTITY_MAX) errors.quantity = "quantity";
   const priceText = form.price.trim().replace(",", ".");
   let purchasePrice: number | undefined;
   if (priceText) {
     purchasePrice = /^\d+(\.\d{1,2})?$/.test(priceText) ? Number(priceText) : NaN;
-    if (!Number.isFinite(purchasePrice) || purchasePrice > 100_000_000) errors.price = "price";
+    if (!Number.isFinite(purchasePrice) || purchasePrice > PRICE_MAX) errors.price = "price";
   }
   const sealed = item.kind === "sealed";
   if (

@@ -1,22 +1,24 @@
 // One set: its facts, its cards or sealed products, and the cards the user is still missing.
 // How the cards are shown (one tile per card or per printing), their order, a printing stamp
 // and what counts as owned all live in the address.
-import { Link, useNavigate, useParams, useSearch } from "@tanstack/react-router";
+import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import { EmptyState, PageTitle } from "@/components/ui";
 import { PRINTING_STAMPS } from "@quorvel/domain";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
-import { searchRules } from "@/routes/search";
+import type { searchRules } from "@/routes/search";
 import { facetsQueryOptions, ownedInSetQueryOptions, setQueryOptions, type SetDetail } from "./api";
 import { formatDay, GRID, isNotFound, ItemTile, languageName, Loading, LoadError, Select } from "./components";
 import { collectMode, isPrintingStamp, setProgress, setSort, setTiles, type SetTab } from "./model";
 
 type SetSearch = ReturnType<typeof searchRules.set.parse>;
 
+const route = getRouteApi("/_authed/sets/$setId");
+
 export function SetRoutePage() {
-  const { setId } = useParams({ strict: false }) as { setId: string };
-  const search = searchRules.set.parse(useSearch({ strict: false }));
+  const { setId } = route.useParams();
+  const search = route.useSearch();
   const set = useQuery(setQueryOptions(setId));
   if (set.isPending) return <Loading />;
   if (set.isError) {
@@ -102,7 +104,7 @@ function SetView({ set, search }: { set: SetDetail; search: SetSearch }) {
             <Fact label={m.catalog_filter_language()}>{set.languages.map(languageName).join(", ")}</Fact>
           ) : null}
         </dl>
-        {progress && progress.total ? (
+        {progress?.total ? (
           <div className="mt-2 flex max-w-md flex-col gap-1">
             <div className="flex justify-between text-sm">
               <span>{m.catalog_set_progress()}</span>

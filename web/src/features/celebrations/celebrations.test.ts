@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { pendingCelebrations } from "./celebrations";
-import { isOtherBundle } from "@/features/shell/update-prompt";
-import { onboardingSteps } from "@/features/onboarding/native-onboarding";
+import { isOtherBundle } from "@/features/shell";
+import { onboardingSteps } from "@/features/onboarding";
 
 describe("celebrations", () => {
   it("shows unseen milestones in vocabulary order, then badges, and skips what it cannot name", () => {

@@ -5,8 +5,8 @@ import { Link } from "@tanstack/react-router";
 import { queryOptions, useQuery, useQueryClient } from "@tanstack/react-query";
 import { MILESTONES } from "@quorvel/domain";
 import { api, unwrap } from "@/lib/api/client";
-import { sessionQueryOptions } from "@/features/session/session";
-import { Modal } from "@/features/onboarding/modal";
+import { sessionQueryOptions } from "@/features/session";
+import { Modal } from "@/components/ui/modal";
 import { Button } from "@/components/ui";
 import { m } from "@/paraglide/messages.js";
 

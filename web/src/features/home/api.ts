@@ -2,7 +2,7 @@
 // notifications, cached under their families so that other screens can refresh them.
 import { infiniteQueryOptions, queryOptions, type QueryClient } from "@tanstack/react-query";
 import { api, unwrap } from "@/lib/api/client";
-import { notificationsUnreadKey } from "@/features/realtime/counters";
+import { notificationsUnreadKey } from "@/features/realtime";
 
 /** Times arrive as Date values: the API client revives ISO date-time strings. */
 type When = Date | string;

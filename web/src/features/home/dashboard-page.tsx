@@ -5,11 +5,11 @@ import type { ReactNode } from "react";
 import { Link } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import { Card } from "@/components/ui";
-import { formatMoney } from "@/features/board/format";
-import { variantName } from "@/features/catalog/components";
-import { conversationsUnreadQueryOptions, notificationsUnreadQueryOptions } from "@/features/realtime/counters";
-import { useRealtimeStatus } from "@/features/realtime/realtime-connection";
-import { sessionQueryOptions } from "@/features/session/session";
+import { formatMoney } from "@/lib/money";
+import { variantName } from "@/features/catalog";
+import { conversationsUnreadQueryOptions, notificationsUnreadQueryOptions } from "@/features/realtime";
+import { useRealtimeStatus } from "@/features/realtime";
+import { sessionQueryOptions } from "@/features/session";
 import { featureEnabled, metaQueryOptions } from "@/lib/meta";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
@@ -157,6 +157,7 @@ function ActionIcon({ path }: { path: string }) {
       className="inline-flex size-8 shrink-0 items-center justify-center rounded-lg bg-amber-100 text-amber-800 dark:bg-amber-400/15 dark:text-amber-300"
     >
       <svg
+        aria-hidden="true"
         viewBox="0 0 24 24"
         className="size-4"
         fill="none"
@@ -389,6 +390,7 @@ function FirstSteps() {
         </div>
         <ol className="flex flex-col gap-3">
           {STEPS.map((step, i) => (
+            // biome-ignore lint/suspicious/noArrayIndexKey: a fixed list that is never reordered; its items have no identity of their own
             <li key={i} className="flex gap-3">
               <span
                 aria-hidden="true"

@@ -3,7 +3,11 @@
 import { BADGES, type Badge } from "@quorvel/domain";
 import type { EarnedBadge, NotificationRecord } from "./api";
 
-const text = (v: unknown): string | null => (typeof v === "string" && v.trim() !== "" && v.length <= 200 ? v : null);
+/** A value in a notification longer than this is not a name or an id, so it is ignored. */
+const NOTIFICATION_TEXT_MAX_LENGTH = 200;
+
+const text = (v: unknown): string | null =>
+  typeof v === "string" && v.trim() !== "" && v.length <= NOTIFICATION_TEXT_MAX_LENGTH ? v : null;
 const segment = (v: unknown): string | null => {
   const s = text(v);
   return s && !/[/?#\\]/.test(s) ? encodeURIComponent(s) : null;
@@ -17,8 +21,7 @@ const segment = (v: unknown): string | null => {
 export function notificationTarget(n: Pick<NotificationRecord, "type" | "data">): string | null {
   const d = n.data ?? {};
   const path = text(d.path);
-  if (path && path.startsWith("/") && !path.startsWith("//") && !path.includes("\\") && !/^\/[^/?#]*:/.test(path))
-    return path;
+  if (path?.startsWith("/") && !path.startsWith("//") && !path.includes("\\") && !/^\/[^/?#]*:/.test(path)) return path;
   const id = (key: string) => segment(d[key]);
   if (id("conversationId")) return `/messages/${id("conversationId")}`;
   if (id("bundleId")) return `/board/bundles/${id("bundleId")}`;

@@ -34,6 +34,7 @@ export function BadgeEmblem({ earned, size = "size-12" }: { earned: boolean; siz
       }`}
     >
       <svg
+        aria-hidden="true"
         viewBox="0 0 24 24"
         className="size-1/2"
         fill="none"

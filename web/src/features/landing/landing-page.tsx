@@ -42,6 +42,7 @@ export default function LandingPage() {
       </section>
       <ul className="grid gap-4 sm:grid-cols-2">
         {FEATURES.map((text, i) => (
+          // biome-ignore lint/suspicious/noArrayIndexKey: a fixed list that is never reordered; its items have no identity of their own
           <li key={i} className="flex items-start gap-3 rounded-2xl border border-zinc-200 p-5 dark:border-zinc-800">
             <span aria-hidden="true" className="mt-1 size-3 shrink-0 rounded-full bg-brand" />
             <span>{text()}</span>

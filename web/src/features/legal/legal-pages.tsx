@@ -20,6 +20,7 @@ function Article({
       <PageTitle>{title}</PageTitle>
       <div className="flex flex-col gap-4 leading-relaxed text-zinc-700 dark:text-zinc-300">
         {paragraphs.map((p, i) => (
+          // biome-ignore lint/suspicious/noArrayIndexKey: a fixed list that is never reordered; its items have no identity of their own
           <p key={i}>{p()}</p>
         ))}
         {children}
@@ -103,11 +104,14 @@ function billed(item: Cost, fallbackCurrency: string): string {
   return amount;
 }
 
+/** The costs page is a courtesy: one more try, then it says it could not load them. */
+const COSTS_RETRIES = 1;
+
 export function CostsPage() {
   const costs = useQuery({
     queryKey: ["support", "costs"],
     queryFn: async () => unwrap(await api.support.costs.get<Costs>()),
-    retry: 1,
+    retry: COSTS_RETRIES,
   });
   return (
     <Article title={m.title_costs()} paragraphs={[m.costs_1, m.costs_2]}>

@@ -1,8 +1,17 @@
 // Conversations and their messages: the records the chat screens read, their cache keys, and
 // the pure rules that change cached pages when a message is sent, edited or deleted.
-import { infiniteQueryOptions, queryOptions, type InfiniteData } from "@tanstack/react-query";
+import {
+  infiniteQueryOptions,
+  queryOptions,
+  useMutation,
+  useQueryClient,
+  type InfiniteData,
+  type QueryClient,
+} from "@tanstack/react-query";
 import { DateTime } from "luxon";
 import { api, unwrap } from "@/lib/api/client";
+import type { MutationCallbacks } from "@/lib/api/mutation";
+import { conversationsUnreadKey } from "@/features/realtime";
 import { MESSAGE_PAGE_LIMIT, type CONVERSATION_FILTERS } from "@quorvel/domain";
 
 /** Times arrive as Date values (the API client revives ISO strings) or as text from frames. */
@@ -83,13 +92,15 @@ export const conversationKeys = {
   messages: (id: string) => ["conversations", "messages", id] as const,
 };
 
+const CONVERSATION_PAGE_SIZE = 30;
+
 export function conversationListQueryOptions(filter: ConversationFilter, q: string) {
   return infiniteQueryOptions({
     queryKey: conversationKeys.list(filter, q),
     queryFn: async ({ pageParam }) =>
       unwrap(
         await api.conversations.get<ConversationPage>({
-          query: { filter, q: q || undefined, cursor: pageParam, limit: 30 },
+          query: { filter, q: q || undefined, cursor: pageParam, limit: CONVERSATION_PAGE_SIZE },
         }),
       ),
     initialPageParam: undefined as string | undefined,
@@ -116,6 +127,88 @@ export function messagesQueryOptions(id: string) {
       ),
     initialPageParam: undefined as string | undefined,
     getNextPageParam: (last) => (last.hasMore ? (last.nextCursor ?? undefined) : undefined),
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// Writes
+
+/** A message the server changed takes its place in the cached pages; the list previews follow. */
+function storeMessage(queryClient: QueryClient, next: ChatMessage): void {
+  queryClient.setQueryData(conversationKeys.messages(next.conversationId), (data: MessagePages | undefined) =>
+    insertMessage(data, next),
+  );
+  void queryClient.invalidateQueries({ queryKey: conversationKeys.lists });
+}
+
+export function useDeleteMessageMutation(messageId: string, callbacks: MutationCallbacks<ChatMessage> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async () => unwrap(await api.messages(messageId).delete<{ message: ChatMessage }>()).message,
+    onSuccess: (next) => {
+      callbacks.onSuccess?.(next);
+      storeMessage(queryClient, next);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+export function useEditMessageMutation(messageId: string, callbacks: MutationCallbacks<ChatMessage, string> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (text: string) =>
+      unwrap(await api.messages(messageId).patch<{ message: ChatMessage }>({ body: text })).message,
+    onSuccess: (next, text) => {
+      storeMessage(queryClient, next);
+      callbacks.onSuccess?.(next, text);
+    },
+  });
+}
+
+export type OpenedConversation = { conversation: Conversation; created: boolean };
+
+/** Opens the conversation with a user (or finds the one there is) by username. */
+export function useOpenConversationMutation(callbacks: MutationCallbacks<OpenedConversation, string> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (name: string) => unwrap(await api.conversations.post<OpenedConversation>({ username: name })),
+    onSuccess: (opened, name) => {
+      queryClient.setQueryData(conversationQueryOptions(opened.conversation.id).queryKey, opened.conversation);
+      void queryClient.invalidateQueries({ queryKey: conversationKeys.lists });
+      callbacks.onSuccess?.(opened, name);
+    },
+  });
+}
+
+export type ConversationAction = { kind: "archive" | "unarchive" | "unmute" } | { kind: "mute"; duration: string };
+
+/** Archives or mutes a conversation, or undoes either; the list and the unread count follow. */
+export function useConversationActionMutation(
+  conversationId: string | undefined,
+  callbacks: MutationCallbacks<Conversation, ConversationAction> = {},
+) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (action: ConversationAction) => {
+      const node = api.conversations(conversationId!);
+      switch (action.kind) {
+        case "archive":
+          return unwrap(await node.archive.put<Conversation>({}));
+        case "unarchive":
+          return unwrap(await node.archive.delete<Conversation>());
+        case "mute":
+          return unwrap(await node.mute.put<Conversation>({ duration: action.duration }));
+        case "unmute":
+          return unwrap(await node.mute.delete<Conversation>());
+      }
+    },
+    onSuccess: (next, action) => {
+      queryClient.setQueryData(conversationQueryOptions(next.id).queryKey, next);
+      void queryClient.invalidateQueries({ queryKey: conversationKeys.lists });
+      void queryClient.invalidateQueries({ queryKey: conversationsUnreadKey });
+      callbacks.onSuccess?.(next, action);
+    },
+    onError: callbacks.onError,
   });
 }
 

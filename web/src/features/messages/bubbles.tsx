@@ -2,15 +2,14 @@
 // actions), and a message of the outbox that is still on its way or failed.
 import { useState } from "react";
 import { Link } from "@tanstack/react-router";
-import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import { DateTime } from "luxon";
 import { Button, ErrorText } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
 import { MESSAGE_MAX_LENGTH, editMessageBody } from "@quorvel/domain";
-import { api, unwrap } from "@/lib/api/client";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
-import { conversationKeys, insertMessage, toDateTime, type ChatMessage, type Delivery, type MessagePages } from "./api";
+import { toDateTime, useDeleteMessageMutation, useEditMessageMutation, type ChatMessage, type Delivery } from "./api";
 import { outbox, sendEntry, type OutboxMessage } from "./outbox";
 import { chatSendDeps } from "./send";
 
@@ -35,24 +34,13 @@ export function MessageBubble({
   delivery: Delivery | null;
   zone: string | undefined;
 }) {
-  const queryClient = useQueryClient();
   const [editing, setEditing] = useState(false);
   const [confirming, setConfirming] = useState(false);
   const locale = getLocale();
   const time = toDateTime(message.createdAt, zone, locale).toLocaleString(DateTime.TIME_SIMPLE);
   const deleted = !!message.deletedAt;
-  const store = (next: ChatMessage) => {
-    queryClient.setQueryData(conversationKeys.messages(next.conversationId), (data: MessagePages | undefined) =>
-      insertMessage(data, next),
-    );
-    void queryClient.invalidateQueries({ queryKey: conversationKeys.lists });
-  };
-  const remove = useMutation({
-    mutationFn: async () => unwrap(await api.messages(message.id).delete<{ message: ChatMessage }>()).message,
-    onSuccess: (next) => {
-      setConfirming(false);
-      store(next);
-    },
+  const remove = useDeleteMessageMutation(message.id, {
+    onSuccess: () => setConfirming(false),
     onError: () => toast(m.chat_delete_failed(), "error"),
   });
   const mark = delivery ? DELIVERY_MARK[delivery] : null;
@@ -80,13 +68,7 @@ export function MessageBubble({
   return (
     <li className={`group flex flex-col ${own ? "items-end" : "items-start"}`} data-testid="message">
       {editing ? (
-        <EditForm
-          message={message}
-          onDone={(next) => {
-            if (next) store(next);
-            setEditing(false);
-          }}
-        />
+        <EditForm message={message} onDone={() => setEditing(false)} />
       ) : (
         <div className={`flex w-full items-center gap-1 ${own ? "flex-row-reverse" : ""}`}>
           <div className={`${bubbleBase} ${own ? ownBubble : otherBubble} ${deleted ? "italic opacity-70" : ""}`}>
@@ -98,6 +80,7 @@ export function MessageBubble({
                 {message.cards.length ? (
                   <ul className="mt-1 flex flex-col gap-0.5 text-xs">
                     {message.cards.map((card, i) => (
+                      // biome-ignore lint/suspicious/noArrayIndexKey: the same card may be attached twice, so its place in the message is part of its key
                       <li key={`${card.itemId}-${i}`}>
                         <Link
                           to="/items/$itemId"
@@ -134,6 +117,7 @@ export function MessageBubble({
         </div>
       )}
       {confirming && !deleted ? (
+        // biome-ignore lint/a11y/useSemanticElements: a fieldset sizes itself to its content, which this row's layout cannot take
         <div
           className="mt-1 flex flex-wrap items-center justify-end gap-2 text-xs"
           role="group"
@@ -157,19 +141,16 @@ export function MessageBubble({
   );
 }
 
-function EditForm({ message, onDone }: { message: ChatMessage; onDone: (next: ChatMessage | null) => void }) {
+/** Edits a message in place; `onDone` closes it once the edit is saved or given up. */
+function EditForm({ message, onDone }: { message: ChatMessage; onDone: () => void }) {
   const [body, setBody] = useState(message.body ?? "");
-  const save = useMutation({
-    mutationFn: async (text: string) =>
-      unwrap(await api.messages(message.id).patch<{ message: ChatMessage }>({ body: text })).message,
-    onSuccess: (next) => onDone(next),
-  });
+  const save = useEditMessageMutation(message.id, { onSuccess: onDone });
   // The same rule the server applies: trimmed, not empty, within the length limit.
   const parsed = editMessageBody.safeParse({ body });
   const text = parsed.success ? parsed.data.body : null;
   const submit = () => {
     if (!text) return;
-    if (text === (message.body ?? "").trim()) return onDone(null);
+    if (text === (message.body ?? "").trim()) return onDone();
     save.mutate(text);
   };
   return (
@@ -182,13 +163,14 @@ function EditForm({ message, onDone }: { message: ChatMessage; onDone: (next: Ch
     >
       <textarea
         value={body}
+        // biome-ignore lint/a11y/noAutofocus: this field appears in answer to the user's own tap, so focus belongs in it
         autoFocus
         rows={3}
         maxLength={MESSAGE_MAX_LENGTH}
         aria-label={m.chat_edit_label()}
         onChange={(e) => setBody(e.target.value)}
         onKeyDown={(e) => {
-          if (e.key === "Escape") onDone(null);
+          if (e.key === "Escape") onDone();
           if (e.key === "Enter" && !e.shiftKey && !e.nativeEvent.isComposing) {
             e.preventDefault();
             submit();
@@ -198,7 +180,7 @@ function EditForm({ message, onDone }: { message: ChatMessage; onDone: (next: Ch
       />
       {save.isError ? <ErrorText>{m.chat_edit_failed()}</ErrorText> : null}
       <div className="flex justify-end gap-2">
-        <Button type="button" variant="ghost" className="px-3 py-1 text-xs" onClick={() => onDone(null)}>
+        <Button type="button" variant="ghost" className="px-3 py-1 text-xs" onClick={onDone}>
           {m.cancel()}
         </Button>
         <Button type="submit" className="px-3 py-1 text-xs" busy={save.isPending} disabled={!text}>

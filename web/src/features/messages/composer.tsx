@@ -9,6 +9,8 @@ import { m } from "@/paraglide/messages.js";
 import { composerKey, type Conversation } from "./api";
 import { typingReporter } from "./live";
 
+/** The box grows with its text up to about six lines, then scrolls. */
+const COMPOSER_MAX_HEIGHT_PX = 160;
 // The counter appears when the text gets close to the limit, not all the time.
 const COUNTER_FROM = MESSAGE_MAX_LENGTH - 500;
 
@@ -33,11 +35,12 @@ export function Composer({
   const tooLong = text.trim().length > MESSAGE_MAX_LENGTH;
 
   // The box grows with its text up to a few lines, then scrolls.
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the height is measured again whenever the text changes, though the text itself is not read
   useLayoutEffect(() => {
     const el = area.current;
     if (!el) return;
     el.style.height = "auto";
-    el.style.height = `${Math.min(el.scrollHeight, 160)}px`;
+    el.style.height = `${Math.min(el.scrollHeight, COMPOSER_MAX_HEIGHT_PX)}px`;
   }, [text]);
 
   const send = useCallback(() => {

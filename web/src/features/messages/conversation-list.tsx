@@ -2,21 +2,25 @@
 // that opens a conversation with someone by username.
 import { useEffect, useId, useState } from "react";
 import { Link, useNavigate } from "@tanstack/react-router";
-import { useInfiniteQuery, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useInfiniteQuery, useQuery } from "@tanstack/react-query";
 import { Button, EmptyState, ErrorText, Spinner } from "@/components/ui";
 import { CONVERSATION_FILTERS, openConversationBody } from "@quorvel/domain";
-import { ApiError, api, unwrap } from "@/lib/api/client";
-import { sessionQueryOptions } from "@/features/session/session";
+import { ApiError } from "@/lib/api/client";
+import { sessionQueryOptions } from "@/features/session";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 import {
-  conversationKeys,
   conversationListQueryOptions,
   listTime,
+  useOpenConversationMutation,
   type Conversation,
   type ConversationFilter,
 } from "./api";
 import { Avatar, displayName } from "./parts";
+import { SEARCH_DELAY_MS, SEARCH_TEXT_MAX_LENGTH } from "@/lib/limits";
+
+/** The longest text the "new message" field takes: a username, perhaps with its "@". */
+const OPEN_BY_USERNAME_MAX_LENGTH = 40;
 
 const FILTER_LABELS: Record<ConversationFilter, () => string> = {
   all: m.chat_filter_all,
@@ -51,7 +55,7 @@ export function ConversationList({ selected, headingLevel }: { selected: string 
   const [composing, setComposing] = useState(false);
   // Searching as the user types, without a request per keystroke.
   useEffect(() => {
-    const timer = setTimeout(() => setQ(text.trim()), 300);
+    const timer = setTimeout(() => setQ(text.trim()), SEARCH_DELAY_MS);
     return () => clearTimeout(timer);
   }, [text]);
   const query = useInfiniteQuery(conversationListQueryOptions(filter, q));
@@ -76,12 +80,13 @@ export function ConversationList({ selected, headingLevel }: { selected: string 
         <input
           type="search"
           value={text}
-          maxLength={100}
+          maxLength={SEARCH_TEXT_MAX_LENGTH}
           onChange={(e) => setText(e.target.value)}
           aria-label={m.chat_search_label()}
           placeholder={m.chat_search_placeholder()}
           className="w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-1.5 text-sm placeholder:text-zinc-500 dark:border-zinc-700 dark:bg-zinc-900 dark:placeholder:text-zinc-400"
         />
+        {/* biome-ignore lint/a11y/useSemanticElements: a fieldset sizes itself to its content, which this row's layout cannot take */}
         <div role="group" aria-label={m.chat_filters_label()} className="-mx-1 flex gap-1 overflow-x-auto px-1 pb-0.5">
           {CONVERSATION_FILTERS.map((f) => (
             <button
@@ -227,14 +232,9 @@ export function openErrorText(error: unknown): string {
 function NewConversationForm({ onClose }: { onClose: () => void }) {
   const id = useId();
   const [username, setUsername] = useState("");
-  const queryClient = useQueryClient();
   const navigate = useNavigate();
-  const open = useMutation({
-    mutationFn: async (name: string) =>
-      unwrap(await api.conversations.post<{ conversation: Conversation; created: boolean }>({ username: name })),
+  const open = useOpenConversationMutation({
     onSuccess: ({ conversation }) => {
-      queryClient.setQueryData(conversationKeys.detail(conversation.id), conversation);
-      void queryClient.invalidateQueries({ queryKey: conversationKeys.lists });
       onClose();
       void navigate({ to: "/messages/$conversationId", params: { conversationId: conversation.id } });
     },
@@ -258,8 +258,9 @@ function NewConversationForm({ onClose }: { onClose: () => void }) {
         <input
           id={`${id}-user`}
           value={username}
+          // biome-ignore lint/a11y/noAutofocus: this field appears in answer to the user's own tap, so focus belongs in it
           autoFocus
-          maxLength={40}
+          maxLength={OPEN_BY_USERNAME_MAX_LENGTH}
           autoComplete="off"
           spellCheck={false}
           onChange={(e) => {

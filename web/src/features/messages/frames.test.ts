@@ -1,8 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { QueryClient } from "@tanstack/react-query";
-import { applyFrame } from "@/features/realtime/frames";
 import { conversationKeys, flatten, type ChatMessage, type Conversation, type MessagePages } from "./api";
-import { LIST_REFRESH_DEBOUNCE_MS } from "./frames";
+import { applyChatFrame, LIST_REFRESH_DEBOUNCE_MS } from "./frames";
 
 const msg = (id: string, senderId = "u2"): ChatMessage => ({
   id,
@@ -47,13 +46,13 @@ afterEach(() => vi.useRealTimers());
 describe("chat frames", () => {
   it("puts new and changed messages into the open conversation and empties deleted ones", () => {
     const client = cached();
-    applyFrame(client, { type: "message.created", data: { conversationId: "c1", message: msg("m3") } });
-    applyFrame(client, { type: "message.created", data: { conversationId: "c1", message: msg("m3") } });
-    applyFrame(client, {
+    applyChatFrame(client, { type: "message.created", data: { conversationId: "c1", message: msg("m3") } });
+    applyChatFrame(client, { type: "message.created", data: { conversationId: "c1", message: msg("m3") } });
+    applyChatFrame(client, {
       type: "message.updated",
       data: { conversationId: "c1", message: { ...msg("m2"), body: "changed" } },
     });
-    applyFrame(client, {
+    applyChatFrame(client, {
       type: "message.deleted",
       data: { conversationId: "c1", messageId: "m1" },
       at: "2026-12-12T11:00:00Z",
@@ -83,7 +82,7 @@ describe("chat frames", () => {
     ],
   ])("%s", (_name, data, expected) => {
     const client = cached();
-    applyFrame(client, {
+    applyChatFrame(client, {
       type: "conversation.read",
       data: { conversationId: "c1", at: "2026-12-12T11:00:00Z", ...data },
     });
@@ -98,12 +97,12 @@ describe("chat frames", () => {
 
   it("moves delivery forward only", () => {
     const client = cached();
-    applyFrame(client, {
+    applyChatFrame(client, {
       type: "conversation.delivered",
       data: { conversationId: "c1", userId: "u2", messageId: "m3" },
     });
     expect(detail(client).otherDeliveredMessageId).toBe("m5");
-    applyFrame(client, {
+    applyChatFrame(client, {
       type: "conversation.delivered",
       data: { conversationId: "c1", userId: "u2", messageId: "m9" },
     });
@@ -115,7 +114,7 @@ describe("chat frames", () => {
     const client = cached();
     const spy = vi.spyOn(client, "invalidateQueries");
     for (const id of ["m3", "m4", "m5"])
-      applyFrame(client, { type: "message.updated", data: { conversationId: "c1", message: msg(id) } });
+      applyChatFrame(client, { type: "message.updated", data: { conversationId: "c1", message: msg(id) } });
     expect(spy).not.toHaveBeenCalledWith({ queryKey: conversationKeys.lists });
     vi.advanceTimersByTime(LIST_REFRESH_DEBOUNCE_MS);
     expect(

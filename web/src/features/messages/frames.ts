@@ -2,7 +2,7 @@
 // and read markers move in place, so an open conversation changes without a request; the
 // lists, which order and count conversations, are refetched a moment later.
 import type { QueryClient } from "@tanstack/react-query";
-import type { ServerFrame } from "@/features/realtime/connection";
+import type { ServerFrame } from "@/lib/realtime-parts";
 import {
   conversationKeys,
   insertMessage,
@@ -42,7 +42,10 @@ function isMessage(value: unknown): value is ChatMessage {
 export function applyChatFrame(queryClient: QueryClient, frame: ServerFrame): void {
   const d = frame.data;
   const conversationId = text(d.conversationId);
-  if (!conversationId) return refreshLists(queryClient);
+  if (!conversationId) {
+    refreshLists(queryClient);
+    return;
+  }
   const messagesKey = conversationKeys.messages(conversationId);
   const detailKey = conversationKeys.detail(conversationId);
   const patchDetail = (change: (c: Conversation) => Conversation) =>

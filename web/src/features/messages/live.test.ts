@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { QueryClient } from "@tanstack/react-query";
 import { renderHook } from "@testing-library/react";
-import { deliveredFrame } from "@/features/realtime/realtime-connection";
+import { deliveredFrame } from "@/features/realtime";
 import { conversationKeys, type Conversation } from "./api";
 import { applyLiveFrame, resetLiveForTests, typingUntil, useTyping } from "./live";
 
@@ -51,17 +51,36 @@ describe("typing", () => {
   });
 });
 
+const conversationWith = (id: string, otherUser: Conversation["otherUser"]): Conversation => ({
+  id,
+  kind: "direct",
+  role: null,
+  otherUser,
+  lastMessage: null,
+  lastMessageAt: null,
+  unreadCount: 0,
+  archived: false,
+  muted: false,
+  mutedUntil: null,
+  lastReadMessageId: null,
+  otherRead: null,
+  otherDeliveredMessageId: null,
+  blocked: false,
+  canSend: true,
+  createdAt: "2026-01-01T00:00:00Z",
+});
+
 describe("presence", () => {
   it("updates the other person in the cached conversation and in every cached list", () => {
     const client = new QueryClient();
-    const conversation = {
-      id: "c1",
-      otherUser: { id: "u2", username: "ana", name: null, online: false, lastActiveAt: null },
-    } as unknown as Conversation;
-    const other = {
-      id: "c2",
-      otherUser: { id: "u3", username: "ben", name: null, online: false, lastActiveAt: null },
-    } as unknown as Conversation;
+    const conversation = conversationWith("c1", {
+      id: "u2",
+      username: "ana",
+      name: null,
+      online: false,
+      lastActiveAt: null,
+    });
+    const other = conversationWith("c2", { id: "u3", username: "ben", name: null, online: false, lastActiveAt: null });
     client.setQueryData(conversationKeys.detail("c1"), conversation);
     client.setQueryData(conversationKeys.list("all", ""), {
       pages: [{ items: [conversation, other] }],

@@ -3,8 +3,8 @@
 import { useEffect, useState, useSyncExternalStore } from "react";
 import type { QueryClient } from "@tanstack/react-query";
 import { TYPING_LIFETIME_MS } from "@quorvel/domain";
-import type { ServerFrame } from "@/features/realtime/connection";
-import { realtimeConnection } from "@/features/realtime/realtime-connection";
+import type { ServerFrame } from "@/lib/realtime-parts";
+import { realtimeConnection } from "@/features/realtime";
 import { conversationKeys, type Conversation, type ConversationPage } from "./api";
 
 /** At most one typing frame per conversation in this interval. */
@@ -13,7 +13,9 @@ export const TYPING_THROTTLE_MS = 3_000;
 type Typing = { userId: string; until: number };
 let typing: ReadonlyMap<string, Typing> = new Map();
 const listeners = new Set<() => void>();
-const notify = () => listeners.forEach((l) => l());
+const notify = () => {
+  for (const l of listeners) l();
+};
 
 /** Shown until the frame's `expiresAt`, but never longer than the lifetime from now. */
 export function typingUntil(expiresAt: unknown, now = Date.now()): number {
@@ -76,7 +78,10 @@ export function applyLiveFrame(
 /** Whether the other side is typing in this conversation now; turns itself off when it runs out. */
 export function useTyping(conversationId: string): boolean {
   const entry = useSyncExternalStore(
-    (l) => (listeners.add(l), () => listeners.delete(l)),
+    (l) => {
+      listeners.add(l);
+      return () => listeners.delete(l);
+    },
     () => typing.get(conversationId),
     () => undefined,
   );

@@ -1,22 +1,24 @@
 // The Messages screens: the conversation list beside the open conversation on wide windows,
 // one of them at a time on narrow ones (the conversation with a way back to the list).
 import { useEffect } from "react";
-import { useParams } from "@tanstack/react-router";
+import { getRouteApi } from "@tanstack/react-router";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { EmptyState } from "@/components/ui";
-import { sessionQueryOptions } from "@/features/session/session";
-import { setFocusedConversation, subscribeFrames } from "@/features/realtime/realtime-connection";
+import { sessionQueryOptions } from "@/features/session";
+import { setFocusedConversation, subscribeFrames } from "@/features/realtime";
 import { m } from "@/paraglide/messages.js";
 import { ConversationList } from "./conversation-list";
 import { applyLiveFrame } from "./live";
 import { Thread } from "./thread";
+
+const route = getRouteApi("/_authed/messages/$conversationId");
 
 export function MessagesPage() {
   return <ChatLayout selected={null} />;
 }
 
 export function ConversationPage() {
-  const { conversationId } = useParams({ strict: false }) as { conversationId: string };
+  const { conversationId } = route.useParams();
   return <ChatLayout selected={conversationId} />;
 }
 

@@ -76,14 +76,14 @@ describe("outbox store", () => {
     outbox.add(entry("k-00000001"));
     outbox.add(entry("k-00000001", { preview: "again" }));
     expect(outbox.get("c1").map((x) => x.preview)).toEqual(["text k-00000001"]);
-    expect(JSON.parse(localStorage.getItem(OUTBOX_STORAGE_PREFIX + "u1")!)).toHaveLength(1);
+    expect(JSON.parse(localStorage.getItem(`${OUTBOX_STORAGE_PREFIX}u1`)!)).toHaveLength(1);
     outbox.remove("c1", "k-00000001");
-    expect(localStorage.getItem(OUTBOX_STORAGE_PREFIX + "u1")).toBeNull();
+    expect(localStorage.getItem(`${OUTBOX_STORAGE_PREFIX}u1`)).toBeNull();
   });
 
   it("restores after a restart: sending comes back queued, failed stays failed, damaged entries are dropped", () => {
     localStorage.setItem(
-      OUTBOX_STORAGE_PREFIX + "u1",
+      `${OUTBOX_STORAGE_PREFIX}u1`,
       JSON.stringify([
         entry("k-00000001", { status: "sending" }),
         entry("k-00000002", { status: "failed", error: { code: "blocked" } }),
@@ -102,7 +102,7 @@ describe("outbox store", () => {
   });
 
   it("ignores a stored value that is not JSON", () => {
-    localStorage.setItem(OUTBOX_STORAGE_PREFIX + "u1", "{oops");
+    localStorage.setItem(`${OUTBOX_STORAGE_PREFIX}u1`, "{oops");
     outbox.load("u1");
     expect(outbox.all()).toEqual([]);
   });

@@ -72,7 +72,7 @@ function storage(): Storage | null {
 function commit(next: State): void {
   state = next;
   persist();
-  listeners.forEach((l) => l());
+  for (const l of listeners) l();
 }
 
 function update(conversationId: string, change: (list: readonly OutboxMessage[]) => readonly OutboxMessage[]): void {
@@ -130,7 +130,7 @@ export const outbox = {
       loaded.set(restored.conversationId, [...(loaded.get(restored.conversationId) ?? []), restored]);
     }
     state = loaded;
-    listeners.forEach((l) => l());
+    for (const l of listeners) l();
   },
   subscribe(listener: () => void): () => void {
     listeners.add(listener);

@@ -2,20 +2,21 @@
 // still being sent, and the composer.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { Link } from "@tanstack/react-router";
-import { useInfiniteQuery, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useInfiniteQuery, useQuery, useQueryClient } from "@tanstack/react-query";
 import { DateTime } from "luxon";
 import { Button, ErrorText, Spinner } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
 import { MUTE_DURATIONS } from "@quorvel/domain";
-import { ApiError, api, unwrap } from "@/lib/api/client";
-import { sessionQueryOptions } from "@/features/session/session";
-import { conversationsUnreadKey } from "@/features/realtime/counters";
+import { ApiError, api } from "@/lib/api/client";
+import { sessionQueryOptions } from "@/features/session";
+import { conversationsUnreadKey } from "@/features/realtime";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 import {
   conversationKeys,
   conversationQueryOptions,
   deliveryState,
+  useConversationActionMutation,
   flatten,
   groupByDay,
   messagesQueryOptions,
@@ -175,6 +176,7 @@ function useStickToBottom(ref: React.RefObject<HTMLDivElement | null>, oldest: s
     el.addEventListener("scroll", onScroll, { passive: true });
     return () => el.removeEventListener("scroll", onScroll);
   }, [ref]);
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the scroll box mounts once with the thread; its ref object never changes
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
@@ -267,26 +269,9 @@ function ThreadHeader({
   typing: boolean;
   loading: boolean;
 }) {
-  const queryClient = useQueryClient();
   const locale = getLocale();
-  const change = useMutation({
-    mutationFn: async (action: { kind: "archive" | "unarchive" | "unmute" } | { kind: "mute"; duration: string }) => {
-      const node = api.conversations(c!.id);
-      switch (action.kind) {
-        case "archive":
-          return unwrap(await node.archive.put<Conversation>({}));
-        case "unarchive":
-          return unwrap(await node.archive.delete<Conversation>());
-        case "mute":
-          return unwrap(await node.mute.put<Conversation>({ duration: action.duration }));
-        case "unmute":
-          return unwrap(await node.mute.delete<Conversation>());
-      }
-    },
-    onSuccess: (next, action) => {
-      queryClient.setQueryData(conversationKeys.detail(next.id), next);
-      void queryClient.invalidateQueries({ queryKey: conversationKeys.lists });
-      void queryClient.invalidateQueries({ queryKey: conversationsUnreadKey });
+  const change = useConversationActionMutation(c?.id, {
+    onSuccess: (_next, action) => {
       toast(
         {
           archive: m.chat_archived_toast,

@@ -1,10 +1,18 @@
 // Reads and writes of the user's own copies. The list shows one row per card (the server
 // groups copies by catalogue item); a card's lots are read when it is opened.
-import { infiniteQueryOptions, queryOptions, type QueryClient } from "@tanstack/react-query";
+import {
+  infiniteQueryOptions,
+  queryOptions,
+  useMutation,
+  useQueryClient,
+  type QueryClient,
+} from "@tanstack/react-query";
 import { api, unwrap } from "@/lib/api/client";
+import type { MutationCallbacks } from "@/lib/api/mutation";
 import { cardCondition, cardLanguage, gradingCompany } from "@quorvel/domain";
 import type { CatalogItem } from "@quorvel/domain";
-import { offerKeys } from "@/features/board/api";
+import { offerKeys, offerQueryOptions, offerWrites, type Offer } from "@/features/board/api";
+import { OFFER_LINE_QUANTITY_MAX, OFFER_LINES_MAX } from "./offer-form-model";
 
 export type Copy = {
   id: string;
@@ -104,11 +112,18 @@ export const inventoryKeys = {
   lots: (itemId: string) => ["inventory", "lots", itemId] as const,
 };
 
+/** Cards per page of "My cards". */
+const CARDS_PAGE_SIZE = 40;
+
 export function cardsQueryOptions(filter: OwnedFilter, sort: CardSort) {
   return infiniteQueryOptions({
     queryKey: inventoryKeys.cards(filter, sort),
     queryFn: async ({ pageParam }) =>
-      unwrap(await api.inventory.cards.get<CardsPage>({ query: { ...filter, sort, limit: 40, cursor: pageParam } })),
+      unwrap(
+        await api.inventory.cards.get<CardsPage>({
+          query: { ...filter, sort, limit: CARDS_PAGE_SIZE, cursor: pageParam },
+        }),
+      ),
     initialPageParam: undefined as string | undefined,
     getNextPageParam: (last) => last.nextCursor ?? undefined,
   });
@@ -186,6 +201,94 @@ export async function selectedCopyIds(
   return [...new Set(lists.flat())];
 }
 
+// ---------------------------------------------------------------------------------------
+// Writes
+
+/** The most copies one bulk request may name. */
+export const BULK_COPIES_MAX = 500;
+
+export type BulkAction = "trade" | "untrade" | "unbind" | "delete";
+export type BulkResult = { action: BulkAction; result: BulkWrite };
+
+/** One action on every copy of a selection; the screen's notice comes first, then the lists fetch again. */
+export function useBulkCopiesMutation(
+  filter: OwnedFilter,
+  selection: { all: boolean; items: ReadonlySet<string> },
+  callbacks: MutationCallbacks<BulkResult, BulkAction> = {},
+) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (action: BulkAction): Promise<BulkResult> => {
+      const ids = await selectedCopyIds(filter, selection);
+      if (!ids.length) return { action, result: { batchId: "", count: 0 } };
+      // The server takes only so many copies at once; a larger selection goes in parts.
+      let batch = { batchId: "", count: 0 };
+      for (let i = 0; i < ids.length; i += BULK_COPIES_MAX) {
+        const part = ids.slice(i, i + BULK_COPIES_MAX);
+        const r: BulkWrite =
+          action === "delete"
+            ? await inventory.bulkDelete(part)
+            : action === "unbind"
+              ? await inventory.bulkMove(part, null)
+              : await inventory.bulkTrade(part, action === "trade");
+        batch = { batchId: ids.length > BULK_COPIES_MAX ? "" : r.batchId, count: batch.count + r.count };
+      }
+      return { action, result: batch };
+    },
+    onMutate: callbacks.onMutate,
+    onSuccess: async (data, action) => {
+      await callbacks.onSuccess?.(data, action);
+      await afterInventoryWrite(queryClient);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+/** What a change to one lot answers: the journal entry that undoes it and the notice to show. */
+export type LotChange = { eventId?: string; batchId?: string; text: string };
+
+/** A change to one lot, run as given; the screen's notice comes first, then the lists fetch again. */
+export function useLotChangeMutation(callbacks: MutationCallbacks<LotChange, () => Promise<LotChange>> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: (run: () => Promise<LotChange>) => run(),
+    onMutate: callbacks.onMutate,
+    onSuccess: async (change, run) => {
+      await callbacks.onSuccess?.(change, run);
+      await afterInventoryWrite(queryClient);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+/** Puts copies of one lot on sale; the lists are fresh before the screen moves on to the offer. */
+export function useSellCopiesMutation(callbacks: MutationCallbacks<Offer, unknown> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: offerWrites.createOffer,
+    onSuccess: async (offer, body) => {
+      await afterInventoryWrite(queryClient);
+      await callbacks.onSuccess?.(offer, body);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+/** Creates a bundle, or saves the one with `bundleId`; the caches are fresh before the screen moves on. */
+export function useSaveBundleMutation(bundleId: string | undefined, callbacks: MutationCallbacks<Offer, unknown> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: (body: unknown) =>
+      bundleId ? offerWrites.updateBundle(bundleId, body) : offerWrites.createBundle(body),
+    onSuccess: async (offer, body) => {
+      queryClient.setQueryData(offerQueryOptions(offer.id).queryKey, offer);
+      await afterInventoryWrite(queryClient);
+      await callbacks.onSuccess?.(offer, body);
+    },
+    onError: callbacks.onError,
+  });
+}
+
 // Cards picked in "My cards" travel to "New bundle" in the history entry rather than the
 // address: they are a hand-over between two screens, not a link to share.
 declare module "@tanstack/history" {
@@ -196,7 +299,7 @@ declare module "@tanstack/history" {
 
 /**
  * The lines a bundle starts with for the picked cards: every lot with free copies, all of them
- * (up to the 100 a line may hold), at most 100 lines.
+ * (up to what a line may hold), as many lines as a bundle holds.
  */
 export function prefillLines(
   lots: Array<{ card: OwnedCard; copies: Copy[] }>,
@@ -205,7 +308,8 @@ export function prefillLines(
   for (const { card, copies } of lots) {
     for (const copy of copies) {
       const free = copy.quantity - copy.reservedQuantity;
-      if (free > 0 && lines.length < 100) lines.push({ card, copy, quantity: Math.min(free, 100) });
+      if (free > 0 && lines.length < OFFER_LINES_MAX)
+        lines.push({ card, copy, quantity: Math.min(free, OFFER_LINE_QUANTITY_MAX) });
     }
   }
   return lines;

@@ -3,8 +3,8 @@
 import type { QueryClient } from "@tanstack/react-query";
 import { notFound, redirect } from "@tanstack/react-router";
 import { ApiError } from "@/lib/api/client";
-import { offerQueryOptions } from "@/features/board/api";
-import { sessionQueryOptions } from "@/features/session/session";
+import { offerQueryOptions, type Offer } from "@/features/board/api";
+import { sessionQueryOptions } from "@/features/session";
 
 type Target =
   | { to: "/board/bundles/$bundleId"; params: { bundleId: string } }
@@ -22,7 +22,7 @@ export function editTarget(
 }
 
 export async function loadEditBundle(queryClient: QueryClient, id: string): Promise<void> {
-  let offer;
+  let offer: Offer;
   try {
     offer = await queryClient.ensureQueryData(offerQueryOptions(id));
   } catch (error) {
@@ -33,5 +33,5 @@ export async function loadEditBundle(queryClient: QueryClient, id: string): Prom
   }
   const session = await queryClient.ensureQueryData(sessionQueryOptions);
   const target = editTarget(offer, session.me?.user.id);
-  if (target) throw redirect({ ...target, replace: true } as never);
+  if (target) throw redirect({ ...target, replace: true });
 }

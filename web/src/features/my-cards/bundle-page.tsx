@@ -1,24 +1,33 @@
 // "New bundle" and "Edit bundle": several of the user's copies sold together for one price.
 // Copies are picked by searching "My cards"; the rest of the form is the offer form.
-import { useInfiniteQuery, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { Link, useNavigate, useParams, useRouterState } from "@tanstack/react-router";
+import { useInfiniteQuery, useQuery, useQueryClient } from "@tanstack/react-query";
+import { getRouteApi, Link, useNavigate, useRouterState } from "@tanstack/react-router";
 import { useEffect, useState } from "react";
 import { Button, Card, ErrorText, PageTitle, Spinner } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
-import { CardFace } from "@/features/board/components";
-import { offerQueryOptions, offerWrites, type Offer } from "@/features/board/api";
+import { CardFace } from "@/components/card-face";
+import { offerQueryOptions, type Offer } from "@/features/board/api";
 import { m } from "@/paraglide/messages.js";
 import {
-  afterInventoryWrite,
   cardsQueryOptions,
   lotsQueryOptions,
   prefillLines,
+  useSaveBundleMutation,
   type Copy,
   type OwnedCard,
 } from "./api";
 import { lotSummary } from "./format";
 import { OfferFields, inputClass, offerFailure, useOwnCurrency } from "./offer-form";
-import { checkOffer, draftOf, emptyDraft, serverErrors, type FieldErrors, type OfferDraft } from "./offer-form-model";
+import {
+  OFFER_LINE_QUANTITY_MAX,
+  checkOffer,
+  draftOf,
+  emptyDraft,
+  serverErrors,
+  type FieldErrors,
+  type OfferDraft,
+} from "./offer-form-model";
+import { SEARCH_TEXT_MAX_LENGTH } from "@/lib/limits";
 
 /** A line of the bundle being built, with what the page needs to show it. */
 export type BundleLine = {
@@ -43,6 +52,7 @@ function usePickedLines(
 ): { busy: boolean; failed: boolean } {
   const queryClient = useQueryClient();
   const [state, setState] = useState({ busy: !!picked?.length, failed: false });
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the cards picked on the previous screen are added once, when the page opens
   useEffect(() => {
     if (!picked?.length) return;
     let live = true;
@@ -75,8 +85,10 @@ function usePickedLines(
   return state;
 }
 
+const editRoute = getRouteApi("/_authed/board/bundles/$bundleId/edit");
+
 export function EditBundlePage() {
-  const { bundleId } = useParams({ strict: false }) as { bundleId: string };
+  const { bundleId } = editRoute.useParams();
   const query = useQuery(offerQueryOptions(bundleId));
   if (query.isPending)
     return (
@@ -102,7 +114,7 @@ export function EditBundlePage() {
     name: l.item.name,
     detail: lotSummary(l),
     item: l.item,
-    max: 100,
+    max: OFFER_LINE_QUANTITY_MAX,
   }));
   return <BundleEditor key={offer.id} bundleId={offer.id} initialDraft={draftOf(offer)} initialLines={lines} />;
 }
@@ -118,18 +130,13 @@ function BundleEditor({
   initialLines: BundleLine[];
   picked?: OwnedCard[];
 }) {
-  const queryClient = useQueryClient();
   const navigate = useNavigate();
   const [draft, setDraft] = useState(initialDraft);
   const [lines, setLines] = useState(initialLines);
   const [errors, setErrors] = useState<FieldErrors>({});
   const [formError, setFormError] = useState<string | null>(null);
-  const save = useMutation({
-    mutationFn: (body: unknown) =>
-      bundleId ? offerWrites.updateBundle(bundleId, body) : offerWrites.createBundle(body),
+  const save = useSaveBundleMutation(bundleId, {
     onSuccess: async (offer) => {
-      queryClient.setQueryData(offerQueryOptions(offer.id).queryKey, offer);
-      await afterInventoryWrite(queryClient);
       toast(bundleId ? m.bundle_saved() : m.bundle_created());
       await navigate({ to: "/board/bundles/$bundleId", params: { bundleId: offer.id } });
     },
@@ -214,7 +221,7 @@ function BundleEditor({
                           id={`bundle-line-${i}`}
                           type="number"
                           min={1}
-                          max={Math.min(line.max, 100)}
+                          max={Math.min(line.max, OFFER_LINE_QUANTITY_MAX)}
                           value={line.quantity}
                           onChange={(e) => setQuantity(line.copyId, Number(e.target.value))}
                           aria-invalid={errors[`lines.${i}`] ? true : undefined}
@@ -268,6 +275,7 @@ function CopyPicker({ chosen, onAdd }: { chosen: ReadonlySet<string>; onAdd: (li
       <h2 id="bundle-pick" className="text-lg font-semibold">
         {m.bundle_pick()}
       </h2>
+      {/* biome-ignore lint/a11y/useSemanticElements: a form with the search role is the same landmark, and the search element is newer than the WebKitGTK the program runs on */}
       <form
         role="search"
         className="flex gap-2"
@@ -283,7 +291,7 @@ function CopyPicker({ chosen, onAdd }: { chosen: ReadonlySet<string>; onAdd: (li
           id="bundle-q"
           type="search"
           value={text}
-          maxLength={100}
+          maxLength={SEARCH_TEXT_MAX_LENGTH}
           onChange={(e) => setText(e.target.value)}
           placeholder={m.mycards_search_placeholder()}
           className={inputClass}

@@ -1,20 +1,38 @@
 // One card of "My cards" opened: its lots, each with quantity, edit, trade flag, sell,
 // dispose and delete. Selling replaces the lots with the New offer form in the same dialog.
 import * as Dialog from "@radix-ui/react-dialog";
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { useRef, useState } from "react";
 import { Button, ErrorText, Spinner } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
 import { CARD_CONDITIONS, DISPOSAL_KINDS } from "@quorvel/domain";
-import { CardFace } from "@/features/board/components";
-import { offerWrites } from "@/features/board/api";
+import { CardFace } from "@/components/card-face";
 import { m } from "@/paraglide/messages.js";
-import { afterInventoryWrite, idempotencyKey, inventory, lotsQueryOptions, type Copy, type OwnedCard } from "./api";
+import {
+  idempotencyKey,
+  inventory,
+  lotsQueryOptions,
+  useLotChangeMutation,
+  useSellCopiesMutation,
+  type Copy,
+  type OwnedCard,
+} from "./api";
 import { disposalName, lotSummary } from "./format";
 import { OfferFields, inputClass, offerFailure, useOwnCurrency } from "./offer-form";
-import { checkOffer, emptyDraft, serverErrors, type FieldErrors } from "./offer-form-model";
+import {
+  OFFER_LINE_QUANTITY_MAX,
+  OFFER_TITLE_MAX_LENGTH,
+  checkOffer,
+  emptyDraft,
+  serverErrors,
+  type FieldErrors,
+} from "./offer-form-model";
 import { copyFailure, doneWithUndo } from "./undo";
+import { LOT_QUANTITY_MAX, PRICE_MAX } from "@/lib/limits";
+
+/** The longest note on a copy the server keeps. */
+const COPY_NOTE_MAX_LENGTH = 500;
 
 export function CardDialog({ card, onClose }: { card: OwnedCard | null; onClose: () => void }) {
   const [selling, setSelling] = useState<Copy | null>(null);
@@ -107,13 +125,11 @@ function LotRow({ copy, onSell }: { copy: Copy; onSell: () => void }) {
   const pendingKey = useRef<{ delta: number; key: string } | null>(null);
   const free = copy.quantity - copy.reservedQuantity;
 
-  const write = useMutation({
-    mutationFn: (run: () => Promise<{ eventId?: string; batchId?: string; text: string }>) => run(),
+  const write = useLotChangeMutation({
     onMutate: () => setError(null),
-    onSuccess: async (result) => {
+    onSuccess: (result) => {
       setPanel("none");
       doneWithUndo(queryClient, result.text, { eventId: result.eventId });
-      await afterInventoryWrite(queryClient);
     },
     onError: (e) => setError(copyFailure(e)),
   });
@@ -144,6 +160,7 @@ function LotRow({ copy, onSell }: { copy: Copy; onSell: () => void }) {
             {copy.note ? <span className="break-words">“{copy.note}”</span> : null}
           </p>
         </div>
+        {/* biome-ignore lint/a11y/useSemanticElements: a fieldset sizes itself to its content, which this row's layout cannot take */}
         <div className="flex items-center gap-1" role="group" aria-label={m.mycards_quantity()}>
           <Button
             variant="secondary"
@@ -161,7 +178,7 @@ function LotRow({ copy, onSell }: { copy: Copy; onSell: () => void }) {
             variant="secondary"
             className="px-3"
             aria-label={m.mycards_more()}
-            disabled={write.isPending || copy.quantity >= 1000}
+            disabled={write.isPending || copy.quantity >= LOT_QUANTITY_MAX}
             onClick={() => adjust(1)}
           >
             +
@@ -334,7 +351,7 @@ function EditPanel({
         <textarea
           id={`${base}-note`}
           rows={2}
-          maxLength={500}
+          maxLength={COPY_NOTE_MAX_LENGTH}
           value={note}
           onChange={(e) => setNote(e.target.value)}
           className={inputClass}
@@ -378,7 +395,7 @@ function DisposePanel({
         e.preventDefault();
         const text = price.trim().replace(",", ".");
         const value = text === "" ? null : Number(text);
-        if (value !== null && (!Number.isFinite(value) || value < 0 || value > 100_000_000))
+        if (value !== null && (!Number.isFinite(value) || value < 0 || value > PRICE_MAX))
           return setError(m.mycards_error_price());
         if (!Number.isInteger(quantity) || quantity < 1 || quantity > free)
           return setError(m.mycards_error_dispose_quantity({ count: String(free) }));
@@ -443,18 +460,15 @@ function DisposePanel({
 }
 
 function SellPanel({ card, copy, onCancel }: { card: OwnedCard; copy: Copy; onCancel: () => void }) {
-  const queryClient = useQueryClient();
   const navigate = useNavigate();
   const currency = useOwnCurrency();
   const free = copy.quantity - copy.reservedQuantity;
-  const [draft, setDraft] = useState(() => emptyDraft(currency, card.item.name.slice(0, 80)));
+  const [draft, setDraft] = useState(() => emptyDraft(currency, card.item.name.slice(0, OFFER_TITLE_MAX_LENGTH)));
   const [quantity, setQuantity] = useState(1);
   const [errors, setErrors] = useState<FieldErrors>({});
   const [formError, setFormError] = useState<string | null>(null);
-  const create = useMutation({
-    mutationFn: offerWrites.createOffer,
+  const create = useSellCopiesMutation({
     onSuccess: async (offer) => {
-      await afterInventoryWrite(queryClient);
       toast(m.offer_created());
       await navigate({ to: "/board/offers/$offerId", params: { offerId: offer.id } });
     },
@@ -496,7 +510,7 @@ function SellPanel({ card, copy, onCancel }: { card: OwnedCard; copy: Copy; onCa
             id="sell-quantity"
             type="number"
             min={1}
-            max={Math.min(free, 100)}
+            max={Math.min(free, OFFER_LINE_QUANTITY_MAX)}
             value={quantity}
             onChange={(e) => setQuantity(Number(e.target.value))}
             className={`${inputClass.replace("w-full ", "")} w-24`}

@@ -1,6 +1,6 @@
 // Texts of "My cards": names of codes, lot summaries and values in the user's currency.
 import { displayPrice, type PriceRecord, type Rates } from "@quorvel/domain";
-import { formatMoney } from "@/features/board/format";
+import { formatMoney } from "@/lib/money";
 import { m } from "@/paraglide/messages.js";
 import type { Copy } from "./api";
 

@@ -1,24 +1,21 @@
 // "My cards": the user's copies grouped by card, narrowed by the filters in the address, with
 // per-copy actions in the opened card and bulk actions on a selection.
-import { useInfiniteQuery, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { Link, useNavigate, useSearch } from "@tanstack/react-router";
+import { useInfiniteQuery, useQuery, useQueryClient } from "@tanstack/react-query";
+import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
 import { useState } from "react";
 import { Button, EmptyState, ErrorText, PageTitle, Spinner } from "@/components/ui";
 import { CARD_LANGUAGES, GRADING_COMPANIES } from "@quorvel/domain";
-import { CardFace } from "@/features/board/components";
+import { CardFace } from "@/components/card-face";
 import { metaQueryOptions } from "@/lib/meta";
 import { m } from "@/paraglide/messages.js";
 import {
   CARD_SORTS,
-  afterInventoryWrite,
   cardSort,
   cardView,
   cardsQueryOptions,
   facetsQueryOptions,
-  inventory,
   ownedFilter,
-  selectedCopyIds,
-  type BulkWrite,
+  useBulkCopiesMutation,
   type Facet,
   type OwnedCard,
   type OwnedFilter,
@@ -27,12 +24,16 @@ import { CardDialog } from "./card-dialog";
 import { cardValue, sortName, usdValue, variantName } from "./format";
 import { inputClass, useOwnCurrency } from "./offer-form";
 import { copyFailure, doneWithUndo } from "./undo";
+import { SEARCH_TEXT_MAX_LENGTH } from "@/lib/limits";
+import { OFFER_LINES_MAX } from "./offer-form-model";
 
 type Search = Record<string, unknown>;
 const linkButton = "inline-flex items-center justify-center rounded-lg px-4 py-2 text-sm font-semibold";
 
+const route = getRouteApi("/_authed/my-cards");
+
 export function MyCardsPage() {
-  const search = useSearch({ strict: false }) as Search;
+  const search = route.useSearch();
   const filter = ownedFilter(search);
   const sort = cardSort(search.sort);
   const view = cardView(search.view);
@@ -57,7 +58,7 @@ export function MyCardsPage() {
         {m.nav_my_cards()}
       </PageTitle>
       <Totals filter={filter} />
-      <Filters key={JSON.stringify([filter, sort, view])} search={search} filter={filter} sort={sort} view={view} />
+      <Filters key={JSON.stringify([filter, sort, view])} filter={filter} sort={sort} view={view} />
       {/* A new filter starts a new selection: copies picked under the old one may not be shown. */}
       <Results key={JSON.stringify([filter, sort])} filter={filter} sort={sort} view={view} filtered={filtered} />
     </div>
@@ -69,7 +70,7 @@ function Totals({ filter }: { filter: OwnedFilter }) {
   const { data: meta } = useQuery(metaQueryOptions);
   const currency = useOwnCurrency();
   const t = facets.data?.totals;
-  if (!t || !t.copies) return null;
+  if (!t?.copies) return null;
   const value = usdValue(t.valueUsd, currency, meta?.fx.perUsd ?? {});
   return (
     <p className="-mt-3 mb-5 flex flex-wrap gap-x-4 gap-y-1 text-sm text-zinc-600 dark:text-zinc-400">
@@ -92,17 +93,7 @@ function options(facets: Facet[] | undefined, chosen: string | undefined, name: 
   return list.map((f) => ({ value: f.value, label: f.count ? `${name(f)} (${f.count})` : name(f) }));
 }
 
-function Filters({
-  search,
-  filter,
-  sort,
-  view,
-}: {
-  search: Search;
-  filter: OwnedFilter;
-  sort: string;
-  view: "grid" | "list";
-}) {
+function Filters({ filter, sort, view }: { filter: OwnedFilter; sort: string; view: "grid" | "list" }) {
   const navigate = useNavigate();
   const [q, setQ] = useState(filter.q ?? "");
   // Facets count within the other filters, so each list shows what the rest leaves over.
@@ -115,7 +106,7 @@ function Filters({
       for (const [k, v] of Object.entries(next)) if (v === "" || v === undefined) delete next[k];
       return next;
     };
-    void navigate({ to: "/my-cards", search: merge as never, replace: true });
+    void navigate({ to: "/my-cards", search: merge, replace: true });
   };
   const languageName = (code: string) => CARD_LANGUAGES.find((l) => l.code === code)?.nativeName ?? code;
   const selects: Array<{ key: string; label: string; value?: string; items: Array<{ value: string; label: string }> }> =
@@ -160,6 +151,7 @@ function Filters({
   const active = Object.keys(filter).length > 0;
   return (
     <div className="mb-6 flex flex-col gap-3">
+      {/* biome-ignore lint/a11y/useSemanticElements: a form with the search role is the same landmark, and the search element is newer than the WebKitGTK the program runs on */}
       <form
         role="search"
         className="flex flex-wrap items-end gap-3"
@@ -176,7 +168,7 @@ function Filters({
             id="mycards-q"
             type="search"
             value={q}
-            maxLength={100}
+            maxLength={SEARCH_TEXT_MAX_LENGTH}
             onChange={(e) => setQ(e.target.value)}
             placeholder={m.mycards_search_placeholder()}
             className={inputClass}
@@ -258,15 +250,14 @@ function Filters({
           <Button
             variant="ghost"
             className="px-2"
-            onClick={() =>
-              void navigate({ to: "/my-cards", search: (view === "list" ? { view } : {}) as never, replace: true })
-            }
+            onClick={() => void navigate({ to: "/my-cards", search: view === "list" ? { view } : {}, replace: true })}
           >
             {m.mycards_filter_clear()}
           </Button>
         ) : (
           <span />
         )}
+        {/* biome-ignore lint/a11y/useSemanticElements: a fieldset sizes itself to its content, which this row's layout cannot take */}
         <div
           role="group"
           aria-label={m.mycards_view()}
@@ -501,8 +492,6 @@ function CardRow({ card, value, selected, onToggle, onOpen }: CardProps) {
   );
 }
 
-type BulkAction = "trade" | "untrade" | "unbind" | "delete";
-
 function SelectionBar({
   filter,
   selection,
@@ -522,30 +511,16 @@ function SelectionBar({
 }) {
   const queryClient = useQueryClient();
   const navigate = useNavigate();
-  // A bundle holds at most 100 lines, so it starts from the picked cards that are shown.
-  const bundleCards = (selection.all ? cards : cards.filter((c) => selection.items.has(c.item.id))).slice(0, 100);
+  // A bundle holds only so many lines, so it starts from the picked cards that are shown.
+  const bundleCards = (selection.all ? cards : cards.filter((c) => selection.items.has(c.item.id))).slice(
+    0,
+    OFFER_LINES_MAX,
+  );
   const [confirming, setConfirming] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const bulk = useMutation({
-    mutationFn: async (action: BulkAction) => {
-      const ids = await selectedCopyIds(filter, selection);
-      if (!ids.length) return { action, result: { batchId: "", count: 0 } };
-      // The server takes at most 500 copies at once; a larger selection goes in parts.
-      let batch = { batchId: "", count: 0 };
-      for (let i = 0; i < ids.length; i += 500) {
-        const part = ids.slice(i, i + 500);
-        const r: BulkWrite =
-          action === "delete"
-            ? await inventory.bulkDelete(part)
-            : action === "unbind"
-              ? await inventory.bulkMove(part, null)
-              : await inventory.bulkTrade(part, action === "trade");
-        batch = { batchId: ids.length > 500 ? "" : r.batchId, count: batch.count + r.count };
-      }
-      return { action, result: batch };
-    },
+  const bulk = useBulkCopiesMutation(filter, selection, {
     onMutate: () => setError(null),
-    onSuccess: async ({ action, result }) => {
+    onSuccess: ({ action, result }) => {
       setConfirming(false);
       const n = String(result.count);
       const text = {
@@ -556,7 +531,6 @@ function SelectionBar({
       }[action]({ count: n });
       doneWithUndo(queryClient, text, { batchId: result.batchId || undefined, bulk: true });
       onClear();
-      await afterInventoryWrite(queryClient);
     },
     onError: (e) => setError(copyFailure(e)),
   });

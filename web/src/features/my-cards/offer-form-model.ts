@@ -5,6 +5,15 @@ import { offerInput, singleOfferInput, type OfferInput, type OfferKind } from "@
 import { ApiError } from "@/lib/api/client";
 import { m } from "@/paraglide/messages.js";
 
+// The offer rules the server applies, mirrored so that the form stops the user first.
+export const OFFER_TITLE_MAX_LENGTH = 80;
+export const OFFER_DESCRIPTION_MAX_LENGTH = 1000;
+export const MEETUP_SPOTS_MAX_LENGTH = 300;
+/** The most lines a bundle holds. */
+export const OFFER_LINES_MAX = 100;
+/** The most copies one line of an offer sells. */
+export const OFFER_LINE_QUANTITY_MAX = 100;
+
 export type OfferDraft = {
   title: string;
   amount: string;

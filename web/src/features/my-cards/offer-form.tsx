@@ -5,11 +5,17 @@ import { useEffect, useRef, type ReactNode } from "react";
 import { Button, ErrorText, Field } from "@/components/ui";
 import { CURRENCIES, DELIVERIES, PAYMENT_METHOD_TYPES, SHIPPING_PAYERS, currencyPickerOrder } from "@quorvel/domain";
 import { metaQueryOptions } from "@/lib/meta";
-import { sessionQueryOptions } from "@/features/session/session";
-import { PlacePicker } from "@/features/settings/place-picker";
-import { deliveryName, paymentName, shippingPayerName } from "@/features/board/format";
+import { sessionQueryOptions } from "@/features/session";
+import { PlacePicker } from "@/components/place-picker";
+import { deliveryName, paymentName, shippingPayerName } from "@/features/board";
 import { m } from "@/paraglide/messages.js";
-import type { FieldErrors, OfferDraft } from "./offer-form-model";
+import {
+  MEETUP_SPOTS_MAX_LENGTH,
+  OFFER_DESCRIPTION_MAX_LENGTH,
+  OFFER_TITLE_MAX_LENGTH,
+  type FieldErrors,
+  type OfferDraft,
+} from "./offer-form-model";
 
 export const inputClass =
   "w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm placeholder:text-zinc-500 dark:border-zinc-700 dark:bg-zinc-900 dark:placeholder:text-zinc-400 aria-[invalid=true]:border-red-500";
@@ -87,7 +93,7 @@ export function OfferFields({
         name="title"
         label={m.offer_field_title()}
         value={draft.title}
-        maxLength={80}
+        maxLength={OFFER_TITLE_MAX_LENGTH}
         error={errors.title}
         onChange={(e) => set("title", e.target.value)}
       />
@@ -219,7 +225,7 @@ export function OfferFields({
           <textarea
             id={id("meetupSpots")}
             rows={2}
-            maxLength={300}
+            maxLength={MEETUP_SPOTS_MAX_LENGTH}
             value={draft.meetupSpots}
             onChange={(e) => set("meetupSpots", e.target.value)}
             className={inputClass}
@@ -237,14 +243,14 @@ export function OfferFields({
         <textarea
           id={id("description")}
           rows={4}
-          maxLength={1000}
+          maxLength={OFFER_DESCRIPTION_MAX_LENGTH}
           value={draft.description}
           onChange={(e) => set("description", e.target.value)}
           className={inputClass}
           {...invalid("description")}
         />
         <p className="self-end text-xs tabular-nums text-zinc-600 dark:text-zinc-400">
-          {draft.description.length} / 1000
+          {draft.description.length} / {OFFER_DESCRIPTION_MAX_LENGTH}
         </p>
         <FieldError id={id("description")} error={errors.description} />
       </div>

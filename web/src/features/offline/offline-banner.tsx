@@ -108,6 +108,7 @@ export function OfflineBanner({ state = defaultState }: { state?: OfflineState }
           <p className="font-medium">{content.conflicts.title}</p>
           <ul className="list-inside list-disc">
             {content.conflicts.lines.map((line, i) => (
+              // biome-ignore lint/suspicious/noArrayIndexKey: the conflict lines are texts that may repeat and never reorder
               <li key={i}>{line}</li>
             ))}
           </ul>

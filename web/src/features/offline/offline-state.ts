@@ -42,12 +42,12 @@ export function createOfflineState(initial: OfflineSnapshot = INITIAL_SNAPSHOT) 
     },
     update(patch: Partial<OfflineSnapshot>) {
       snapshot = { ...snapshot, ...patch };
-      listeners.forEach((l) => l());
+      for (const l of listeners) l();
     },
     dismissConflicts() {
       if (snapshot.conflicts.length === 0) return;
       snapshot = { ...snapshot, conflicts: [] };
-      listeners.forEach((l) => l());
+      for (const l of listeners) l();
     },
   };
 }

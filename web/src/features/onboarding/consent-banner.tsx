@@ -2,7 +2,7 @@ import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { consentComplete, readConsent, storeConsent } from "@/lib/consent";
 import { currentEdition, metaQueryOptions } from "@/lib/meta";
-import { sessionQueryOptions } from "@/features/session/session";
+import { sessionQueryOptions } from "@/features/session";
 import { api } from "@/lib/api/client";
 import { Button } from "@/components/ui";
 import { m } from "@/paraglide/messages.js";

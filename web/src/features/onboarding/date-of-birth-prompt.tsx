@@ -1,28 +1,26 @@
 import { useState } from "react";
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { dateOfBirthBody } from "@quorvel/domain";
-import { api, unwrap, ApiError } from "@/lib/api/client";
-import { sessionQueryOptions } from "@/features/session/session";
+import { ApiError } from "@/lib/api/client";
+import { sessionQueryOptions } from "@/features/session";
 import { Button, Field, ErrorText } from "@/components/ui";
-import { Modal } from "./modal";
+import { Modal } from "@/components/ui/modal";
 import { m } from "@/paraglide/messages.js";
+import { useDateOfBirthMutation } from "./api";
 
 let dismissedThisPageLoad = false;
 
 export function DateOfBirthPrompt() {
   const { data: session } = useQuery(sessionQueryOptions);
-  const queryClient = useQueryClient();
   const [dismissed, setDismissed] = useState(dismissedThisPageLoad);
   const [value, setValue] = useState("");
   const [error, setError] = useState<string | null>(null);
-  const save = useMutation({
-    mutationFn: async (dateOfBirth: string) => unwrap(await api.me["date-of-birth"].put({ dateOfBirth })),
-    onSuccess: () => queryClient.invalidateQueries({ queryKey: ["me"] }),
+  const save = useDateOfBirthMutation({
     onError: (e) =>
       setError(e instanceof ApiError && e.code === "age_restricted" ? m.dob_too_young() : m.auth_error_generic()),
   });
   const me = session?.me;
-  if (!me || !me.user.username || me.profile?.dateOfBirth || dismissed) return null;
+  if (!me?.user.username || me.profile?.dateOfBirth || dismissed) return null;
   const dismiss = () => {
     dismissedThisPageLoad = true;
     setDismissed(true);

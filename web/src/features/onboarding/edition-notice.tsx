@@ -1,9 +1,9 @@
 import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { api } from "@/lib/api/client";
-import { sessionQueryOptions } from "@/features/session/session";
+import { sessionQueryOptions } from "@/features/session";
 import { Button } from "@/components/ui";
-import { Modal } from "./modal";
+import { Modal } from "@/components/ui/modal";
 import { m } from "@/paraglide/messages.js";
 
 /** Shown once per account, after the username and birthday steps, to explain the edition. */
@@ -12,7 +12,7 @@ export function EditionNotice() {
   const queryClient = useQueryClient();
   const [closed, setClosed] = useState(false);
   const me = session?.me;
-  if (!me || !me.user.username || !me.profile?.dateOfBirth || me.profile?.editionNoticeSeenAt || closed) return null;
+  if (!me?.user.username || !me.profile?.dateOfBirth || me.profile?.editionNoticeSeenAt || closed) return null;
   const close = () => {
     setClosed(true);
     void api.me["edition-notice-seen"].post({}).then(() => queryClient.invalidateQueries({ queryKey: ["me"] }));

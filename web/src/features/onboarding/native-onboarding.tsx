@@ -2,12 +2,12 @@
 // has neither biometrics nor push, and never shows this.
 import { useEffect, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { sessionQueryOptions } from "@/features/session/session";
+import { sessionQueryOptions } from "@/features/session";
 import { biometricAvailable, storeGet, storeSet } from "@/lib/native/ota";
 import { invoke } from "@/lib/native/native-plugin";
 import { isNativeMobile } from "@/lib/native/platform";
 import { Button } from "@/components/ui";
-import { Modal } from "./modal";
+import { Modal } from "@/components/ui/modal";
 import { m } from "@/paraglide/messages.js";
 
 type Step = "lock" | "push";

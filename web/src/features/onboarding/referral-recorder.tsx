@@ -2,7 +2,7 @@ import { useEffect } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useRouterState } from "@tanstack/react-router";
 import { forgetReferral, readReferral, rememberReferral } from "@/lib/referral";
-import { sessionQueryOptions } from "@/features/session/session";
+import { sessionQueryOptions } from "@/features/session";
 import { api, errorCode, type ApiResult } from "@/lib/api/client";
 
 /** Sends a stored referral tag once; it stays only when the request never reached the server. */

@@ -2,11 +2,12 @@ import { useEffect, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { username as usernameRule } from "@quorvel/domain";
 import { api, onUsernameRequired, unwrap, ApiError } from "@/lib/api/client";
-import { sessionQueryOptions } from "@/features/session/session";
+import { sessionQueryOptions } from "@/features/session";
 import { Button, Field } from "@/components/ui";
-import { Modal } from "./modal";
-import { authErrorText } from "@/features/auth/auth-client";
+import { Modal } from "@/components/ui/modal";
+import { authErrorText } from "@/features/auth";
 import { m } from "@/paraglide/messages.js";
+import { USERNAME_MAX_LENGTH } from "@/lib/limits";
 
 export function UsernameOnboarding() {
   const { data: session } = useQuery(sessionQueryOptions);
@@ -53,7 +54,7 @@ export function UsernameOnboarding() {
           error={error}
           hint={m.field_username_hint()}
           autoComplete="username"
-          maxLength={24}
+          maxLength={USERNAME_MAX_LENGTH}
         />
         <Button type="submit" busy={busy}>
           {m.username_submit()}

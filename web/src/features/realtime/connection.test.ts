@@ -9,6 +9,7 @@ import {
   type TicketAnswer,
 } from "./connection";
 import { applyFrame } from "./frames";
+import { registerRealtimePart } from "@/lib/realtime-parts";
 
 class FakeSocket implements SocketLike {
   readyState = 0;
@@ -176,6 +177,16 @@ describe("reconnect delay and socket address", () => {
 });
 
 describe("frames applied to the cache", () => {
+  it("hands a registered part the frames of its types and no others", () => {
+    const seen: string[] = [];
+    registerRealtimePart({
+      frameTypes: ["message.created"],
+      applyFrame: (_client, frame) => void seen.push(frame.type),
+    });
+    for (const type of ["message.created", "typing", "unread.count"]) applyFrame(new QueryClient(), { type, data: {} });
+    expect(seen).toEqual(["message.created"]);
+  });
+
   it("puts pushed counters in place and ignores malformed ones", () => {
     const client = new QueryClient();
     applyFrame(client, { type: "unread.count", data: { notifications: 4, conversations: 0 } });

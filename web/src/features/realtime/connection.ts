@@ -3,10 +3,11 @@
 // connection keeps itself alive: it answers pings, treats a silent server as dead, and
 // reconnects with a growing, jittered delay.
 import { PING_INTERVAL_MS, REALTIME_PATH, type ClientFrame } from "@quorvel/domain";
+import type { ServerFrame } from "@/lib/realtime-parts";
 
 export type RealtimeStatus = "idle" | "connecting" | "open" | "reconnecting" | "offline" | "closed";
 
-export type ServerFrame = { type: string; data: Record<string, unknown>; at?: string };
+export type { ServerFrame } from "@/lib/realtime-parts";
 
 /** Two missed pings plus some slack for a slow network. */
 export const HEARTBEAT_DEADLINE_MS = 2 * PING_INTERVAL_MS + 5_000;
@@ -34,12 +35,16 @@ export function socketUrl(apiBase: string, ticket: string, path: string = REALTI
 export type TicketAnswer = { ok: true; ticket: string; path?: string } | { ok: false; status: number };
 
 /** The part of a WebSocket the connection uses, so tests can drive a fake one. */
+// Handlers compare as methods do, in both directions: the DOM's take `this: WebSocket` and its
+// own event classes, of which the connection reads only the fields named here.
+type Handler<E> = { handle(event: E): void }["handle"];
+
 export interface SocketLike {
   readonly readyState: number;
-  onopen: ((event: unknown) => void) | null;
-  onmessage: ((event: { data: unknown }) => void) | null;
-  onclose: ((event: { code: number; reason: string }) => void) | null;
-  onerror: ((event: unknown) => void) | null;
+  onopen: Handler<unknown> | null;
+  onmessage: Handler<{ data: unknown }> | null;
+  onclose: Handler<{ code: number; reason: string }> | null;
+  onerror: Handler<unknown> | null;
   send(data: string): void;
   close(code?: number, reason?: string): void;
 }

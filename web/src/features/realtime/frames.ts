@@ -3,7 +3,7 @@
 import type { QueryClient } from "@tanstack/react-query";
 import type { ServerFrame } from "./connection";
 import { conversationsUnreadKey, notificationsUnreadKey } from "./counters";
-import { applyChatFrame } from "@/features/messages/frames";
+import { realtimeParts } from "@/lib/realtime-parts";
 
 function text(value: unknown): string | null {
   return typeof value === "string" && value ? value : null;
@@ -60,17 +60,10 @@ export function applyFrame(queryClient: QueryClient, frame: ServerFrame): void {
       if (frame.type === "offer.mine") invalidate(["board", "deals"]);
       return;
     }
-    case "message.created":
-    case "message.updated":
-    case "message.deleted":
-    case "reaction.changed":
-    case "conversation.read":
-    case "conversation.delivered":
-    case "conversation.updated":
-      applyChatFrame(queryClient, frame);
-      return;
     default:
-      // Typing and presence only matter to the chat screens, which listen for themselves.
+      // Chat frames belong to the part that registered them. Typing and presence only matter
+      // to the chat screens, which listen for themselves.
+      for (const part of realtimeParts()) if (part.frameTypes.includes(frame.type)) part.applyFrame(queryClient, frame);
       return;
   }
 }

@@ -2,19 +2,13 @@
 // visibility and the network, and applies server frames to the data cache.
 import { useEffect, useSyncExternalStore } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { sessionQueryOptions } from "@/features/session/session";
+import { sessionQueryOptions } from "@/features/session";
 import { api, apiBase } from "@/lib/api/client";
 import { ticketAnswer } from "@quorvel/domain";
-import {
-  RealtimeConnection,
-  type RealtimeStatus,
-  type ServerFrame,
-  type SocketLike,
-  type TicketAnswer,
-} from "./connection";
+import { RealtimeConnection, type RealtimeStatus, type ServerFrame, type TicketAnswer } from "./connection";
 import { applyFrame, catchUp } from "./frames";
 import { conversationsUnreadQueryOptions } from "./counters";
-import { flushChatOutbox, startChatOutbox } from "@/features/messages/send";
+import { realtimeParts } from "@/lib/realtime-parts";
 
 let status: RealtimeStatus = "idle";
 let current: RealtimeConnection | null = null;
@@ -22,12 +16,15 @@ const listeners = new Set<() => void>();
 
 function setStatus(next: RealtimeStatus) {
   status = next;
-  listeners.forEach((l) => l());
+  for (const l of listeners) l();
 }
 
 export function useRealtimeStatus(): RealtimeStatus {
   return useSyncExternalStore(
-    (l) => (listeners.add(l), () => listeners.delete(l)),
+    (l) => {
+      listeners.add(l);
+      return () => listeners.delete(l);
+    },
     () => status,
   );
 }
@@ -96,8 +93,7 @@ export function RealtimeConnectionPart() {
     const connection = new RealtimeConnection({
       apiBase,
       fetchTicket,
-      // The DOM types its handlers with `this: WebSocket`; the connection never relies on `this`.
-      openSocket: (url) => new WebSocket(url) as unknown as SocketLike,
+      openSocket: (url) => new WebSocket(url),
       onFrame: (frame) => {
         applyFrame(queryClient, frame);
         const delivered = deliveredFrame(frame, userId);
@@ -112,14 +108,14 @@ export function RealtimeConnectionPart() {
       },
       onReady: () => {
         catchUp(queryClient);
-        flushChatOutbox(queryClient);
+        for (const part of realtimeParts()) part.onReady?.(queryClient);
       },
       onStatus: setStatus,
       focus: () => ({ conversationId: focusedConversation, visible: document.visibilityState === "visible" }),
     });
     current = connection;
     connection.start();
-    const stopOutbox = startChatOutbox(queryClient, userId);
+    const stopParts = realtimeParts().map((part) => part.start?.(queryClient, userId));
     const onVisibility = () => {
       connection.sendFocus();
       if (document.visibilityState === "visible") connection.reconnectNow();
@@ -134,7 +130,7 @@ export function RealtimeConnectionPart() {
       window.removeEventListener("online", onOnline);
       window.removeEventListener("offline", onOffline);
       connection.stop();
-      stopOutbox();
+      for (const stop of stopParts) stop?.();
       if (current === connection) current = null;
     };
   }, [userId, queryClient]);

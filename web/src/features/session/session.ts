@@ -27,13 +27,24 @@ export function restrictionFrom(value: unknown): Restriction | null {
 export async function fetchSession(): Promise<Session> {
   // The bootstrap page is prerendered at build time, where no session exists.
   if (import.meta.env.SSR) return { me: null, restriction: null };
-  if (isNativeTarget && !getToken()) return (lastFresh = { me: null, restriction: null });
+  if (isNativeTarget && !getToken()) {
+    lastFresh = { me: null, restriction: null };
+    return lastFresh;
+  }
   const result = await api.me.get<MeRecord>();
-  if (!result.error) return (lastFresh = { me: result.data, restriction: null });
+  if (!result.error) {
+    lastFresh = { me: result.data, restriction: null };
+    return lastFresh;
+  }
   const { status, value } = result.error;
-  if (status === 403 && errorCode(value) === "user_banned")
-    return (lastFresh = { me: null, restriction: restrictionFrom(value) });
-  if (status === 401 || status === 403) return (lastFresh = { me: null, restriction: null });
+  if (status === 403 && errorCode(value) === "user_banned") {
+    lastFresh = { me: null, restriction: restrictionFrom(value) };
+    return lastFresh;
+  }
+  if (status === 401 || status === 403) {
+    lastFresh = { me: null, restriction: null };
+    return lastFresh;
+  }
   return lastFresh;
 }
 

@@ -41,28 +41,6 @@ export const exportsQueryOptions = queryOptions({
     ).items,
 });
 
-type Place = { code: string; name: string };
-export const regionsQueryOptions = queryOptions({
-  queryKey: ["locations", "regions"],
-  queryFn: async () => unwrap(await api.locations.regions.get<{ items: Place[] }>()).items,
-  staleTime: Infinity,
-});
-export const provincesQueryOptions = (region: string | null) =>
-  queryOptions({
-    queryKey: ["locations", "provinces", region],
-    queryFn: async () => unwrap(await api.locations.provinces.get<{ items: Place[] }>({ query: { region } })).items,
-    enabled: !!region,
-    staleTime: Infinity,
-  });
-export const citiesQueryOptions = (region: string | null, province: string | null) =>
-  queryOptions({
-    queryKey: ["locations", "cities", region, province],
-    queryFn: async () =>
-      unwrap(await api.locations.cities.get<{ items: Place[] }>({ query: { region, province } })).items,
-    enabled: !!region,
-    staleTime: Infinity,
-  });
-
 /** A save that refreshes the session record and says so. */
 export function useSave<T>(save: (value: T) => Promise<unknown>, invalidate: unknown[] = ["me"]) {
   const queryClient = useQueryClient();

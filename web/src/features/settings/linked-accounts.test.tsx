@@ -8,20 +8,42 @@ import { LinkedAccountsSection } from "./sections/account-sections";
 function renderSection(extra: Record<string, unknown>, socialProviders: string[]) {
   const client = new QueryClient();
   client.setQueryData(["meta"], { ...FALLBACK_META, fallback: false, socialProviders });
-  const me = {
-    user: {
-      id: "u1",
-      name: "Ana",
-      email: "ana@example.test",
-      username: "ana",
-      role: "user",
-      emailVerified: true,
-      createdAt: "2026-01-01",
-      ...extra,
+  // The user record carries more than the session schema names; the screen reads the extra field.
+  const user = {
+    id: "u1",
+    name: "Ana",
+    email: "ana@example.test",
+    username: "ana",
+    role: "user",
+    emailVerified: true,
+    createdAt: "2026-01-01",
+    ...extra,
+  };
+  const me: MeRecord = {
+    user,
+    profile: {
+      displayName: "Ana",
+      bio: null,
+      dateOfBirth: null,
+      edition: "ph",
+      language: "en",
+      currency: "PHP",
+      timeZone: "Asia/Manila",
+      regionCode: null,
+      provinceCode: null,
+      cityCode: null,
+      editionNoticeSeenAt: null,
+      visibility: "public",
     },
-    profile: {},
-    settings: {},
-  } as unknown as MeRecord;
+    settings: {
+      analyticsConsent: null,
+      catalogLangs: ["en"],
+      defaultCondition: "NM",
+      defaultLanguage: "en",
+      hidePrices: false,
+      biometricLock: false,
+    },
+  };
   render(
     <QueryClientProvider client={client}>
       <LinkedAccountsSection me={me} />

@@ -1,8 +1,8 @@
 // The settings screen: every section the user's edition, account and platform offer, in order.
 import { useEffect, useState, type ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { useSearch } from "@tanstack/react-router";
-import { sessionQueryOptions } from "@/features/session/session";
+import { getRouteApi } from "@tanstack/react-router";
+import { sessionQueryOptions } from "@/features/session";
 import { featureEnabled, metaQueryOptions } from "@/lib/meta";
 import { biometricAvailable } from "@/lib/native/ota";
 import { isApp } from "@/lib/native/platform";
@@ -111,8 +111,10 @@ const TITLES: Record<SectionId, () => string> = {
   support: m.settings_support,
 };
 
+const route = getRouteApi("/_authed/settings");
+
 export default function SettingsPage() {
-  const search = useSearch({ strict: false }) as { delete?: string; support?: string };
+  const search = route.useSearch();
   const { data: session } = useQuery(sessionQueryOptions);
   const { data: meta } = useQuery(metaQueryOptions);
   const [biometrics, setBiometrics] = useState(false);

@@ -6,7 +6,7 @@ import { invoke } from "@/lib/native/native-plugin";
 import { getToken } from "@/lib/api/token";
 import { hasNativeBridge } from "@/lib/native/platform";
 import { Button } from "@/components/ui";
-import { signOut } from "@/features/auth/auth-client";
+import { signOut } from "@/features/auth";
 import { m } from "@/paraglide/messages.js";
 
 const RELOCK_AFTER_MS = 60_000;

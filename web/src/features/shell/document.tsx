@@ -2,7 +2,10 @@
 // the router's stream scripts. It is prerendered once at build time; the client hydrates it.
 import { HeadContent, Scripts } from "@tanstack/react-router";
 import type { ReactNode } from "react";
+// The page's inline scripts are kept as plain files beside the client, outside its sources.
+// biome-ignore lint/style/noRestrictedImports: the bootstrap scripts are not part of any feature
 import bootDiagnostics from "../../../bootstrap/boot-diagnostics.js?raw";
+// biome-ignore lint/style/noRestrictedImports: as above
 import themeScript from "../../../bootstrap/theme.js?raw";
 import { isNativeTarget } from "@/lib/native/platform";
 

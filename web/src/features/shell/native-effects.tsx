@@ -6,8 +6,8 @@ import { reportBundleReady } from "@/lib/native/native-plugin";
 import { hasNativeBridge, installExternalLinkHandler } from "@/lib/native/platform";
 import { SESSION_EXPIRED_EVENT } from "@/lib/api/client";
 import { setToken } from "@/lib/api/token";
-import { startDeepLinks } from "@/features/auth/deep-links";
-import { exchangeCode, handleAuthLink } from "@/features/auth/native-auth";
+import { startDeepLinks } from "@/features/auth";
+import { exchangeCode, handleAuthLink } from "@/features/auth";
 import { toast } from "@/components/ui/toast";
 import { m } from "@/paraglide/messages.js";
 

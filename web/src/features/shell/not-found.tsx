@@ -1,6 +1,6 @@
 import { Link } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
-import { sessionQueryOptions } from "@/features/session/session";
+import { sessionQueryOptions } from "@/features/session";
 import { m } from "@/paraglide/messages.js";
 
 export function NotFound() {

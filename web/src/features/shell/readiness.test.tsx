@@ -7,7 +7,7 @@ import { setFetcher } from "@/lib/api/client";
 import { loadToken, setToken } from "@/lib/api/token";
 import { resetReadinessForTests } from "@/lib/native/native-plugin";
 import { resetStoresForTests } from "@/lib/native/ota";
-import { resetSessionForTests } from "@/features/session/session";
+import { resetSessionForTests } from "@/features/session";
 
 type MeAnswer = "signed-in" | "banned" | "offline" | "signed-out";
 

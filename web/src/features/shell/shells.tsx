@@ -5,14 +5,13 @@ import { useState, type ReactNode } from "react";
 import * as Dialog from "@radix-ui/react-dialog";
 import { PRIMARY_NAV } from "./navigation";
 import { featureEnabled, metaQueryOptions } from "@/lib/meta";
-import { sessionQueryOptions } from "@/features/session/session";
+import { sessionQueryOptions } from "@/features/session";
 import { isStaff } from "@/lib/roles";
 import { useReloadSession } from "@/routes/__root";
-import { signOut } from "@/features/auth/auth-client";
+import { signOut } from "@/features/auth";
 import { ThemeSwitch } from "./theme-switch";
-import { OfflineBanner } from "@/features/offline/offline-banner";
-import { notificationsUnreadQueryOptions } from "@/features/realtime/counters";
-import { useRealtimeStatus } from "@/features/realtime/realtime-connection";
+import { notificationsUnreadQueryOptions } from "@/features/realtime";
+import { useRealtimeStatus } from "@/features/realtime";
 import { m } from "@/paraglide/messages.js";
 
 function Logo() {
@@ -110,7 +109,8 @@ function SignOutButton() {
   );
 }
 
-export function AppShell({ children }: { children: ReactNode }) {
+/** The signed-in frame; `banner` sits between the header and the screen. */
+export function AppShell({ children, banner }: { children: ReactNode; banner?: ReactNode }) {
   const [open, setOpen] = useState(false);
   const { data: session } = useQuery(sessionQueryOptions);
   return (
@@ -176,7 +176,7 @@ export function AppShell({ children }: { children: ReactNode }) {
             </div>
           </div>
         </header>
-        <OfflineBanner />
+        {banner}
         <main className="mx-auto w-full max-w-6xl flex-1 p-4 sm:p-6">{children}</main>
       </div>
     </div>

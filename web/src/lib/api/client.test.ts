@@ -102,7 +102,7 @@ describe("answer processing", () => {
     setToken("first");
     let release!: (r: Response) => void;
     const slow = new Promise<Response>((resolve) => (release = resolve));
-    setFetcher((() => slow) as unknown as typeof fetch);
+    setFetcher(() => slow);
     const pending = api.inventory.copies.get();
     setToken("rotated"); // another answer rotated the token meanwhile
     release(answer(401, { error: { code: "unauthorized", message: "" } }));

@@ -251,7 +251,7 @@ function node(segments: string[]): PathNode {
       if (property === "then") return undefined;
       return node([...segments, property]);
     },
-  }) as unknown as PathNode;
+  }) as PathNode;
 }
 
 export const api: PathNode = node([]);

@@ -61,13 +61,14 @@ export function versionLines(status: OtaStatus | null): VersionLines {
   };
 }
 
-/** Version label sent when a push device is registered; at most 32 characters. */
+/** The longest version label a push device registration takes. */
+const DEVICE_VERSION_LABEL_MAX_LENGTH = 32;
+
+/** Version label sent when a push device is registered. */
 export function deviceVersionLabel(status: OtaStatus | null): string {
   const label =
-    status && status.appVersion && status.appVersion !== WEB_RELEASE
-      ? `${status.appVersion}/${BUNDLE_VERSION}`
-      : BUNDLE_VERSION;
-  return label.slice(0, 32);
+    status?.appVersion && status.appVersion !== WEB_RELEASE ? `${status.appVersion}/${BUNDLE_VERSION}` : BUNDLE_VERSION;
+  return label.slice(0, DEVICE_VERSION_LABEL_MAX_LENGTH);
 }
 
 export type StoreFile = "auth.json" | "settings.json";

@@ -11,16 +11,21 @@ import { metaQueryOptions } from "@/lib/meta";
 import { chooseLanguage, currentLanguage, interfaceLocales, LANGUAGE_NAMES } from "@/lib/i18n";
 import { readTheme, saveTheme, type Theme } from "@/lib/theme";
 import { Button, ErrorText, Field } from "@/components/ui";
-import { authClient } from "@/features/auth/auth-client";
+import { authClient } from "@/features/auth";
 import { isApp, mobileOS, openExternal } from "@/lib/native/platform";
-import { prepareBrowserSignIn } from "@/features/auth/native-auth";
+import { prepareBrowserSignIn } from "@/features/auth";
 import { toast } from "@/components/ui/toast";
 import { issuesToErrors, type FieldErrors } from "../owned-list";
-import { PlacePicker, type PlaceValue } from "../place-picker";
-import { Select, Toggle } from "../section";
+import { PlacePicker, type PlaceValue } from "@/components/place-picker";
+import { SelectField } from "@/components/ui/select-field";
+import { Toggle } from "../section";
 import { useSave } from "../api";
 import { m } from "@/paraglide/messages.js";
 import type { Locale } from "@/paraglide/runtime.js";
+import { DISPLAY_NAME_MAX_LENGTH } from "@/lib/limits";
+
+const BIO_MAX_LENGTH = 500;
+const TIME_ZONE_MAX_LENGTH = 64;
 
 type Profile = Record<string, unknown>;
 const s = (v: unknown) => (typeof v === "string" ? v : "");
@@ -53,7 +58,7 @@ export function ProfileSection({ me }: { me: MeRecord }) {
         value={displayName}
         onChange={(e) => setDisplayName(e.target.value)}
         error={errors.displayName}
-        maxLength={60}
+        maxLength={DISPLAY_NAME_MAX_LENGTH}
       />
       <div className="flex flex-col gap-1">
         <label htmlFor="bio" className="text-sm font-medium">
@@ -63,13 +68,13 @@ export function ProfileSection({ me }: { me: MeRecord }) {
           id="bio"
           value={bio}
           onChange={(e) => setBio(e.target.value)}
-          maxLength={500}
+          maxLength={BIO_MAX_LENGTH}
           rows={3}
           className="rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900"
         />
         {errors.bio ? <ErrorText>{errors.bio}</ErrorText> : null}
       </div>
-      <Select
+      <SelectField
         name="visibility"
         label={m.settings_visibility()}
         value={visibility}
@@ -105,7 +110,7 @@ export function RegionSection({ me }: { me: MeRecord }) {
   return (
     <div className="flex flex-col gap-3">
       <div className="grid gap-3 sm:grid-cols-2">
-        <Select
+        <SelectField
           name="language"
           label={m.language()}
           value={currentLanguage()}
@@ -114,7 +119,7 @@ export function RegionSection({ me }: { me: MeRecord }) {
             void api.me.profile.patch({ language: l }).finally(() => chooseLanguage(l as Locale));
           }}
         />
-        <Select
+        <SelectField
           name="theme"
           label={m.theme()}
           value={theme}
@@ -147,7 +152,7 @@ export function RegionSection({ me }: { me: MeRecord }) {
         }}
       >
         <div className="grid gap-3 sm:grid-cols-2">
-          <Select
+          <SelectField
             name="currency"
             label={m.settings_currency()}
             value={currency}
@@ -160,7 +165,7 @@ export function RegionSection({ me }: { me: MeRecord }) {
             value={timeZone}
             onChange={(e) => setTimeZone(e.target.value)}
             error={errors.timeZone}
-            maxLength={64}
+            maxLength={TIME_ZONE_MAX_LENGTH}
           />
         </div>
         <PlacePicker name="home" value={place} onChange={setPlace} />
@@ -186,8 +191,8 @@ const PROVIDER_NAMES: Record<string, string> = {
  * report links gives null: the screen then cannot claim either way and offers linking.
  */
 export function linkedProviders(me: MeRecord): Set<string> | null {
-  const record = me as unknown as { linkedProviders?: unknown; user: { linkedProviders?: unknown } };
-  const list = record.user.linkedProviders ?? record.linkedProviders;
+  const field = (record: object): unknown => ("linkedProviders" in record ? record.linkedProviders : undefined);
+  const list = field(me.user) ?? field(me);
   if (!Array.isArray(list)) return null;
   return new Set(list.filter((p): p is string => typeof p === "string"));
 }
@@ -299,14 +304,14 @@ export function ConditionsSection({ me }: { me: MeRecord }) {
   const save = useSettingsPatch();
   return (
     <div className="grid gap-3 sm:grid-cols-2">
-      <Select
+      <SelectField
         name="default-condition"
         label={m.settings_default_condition()}
         value={s(settings.defaultCondition) || "NM"}
         onChange={(v) => save.mutate({ defaultCondition: v })}
         options={CARD_CONDITIONS.map((c): [string, string] => [c, c])}
       />
-      <Select
+      <SelectField
         name="default-language"
         label={m.settings_default_language()}
         value={s(settings.defaultLanguage) || "en"}

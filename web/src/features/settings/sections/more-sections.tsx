@@ -11,10 +11,14 @@ import { isNativeTarget } from "@/lib/native/platform";
 import { readOtaStatus, versionLines, type OtaStatus } from "@/lib/native/ota";
 import { Button, ErrorText, Field, Spinner } from "@/components/ui";
 import { blocksQueryOptions, exportsQueryOptions, useSave } from "../api";
-import { Loading, Select } from "../section";
-import { Modal } from "@/features/onboarding/modal";
+import { Loading } from "../section";
+import { SelectField } from "@/components/ui/select-field";
+import { Modal } from "@/components/ui/modal";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
+
+const DOWNLOAD_URL_LIFETIME_MS = 10_000;
+const TOOLTIP_DELAY_MS = 200;
 
 const CHANNELS = ["inApp", "push", "email"] as const;
 
@@ -166,7 +170,7 @@ export function AlertsSection() {
   };
   return (
     <form onSubmit={submit} noValidate className="grid gap-3 sm:grid-cols-2">
-      <Select
+      <SelectField
         name="alert-frequency"
         label={m.settings_alert_frequency()}
         value={draft.frequency}
@@ -176,7 +180,7 @@ export function AlertsSection() {
           ["daily", m.settings_alert_daily()],
         ]}
       />
-      <Select
+      <SelectField
         name="alert-distance"
         label={m.settings_alert_distance()}
         value={draft.distance}
@@ -189,7 +193,7 @@ export function AlertsSection() {
               .replace("any", m.settings_alert_any()),
         ])}
       />
-      <Select
+      <SelectField
         name="alert-max"
         label={m.settings_alert_max_price()}
         value={draft.maxKind}
@@ -218,7 +222,7 @@ export function AlertsSection() {
           onChange={(e) => set({ percent: e.target.value })}
         />
       ) : null}
-      <Select
+      <SelectField
         name="alert-stars"
         label={m.settings_alert_min_stars()}
         value={draft.minStars}
@@ -232,7 +236,7 @@ export function AlertsSection() {
           ["5", "5"],
         ]}
       />
-      <Select
+      <SelectField
         name="alert-condition"
         label={m.settings_alert_min_condition()}
         value={draft.minCondition}
@@ -294,7 +298,8 @@ async function download(url: string, name: string) {
   link.href = URL.createObjectURL(blob);
   link.download = name;
   link.click();
-  setTimeout(() => URL.revokeObjectURL(link.href), 10_000);
+  // The download reads the object URL after the click returns; it is freed once that is surely done.
+  setTimeout(() => URL.revokeObjectURL(link.href), DOWNLOAD_URL_LIFETIME_MS);
 }
 
 export function YourDataSection({
@@ -451,9 +456,10 @@ export function AboutSection() {
   return (
     <div className="flex flex-col gap-1">
       {lines.tooltip ? (
-        <Tooltip.Provider delayDuration={200}>
+        <Tooltip.Provider delayDuration={TOOLTIP_DELAY_MS}>
           <Tooltip.Root>
             <Tooltip.Trigger asChild>
+              {/* biome-ignore lint/a11y/noNoninteractiveTabindex: the version details open on focus too, for keyboard users */}
               <span tabIndex={0} className="w-fit cursor-help">
                 {line}
               </span>

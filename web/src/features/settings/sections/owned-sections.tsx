@@ -3,9 +3,22 @@ import { formatPhMobile } from "@quorvel/domain";
 import { STORED_PAYMENT_METHOD_TYPES, WEEKDAYS } from "@quorvel/domain";
 import { Field } from "@/components/ui";
 import { OwnedList } from "../owned-list";
-import { PlacePicker } from "../place-picker";
-import { Select } from "../section";
+import { PlacePicker } from "@/components/place-picker";
+import { SelectField } from "@/components/ui/select-field";
 import { m } from "@/paraglide/messages.js";
+
+// The longest text of each field the server keeps; the inputs stop there rather than be refused.
+const ADDRESS_LIMITS = {
+  label: 40,
+  recipient: 80,
+  postalCode: 4,
+  street: 200,
+  unit: 100,
+  barangay: 100,
+  landmark: 200,
+} as const;
+const PAYMENT_LIMITS = { label: 40, bankName: 60, accountName: 80 } as const;
+const SPOT_LIMITS = { label: 40, place: 200, times: 80 } as const;
 
 const str = (v: unknown) => (typeof v === "string" ? v : "");
 const orNull = (v: string) => (v.trim() ? v : null);
@@ -81,7 +94,7 @@ export function AddressesSection() {
               value={d.label}
               onChange={(x) => set({ ...d, label: x.target.value })}
               error={e.label}
-              maxLength={40}
+              maxLength={ADDRESS_LIMITS.label}
             />
             <Field
               label={m.settings_field_recipient()}
@@ -89,7 +102,7 @@ export function AddressesSection() {
               value={d.recipient}
               onChange={(x) => set({ ...d, recipient: x.target.value })}
               error={e.recipient}
-              maxLength={80}
+              maxLength={ADDRESS_LIMITS.recipient}
             />
             <Field
               label={m.settings_field_phone()}
@@ -107,7 +120,7 @@ export function AddressesSection() {
               onChange={(x) => set({ ...d, postalCode: x.target.value })}
               error={e.postalCode}
               inputMode="numeric"
-              maxLength={4}
+              maxLength={ADDRESS_LIMITS.postalCode}
             />
             <Field
               label={m.settings_field_street()}
@@ -115,7 +128,7 @@ export function AddressesSection() {
               value={d.street}
               onChange={(x) => set({ ...d, street: x.target.value })}
               error={e.street}
-              maxLength={200}
+              maxLength={ADDRESS_LIMITS.street}
             />
             <Field
               label={m.settings_field_unit()}
@@ -123,7 +136,7 @@ export function AddressesSection() {
               value={d.unit}
               onChange={(x) => set({ ...d, unit: x.target.value })}
               error={e.unit}
-              maxLength={100}
+              maxLength={ADDRESS_LIMITS.unit}
             />
             <Field
               label={m.settings_field_barangay()}
@@ -131,7 +144,7 @@ export function AddressesSection() {
               value={d.barangay}
               onChange={(x) => set({ ...d, barangay: x.target.value })}
               error={e.barangay}
-              maxLength={100}
+              maxLength={ADDRESS_LIMITS.barangay}
             />
             <Field
               label={m.settings_field_landmark()}
@@ -139,7 +152,7 @@ export function AddressesSection() {
               value={d.landmark}
               onChange={(x) => set({ ...d, landmark: x.target.value })}
               error={e.landmark}
-              maxLength={200}
+              maxLength={ADDRESS_LIMITS.landmark}
             />
           </div>
           <PlacePicker name="address" value={d} onChange={(p) => set({ ...d, ...p })} />
@@ -195,7 +208,7 @@ export function PaymentMethodsSection() {
       )}
       form={(d, set, e) => (
         <div className="grid gap-3 sm:grid-cols-2">
-          <Select
+          <SelectField
             name="payment-type"
             label={m.settings_field_type()}
             value={d.type}
@@ -208,7 +221,7 @@ export function PaymentMethodsSection() {
             value={d.label}
             onChange={(x) => set({ ...d, label: x.target.value })}
             error={e.label}
-            maxLength={40}
+            maxLength={PAYMENT_LIMITS.label}
           />
           {d.type === "bank_transfer" ? (
             <Field
@@ -217,7 +230,7 @@ export function PaymentMethodsSection() {
               value={d.bankName}
               onChange={(x) => set({ ...d, bankName: x.target.value })}
               error={e.bankName}
-              maxLength={60}
+              maxLength={PAYMENT_LIMITS.bankName}
             />
           ) : null}
           <Field
@@ -226,7 +239,7 @@ export function PaymentMethodsSection() {
             value={d.accountName}
             onChange={(x) => set({ ...d, accountName: x.target.value })}
             error={e.accountName}
-            maxLength={80}
+            maxLength={PAYMENT_LIMITS.accountName}
           />
           <Field
             label={
@@ -291,7 +304,7 @@ export function MeetupSpotsSection() {
               value={d.label}
               onChange={(x) => set({ ...d, label: x.target.value })}
               error={e.label}
-              maxLength={40}
+              maxLength={SPOT_LIMITS.label}
             />
             <Field
               label={m.settings_field_place()}
@@ -299,7 +312,7 @@ export function MeetupSpotsSection() {
               value={d.place}
               onChange={(x) => set({ ...d, place: x.target.value })}
               error={e.place}
-              maxLength={200}
+              maxLength={SPOT_LIMITS.place}
             />
             <Field
               label={m.settings_field_times()}
@@ -307,7 +320,7 @@ export function MeetupSpotsSection() {
               value={d.times}
               onChange={(x) => set({ ...d, times: x.target.value })}
               error={e.times}
-              maxLength={80}
+              maxLength={SPOT_LIMITS.times}
             />
           </div>
           <PlacePicker name="spot" value={d} onChange={(p) => set({ ...d, ...p })} />

@@ -1,7 +1,7 @@
 import { DateTime } from "luxon";
 import type { Restriction } from "@quorvel/domain";
 import { Button } from "@/components/ui";
-import { signOut } from "@/features/auth/auth-client";
+import { signOut } from "./auth-client";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 

@@ -1,6 +1,6 @@
 import { useQuery } from "@tanstack/react-query";
-import { citiesQueryOptions, provincesQueryOptions, regionsQueryOptions } from "./api";
-import { Select } from "./section";
+import { citiesQueryOptions, provincesQueryOptions, regionsQueryOptions } from "@/lib/places";
+import { SelectField } from "@/components/ui/select-field";
 import { m } from "@/paraglide/messages.js";
 
 export type PlaceValue = { regionCode: string | null; provinceCode: string | null; cityCode: string | null };
@@ -21,21 +21,21 @@ export function PlacePicker({
   const none: [string, string] = ["", "—"];
   return (
     <div className="grid gap-3 sm:grid-cols-3">
-      <Select
+      <SelectField
         name={`${name}-region`}
         label={m.settings_region_label()}
         value={value.regionCode ?? ""}
         options={[none, ...(regions.data ?? []).map((r): [string, string] => [r.code, r.name])]}
         onChange={(v) => onChange({ regionCode: v || null, provinceCode: null, cityCode: null })}
       />
-      <Select
+      <SelectField
         name={`${name}-province`}
         label={m.settings_province_label()}
         value={value.provinceCode ?? ""}
         options={[none, ...(provinces.data ?? []).map((r): [string, string] => [r.code, r.name])]}
         onChange={(v) => onChange({ ...value, provinceCode: v || null, cityCode: null })}
       />
-      <Select
+      <SelectField
         name={`${name}-city`}
         label={m.settings_city_label()}
         value={value.cityCode ?? ""}

@@ -1,0 +1,1 @@
+export { onboardingSteps } from "./native-onboarding";

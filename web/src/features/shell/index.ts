@@ -1,0 +1,1 @@
+export { isOtherBundle } from "./update-prompt";

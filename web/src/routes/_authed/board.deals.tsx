@@ -1,0 +1,13 @@
+import { createRoute } from "@tanstack/react-router";
+import { m } from "@/paraglide/messages.js";
+import { searchRules } from "../search";
+import { Route as authedRoute } from "../_authed";
+import { placeholder, requireFeature } from "../guards";
+
+export const Route = createRoute({
+  getParentRoute: () => authedRoute,
+  path: "board/deals",
+  validateSearch: searchRules.tabbed,
+  beforeLoad: ({ context }) => requireFeature("board", context),
+  component: placeholder(m.nav_deals),
+});

@@ -1,0 +1,8 @@
+import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
+import { Route as rootRoute } from "./__root";
+
+export const Route = createRoute({
+  getParentRoute: () => rootRoute,
+  path: "legal/imprint",
+  component: lazyRouteComponent(() => import("@/features/legal/legal-pages"), "ImprintPage"),
+});
