@@ -33,15 +33,6 @@ std::string own_origin_only(const ShellNames& names, const std::string& script) 
             Json(names.bridge_object).dump() + "];\n" + script + "\n}\n";
 }
 
-void notify_resumed(AppInner& inner) {
-    AppHandle app(inner.shared_from_this());
-    AppEvent event{AppEvent::Kind::Resumed, {}, false};
-    for (std::size_t i = 0; i < inner.plugins.size(); ++i) {
-        if (auto hook = inner.plugins[i].on_app_event)
-            hook(app, event);
-    }
-}
-
 // logind announces the end of a suspend with PrepareForSleep(false); that is our "resumed".
 void watch_resume(AppInner& inner) {
     auto weak = new std::weak_ptr<AppInner>(inner.weak_from_this());
@@ -63,7 +54,7 @@ void watch_resume(AppInner& inner) {
                             if (sleeping)
                                 return;
                             if (auto app = static_cast<std::weak_ptr<AppInner>*>(link)->lock())
-                                notify_resumed(*app);
+                                AppHandle(app).notify_plugins(AppEvent{AppEvent::Kind::Resumed, {}, false});
                         },
                         data, [](gpointer owned) { delete static_cast<std::weak_ptr<AppInner>*>(owned); });
             },
@@ -80,7 +71,7 @@ gboolean on_ready(gpointer data) {
     for (auto const& config : inner.context.windows) {
         if (!config.create)
             continue;
-        if (auto created = window::create(inner, config); !created)
+        if (auto created = window::create(app, config); !created)
             return fail(created.error()), G_SOURCE_REMOVE;
     }
     inner.context.assets->setup(app);
@@ -108,15 +99,6 @@ WindowState* AppInner::window(std::string_view label) {
             return window.get();
     }
     return nullptr;
-}
-
-std::vector<std::string> page_start_scripts(const AppInner& inner, const std::string& window_label) {
-    std::vector<std::string> scripts{bridge::bridge_script(inner.context.names, window_label)};
-    for (auto const& plugin : inner.plugins) {
-        for (auto const& script : plugin.start_scripts)
-            scripts.push_back(own_origin_only(inner.context.names, script));
-    }
-    return scripts;
 }
 
 Result<void> register_plugin(AppInner& inner, Plugin plugin) {
@@ -207,7 +189,7 @@ const std::vector<std::string>& AppHandle::arguments() const {
 }
 
 void AppHandle::emit(const std::string& event, const Json& payload) {
-    run_on_window_thread([inner = m_inner, event, payload] { events::emit(*inner, event, payload); });
+    run_on_window_thread([app = *this, event, payload]() mutable { events::emit(app, event, payload); });
 }
 
 bool AppHandle::on_window_thread() const {
@@ -274,6 +256,81 @@ std::shared_ptr<void> AppHandle::resource(std::uint32_t rid) const {
 bool AppHandle::close_resource(std::uint32_t rid) {
     std::lock_guard lock(m_inner->resource_mutex);
     return m_inner->resources.erase(rid) > 0;
+}
+
+WindowState* AppHandle::window(std::string_view label) const {
+    return m_inner->window(label);
+}
+
+std::vector<WindowState*> AppHandle::windows() const {
+    std::vector<WindowState*> windows;
+    for (auto const& window : m_inner->windows)
+        windows.push_back(window.get());
+    return windows;
+}
+
+WindowState& AppHandle::add_window(std::unique_ptr<WindowState> window) {
+    m_inner->windows.push_back(std::move(window));
+    return *m_inner->windows.back();
+}
+
+WebKitWebContext* AppHandle::web_context() const {
+    return m_inner->web_context;
+}
+
+std::optional<Command> AppHandle::command(std::string_view bridge_name) const {
+    auto found = m_inner->commands.find(bridge_name);
+    if (found == m_inner->commands.end())
+        return std::nullopt;
+    auto [plugin, command] = found->second;
+    return m_inner->plugins[plugin].commands[command];
+}
+
+std::vector<std::string> AppHandle::page_start_scripts(const std::string& window_label) const {
+    auto const& names = m_inner->context.names;
+    std::vector<std::string> scripts{bridge::bridge_script(names, window_label)};
+    for (auto const& plugin : m_inner->plugins) {
+        for (auto const& script : plugin.start_scripts)
+            scripts.push_back(own_origin_only(names, script));
+    }
+    return scripts;
+}
+
+// Hooks may register plugins; walk by index so that the vector may grow meanwhile.
+void AppHandle::notify_plugins(const PageLoadEvent& event) {
+    for (std::size_t i = 0; i < m_inner->plugins.size(); ++i) {
+        if (auto hook = m_inner->plugins[i].on_page_load)
+            hook(*this, event);
+    }
+}
+
+void AppHandle::notify_plugins(const AppEvent& event) {
+    for (std::size_t i = 0; i < m_inner->plugins.size(); ++i) {
+        if (auto hook = m_inner->plugins[i].on_app_event)
+            hook(*this, event);
+    }
+}
+
+void AppHandle::notify_plugins(const std::string& event, const Json& payload) {
+    for (std::size_t i = 0; i < m_inner->plugins.size(); ++i) {
+        if (auto hook = m_inner->plugins[i].on_event)
+            hook(*this, event, payload);
+    }
+}
+
+std::optional<AppHandle> WeakAppHandle::lock() const {
+    if (auto inner = m_inner.lock())
+        return AppHandle(std::move(inner));
+    return std::nullopt;
+}
+
+Result<AppHandle> headless_app(Context context, std::vector<Plugin> plugins) {
+    auto inner = std::make_shared<AppInner>();
+    inner->context = std::move(context);
+    inner->window_thread = std::this_thread::get_id();
+    for (auto& plugin : plugins)
+        TRY_VOID(register_plugin(*inner, std::move(plugin)));
+    return AppHandle(std::move(inner));
 }
 
 App::App(std::shared_ptr<AppInner> inner) : m_inner(std::move(inner)) { }

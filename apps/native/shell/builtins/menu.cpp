@@ -1,6 +1,5 @@
 #include "builtins/menu.h"
 
-#include "app/internal/app_inner.h"
 #include "builtins/accelerator.h"
 #include "builtins/internal/resource_args.h"
 #include "events/events.h"
@@ -158,15 +157,15 @@ Json describe(AppHandle& app, const std::shared_ptr<MenuNode>& node) {
 
 struct NodeLink {
     std::weak_ptr<MenuNode> node;
-    std::weak_ptr<AppInner> app;
+    WeakAppHandle app;
 };
 
 void free_link(gpointer data, GClosure*) {
     delete static_cast<NodeLink*>(data);
 }
 
-void perform(AppInner& inner, const std::string& action) {
-    auto* window = inner.window("main");
+void perform(AppHandle& app, const std::string& action) {
+    auto* window = app.window("main");
     if (!window || !window->window)
         return;
     static const std::map<std::string, const char*, std::less<>> editing{
@@ -200,20 +199,20 @@ void sync_views(MenuNode& node);
 
 // The user chose an item, from a menu or with its keyboard shortcut. `widget_checked` is the state
 // GTK already gave a clicked check item; a shortcut toggles the node itself.
-void activate(AppInner& inner, const std::shared_ptr<MenuNode>& node, std::optional<bool> widget_checked) {
+void activate(AppHandle& app, const std::shared_ptr<MenuNode>& node, std::optional<bool> widget_checked) {
     if (node->syncing || !node->enabled)
         return;
     switch (node->kind) {
     case MenuKind::Text:
-        events::emit(inner, k_menu_event, Json{{"id", node->id}});
+        events::emit(app, k_menu_event, Json{{"id", node->id}});
         break;
     case MenuKind::Check:
         node->checked = widget_checked.value_or(!node->checked);
         sync_views(*node);
-        events::emit(inner, k_menu_event, Json{{"id", node->id}, {"checked", node->checked}});
+        events::emit(app, k_menu_event, Json{{"id", node->id}, {"checked", node->checked}});
         break;
     case MenuKind::Predefined:
-        perform(inner, node->action);
+        perform(app, node->action);
         break;
     default:
         break;
@@ -223,13 +222,13 @@ void activate(AppInner& inner, const std::shared_ptr<MenuNode>& node, std::optio
 void on_item_activate(GtkMenuItem* widget, gpointer data) {
     auto* link = static_cast<NodeLink*>(data);
     auto node = link->node.lock();
-    auto inner = link->app.lock();
-    if (!node || !inner)
+    auto app = link->app.lock();
+    if (!node || !app)
         return;
     std::optional<bool> checked;
     if (GTK_IS_CHECK_MENU_ITEM(widget))
         checked = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widget)) != 0;
-    activate(*inner, node, checked);
+    activate(*app, node, checked);
 }
 
 void on_item_destroy(GtkWidget* widget, gpointer data) {
@@ -275,15 +274,15 @@ void sync_views(MenuNode& node) {
     node.syncing = false;
 }
 
-void populate(AppInner& inner, GtkWidget* shell, const std::shared_ptr<MenuNode>& container);
+void populate(AppHandle& app, GtkWidget* shell, const std::shared_ptr<MenuNode>& container);
 
-void watch_shell(AppInner& inner, GtkWidget* shell, const std::shared_ptr<MenuNode>& container) {
+void watch_shell(AppHandle& app, GtkWidget* shell, const std::shared_ptr<MenuNode>& container) {
     container->shells.push_back(shell);
-    g_signal_connect_data(shell, "destroy", G_CALLBACK(on_shell_destroy),
-            new NodeLink{container, inner.weak_from_this()}, free_link, GConnectFlags(0));
+    g_signal_connect_data(shell, "destroy", G_CALLBACK(on_shell_destroy), new NodeLink{container, WeakAppHandle(app)},
+            free_link, GConnectFlags(0));
 }
 
-GtkWidget* make_widget(AppInner& inner, const std::shared_ptr<MenuNode>& node) {
+GtkWidget* make_widget(AppHandle& app, const std::shared_ptr<MenuNode>& node) {
     GtkWidget* widget = nullptr;
     if (node->kind == MenuKind::Separator) {
         widget = gtk_separator_menu_item_new();
@@ -304,13 +303,13 @@ GtkWidget* make_widget(AppInner& inner, const std::shared_ptr<MenuNode>& node) {
         g_object_set_data(G_OBJECT(widget), "shell-image", image);
         if (node->kind == MenuKind::Submenu) {
             GtkWidget* submenu = gtk_menu_new();
-            watch_shell(inner, submenu, node);
-            populate(inner, submenu, node);
+            watch_shell(app, submenu, node);
+            populate(app, submenu, node);
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), submenu);
         }
     }
     node->widgets.push_back(widget);
-    auto* link = new NodeLink{node, inner.weak_from_this()};
+    auto* link = new NodeLink{node, WeakAppHandle(app)};
     g_signal_connect(widget, "destroy", G_CALLBACK(on_item_destroy), link);
     node->syncing = true;
     apply(*node, widget);
@@ -321,35 +320,35 @@ GtkWidget* make_widget(AppInner& inner, const std::shared_ptr<MenuNode>& node) {
     return widget;
 }
 
-void populate(AppInner& inner, GtkWidget* shell, const std::shared_ptr<MenuNode>& container) {
+void populate(AppHandle& app, GtkWidget* shell, const std::shared_ptr<MenuNode>& container) {
     for (auto const& child : container->children)
-        gtk_menu_shell_append(GTK_MENU_SHELL(shell), make_widget(inner, child));
+        gtk_menu_shell_append(GTK_MENU_SHELL(shell), make_widget(app, child));
 }
 
 gboolean on_accelerator(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) {
     auto* link = static_cast<NodeLink*>(data);
     auto node = link->node.lock();
-    auto inner = link->app.lock();
-    if (!node || !inner)
+    auto app = link->app.lock();
+    if (!node || !app)
         return FALSE;
-    activate(*inner, node, std::nullopt);
+    activate(*app, node, std::nullopt);
     return TRUE;
 }
 
-void connect_accelerators(MenuState& state, AppInner& inner, const std::shared_ptr<MenuNode>& container) {
+void connect_accelerators(MenuState& state, AppHandle& app, const std::shared_ptr<MenuNode>& container) {
     for (auto const& child : container->children) {
         // A disabled item, or any item of a disabled submenu, cannot be reached with the mouse
         // either, so its shortcut is off too.
         if (!child->enabled)
             continue;
         if (child->kind == MenuKind::Submenu) {
-            connect_accelerators(state, inner, child);
+            connect_accelerators(state, app, child);
             continue;
         }
         if (!child->accelerator)
             continue;
         GClosure* closure =
-                g_cclosure_new(G_CALLBACK(on_accelerator), new NodeLink{child, inner.weak_from_this()}, free_link);
+                g_cclosure_new(G_CALLBACK(on_accelerator), new NodeLink{child, WeakAppHandle(app)}, free_link);
         gtk_accel_group_connect(state.accel_group, child->accelerator->key,
                 GdkModifierType(child->accelerator->modifiers), GTK_ACCEL_VISIBLE, closure);
         state.accel_closures.push_back(closure);
@@ -359,31 +358,30 @@ void connect_accelerators(MenuState& state, AppInner& inner, const std::shared_p
 // Keyboard shortcuts work for the items of the window menus; they are rebuilt after every change
 // rather than patched, because a change anywhere in a tree (an item disabled, a submenu moved) can
 // switch shortcuts below it on or off.
-void refresh_accelerators(MenuState& state, AppInner& inner) {
+void refresh_accelerators(MenuState& state, AppHandle& app) {
     if (!state.accel_group)
         return;
     for (auto* closure : state.accel_closures)
         gtk_accel_group_disconnect(state.accel_group, closure);
     state.accel_closures.clear();
     for (auto const& [label, window_menu] : state.window_menus)
-        connect_accelerators(state, inner, window_menu.menu);
+        connect_accelerators(state, app, window_menu.menu);
 }
 
 // Shows a changed list of items in every view of the container.
-void refresh_items(MenuState& state, AppInner& inner, const std::shared_ptr<MenuNode>& container) {
+void refresh_items(MenuState& state, AppHandle& app, const std::shared_ptr<MenuNode>& container) {
     for (auto* shell : std::vector<GtkWidget*>(container->shells)) {
-        GList* old = gtk_container_get_children(GTK_CONTAINER(shell));
+        g_autoptr(GList) old = gtk_container_get_children(GTK_CONTAINER(shell));
         for (GList* entry = old; entry; entry = entry->next)
             gtk_widget_destroy(GTK_WIDGET(entry->data));
-        g_list_free(old);
-        populate(inner, shell, container);
+        populate(app, shell, container);
     }
-    refresh_accelerators(state, inner);
+    refresh_accelerators(state, app);
 }
 
-void refresh_node(MenuState& state, AppInner& inner, MenuNode& node) {
+void refresh_node(MenuState& state, AppHandle& app, MenuNode& node) {
     sync_views(node);
-    refresh_accelerators(state, inner);
+    refresh_accelerators(state, app);
 }
 
 // --- arguments --------------------------------------------------------------------------------
@@ -522,13 +520,13 @@ Result<Json> insert_items(AppHandle& app, const Invocation& call, std::optional<
     auto nodes = TRY(items_arg(app, state, *found, container.get(), 0));
     container->children.insert(
             container->children.begin() + static_cast<std::ptrdiff_t>(at), nodes.begin(), nodes.end());
-    refresh_items(state, app.inner(), container);
+    refresh_items(state, app, container);
     return Json(nullptr);
 }
 
 Result<Json> set_window_menu(AppHandle& app, const std::string& label, std::shared_ptr<MenuNode> menu) {
     auto& state = menu_state(app);
-    auto* window = app.inner().window(label);
+    auto* window = app.window(label);
     if (!window || !window->window)
         return std::unexpected("window not found: " + label);
     GtkWidget* view = GTK_WIDGET(window->view);
@@ -549,8 +547,8 @@ Result<Json> set_window_menu(AppHandle& app, const std::string& label, std::shar
     }
     if (menu) {
         GtkWidget* bar = gtk_menu_bar_new();
-        watch_shell(app.inner(), bar, menu);
-        populate(app.inner(), bar, menu);
+        watch_shell(app, bar, menu);
+        populate(app, bar, menu);
         gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
         gtk_box_reorder_child(GTK_BOX(box), bar, 0);
         gtk_widget_show(bar);
@@ -560,7 +558,7 @@ Result<Json> set_window_menu(AppHandle& app, const std::string& label, std::shar
         if (!g_slist_find(gtk_accel_groups_from_object(G_OBJECT(window->window)), state.accel_group))
             gtk_window_add_accel_group(window->window, state.accel_group);
     }
-    refresh_accelerators(state, app.inner());
+    refresh_accelerators(state, app);
     return Json(nullptr);
 }
 
@@ -569,7 +567,7 @@ Result<Json> popup(AppHandle& app, const Invocation& call) {
     auto label = call.window_label;
     if (call.args.contains("window"))
         label = TRY(internal::text_arg(call.args, "window"));
-    auto* window = app.inner().window(label);
+    auto* window = app.window(label);
     GdkWindow* surface = window && window->view ? gtk_widget_get_window(GTK_WIDGET(window->view)) : nullptr;
     if (!surface)
         return std::unexpected("window not found or not shown: " + label);
@@ -660,8 +658,8 @@ Result<std::shared_ptr<MenuNode>> menu_resource(AppHandle& app, std::uint32_t ri
 
 GtkWidget* new_popup_menu(AppHandle& app, std::shared_ptr<MenuNode> menu) {
     GtkWidget* shown = gtk_menu_new();
-    watch_shell(app.inner(), shown, menu);
-    populate(app.inner(), shown, menu);
+    watch_shell(app, shown, menu);
+    populate(app, shown, menu);
     g_object_set_data_full(G_OBJECT(shown), "shell-menu", new std::shared_ptr<MenuNode>(std::move(menu)),
             [](gpointer owned) { delete static_cast<std::shared_ptr<MenuNode>*>(owned); });
     return shown;
@@ -699,7 +697,7 @@ Plugin menu_plugin() {
                         if (found == container->children.end())
                             return std::unexpected("item: " + item_name(*item) + " is not in " + item_name(*container));
                         container->children.erase(found);
-                        refresh_items(menu_state(app), app.inner(), container);
+                        refresh_items(menu_state(app), app, container);
                         return Json(nullptr);
                     }),
             on_window_thread("remove_at",
@@ -710,7 +708,7 @@ Plugin menu_plugin() {
                             return std::unexpected(past_the_end(position, *container));
                         auto removed = container->children[position];
                         container->children.erase(container->children.begin() + static_cast<std::ptrdiff_t>(position));
-                        refresh_items(menu_state(app), app.inner(), container);
+                        refresh_items(menu_state(app), app, container);
                         return describe(app, removed);
                     }),
             on_window_thread("items",
@@ -750,7 +748,7 @@ Plugin menu_plugin() {
                         auto node =
                                 TRY(item_arg(app, call.args, {K::Submenu, K::Text, K::Check, K::Predefined}, "text"));
                         node->text = TRY(internal::text_arg(call.args, "text"));
-                        refresh_node(menu_state(app), app.inner(), *node);
+                        refresh_node(menu_state(app), app, *node);
                         return Json(nullptr);
                     }),
             on_window_thread("is_enabled",
@@ -764,7 +762,7 @@ Plugin menu_plugin() {
                         auto node = TRY(item_arg(
                                 app, call.args, {K::Submenu, K::Text, K::Check, K::Predefined}, "enabled state"));
                         node->enabled = TRY(internal::bool_arg(call.args, "enabled"));
-                        refresh_node(menu_state(app), app.inner(), *node);
+                        refresh_node(menu_state(app), app, *node);
                         return Json(nullptr);
                     }),
             on_window_thread("is_checked",
@@ -776,7 +774,7 @@ Plugin menu_plugin() {
                     [](AppHandle& app, const Invocation& call) -> Result<Json> {
                         auto node = TRY(item_arg(app, call.args, {K::Check}, "checked state"));
                         node->checked = TRY(internal::bool_arg(call.args, "checked"));
-                        refresh_node(menu_state(app), app.inner(), *node);
+                        refresh_node(menu_state(app), app, *node);
                         return Json(nullptr);
                     }),
             on_window_thread("set_accelerator",
@@ -785,7 +783,7 @@ Plugin menu_plugin() {
                         if (!call.args.contains("accelerator"))
                             return std::unexpected(std::string("accelerator: expected a string or null"));
                         node->accelerator = TRY(accelerator_arg(call.args));
-                        refresh_node(menu_state(app), app.inner(), *node);
+                        refresh_node(menu_state(app), app, *node);
                         return Json(nullptr);
                     }),
             on_window_thread("set_icon",
@@ -794,7 +792,7 @@ Plugin menu_plugin() {
                         if (!call.args.contains("icon"))
                             return std::unexpected(std::string("icon: expected an image rid or null"));
                         node->icon = TRY(icon_arg(app, call.args));
-                        refresh_node(menu_state(app), app.inner(), *node);
+                        refresh_node(menu_state(app), app, *node);
                         return Json(nullptr);
                     }),
             on_window_thread("popup", popup),

@@ -1,6 +1,5 @@
 #include "builtins/tray.h"
 
-#include "app/internal/app_inner.h"
 #include "builtins/image.h"
 #include "builtins/internal/resource_args.h"
 #include "builtins/menu.h"
@@ -67,7 +66,7 @@ TrayState& tray_state(AppHandle& app) {
 
 struct TrayLink {
     std::weak_ptr<Tray> tray;
-    std::weak_ptr<AppInner> app;
+    WeakAppHandle app;
 };
 
 const char* button_name(guint button) {
@@ -86,13 +85,13 @@ const char* button_name(guint button) {
 gboolean on_button_press(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
     auto* link = static_cast<TrayLink*>(data);
     auto tray = link->tray.lock();
-    auto inner = link->app.lock();
-    if (!tray || !inner || (event->type != GDK_BUTTON_PRESS && event->type != GDK_2BUTTON_PRESS))
+    auto app = link->app.lock();
+    if (!tray || !app || (event->type != GDK_BUTTON_PRESS && event->type != GDK_2BUTTON_PRESS))
         return FALSE;
     bool double_click = event->type == GDK_2BUTTON_PRESS;
     int x = static_cast<int>(event->x_root);
     int y = static_cast<int>(event->y_root);
-    events::emit(*inner, k_tray_event,
+    events::emit(*app, k_tray_event,
             Json{
                     {"id", tray->id},
                     {"kind", double_click ? "double-click" : "click"},
@@ -213,8 +212,7 @@ Result<Json> create(AppHandle& app, const Invocation& call) {
     gtk_status_icon_set_tooltip_text(tray->icon, tooltip ? tooltip->c_str() : nullptr);
     gtk_status_icon_set_title(tray->icon, title ? title->c_str() : app.package().name.c_str());
     g_signal_connect_data(
-            tray->icon, "button-press-event", G_CALLBACK(on_button_press),
-            new TrayLink{tray, app.inner().weak_from_this()},
+            tray->icon, "button-press-event", G_CALLBACK(on_button_press), new TrayLink{tray, WeakAppHandle(app)},
             [](gpointer owned, GClosure*) { delete static_cast<TrayLink*>(owned); }, GConnectFlags(0));
     set_menu(app, *tray, std::move(menu));
     gtk_status_icon_set_visible(tray->icon, visible);
