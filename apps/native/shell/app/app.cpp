@@ -127,10 +127,10 @@ Result<void> register_plugin(AppInner& inner, Plugin plugin) {
     for (auto& window : inner.windows) {
         for (auto const& source : plugin.start_scripts) {
             auto wrapped = own_origin_only(inner.context.names, source);
-            WebKitUserScript* script = webkit_user_script_new(wrapped.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+            g_autoptr(WebKitUserScript) script =
+                    webkit_user_script_new(wrapped.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
             webkit_user_content_manager_add_script(window->content_manager, script);
-            webkit_user_script_unref(script);
         }
     }
     inner.plugins.push_back(std::move(plugin));
@@ -389,11 +389,10 @@ Result<App> Builder::build() {
                                                          : std::filesystem::path(g_get_home_dir()) / ".cache") /
             inner->context.identifier;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+    g_autoptr(WebKitWebsiteDataManager) data_manager = webkit_website_data_manager_new(
             "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
     G_GNUC_END_IGNORE_DEPRECATIONS
     inner->web_context = webkit_web_context_new_with_website_data_manager(data_manager);
-    g_object_unref(data_manager);
     webkit_web_context_set_cache_model(inner->web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     protocol::register_scheme(
             inner->web_context, inner->context.names.scheme, inner->context.assets, &inner->context.security_policy);

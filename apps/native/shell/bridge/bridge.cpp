@@ -85,24 +85,19 @@ struct PendingReply {
             return;
         }
         auto text = result->dump(-1, ' ', false, Json::error_handler_t::replace);
-        JSCValue* value = jsc_value_new_string(context, text.c_str());
+        g_autoptr(JSCValue) value = jsc_value_new_string(context, text.c_str());
         webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
     }
 };
 
 std::optional<std::string> string_property(JSCValue* object, const char* name) {
     if (!jsc_value_is_object(object))
         return std::nullopt;
-    JSCValue* value = jsc_value_object_get_property(object, name);
-    std::optional<std::string> text;
-    if (jsc_value_is_string(value)) {
-        char* raw = jsc_value_to_string(value);
-        text = raw;
-        g_free(raw);
-    }
-    g_object_unref(value);
-    return text;
+    g_autoptr(JSCValue) value = jsc_value_object_get_property(object, name);
+    if (!jsc_value_is_string(value))
+        return std::nullopt;
+    g_autofree char* text = jsc_value_to_string(value);
+    return std::string(text);
 }
 
 struct HandlerData {

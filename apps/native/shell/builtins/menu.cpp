@@ -90,10 +90,7 @@ struct MenuState {
     MenuState() = default;
     MenuState(const MenuState&) = delete;
     MenuState& operator=(const MenuState&) = delete;
-    ~MenuState() {
-        if (accel_group)
-            g_object_unref(accel_group);
-    }
+    ~MenuState() { g_clear_object(&accel_group); }
 };
 
 MenuState& menu_state(AppHandle& app) {
@@ -254,9 +251,8 @@ void apply(const MenuNode& node, GtkWidget* widget) {
     }
     if (image) {
         if (node.icon) {
-            GdkPixbuf* pixbuf = new_pixbuf(*node.icon, k_menu_icon_size);
+            g_autoptr(GdkPixbuf) pixbuf = new_pixbuf(*node.icon, k_menu_icon_size);
             gtk_image_set_from_pixbuf(GTK_IMAGE(image), pixbuf);
-            g_object_unref(pixbuf);
             gtk_widget_show(image);
         } else {
             gtk_image_clear(GTK_IMAGE(image));
@@ -534,10 +530,9 @@ Result<Json> set_window_menu(AppHandle& app, const std::string& label, std::shar
     if (box == GTK_WIDGET(window->window)) {
         // The web view fills the window until a menu bar first needs room above it.
         box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-        g_object_ref(view);
+        g_autoptr(GtkWidget) held = GTK_WIDGET(g_object_ref(view));
         gtk_container_remove(GTK_CONTAINER(window->window), view);
         gtk_box_pack_end(GTK_BOX(box), view, TRUE, TRUE, 0);
-        g_object_unref(view);
         gtk_container_add(GTK_CONTAINER(window->window), box);
         gtk_widget_show(box);
     }
@@ -600,8 +595,8 @@ Result<Json> popup(AppHandle& app, const Invocation& call) {
     g_signal_connect(shown, "deactivate", G_CALLBACK(+[](GtkMenuShell* closed, gpointer) {
         g_idle_add(
                 [](gpointer widget) {
-                    gtk_widget_destroy(GTK_WIDGET(widget));
-                    g_object_unref(widget);
+                    g_autoptr(GtkWidget) owned = GTK_WIDGET(widget);
+                    gtk_widget_destroy(owned);
                     return G_SOURCE_REMOVE;
                 },
                 g_object_ref(closed));

@@ -36,18 +36,16 @@ struct Tray {
     Tray& operator=(const Tray&) = delete;
     ~Tray() {
         drop_menu_view();
-        if (icon) {
+        if (icon)
             gtk_status_icon_set_visible(icon, FALSE);
-            g_object_unref(icon);
-        }
+        g_clear_object(&icon);
     }
 
     void drop_menu_view() {
         if (!menu_view)
             return;
         gtk_widget_destroy(menu_view);
-        g_object_unref(menu_view);
-        menu_view = nullptr;
+        g_clear_object(&menu_view);
     }
 };
 
@@ -111,7 +109,7 @@ gboolean on_button_press(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
 
 void show_icon(AppHandle& app, Tray& tray) {
     // Without an image of its own the tray shows the application's icon, never an empty square.
-    GdkPixbuf* pixbuf = nullptr;
+    g_autoptr(GdkPixbuf) pixbuf = nullptr;
     if (tray.image) {
         pixbuf = new_pixbuf(*tray.image);
     } else if (auto const& icon = app.context().icon; icon.width > 0 && icon.height > 0 &&
@@ -123,7 +121,6 @@ void show_icon(AppHandle& app, Tray& tray) {
     }
     if (pixbuf) {
         gtk_status_icon_set_from_pixbuf(tray.icon, pixbuf);
-        g_object_unref(pixbuf);
     } else {
         gtk_status_icon_set_from_icon_name(tray.icon, "application-x-executable");
     }

@@ -103,12 +103,10 @@ void set_icon(GtkWindow* window, const Icon& icon) {
     if (icon.width <= 0 || icon.height <= 0 ||
             icon.rgba.size() != static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4)
         return;
-    GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-    GdkPixbuf* pixbuf =
+    g_autoptr(GBytes) bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+    g_autoptr(GdkPixbuf) pixbuf =
             gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
-    g_bytes_unref(bytes);
     gtk_window_set_icon(window, pixbuf);
-    g_object_unref(pixbuf);
 }
 
 }
