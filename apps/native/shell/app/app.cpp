@@ -240,22 +240,8 @@ void AppHandle::restart() const {
     _exit(0);
 }
 
-std::uint32_t AppHandle::add_resource(std::shared_ptr<void> resource) {
-    std::lock_guard lock(m_inner->resource_mutex);
-    auto rid = m_inner->next_resource_id++;
-    m_inner->resources[rid] = std::move(resource);
-    return rid;
-}
-
-std::shared_ptr<void> AppHandle::resource(std::uint32_t rid) const {
-    std::lock_guard lock(m_inner->resource_mutex);
-    auto found = m_inner->resources.find(rid);
-    return found == m_inner->resources.end() ? nullptr : found->second;
-}
-
-bool AppHandle::close_resource(std::uint32_t rid) {
-    std::lock_guard lock(m_inner->resource_mutex);
-    return m_inner->resources.erase(rid) > 0;
+ResourceTable& AppHandle::resources() const {
+    return m_inner->resources;
 }
 
 WindowState* AppHandle::window(std::string_view label) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/context.h"
+#include "app/resource_table.h"
 #include "plugin/plugin.h"
 #include "runtime/runtime.h"
 #include "try.h"
@@ -78,10 +79,8 @@ public:
     // that cannot be started is logged ("failed to restart app: ..."); this one ends anyway.
     [[noreturn]] void restart() const;
 
-    // Resource table shared with the page (`plugin:resources|close`).
-    std::uint32_t add_resource(std::shared_ptr<void> resource);
-    std::shared_ptr<void> resource(std::uint32_t rid) const;
-    bool close_resource(std::uint32_t rid);
+    // The resources pages hold by id (`plugin:resources|close` drops one).
+    ResourceTable& resources() const;
 
     // What the shell's own components (windows, bridge, events, built-in commands) need from
     // the application. All of these run on the window thread.

@@ -12,7 +12,6 @@
 namespace quorvel::shell::builtins {
 
 namespace fs = std::filesystem;
-using internal::ResourceKind;
 
 namespace {
 
@@ -106,7 +105,7 @@ Result<std::int64_t> dimension_arg(const Json& args, const char* key) {
 Json created(AppHandle& app, Image image) {
     int width = image.width;
     int height = image.height;
-    auto rid = internal::add_typed_resource(app, std::make_shared<Image>(std::move(image)), ResourceKind::Image);
+    auto rid = app.resources().add(std::make_shared<Image>(std::move(image)));
     return Json{{"rid", rid}, {"width", width}, {"height", height}};
 }
 
@@ -226,7 +225,7 @@ GdkPixbuf* new_pixbuf(const Image& image, int max_side) {
 }
 
 Result<std::shared_ptr<Image>> image_resource(AppHandle& app, std::uint32_t rid) {
-    return internal::typed_resource<Image>(app, rid, ResourceKind::Image);
+    return app.resources().get<Image>(rid);
 }
 
 Plugin image_plugin() {

@@ -15,8 +15,6 @@
 
 namespace quorvel::shell::builtins {
 
-using internal::ResourceKind;
-
 namespace {
 
 constexpr int k_menu_icon_size = 16;
@@ -120,8 +118,8 @@ bool contains(const MenuNode& haystack, const MenuNode* needle) {
 
 std::uint32_t rid_of(AppHandle& app, const std::shared_ptr<MenuNode>& node) {
     // A page that closed its rid of a node still in a menu gets a fresh one when it meets the node again.
-    if (node->rid == 0 || app.resource(node->rid) != node)
-        node->rid = internal::add_typed_resource(app, node, ResourceKind::MenuNode);
+    if (node->rid == 0 || !app.resources().holds(node->rid, node))
+        node->rid = app.resources().add(node);
     return node->rid;
 }
 
@@ -648,7 +646,7 @@ Result<Json> accept_submenu(AppHandle& app, const Invocation& call) {
 }
 
 Result<std::shared_ptr<MenuNode>> menu_resource(AppHandle& app, std::uint32_t rid) {
-    return internal::typed_resource<MenuNode>(app, rid, ResourceKind::MenuNode);
+    return app.resources().get<MenuNode>(rid);
 }
 
 GtkWidget* new_popup_menu(AppHandle& app, std::shared_ptr<MenuNode> menu) {

@@ -15,11 +15,11 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 namespace quorvel::shell::builtins {
 
-using internal::ResourceKind;
-
 namespace {
 
 struct Tray {
+    static constexpr const char* k_resource_kind = "a tray icon";
+
     std::string id;
     GtkStatusIcon* icon = nullptr;
     std::shared_ptr<Image> image;
@@ -128,7 +128,7 @@ void show_icon(AppHandle& app, Tray& tray) {
 
 Result<std::shared_ptr<Tray>> tray_arg(AppHandle& app, const Json& args) {
     auto rid = TRY(internal::rid_arg(args));
-    return internal::typed_resource<Tray>(app, rid, ResourceKind::Tray);
+    return app.resources().get<Tray>(rid);
 }
 
 Result<std::shared_ptr<Image>> icon_arg(AppHandle& app, const Json& args) {
@@ -163,8 +163,8 @@ void set_menu(AppHandle& app, Tray& tray, std::shared_ptr<MenuNode> menu) {
 }
 
 std::uint32_t rid_of(AppHandle& app, const std::shared_ptr<Tray>& tray) {
-    if (tray->rid == 0 || app.resource(tray->rid) != tray)
-        tray->rid = internal::add_typed_resource(app, tray, ResourceKind::Tray);
+    if (tray->rid == 0 || !app.resources().holds(tray->rid, tray))
+        tray->rid = app.resources().add(tray);
     return tray->rid;
 }
 
@@ -264,7 +264,7 @@ Plugin tray_plugin() {
                         // The icon leaves the panel now, whoever else still holds the object.
                         tray->drop_menu_view();
                         gtk_status_icon_set_visible(tray->icon, FALSE);
-                        app.close_resource(tray->rid);
+                        app.resources().close(tray->rid);
                         return Json(true);
                     }),
             setter("set_icon",

@@ -26,9 +26,7 @@ struct AppInner : std::enable_shared_from_this<AppInner> {
     std::mutex state_mutex;
     std::unordered_map<std::type_index, std::shared_ptr<void>> states;
 
-    std::mutex resource_mutex;
-    std::map<std::uint32_t, std::shared_ptr<void>> resources;
-    std::uint32_t next_resource_id = 1;
+    ResourceTable resources;
 
     WindowState* window(std::string_view label);
 };
