@@ -167,6 +167,14 @@ std::shared_ptr<void> AppHandle::state_erased(std::type_index type) const {
     return found == m_inner->states.end() ? nullptr : found->second;
 }
 
+std::shared_ptr<void> AppHandle::state_or_make_erased(std::type_index type, std::shared_ptr<void> (*make)()) {
+    std::lock_guard lock(m_inner->state_mutex);
+    auto& state = m_inner->states[type];
+    if (!state)
+        state = make();
+    return state;
+}
+
 Result<void> AppHandle::register_plugin(Plugin plugin) {
     if (!on_window_thread())
         return std::unexpected("plugin " + plugin.name + ": plugins are registered on the window thread");

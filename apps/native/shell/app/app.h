@@ -50,6 +50,12 @@ public:
     template <typename T> std::shared_ptr<T> state() const {
         return std::static_pointer_cast<T>(state_erased(typeid(T)));
     }
+    // The managed state of type T, made with T's default constructor on first use. The
+    // application keeps it for as long as it runs.
+    template <typename T> T& state_or_default() {
+        return *std::static_pointer_cast<T>(
+                state_or_make_erased(typeid(T), [] { return std::static_pointer_cast<void>(std::make_shared<T>()); }));
+    }
 
     // Registers a further plugin while the application runs (window thread).
     [[nodiscard]] Result<void> register_plugin(Plugin plugin);
@@ -110,6 +116,7 @@ private:
 
     void manage_erased(std::type_index type, std::shared_ptr<void> state);
     std::shared_ptr<void> state_erased(std::type_index type) const;
+    std::shared_ptr<void> state_or_make_erased(std::type_index type, std::shared_ptr<void> (*make)());
 
     std::shared_ptr<AppInner> m_inner;
 };

@@ -68,12 +68,7 @@ struct ItemNumbers {
 };
 
 std::uint64_t next_item_number(AppHandle& app) {
-    auto numbers = app.state<ItemNumbers>();
-    if (!numbers) {
-        numbers = std::make_shared<ItemNumbers>();
-        app.manage(numbers);
-    }
-    return numbers->next++;
+    return app.state_or_default<ItemNumbers>().next++;
 }
 
 }

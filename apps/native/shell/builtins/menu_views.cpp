@@ -33,11 +33,7 @@ struct MenuState {
 };
 
 MenuState& menu_state(AppHandle& app) {
-    if (auto existing = app.state<MenuState>())
-        return *existing;
-    auto created = std::make_shared<MenuState>();
-    app.manage(created);
-    return *created;
+    return app.state_or_default<MenuState>();
 }
 
 // --- views ------------------------------------------------------------------------------------

@@ -55,11 +55,7 @@ struct TrayState {
 };
 
 TrayState& tray_state(AppHandle& app) {
-    if (auto existing = app.state<TrayState>())
-        return *existing;
-    auto created = std::make_shared<TrayState>();
-    app.manage(created);
-    return *created;
+    return app.state_or_default<TrayState>();
 }
 
 struct TrayLink {

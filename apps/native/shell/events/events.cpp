@@ -57,13 +57,7 @@ struct PageListeners {
 };
 
 PageListeners& page_listeners(AppHandle& app) {
-    auto listeners = app.state<PageListeners>();
-    if (!listeners) {
-        listeners = std::make_shared<PageListeners>();
-        app.manage(listeners);
-    }
-    // The application keeps the state alive for as long as it runs.
-    return *listeners;
+    return app.state_or_default<PageListeners>();
 }
 
 }
