@@ -33,15 +33,6 @@ std::string own_origin_only(const ShellNames& names, const std::string& script) 
             Json(names.bridge_object).dump() + "];\n" + script + "\n}\n";
 }
 
-void notify_resumed(AppInner& inner) {
-    AppHandle app(inner.shared_from_this());
-    AppEvent event{AppEvent::Kind::Resumed, {}, false};
-    for (std::size_t i = 0; i < inner.plugins.size(); ++i) {
-        if (auto hook = inner.plugins[i].on_app_event)
-            hook(app, event);
-    }
-}
-
 // logind announces the end of a suspend with PrepareForSleep(false); that is our "resumed".
 void watch_resume(AppInner& inner) {
     auto weak = new std::weak_ptr<AppInner>(inner.weak_from_this());
@@ -63,7 +54,7 @@ void watch_resume(AppInner& inner) {
                             if (sleeping)
                                 return;
                             if (auto app = static_cast<std::weak_ptr<AppInner>*>(link)->lock())
-                                notify_resumed(*app);
+                                AppHandle(app).notify_plugins(AppEvent{AppEvent::Kind::Resumed, {}, false});
                         },
                         data, [](gpointer owned) { delete static_cast<std::weak_ptr<AppInner>*>(owned); });
             },
@@ -80,7 +71,7 @@ gboolean on_ready(gpointer data) {
     for (auto const& config : inner.context.windows) {
         if (!config.create)
             continue;
-        if (auto created = window::create(inner, config); !created)
+        if (auto created = window::create(app, config); !created)
             return fail(created.error()), G_SOURCE_REMOVE;
     }
     inner.context.assets->setup(app);
@@ -110,15 +101,6 @@ WindowState* AppInner::window(std::string_view label) {
     return nullptr;
 }
 
-std::vector<std::string> page_start_scripts(const AppInner& inner, const std::string& window_label) {
-    std::vector<std::string> scripts{bridge::bridge_script(inner.context.names, window_label)};
-    for (auto const& plugin : inner.plugins) {
-        for (auto const& script : plugin.start_scripts)
-            scripts.push_back(own_origin_only(inner.context.names, script));
-    }
-    return scripts;
-}
-
 Result<void> register_plugin(AppInner& inner, Plugin plugin) {
     for (auto const& existing : inner.plugins) {
         if (existing.name == plugin.name)
@@ -145,10 +127,10 @@ Result<void> register_plugin(AppInner& inner, Plugin plugin) {
     for (auto& window : inner.windows) {
         for (auto const& source : plugin.start_scripts) {
             auto wrapped = own_origin_only(inner.context.names, source);
-            WebKitUserScript* script = webkit_user_script_new(wrapped.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+            g_autoptr(WebKitUserScript) script =
+                    webkit_user_script_new(wrapped.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
             webkit_user_content_manager_add_script(window->content_manager, script);
-            webkit_user_script_unref(script);
         }
     }
     inner.plugins.push_back(std::move(plugin));
@@ -185,6 +167,14 @@ std::shared_ptr<void> AppHandle::state_erased(std::type_index type) const {
     return found == m_inner->states.end() ? nullptr : found->second;
 }
 
+std::shared_ptr<void> AppHandle::state_or_make_erased(std::type_index type, std::shared_ptr<void> (*make)()) {
+    std::lock_guard lock(m_inner->state_mutex);
+    auto& state = m_inner->states[type];
+    if (!state)
+        state = make();
+    return state;
+}
+
 Result<void> AppHandle::register_plugin(Plugin plugin) {
     if (!on_window_thread())
         return std::unexpected("plugin " + plugin.name + ": plugins are registered on the window thread");
@@ -207,7 +197,7 @@ const std::vector<std::string>& AppHandle::arguments() const {
 }
 
 void AppHandle::emit(const std::string& event, const Json& payload) {
-    run_on_window_thread([inner = m_inner, event, payload] { events::emit(*inner, event, payload); });
+    run_on_window_thread([app = *this, event, payload]() mutable { events::emit(app, event, payload); });
 }
 
 bool AppHandle::on_window_thread() const {
@@ -258,22 +248,83 @@ void AppHandle::restart() const {
     _exit(0);
 }
 
-std::uint32_t AppHandle::add_resource(std::shared_ptr<void> resource) {
-    std::lock_guard lock(m_inner->resource_mutex);
-    auto rid = m_inner->next_resource_id++;
-    m_inner->resources[rid] = std::move(resource);
-    return rid;
+ResourceTable& AppHandle::resources() const {
+    return m_inner->resources;
 }
 
-std::shared_ptr<void> AppHandle::resource(std::uint32_t rid) const {
-    std::lock_guard lock(m_inner->resource_mutex);
-    auto found = m_inner->resources.find(rid);
-    return found == m_inner->resources.end() ? nullptr : found->second;
+WindowState* AppHandle::window(std::string_view label) const {
+    return m_inner->window(label);
 }
 
-bool AppHandle::close_resource(std::uint32_t rid) {
-    std::lock_guard lock(m_inner->resource_mutex);
-    return m_inner->resources.erase(rid) > 0;
+std::vector<WindowState*> AppHandle::windows() const {
+    std::vector<WindowState*> windows;
+    for (auto const& window : m_inner->windows)
+        windows.push_back(window.get());
+    return windows;
+}
+
+WindowState& AppHandle::add_window(std::unique_ptr<WindowState> window) {
+    m_inner->windows.push_back(std::move(window));
+    return *m_inner->windows.back();
+}
+
+WebKitWebContext* AppHandle::web_context() const {
+    return m_inner->web_context;
+}
+
+std::optional<Command> AppHandle::command(std::string_view bridge_name) const {
+    auto found = m_inner->commands.find(bridge_name);
+    if (found == m_inner->commands.end())
+        return std::nullopt;
+    auto [plugin, command] = found->second;
+    return m_inner->plugins[plugin].commands[command];
+}
+
+std::vector<std::string> AppHandle::page_start_scripts(const std::string& window_label) const {
+    auto const& names = m_inner->context.names;
+    std::vector<std::string> scripts{bridge::bridge_script(names, window_label)};
+    for (auto const& plugin : m_inner->plugins) {
+        for (auto const& script : plugin.start_scripts)
+            scripts.push_back(own_origin_only(names, script));
+    }
+    return scripts;
+}
+
+// Hooks may register plugins; walk by index so that the vector may grow meanwhile.
+void AppHandle::notify_plugins(const PageLoadEvent& event) {
+    for (std::size_t i = 0; i < m_inner->plugins.size(); ++i) {
+        if (auto hook = m_inner->plugins[i].on_page_load)
+            hook(*this, event);
+    }
+}
+
+void AppHandle::notify_plugins(const AppEvent& event) {
+    for (std::size_t i = 0; i < m_inner->plugins.size(); ++i) {
+        if (auto hook = m_inner->plugins[i].on_app_event)
+            hook(*this, event);
+    }
+}
+
+void AppHandle::notify_plugins(const std::string& event, const Json& payload) {
+    for (std::size_t i = 0; i < m_inner->plugins.size(); ++i) {
+        if (auto hook = m_inner->plugins[i].on_event)
+            hook(*this, event, payload);
+    }
+}
+
+std::optional<AppHandle> WeakAppHandle::lock() const {
+    if (auto inner = m_inner.lock())
+        return AppHandle(std::move(inner));
+    return std::nullopt;
+}
+
+Result<AppHandle> headless_app(Context context, std::vector<Plugin> plugins) {
+    auto inner = std::make_shared<AppInner>();
+    inner->context = std::move(context);
+    inner->window_thread = std::this_thread::get_id();
+    for (auto& plugin : plugins)
+        TRY_VOID(register_plugin(*inner, std::move(plugin)));
+    return AppHandle(std::move(inner));
 }
 
 App::App(std::shared_ptr<AppInner> inner) : m_inner(std::move(inner)) { }
@@ -332,11 +383,10 @@ Result<App> Builder::build() {
                                                          : std::filesystem::path(g_get_home_dir()) / ".cache") /
             inner->context.identifier;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+    g_autoptr(WebKitWebsiteDataManager) data_manager = webkit_website_data_manager_new(
             "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
     G_GNUC_END_IGNORE_DEPRECATIONS
     inner->web_context = webkit_web_context_new_with_website_data_manager(data_manager);
-    g_object_unref(data_manager);
     webkit_web_context_set_cache_model(inner->web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     protocol::register_scheme(
             inner->web_context, inner->context.names.scheme, inner->context.assets, &inner->context.security_policy);

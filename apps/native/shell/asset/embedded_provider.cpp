@@ -7,16 +7,11 @@ namespace quorvel::shell {
 
 Result<std::shared_ptr<EmbeddedAssetProvider>> EmbeddedAssetProvider::create(const EmbeddedBundle& bundle) {
     // Static bytes: GLib reads the bundle where the program was loaded instead of copying it.
-    GBytes* bytes = g_bytes_new_static(bundle.resource_data.data(), bundle.resource_data.size());
-    GError* error = nullptr;
+    g_autoptr(GBytes) bytes = g_bytes_new_static(bundle.resource_data.data(), bundle.resource_data.size());
+    g_autoptr(GError) error = nullptr;
     GResource* resource = g_resource_new_from_data(bytes, &error);
-    g_bytes_unref(bytes);
-    if (!resource) {
-        std::string message = std::string("embedded bundle: ") + (error ? error->message : "unreadable");
-        if (error)
-            g_error_free(error);
-        return std::unexpected(message);
-    }
+    if (!resource)
+        return std::unexpected(std::string("embedded bundle: ") + (error ? error->message : "unreadable"));
     return std::shared_ptr<EmbeddedAssetProvider>(new EmbeddedAssetProvider(resource, bundle));
 }
 
@@ -49,7 +44,7 @@ std::vector<std::string> EmbeddedAssetProvider::paths() {
     while (!pending.empty()) {
         auto directory = std::move(pending.back());
         pending.pop_back();
-        char** children =
+        g_auto(GStrv) children =
                 g_resource_enumerate_children(m_resource, directory.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
         if (!children)
             continue;
@@ -60,7 +55,6 @@ std::vector<std::string> EmbeddedAssetProvider::paths() {
             else
                 found.push_back(name.substr(k_embedded_prefix.size()));
         }
-        g_strfreev(children);
     }
     std::sort(found.begin(), found.end());
     return found;

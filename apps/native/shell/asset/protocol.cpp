@@ -157,9 +157,8 @@ struct SchemeData {
 };
 
 void finish_with_error(WebKitURISchemeRequest* request, int code, const std::string& message) {
-    GError* error = g_error_new_literal(G_IO_ERROR, code, message.c_str());
+    g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, code, message.c_str());
     webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
 }
 
 void handle_request(WebKitURISchemeRequest* request, gpointer user_data) {
@@ -176,13 +175,11 @@ void handle_request(WebKitURISchemeRequest* request, gpointer user_data) {
     }
     // The GBytes keeps the provider's buffer alive without copying it.
     auto* holder = new Bytes(response->body);
-    GBytes* bytes = g_bytes_new_with_free_func(
+    g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
             holder->span().data(), holder->size(), [](gpointer owned) { delete static_cast<Bytes*>(owned); }, holder);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    g_bytes_unref(bytes);
-    WebKitURISchemeResponse* scheme_response =
+    g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_autoptr(WebKitURISchemeResponse) scheme_response =
             webkit_uri_scheme_response_new(stream, static_cast<gint64>(response->body.size()));
-    g_object_unref(stream);
     webkit_uri_scheme_response_set_content_type(scheme_response, response->content_type.c_str());
     webkit_uri_scheme_response_set_status(scheme_response, 200, nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -191,7 +188,6 @@ void handle_request(WebKitURISchemeRequest* request, gpointer user_data) {
         soup_message_headers_append(headers, "Content-Security-Policy", response->security_policy->c_str());
     webkit_uri_scheme_response_set_http_headers(scheme_response, headers);
     webkit_uri_scheme_request_finish_with_response(request, scheme_response);
-    g_object_unref(scheme_response);
 }
 
 }

@@ -85,33 +85,27 @@ struct PendingReply {
             return;
         }
         auto text = result->dump(-1, ' ', false, Json::error_handler_t::replace);
-        JSCValue* value = jsc_value_new_string(context, text.c_str());
+        g_autoptr(JSCValue) value = jsc_value_new_string(context, text.c_str());
         webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
     }
 };
 
 std::optional<std::string> string_property(JSCValue* object, const char* name) {
     if (!jsc_value_is_object(object))
         return std::nullopt;
-    JSCValue* value = jsc_value_object_get_property(object, name);
-    std::optional<std::string> text;
-    if (jsc_value_is_string(value)) {
-        char* raw = jsc_value_to_string(value);
-        text = raw;
-        g_free(raw);
-    }
-    g_object_unref(value);
-    return text;
+    g_autoptr(JSCValue) value = jsc_value_object_get_property(object, name);
+    if (!jsc_value_is_string(value))
+        return std::nullopt;
+    g_autofree char* text = jsc_value_to_string(value);
+    return std::string(text);
 }
 
 struct HandlerData {
-    AppInner* inner;
+    WeakAppHandle app;
     std::string window_label;
 };
 
-void dispatch(
-        AppInner& inner, const std::string& window_label, JSCValue* message, WebKitScriptMessageReply* raw_reply) {
+void dispatch(AppHandle& app, const std::string& window_label, JSCValue* message, WebKitScriptMessageReply* raw_reply) {
     auto reply = std::make_shared<PendingReply>(raw_reply, jsc_value_get_context(message));
     auto command_name = string_property(message, "command");
     auto args_text = string_property(message, "args");
@@ -125,28 +119,25 @@ void dispatch(
         return;
     }
 
-    auto* window = inner.window(window_label);
+    auto* window = app.window(window_label);
     const char* uri = window && window->view ? webkit_web_view_get_uri(window->view) : nullptr;
-    Caller caller{uri && protocol::is_own_origin(inner.context.names.scheme, uri), window_label};
-    if (auto granted = inner.context.granted.check(caller, *command_name, args); !granted) {
+    Caller caller{uri && protocol::is_own_origin(app.context().names.scheme, uri), window_label};
+    if (auto granted = app.context().granted.check(caller, *command_name, args); !granted) {
         log::warn(k_target, granted.error());
         reply->send(std::unexpected(granted.error()));
         return;
     }
-    auto found = inner.commands.find(*command_name);
-    if (found == inner.commands.end()) {
+    auto command = app.command(*command_name);
+    if (!command) {
         reply->send(std::unexpected("command " + *command_name + " not found"));
         return;
     }
-    auto [plugin_index, command_index] = found->second;
-    auto const& command = inner.plugins[plugin_index].commands[command_index];
-    AppHandle app(inner.shared_from_this());
     Invocation invocation{window_label, std::move(args)};
-    if (command.runs == Runs::OnWindowThread) {
-        reply->send(command.handler(app, invocation));
+    if (command->runs == Runs::OnWindowThread) {
+        reply->send(command->handler(app, invocation));
         return;
     }
-    auto handler = command.handler;
+    auto handler = std::move(command->handler);
     app.runtime().spawn_blocking([app, handler, invocation = std::move(invocation), reply]() mutable {
         Result<Json> result = std::unexpected(std::string("command failed"));
         try {
@@ -161,7 +152,8 @@ void dispatch(
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer user_data) {
     auto* data = static_cast<HandlerData*>(user_data);
-    dispatch(*data->inner, data->window_label, message, reply);
+    if (auto app = data->app.lock())
+        dispatch(*app, data->window_label, message, reply);
     return TRUE;
 }
 
@@ -183,20 +175,19 @@ std::string bridge_script(const ShellNames& names, const std::string& window_lab
     return script;
 }
 
-void install(AppInner& inner, WindowState& window) {
-    auto const& handler_name = inner.context.names.message_handler;
-    auto* data = new HandlerData{&inner, window.config.label};
+void install(AppHandle& app, WindowState& window) {
+    auto const& handler_name = app.context().names.message_handler;
+    auto* data = new HandlerData{WeakAppHandle(app), window.config.label};
     g_signal_connect_data(
             window.content_manager, ("script-message-with-reply-received::" + handler_name).c_str(),
             G_CALLBACK(on_message), data, [](gpointer owned, GClosure*) { delete static_cast<HandlerData*>(owned); },
             GConnectFlags(0));
     webkit_user_content_manager_register_script_message_handler_with_reply(
             window.content_manager, handler_name.c_str(), nullptr);
-    for (auto const& source : page_start_scripts(inner, window.config.label)) {
-        WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    for (auto const& source : app.page_start_scripts(window.config.label)) {
+        g_autoptr(WebKitUserScript) script = webkit_user_script_new(source.c_str(),
+                WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(window.content_manager, script);
-        webkit_user_script_unref(script);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/internal/app_inner.h"
+#include "app/app.h"
 
 #include <string>
 
@@ -21,7 +21,7 @@ namespace quorvel::shell::bridge {
 std::string bridge_script(const ShellNames& names, const std::string& window_label);
 
 // Installs the handler and the start scripts on a new window's content manager.
-void install(AppInner& inner, WindowState& window);
+void install(AppHandle& app, WindowState& window);
 
 // Calls `callback` of the page in `window` with `value` (window thread).
 void deliver(const ShellNames& names, WindowState& window, std::uint64_t callback, const Json& value);

@@ -1,6 +1,5 @@
 #include "builtins/internal/command_sets.h"
 
-#include "app/internal/app_inner.h"
 #include "builtins/builtins.h"
 #include "builtins/internal/command_args.h"
 #include "events/events.h"
@@ -29,11 +28,11 @@ Plugin app_plugin() {
                     [](AppHandle&, const Invocation&) -> Result<Json> { return Json(false); }),
             query("register_listener",
                     [](AppHandle& app, const Invocation& call) {
-                        return events::add_page_listener(app.inner(), call.window_label, call.args, "event", "handler");
+                        return events::add_page_listener(app, call.window_label, call.args, "event", "handler");
                     }),
             query("remove_listener",
                     [](AppHandle& app, const Invocation& call) {
-                        return events::remove_page_listener(app.inner(), call.args, "event", "channelId");
+                        return events::remove_page_listener(app, call.args, "event", "channelId");
                     }),
     };
     return plugin;

@@ -12,7 +12,6 @@
 namespace quorvel::shell::builtins {
 
 namespace fs = std::filesystem;
-using internal::ResourceKind;
 
 namespace {
 
@@ -51,16 +50,13 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer d
     }
 }
 
-std::string take_error(GError* error, const char* fallback) {
-    std::string message = error && error->message ? error->message : fallback;
-    if (error)
-        g_error_free(error);
-    return message;
+std::string message_of(const GError* error, const char* fallback) {
+    return error && error->message ? error->message : fallback;
 }
 
 Image image_of(GdkPixbuf* source) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_get_has_alpha(source) ? GDK_PIXBUF(g_object_ref(source))
-                                                         : gdk_pixbuf_add_alpha(source, FALSE, 0, 0, 0);
+    g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_get_has_alpha(source) ? GDK_PIXBUF(g_object_ref(source))
+                                                                   : gdk_pixbuf_add_alpha(source, FALSE, 0, 0, 0);
     Image image;
     image.width = gdk_pixbuf_get_width(pixbuf);
     image.height = gdk_pixbuf_get_height(pixbuf);
@@ -71,7 +67,6 @@ Image image_of(GdkPixbuf* source) {
     for (int row = 0; row < image.height; ++row)
         std::memcpy(image.rgba.data() + row_bytes * static_cast<std::size_t>(row),
                 pixels + stride * static_cast<std::size_t>(row), row_bytes);
-    g_object_unref(pixbuf);
     return image;
 }
 
@@ -110,7 +105,7 @@ Result<std::int64_t> dimension_arg(const Json& args, const char* key) {
 Json created(AppHandle& app, Image image) {
     int width = image.width;
     int height = image.height;
-    auto rid = internal::add_typed_resource(app, std::make_shared<Image>(std::move(image)), ResourceKind::Image);
+    auto rid = app.resources().add(std::make_shared<Image>(std::move(image)));
     return Json{{"rid", rid}, {"width", width}, {"height", height}};
 }
 
@@ -128,31 +123,30 @@ Result<Image> decode_image(std::span<const std::uint8_t> bytes) {
     const char* format = sniff_format(bytes);
     if (!format)
         return std::unexpected(std::string("image: unsupported format (expected PNG, JPEG or ICO)"));
-    GError* error = nullptr;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(format, &error);
+    g_autoptr(GError) open_error = nullptr;
+    g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new_with_type(format, &open_error);
     if (!loader)
-        return std::unexpected(std::string("image: no ") + format + " decoder: " + take_error(error, "unknown error"));
+        return std::unexpected(
+                std::string("image: no ") + format + " decoder: " + message_of(open_error, "unknown error"));
     SizeCheck check;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &check);
-    bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error);
-    std::string write_error = written ? std::string() : take_error(error, "cannot decode");
-    error = nullptr;
+    g_autoptr(GError) write_error = nullptr;
+    bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &write_error);
     // A loader must always be closed, also after a failed write, or it warns when it is freed.
-    bool closed = gdk_pixbuf_loader_close(loader, &error);
-    std::string close_error = closed ? std::string() : take_error(error, "truncated image");
+    g_autoptr(GError) close_error = nullptr;
+    bool closed = gdk_pixbuf_loader_close(loader, &close_error);
     Result<Image> result = std::unexpected(std::string("image: ") + format + ": no picture in the data");
     if (check.too_large) {
         result = std::unexpected("image: " + std::to_string(check.width) + " × " + std::to_string(check.height) +
                 " pixels is too large (at most " + std::to_string(k_max_image_side) + " on each side)");
     } else if (!written) {
-        result = std::unexpected(std::string("image: ") + format + ": " + write_error);
+        result = std::unexpected(std::string("image: ") + format + ": " + message_of(write_error, "cannot decode"));
     } else if (!closed) {
-        result = std::unexpected(std::string("image: ") + format + ": " + close_error);
+        result = std::unexpected(std::string("image: ") + format + ": " + message_of(close_error, "truncated image"));
     } else if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader); pixbuf &&
                gdk_pixbuf_get_colorspace(pixbuf) == GDK_COLORSPACE_RGB && gdk_pixbuf_get_bits_per_sample(pixbuf) == 8) {
         result = image_of(pixbuf);
     }
-    g_object_unref(loader);
     return result;
 }
 
@@ -220,21 +214,18 @@ Result<Image> read_image_file(const fs::path& path, const std::vector<fs::path>&
 }
 
 GdkPixbuf* new_pixbuf(const Image& image, int max_side) {
-    GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-    GdkPixbuf* pixbuf =
+    g_autoptr(GBytes) bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+    g_autoptr(GdkPixbuf) pixbuf =
             gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height, image.width * 4);
-    g_bytes_unref(bytes);
     if (max_side <= 0 || (image.width <= max_side && image.height <= max_side))
-        return pixbuf;
+        return static_cast<GdkPixbuf*>(g_steal_pointer(&pixbuf));
     int width = image.width >= image.height ? max_side : std::max(1, image.width * max_side / image.height);
     int height = image.height >= image.width ? max_side : std::max(1, image.height * max_side / image.width);
-    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf, width, height, GDK_INTERP_BILINEAR);
-    g_object_unref(pixbuf);
-    return scaled;
+    return gdk_pixbuf_scale_simple(pixbuf, width, height, GDK_INTERP_BILINEAR);
 }
 
 Result<std::shared_ptr<Image>> image_resource(AppHandle& app, std::uint32_t rid) {
-    return internal::typed_resource<Image>(app, rid, ResourceKind::Image);
+    return app.resources().get<Image>(rid);
 }
 
 Plugin image_plugin() {

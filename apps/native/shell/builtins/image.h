@@ -27,6 +27,8 @@ inline constexpr int k_max_image_side = 4096;
 // A decoded picture: width × height pixels of 4 bytes, red, green, blue and alpha, row by row,
 // not premultiplied.
 struct Image {
+    static constexpr const char* k_resource_kind = "an image";
+
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;

@@ -139,7 +139,7 @@ TEST(Image, ClosedAndForeignResourcesAreRefused) {
     EXPECT_EQ(shell.call("plugin:image|size", {{"rid", rid}}).error(), "unknown resource id " + rid.dump());
     // Another plugin's resource (a store, say) is never taken for an image.
     auto app = shell.app();
-    auto foreign = app.add_resource(std::make_shared<std::string>("store"));
+    auto foreign = app.resources().add(std::make_shared<std::string>("store"));
     EXPECT_EQ(shell.call("plugin:image|rgba", {{"rid", foreign}}).error(),
             "resource " + std::to_string(foreign) + " is not an image");
 }

@@ -38,6 +38,8 @@ inline constexpr int k_max_menu_depth = 16;
 inline constexpr const char* k_menu_event = "menu-event";
 
 struct MenuNode {
+    static constexpr const char* k_resource_kind = "a menu or menu item";
+
     MenuKind kind = MenuKind::Text;
     std::string id;
     std::string text;

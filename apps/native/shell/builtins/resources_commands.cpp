@@ -16,7 +16,7 @@ Plugin resources_plugin() {
                         if (rid == call.args.end() || !rid->is_number_unsigned() ||
                                 rid->get<std::uint64_t>() > UINT32_MAX)
                             return std::unexpected(std::string("rid: expected a resource id"));
-                        if (!app.close_resource(rid->get<std::uint32_t>()))
+                        if (!app.resources().close(rid->get<std::uint32_t>()))
                             return std::unexpected("unknown resource id " + std::to_string(rid->get<std::uint32_t>()));
                         return Json(nullptr);
                     }),

@@ -1,6 +1,5 @@
 #include "builtins/tray.h"
 
-#include "app/internal/app_inner.h"
 #include "builtins/image.h"
 #include "builtins/internal/resource_args.h"
 #include "builtins/menu.h"
@@ -16,11 +15,11 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 namespace quorvel::shell::builtins {
 
-using internal::ResourceKind;
-
 namespace {
 
 struct Tray {
+    static constexpr const char* k_resource_kind = "a tray icon";
+
     std::string id;
     GtkStatusIcon* icon = nullptr;
     std::shared_ptr<Image> image;
@@ -37,18 +36,16 @@ struct Tray {
     Tray& operator=(const Tray&) = delete;
     ~Tray() {
         drop_menu_view();
-        if (icon) {
+        if (icon)
             gtk_status_icon_set_visible(icon, FALSE);
-            g_object_unref(icon);
-        }
+        g_clear_object(&icon);
     }
 
     void drop_menu_view() {
         if (!menu_view)
             return;
         gtk_widget_destroy(menu_view);
-        g_object_unref(menu_view);
-        menu_view = nullptr;
+        g_clear_object(&menu_view);
     }
 };
 
@@ -58,16 +55,12 @@ struct TrayState {
 };
 
 TrayState& tray_state(AppHandle& app) {
-    if (auto existing = app.state<TrayState>())
-        return *existing;
-    auto created = std::make_shared<TrayState>();
-    app.manage(created);
-    return *created;
+    return app.state_or_default<TrayState>();
 }
 
 struct TrayLink {
     std::weak_ptr<Tray> tray;
-    std::weak_ptr<AppInner> app;
+    WeakAppHandle app;
 };
 
 const char* button_name(guint button) {
@@ -86,13 +79,13 @@ const char* button_name(guint button) {
 gboolean on_button_press(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
     auto* link = static_cast<TrayLink*>(data);
     auto tray = link->tray.lock();
-    auto inner = link->app.lock();
-    if (!tray || !inner || (event->type != GDK_BUTTON_PRESS && event->type != GDK_2BUTTON_PRESS))
+    auto app = link->app.lock();
+    if (!tray || !app || (event->type != GDK_BUTTON_PRESS && event->type != GDK_2BUTTON_PRESS))
         return FALSE;
     bool double_click = event->type == GDK_2BUTTON_PRESS;
     int x = static_cast<int>(event->x_root);
     int y = static_cast<int>(event->y_root);
-    events::emit(*inner, k_tray_event,
+    events::emit(*app, k_tray_event,
             Json{
                     {"id", tray->id},
                     {"kind", double_click ? "double-click" : "click"},
@@ -112,7 +105,7 @@ gboolean on_button_press(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
 
 void show_icon(AppHandle& app, Tray& tray) {
     // Without an image of its own the tray shows the application's icon, never an empty square.
-    GdkPixbuf* pixbuf = nullptr;
+    g_autoptr(GdkPixbuf) pixbuf = nullptr;
     if (tray.image) {
         pixbuf = new_pixbuf(*tray.image);
     } else if (auto const& icon = app.context().icon; icon.width > 0 && icon.height > 0 &&
@@ -124,7 +117,6 @@ void show_icon(AppHandle& app, Tray& tray) {
     }
     if (pixbuf) {
         gtk_status_icon_set_from_pixbuf(tray.icon, pixbuf);
-        g_object_unref(pixbuf);
     } else {
         gtk_status_icon_set_from_icon_name(tray.icon, "application-x-executable");
     }
@@ -132,7 +124,7 @@ void show_icon(AppHandle& app, Tray& tray) {
 
 Result<std::shared_ptr<Tray>> tray_arg(AppHandle& app, const Json& args) {
     auto rid = TRY(internal::rid_arg(args));
-    return internal::typed_resource<Tray>(app, rid, ResourceKind::Tray);
+    return app.resources().get<Tray>(rid);
 }
 
 Result<std::shared_ptr<Image>> icon_arg(AppHandle& app, const Json& args) {
@@ -167,8 +159,8 @@ void set_menu(AppHandle& app, Tray& tray, std::shared_ptr<MenuNode> menu) {
 }
 
 std::uint32_t rid_of(AppHandle& app, const std::shared_ptr<Tray>& tray) {
-    if (tray->rid == 0 || app.resource(tray->rid) != tray)
-        tray->rid = internal::add_typed_resource(app, tray, ResourceKind::Tray);
+    if (tray->rid == 0 || !app.resources().holds(tray->rid, tray))
+        tray->rid = app.resources().add(tray);
     return tray->rid;
 }
 
@@ -213,8 +205,7 @@ Result<Json> create(AppHandle& app, const Invocation& call) {
     gtk_status_icon_set_tooltip_text(tray->icon, tooltip ? tooltip->c_str() : nullptr);
     gtk_status_icon_set_title(tray->icon, title ? title->c_str() : app.package().name.c_str());
     g_signal_connect_data(
-            tray->icon, "button-press-event", G_CALLBACK(on_button_press),
-            new TrayLink{tray, app.inner().weak_from_this()},
+            tray->icon, "button-press-event", G_CALLBACK(on_button_press), new TrayLink{tray, WeakAppHandle(app)},
             [](gpointer owned, GClosure*) { delete static_cast<TrayLink*>(owned); }, GConnectFlags(0));
     set_menu(app, *tray, std::move(menu));
     gtk_status_icon_set_visible(tray->icon, visible);
@@ -269,7 +260,7 @@ Plugin tray_plugin() {
                         // The icon leaves the panel now, whoever else still holds the object.
                         tray->drop_menu_view();
                         gtk_status_icon_set_visible(tray->icon, FALSE);
-                        app.close_resource(tray->rid);
+                        app.resources().close(tray->rid);
                         return Json(true);
                     }),
             setter("set_icon",

@@ -14,7 +14,7 @@ Plugin webview_plugin() {
             query("get_all_webviews",
                     [](AppHandle& app, const Invocation&) -> Result<Json> {
                         Json list = Json::array();
-                        for (auto const& window : app.inner().windows)
+                        for (auto* window : app.windows())
                             list.push_back({{"label", window->config.label}, {"windowLabel", window->config.label}});
                         return list;
                     }),

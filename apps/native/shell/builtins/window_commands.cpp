@@ -142,7 +142,7 @@ Plugin window_plugin() {
             query("get_all_windows",
                     [](AppHandle& app, const Invocation&) -> Result<Json> {
                         Json labels = Json::array();
-                        for (auto const& window : app.inner().windows)
+                        for (auto* window : app.windows())
                             labels.push_back(window->config.label);
                         return labels;
                     }),

@@ -41,8 +41,23 @@ Result<bool> target_matches(const Json& target, const std::string& label) {
     return std::unexpected("target: unknown kind " + kind);
 }
 
-AppInner& inner_of(AppHandle& app) {
-    return app.inner();
+// A page callback registered for an event with `plugin:event|listen` (or an app plugin
+// listener); it belongs to the document that registered it.
+struct PageListener {
+    std::uint64_t id;
+    std::string event;
+    std::uint64_t callback;
+    std::string window_label;
+};
+
+// Window thread only.
+struct PageListeners {
+    std::vector<PageListener> listeners;
+    std::uint64_t next_id = 1;
+};
+
+PageListeners& page_listeners(AppHandle& app) {
+    return app.state_or_default<PageListeners>();
 }
 
 }
@@ -58,41 +73,38 @@ Result<void> validate_event_name(std::string_view name) {
     return {};
 }
 
-void emit(AppInner& inner, const std::string& event, const Json& payload) {
+void emit(AppHandle& app, const std::string& event, const Json& payload) {
     // Copy first: a callback may register or remove listeners while we deliver.
-    auto listeners = inner.page_listeners;
+    auto listeners = page_listeners(app).listeners;
     for (auto const& listener : listeners) {
         if (listener.event != event)
             continue;
-        if (auto* window = inner.window(listener.window_label))
-            bridge::deliver(inner.context.names, *window, listener.callback,
+        if (auto* window = app.window(listener.window_label))
+            bridge::deliver(app.context().names, *window, listener.callback,
                     Json{{"event", event}, {"id", listener.id}, {"payload", payload}});
     }
-    AppHandle app(inner.shared_from_this());
-    for (std::size_t i = 0; i < inner.plugins.size(); ++i) {
-        if (auto hook = inner.plugins[i].on_event)
-            hook(app, event, payload);
-    }
+    app.notify_plugins(event, payload);
 }
 
-void clear_page_listeners(AppInner& inner, const std::string& window_label) {
-    std::erase_if(
-            inner.page_listeners, [&](const PageListener& listener) { return listener.window_label == window_label; });
+void clear_page_listeners(AppHandle& app, const std::string& window_label) {
+    std::erase_if(page_listeners(app).listeners,
+            [&](const PageListener& listener) { return listener.window_label == window_label; });
 }
 
-Result<Json> add_page_listener(AppInner& inner, const std::string& window_label, const Json& args,
-        const char* event_key, const char* handler_key) {
+Result<Json> add_page_listener(AppHandle& app, const std::string& window_label, const Json& args, const char* event_key,
+        const char* handler_key) {
     auto event = TRY(event_argument(args, event_key));
     auto callback = TRY(id_argument(args, handler_key));
-    auto id = inner.next_listener_id++;
-    inner.page_listeners.push_back({id, std::move(event), callback, window_label});
+    auto& listeners = page_listeners(app);
+    auto id = listeners.next_id++;
+    listeners.listeners.push_back({id, std::move(event), callback, window_label});
     return Json(id);
 }
 
-Result<Json> remove_page_listener(AppInner& inner, const Json& args, const char* event_key, const char* id_key) {
+Result<Json> remove_page_listener(AppHandle& app, const Json& args, const char* event_key, const char* id_key) {
     auto event = TRY(event_argument(args, event_key));
     auto id = TRY(id_argument(args, id_key));
-    std::erase_if(inner.page_listeners,
+    std::erase_if(page_listeners(app).listeners,
             [&](const PageListener& listener) { return listener.id == id && listener.event == event; });
     return Json(nullptr);
 }
@@ -100,20 +112,20 @@ Result<Json> remove_page_listener(AppInner& inner, const Json& args, const char*
 Plugin event_plugin() {
     Plugin plugin;
     plugin.name = "event";
-    plugin.commands.push_back(
-            {"listen", [](AppHandle& app, const Invocation& call) -> Result<Json> {
-                 if (auto target = call.args.find("target"); target != call.args.end() && !target->is_null()) {
-                     if (!TRY(target_matches(*target, call.window_label)))
-                         return std::unexpected(std::string("target: no such window or web view"));
-                 }
-                 return add_page_listener(inner_of(app), call.window_label, call.args, "event", "handler");
-             }});
+    plugin.commands.push_back({"listen", [](AppHandle& app, const Invocation& call) -> Result<Json> {
+                                   if (auto target = call.args.find("target");
+                                           target != call.args.end() && !target->is_null()) {
+                                       if (!TRY(target_matches(*target, call.window_label)))
+                                           return std::unexpected(std::string("target: no such window or web view"));
+                                   }
+                                   return add_page_listener(app, call.window_label, call.args, "event", "handler");
+                               }});
     plugin.commands.push_back({"unlisten", [](AppHandle& app, const Invocation& call) {
-                                   return remove_page_listener(inner_of(app), call.args, "event", "eventId");
+                                   return remove_page_listener(app, call.args, "event", "eventId");
                                }});
     plugin.commands.push_back({"emit", [](AppHandle& app, const Invocation& call) -> Result<Json> {
                                    auto event = TRY(event_argument(call.args, "event"));
-                                   emit(inner_of(app), event, call.args.value("payload", Json(nullptr)));
+                                   emit(app, event, call.args.value("payload", Json(nullptr)));
                                    return Json(nullptr);
                                }});
     plugin.commands.push_back({"emit_to", [](AppHandle& app, const Invocation& call) -> Result<Json> {
@@ -121,12 +133,11 @@ Plugin event_plugin() {
                                    auto target = call.args.find("target");
                                    if (target == call.args.end())
                                        return std::unexpected(std::string("target: missing"));
-                                   auto& inner = inner_of(app);
                                    bool any = false;
-                                   for (auto const& window : inner.windows)
+                                   for (auto const* window : app.windows())
                                        any = any || TRY(target_matches(*target, window->config.label));
                                    if (any)
-                                       emit(inner, event, call.args.value("payload", Json(nullptr)));
+                                       emit(app, event, call.args.value("payload", Json(nullptr)));
                                    return Json(nullptr);
                                }});
     return plugin;

@@ -12,40 +12,35 @@ constexpr const char* k_portal_path = "/org/freedesktop/portal/desktop";
 constexpr const char* k_settings_interface = "org.freedesktop.portal.Settings";
 
 // The portal's "color-scheme": 0 no preference, 1 prefer dark, 2 prefer light.
-void apply(GVariant* value) {
+// Takes over `owned_value`.
+void apply(GVariant* owned_value) {
+    g_autoptr(GVariant) value = owned_value;
     while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
-        GVariant* inner = g_variant_get_variant(value);
-        g_variant_unref(value);
-        value = inner;
+        g_autoptr(GVariant) outer = g_steal_pointer(&value);
+        value = g_variant_get_variant(outer);
     }
-    if (!value)
-        return;
-    if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
+    if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
         bool dark = g_variant_get_uint32(value) == 1;
         g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
     }
-    g_variant_unref(value);
 }
 
 void on_setting_changed(
         GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters, gpointer) {
     const char* name_space = nullptr;
     const char* key = nullptr;
-    GVariant* value = nullptr;
+    g_autoptr(GVariant) value = nullptr;
     g_variant_get(parameters, "(&s&sv)", &name_space, &key, &value);
     if (g_strcmp0(name_space, "org.freedesktop.appearance") == 0 && g_strcmp0(key, "color-scheme") == 0)
-        apply(value);
-    else if (value)
-        g_variant_unref(value);
+        apply(g_steal_pointer(&value));
 }
 
 void on_read(GObject* source, GAsyncResult* result, gpointer) {
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+    g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
     if (!reply)
         return;
     GVariant* value = nullptr;
     g_variant_get(reply, "(v)", &value);
-    g_variant_unref(reply);
     apply(value);
 }
 

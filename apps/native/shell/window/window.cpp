@@ -16,49 +16,37 @@ namespace {
 
 constexpr const char* k_target = "quorvel::shell::window";
 
-AppHandle handle_of(AppInner& inner) {
-    return AppHandle(inner.shared_from_this());
-}
-
 struct WindowLink {
-    AppInner* inner;
+    WeakAppHandle app;
     std::string label;
 };
 
-void notify_page_load(AppInner& inner, const std::string& label, PageLoadEvent::Kind kind, const char* uri) {
-    PageLoadEvent event{kind, label, uri ? uri : ""};
-    auto app = handle_of(inner);
-    // Hooks may register plugins; walk by index so that the vector may grow meanwhile.
-    for (std::size_t i = 0; i < inner.plugins.size(); ++i) {
-        if (auto hook = inner.plugins[i].on_page_load)
-            hook(app, event);
-    }
+void notify_page_load(AppHandle& app, const std::string& label, PageLoadEvent::Kind kind, const char* uri) {
+    app.notify_plugins(PageLoadEvent{kind, label, uri ? uri : ""});
 }
 
-void notify_focus(AppInner& inner, WindowState& window, bool focused) {
+void notify_focus(AppHandle& app, WindowState& window, bool focused) {
     if (window.focused == focused)
         return;
     window.focused = focused;
-    AppEvent event{AppEvent::Kind::WindowFocus, window.config.label, focused};
-    auto app = handle_of(inner);
-    for (std::size_t i = 0; i < inner.plugins.size(); ++i) {
-        if (auto hook = inner.plugins[i].on_app_event)
-            hook(app, event);
-    }
+    app.notify_plugins(AppEvent{AppEvent::Kind::WindowFocus, window.config.label, focused});
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer user_data) {
     auto* link = static_cast<WindowLink*>(user_data);
+    auto app = link->app.lock();
+    if (!app)
+        return;
     switch (load_event) {
     case WEBKIT_LOAD_STARTED:
-        notify_page_load(*link->inner, link->label, PageLoadEvent::Kind::Started, webkit_web_view_get_uri(view));
+        notify_page_load(*app, link->label, PageLoadEvent::Kind::Started, webkit_web_view_get_uri(view));
         break;
     case WEBKIT_LOAD_COMMITTED:
         // A new document: the callbacks of the old one are gone with it.
-        events::clear_page_listeners(*link->inner, link->label);
+        events::clear_page_listeners(*app, link->label);
         break;
     case WEBKIT_LOAD_FINISHED:
-        notify_page_load(*link->inner, link->label, PageLoadEvent::Kind::Finished, webkit_web_view_get_uri(view));
+        notify_page_load(*app, link->label, PageLoadEvent::Kind::Finished, webkit_web_view_get_uri(view));
         break;
     default:
         break;
@@ -74,8 +62,8 @@ bool is_external_scheme(std::string_view uri) {
 // or phone address goes to the desktop's handler, and anything else (a dropped file, for
 // example, which the web view would otherwise open in place of the app) is ignored.
 gboolean on_decide_policy(
-        WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer inner_data) {
-    auto const& inner = *static_cast<const AppInner*>(inner_data);
+        WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer scheme_data) {
+    auto const& scheme = *static_cast<const std::string*>(scheme_data);
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
     auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -83,8 +71,7 @@ gboolean on_decide_policy(
     const char* uri = webkit_uri_request_get_uri(request);
     if (!uri)
         return FALSE;
-    if (protocol::is_own_origin(inner.context.names.scheme, uri) &&
-            type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+    if (protocol::is_own_origin(scheme, uri) && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
         return FALSE;
     if (std::string_view(uri) == "about:blank" && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
         return FALSE;
@@ -98,15 +85,17 @@ gboolean on_decide_policy(
 
 gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer user_data) {
     auto* link = static_cast<WindowLink*>(user_data);
-    if (auto* window = link->inner->window(link->label))
-        notify_focus(*link->inner, *window, true);
+    auto app = link->app.lock();
+    if (auto* window = app ? app->window(link->label) : nullptr)
+        notify_focus(*app, *window, true);
     return FALSE;
 }
 
 gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer user_data) {
     auto* link = static_cast<WindowLink*>(user_data);
-    if (auto* window = link->inner->window(link->label))
-        notify_focus(*link->inner, *window, false);
+    auto app = link->app.lock();
+    if (auto* window = app ? app->window(link->label) : nullptr)
+        notify_focus(*app, *window, false);
     return FALSE;
 }
 
@@ -114,25 +103,23 @@ void set_icon(GtkWindow* window, const Icon& icon) {
     if (icon.width <= 0 || icon.height <= 0 ||
             icon.rgba.size() != static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4)
         return;
-    GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-    GdkPixbuf* pixbuf =
+    g_autoptr(GBytes) bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+    g_autoptr(GdkPixbuf) pixbuf =
             gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
-    g_bytes_unref(bytes);
     gtk_window_set_icon(window, pixbuf);
-    g_object_unref(pixbuf);
 }
 
 }
 
-Result<WindowState*> create(AppInner& inner, const WindowConfig& config) {
-    if (inner.window(config.label))
+Result<WindowState*> create(AppHandle& app, const WindowConfig& config) {
+    if (app.window(config.label))
         return std::unexpected("a window labelled " + config.label + " already exists");
     auto state = std::make_unique<WindowState>();
     state->config = config;
 
     state->content_manager = webkit_user_content_manager_new();
-    bridge::install(inner, *state);
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", inner.web_context,
+    bridge::install(app, *state);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
             "user-content-manager", state->content_manager, nullptr));
     if (!view)
         return std::unexpected(std::string("could not create the web view"));
@@ -157,27 +144,28 @@ Result<WindowState*> create(AppInner& inner, const WindowConfig& config) {
     gtk_window_set_resizable(state->window, config.resizable);
     if (config.center)
         gtk_window_set_position(state->window, GTK_WIN_POS_CENTER);
-    set_icon(state->window, inner.context.icon);
+    set_icon(state->window, app.context().icon);
     if (!config.file_drop_enabled)
         gtk_drag_dest_unset(GTK_WIDGET(view));
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
-    auto* link = new WindowLink{&inner, config.label};
+    auto* link = new WindowLink{WeakAppHandle(app), config.label};
     auto free_link = [](gpointer owned, GClosure*) { delete static_cast<WindowLink*>(owned); };
     g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), link, free_link, GConnectFlags(0));
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &inner);
-    auto* focus_link = new WindowLink{&inner, config.label};
+    // The context, and with it the scheme, lives as long as the application.
+    g_signal_connect(
+            view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<std::string*>(&app.context().names.scheme));
+    auto* focus_link = new WindowLink{WeakAppHandle(app), config.label};
     g_signal_connect_data(window, "focus-in-event", G_CALLBACK(on_focus_in), focus_link, free_link, GConnectFlags(0));
     g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), focus_link);
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
 
     theme::follow_desktop();
-    auto url = protocol::app_url(inner.context.names.scheme, config.url);
+    auto url = protocol::app_url(app.context().names.scheme, config.url);
     webkit_web_view_load_uri(view, url.c_str());
     gtk_widget_show_all(window);
     gtk_window_present(state->window);
-    inner.windows.push_back(std::move(state));
-    return inner.windows.back().get();
+    return &app.add_window(std::move(state));
 }
 
 }

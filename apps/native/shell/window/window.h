@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/internal/app_inner.h"
+#include "app/app.h"
 
 namespace quorvel::shell::window {
 
 // Creates the GTK window with its web view as configured, connects the page-load, focus and
 // navigation handlers, installs the bridge and starts loading the first page (window thread).
-[[nodiscard]] Result<WindowState*> create(AppInner& inner, const WindowConfig& config);
+[[nodiscard]] Result<WindowState*> create(AppHandle& app, const WindowConfig& config);
 
 }

@@ -4,77 +4,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
-// Argument readers and the typed view of the resource table shared by the `image`, `menu` and
-// `tray` command sets. Every reader answers a wrong type with a message that names the argument,
-// so that a page learns what it got wrong instead of a generic failure.
+// Argument readers shared by the `image`, `menu` and `tray` command sets. Every reader answers a wrong type with a
+// message that names the argument, so that a page learns what it got wrong instead of a generic failure.
 namespace quorvel::shell::builtins::internal {
-
-enum class ResourceKind {
-    Image,
-    MenuNode,
-    Tray,
-};
-
-inline const char* kind_name(ResourceKind kind) {
-    switch (kind) {
-    case ResourceKind::Image:
-        return "an image";
-    case ResourceKind::MenuNode:
-        return "a menu or menu item";
-    case ResourceKind::Tray:
-        return "a tray icon";
-    }
-    return "a resource";
-}
-
-// The resource table holds untyped pointers that other plugins (the store, for one) share. A page
-// may hand any rid to any command, so every rid these command sets create is recorded with its
-// kind here; a rid of another kind or of another plugin is refused instead of being cast. Resource
-// ids are never reused, so a recorded kind stays true for as long as the rid is open.
-struct ResourceKinds {
-    std::mutex mutex;
-    std::map<std::uint32_t, ResourceKind> kinds;
-};
-
-inline ResourceKinds& resource_kinds(AppHandle& app) {
-    // Managed state is created once per application; commands run on the window thread, so two
-    // first calls cannot race here.
-    if (auto existing = app.state<ResourceKinds>())
-        return *existing;
-    auto created = std::make_shared<ResourceKinds>();
-    app.manage(created);
-    return *created;
-}
-
-template <typename T> std::uint32_t add_typed_resource(AppHandle& app, std::shared_ptr<T> resource, ResourceKind kind) {
-    auto rid = app.add_resource(std::move(resource));
-    auto& table = resource_kinds(app);
-    std::lock_guard lock(table.mutex);
-    table.kinds[rid] = kind;
-    return rid;
-}
-
-// A resource of the expected kind, or a message naming what is wrong with the rid.
-template <typename T> Result<std::shared_ptr<T>> typed_resource(AppHandle& app, std::uint32_t rid, ResourceKind kind) {
-    auto resource = app.resource(rid);
-    auto& table = resource_kinds(app);
-    std::lock_guard lock(table.mutex);
-    auto recorded = table.kinds.find(rid);
-    if (!resource) {
-        if (recorded != table.kinds.end())
-            table.kinds.erase(recorded);
-        return std::unexpected("unknown resource id " + std::to_string(rid));
-    }
-    if (recorded == table.kinds.end() || recorded->second != kind)
-        return std::unexpected("resource " + std::to_string(rid) + " is not " + kind_name(kind));
-    return std::static_pointer_cast<T>(resource);
-}
 
 // A non-negative whole number, however the JSON reader stored it (pages send unsigned numbers;
 // native callers may build signed ones).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/internal/app_inner.h"
+#include "app/app.h"
 #include "builtins/internal/command_args.h"
 
 #include <functional>
@@ -13,7 +13,7 @@ inline Result<WindowState*> target_window(AppHandle& app, const Invocation& call
     auto label = call.window_label;
     if (auto found = call.args.find("label"); found != call.args.end() && found->is_string())
         label = found->get<std::string>();
-    auto* window = app.inner().window(label);
+    auto* window = app.window(label);
     if (!window || !window->window)
         return std::unexpected("window not found: " + label);
     return window;

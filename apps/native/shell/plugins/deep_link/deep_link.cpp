@@ -44,33 +44,25 @@ Result<void> write_file(const fs::path& path, const std::string& text) {
 // error; how it ends is not looked at (its exit is reaped in the background). The tool runs
 // beside the first page load, so it runs at the lowest priority through `nice`.
 Result<void> start_tool(const std::vector<std::string>& command) {
-    char* tool = g_find_program_in_path(command[0].c_str());
-    char* nice_program = g_find_program_in_path("nice");
-    if (!tool) {
-        g_free(nice_program);
+    g_autofree char* tool = g_find_program_in_path(command[0].c_str());
+    g_autofree char* nice_program = g_find_program_in_path("nice");
+    if (!tool)
         return std::unexpected(command[0] + ": command not found");
-    }
     std::vector<std::string> argv;
     if (nice_program)
         argv = {nice_program, "-n", "19"};
     argv.push_back(tool);
     argv.insert(argv.end(), command.begin() + 1, command.end());
-    g_free(tool);
-    g_free(nice_program);
 
     std::vector<char*> raw;
     for (auto& argument : argv)
         raw.push_back(argument.data());
     raw.push_back(nullptr);
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     GPid pid = 0;
     auto flags = GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
-    if (!g_spawn_async(nullptr, raw.data(), nullptr, flags, nullptr, nullptr, &pid, &error)) {
-        std::string message = command[0] + ": " + (error ? error->message : "cannot be started");
-        if (error)
-            g_error_free(error);
-        return std::unexpected(message);
-    }
+    if (!g_spawn_async(nullptr, raw.data(), nullptr, flags, nullptr, nullptr, &pid, &error))
+        return std::unexpected(command[0] + ": " + (error ? error->message : "cannot be started"));
     g_child_watch_add(
             pid, [](GPid child, int, gpointer) { g_spawn_close_pid(child); }, nullptr);
     return {};

@@ -161,7 +161,7 @@ Result<std::shared_ptr<Store>> store_of(AppHandle& app, const Json& args) {
     auto found = stores->by_rid.find(rid);
     auto store = found == stores->by_rid.end() ? nullptr : found->second.lock();
     // The page may have closed the resource; then the id is no longer a store.
-    if (!store || app.resource(rid) != std::static_pointer_cast<void>(store))
+    if (!store || !app.resources().holds(rid, store))
         return std::unexpected("unknown store resource id " + std::to_string(rid));
     return store;
 }
@@ -204,13 +204,13 @@ Result<Json> load(AppHandle& app, const Json& args) {
         std::lock_guard lock(stores->mutex);
         if (auto known = stores->by_path.find(path); known != stores->by_path.end()) {
             auto existing = stores->by_rid[known->second].lock();
-            if (existing && app.resource(known->second) == std::static_pointer_cast<void>(existing))
+            if (existing && app.resources().holds(known->second, existing))
                 return Json(known->second);
         }
     }
     auto store = std::make_shared<Store>(path, defaults);
     store->reload();
-    auto rid = app.add_resource(store);
+    auto rid = app.resources().add(store);
     std::lock_guard lock(stores->mutex);
     stores->by_path[path] = rid;
     stores->by_rid[rid] = store;
@@ -245,7 +245,7 @@ Plugin plugin() {
                         auto stores = registry(app);
                         std::lock_guard lock(stores->mutex);
                         auto known = stores->by_path.find(path);
-                        if (known == stores->by_path.end() || !app.resource(known->second))
+                        if (known == stores->by_path.end() || !app.resources().contains(known->second))
                             return Json(nullptr);
                         return Json(known->second);
                     }},
