@@ -6,10 +6,10 @@
 #include "files/read_file.h"
 #include "native_feed.h"
 #include "options.h"
-#include "ota/bundle/publish.h"
-#include "ota/model/feed.h"
-#include "ota/model/forms.h"
-#include "ota/model/signature.h"
+#include "ota/formats/feed.h"
+#include "ota/formats/signature.h"
+#include "ota/formats/value_syntax.h"
+#include "ota/publish/publish.h"
 #include "text/trim.h"
 
 #include <chrono>

@@ -3,7 +3,7 @@
 // page's inline scripts, computed with the same scanner that judges installed bundles).
 //
 //   quorvel-embed-gen BUNDLE_DIR OUTPUT_DIR
-#include "ota/csp/page_hashes.h"
+#include "ota/page_hashes/page_hashes.h"
 
 #include <algorithm>
 #include <cstdio>

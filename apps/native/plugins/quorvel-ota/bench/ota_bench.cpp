@@ -6,12 +6,12 @@
 //   ota_bench verify DIR                 verifies DIR/bundle
 //   ota_bench install DIR URL OTA_DIR    installs the archive at URL into OTA_DIR
 
-#include "ota/bundle/install.h"
-#include "ota/bundle/publish.h"
-#include "ota/csp/verify.h"
-#include "ota/model/digest.h"
-#include "ota/model/feed.h"
-#include "ota/model/signature.h"
+#include "ota/formats/digest.h"
+#include "ota/formats/feed.h"
+#include "ota/formats/signature.h"
+#include "ota/publish/publish.h"
+#include "ota/update/install.h"
+#include "ota/verify/verify_bundle.h"
 #include "version.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Parses and validates untrusted pointer texts, as a device does after the signature passed.
-#include "ota/bundle/url.h"
-#include "ota/model/feed.h"
+#include "ota/formats/feed.h"
+#include "ota/update/url.h"
 #include "version.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "lib/asset_source.h"
+#include "ota_plugin/asset_source.h"
 
 #include "app/app.h"
-#include "ota/mod/served_assets.h"
-#include "ota/mod/start_decision.h"
+#include "ota/serving/served_assets.h"
+#include "ota/startup/start_decision.h"
 
 namespace quorvel::ota {
 

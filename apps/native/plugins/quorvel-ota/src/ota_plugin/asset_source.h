@@ -1,7 +1,7 @@
 #pragma once
 
 #include "asset/asset_provider.h"
-#include "ota/mod/context.h"
+#include "ota/state/context.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
-#include "lib/plugin.h"
+#include "ota_plugin/plugin.h"
 
 #include "log/logger.h"
-#include "ota/mod/health.h"
-#include "ota/mod/log.h"
-#include "ota/mod/log_targets.h"
-#include "ota/mod/start_decision.h"
-#include "ota/mod/update_check.h"
-#include "ota/model/feed.h"
+#include "ota/formats/feed.h"
+#include "ota/log/log.h"
+#include "ota/log/log_targets.h"
+#include "ota/startup/health.h"
+#include "ota/startup/start_decision.h"
+#include "ota/update/update_check.h"
 
 #include <chrono>
 #include <thread>

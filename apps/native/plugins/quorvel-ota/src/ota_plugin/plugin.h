@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app.h"
-#include "ota/mod/context.h"
+#include "ota/state/context.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "lib/asset_source.h"
-#include "lib/plugin.h"
+#include "ota_plugin/asset_source.h"
+#include "ota_plugin/plugin.h"
 
-#include "ota/mod/start_decision.h"
+#include "ota/startup/start_decision.h"
 #include "ota/testing/bundle_dirs.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ota/model/digest.h"
+#include "ota/formats/digest.h"
 
 #include <openssl/evp.h>
 

@@ -1,6 +1,6 @@
-#include "ota/model/feed.h"
+#include "ota/formats/feed.h"
 
-#include "ota/model/forms.h"
+#include "ota/formats/value_syntax.h"
 #include "json/strict_json.h"
 
 #include <array>

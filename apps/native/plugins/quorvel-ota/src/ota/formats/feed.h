@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ota/model/records.h"
+#include "ota/formats/feed_records.h"
 #include "try.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "ota/model/feed.h"
+#include "ota/formats/feed.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ota/model/signature.h"
+#include "ota/formats/signature.h"
 
 #include "text/base64.h"
 #include "text/trim.h"

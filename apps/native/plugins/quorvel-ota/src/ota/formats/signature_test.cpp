@@ -1,6 +1,6 @@
-#include "ota/model/signature.h"
+#include "ota/formats/signature.h"
 
-#include "ota/model/digest.h"
+#include "ota/formats/digest.h"
 #include "ota/testing/fixtures.h"
 #include "text/base64.h"
 

@@ -1,4 +1,4 @@
-#include "ota/model/forms.h"
+#include "ota/formats/value_syntax.h"
 
 #include "json/strict_json.h"
 

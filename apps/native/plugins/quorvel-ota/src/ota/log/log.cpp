@@ -1,4 +1,4 @@
-#include "ota/mod/log.h"
+#include "ota/log/log.h"
 
 #include <cstdio>
 #include <mutex>

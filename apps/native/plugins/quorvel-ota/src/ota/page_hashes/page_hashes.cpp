@@ -1,6 +1,6 @@
-#include "ota/csp/page_hashes.h"
+#include "ota/page_hashes/page_hashes.h"
 
-#include "ota/model/digest.h"
+#include "ota/formats/digest.h"
 #include "text/base64.h"
 #include "text/utf8.h"
 

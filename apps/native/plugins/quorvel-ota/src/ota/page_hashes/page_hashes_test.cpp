@@ -1,4 +1,4 @@
-#include "ota/csp/page_hashes.h"
+#include "ota/page_hashes/page_hashes.h"
 
 #include <gtest/gtest.h>
 

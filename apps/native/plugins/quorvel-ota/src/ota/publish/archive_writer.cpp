@@ -1,4 +1,4 @@
-#include "ota/bundle/archive_writer.h"
+#include "ota/publish/archive_writer.h"
 
 #include <archive.h>
 #include <archive_entry.h>

@@ -1,6 +1,6 @@
-#include "ota/bundle/install.h"
-#include "ota/bundle/publish.h"
+#include "ota/publish/publish.h"
 #include "ota/testing/fixtures.h"
+#include "ota/update/install.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "ota/bundle/publish.h"
+#include "ota/publish/publish.h"
 
 #include "files/read_file.h"
-#include "ota/bundle/archive_writer.h"
-#include "ota/bundle/unpack.h"
-#include "ota/model/digest.h"
-#include "ota/model/feed.h"
-#include "ota/model/forms.h"
-#include "ota/model/signature.h"
+#include "ota/formats/digest.h"
+#include "ota/formats/feed.h"
+#include "ota/formats/signature.h"
+#include "ota/formats/value_syntax.h"
+#include "ota/publish/archive_writer.h"
+#include "ota/update/unpack.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

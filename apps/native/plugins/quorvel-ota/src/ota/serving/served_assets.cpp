@@ -1,4 +1,4 @@
-#include "ota/mod/served_assets.h"
+#include "ota/serving/served_assets.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ota/csp/loaded_bundle.h"
+#include "ota/verify/loaded_bundle.h"
 
 #include <optional>
 #include <string>

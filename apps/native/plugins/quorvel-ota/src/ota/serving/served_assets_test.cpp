@@ -1,7 +1,7 @@
-#include "ota/mod/served_assets.h"
+#include "ota/serving/served_assets.h"
 
-#include "ota/csp/page_hashes.h"
-#include "ota/mod/start_decision.h"
+#include "ota/page_hashes/page_hashes.h"
+#include "ota/startup/start_decision.h"
 #include "ota/testing/bundle_dirs.h"
 
 #include <gtest/gtest.h>

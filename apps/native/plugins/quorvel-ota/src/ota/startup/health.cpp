@@ -1,8 +1,8 @@
-#include "ota/mod/health.h"
+#include "ota/startup/health.h"
 
-#include "ota/mod/log.h"
-#include "ota/mod/log_targets.h"
-#include "ota/mod/state.h"
+#include "ota/log/log.h"
+#include "ota/log/log_targets.h"
+#include "ota/state/state.h"
 
 #include <thread>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ota/mod/context.h"
+#include "ota/state/context.h"
 
 #include <chrono>
 #include <memory>

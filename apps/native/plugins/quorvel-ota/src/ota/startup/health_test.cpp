@@ -1,6 +1,6 @@
-#include "ota/mod/health.h"
+#include "ota/startup/health.h"
 
-#include "ota/mod/start_decision.h"
+#include "ota/startup/start_decision.h"
 #include "ota/testing/bundle_dirs.h"
 
 #include <gtest/gtest.h>

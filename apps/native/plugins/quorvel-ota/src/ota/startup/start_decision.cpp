@@ -1,10 +1,10 @@
-#include "ota/mod/start_decision.h"
+#include "ota/startup/start_decision.h"
 
-#include "ota/csp/verify.h"
-#include "ota/mod/log.h"
-#include "ota/mod/log_targets.h"
-#include "ota/model/feed.h"
-#include "ota/model/forms.h"
+#include "ota/formats/feed.h"
+#include "ota/formats/value_syntax.h"
+#include "ota/log/log.h"
+#include "ota/log/log_targets.h"
+#include "ota/verify/verify_bundle.h"
 #include "text/utf8.h"
 
 #include <map>

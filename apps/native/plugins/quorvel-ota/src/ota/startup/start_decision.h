@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ota/mod/context.h"
-#include "ota/mod/state.h"
+#include "ota/state/context.h"
+#include "ota/state/state.h"
 
 #include <filesystem>
 #include <optional>

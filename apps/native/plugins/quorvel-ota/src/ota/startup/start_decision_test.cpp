@@ -1,4 +1,4 @@
-#include "ota/mod/start_decision.h"
+#include "ota/startup/start_decision.h"
 
 #include "ota/testing/bundle_dirs.h"
 

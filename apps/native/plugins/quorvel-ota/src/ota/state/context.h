@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ota/csp/loaded_bundle.h"
-#include "ota/mod/state.h"
+#include "ota/state/state.h"
+#include "ota/verify/loaded_bundle.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,7 +1,7 @@
-#include "ota/mod/state.h"
+#include "ota/state/state.h"
 
-#include "ota/mod/log.h"
-#include "ota/model/forms.h"
+#include "ota/formats/value_syntax.h"
+#include "ota/log/log.h"
 #include "json/strict_json.h"
 
 #include "files/atomic_write.h"

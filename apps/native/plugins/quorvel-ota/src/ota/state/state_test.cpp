@@ -1,6 +1,6 @@
-#include "ota/mod/state.h"
+#include "ota/state/state.h"
 
-#include "ota/mod/log.h"
+#include "ota/log/log.h"
 #include "ota/testing/fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ota/bundle/publish.h"
-#include "ota/mod/context.h"
-#include "ota/mod/log.h"
-#include "ota/model/forms.h"
+#include "ota/formats/value_syntax.h"
+#include "ota/log/log.h"
+#include "ota/publish/publish.h"
+#include "ota/state/context.h"
 #include "ota/testing/fixtures.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "ota/bundle/download.h"
+#include "ota/update/download.h"
 
 #include "files/file_descriptor.h"
-#include "ota/model/digest.h"
+#include "ota/formats/digest.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-#include "ota/bundle/download.h"
-#include "ota/bundle/install.h"
 #include "ota/testing/fixtures.h"
+#include "ota/update/download.h"
+#include "ota/update/install.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "ota/bundle/install.h"
+#include "ota/update/install.h"
 
 #include "files/file_descriptor.h"
-#include "ota/bundle/download.h"
-#include "ota/bundle/unpack.h"
-#include "ota/bundle/url.h"
-#include "ota/csp/verify.h"
-#include "ota/model/feed.h"
-#include "ota/model/forms.h"
+#include "ota/formats/feed.h"
+#include "ota/formats/value_syntax.h"
+#include "ota/update/download.h"
+#include "ota/update/unpack.h"
+#include "ota/update/url.h"
+#include "ota/verify/verify_bundle.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "http/http_client.h"
-#include "ota/csp/loaded_bundle.h"
-#include "ota/model/records.h"
+#include "ota/formats/feed_records.h"
+#include "ota/verify/loaded_bundle.h"
 #include "try.h"
 
 #include <filesystem>

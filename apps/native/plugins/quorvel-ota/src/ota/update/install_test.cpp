@@ -1,12 +1,12 @@
-#include "ota/bundle/install.h"
+#include "ota/update/install.h"
 
-#include "ota/bundle/archive_writer.h"
-#include "ota/bundle/publish.h"
-#include "ota/bundle/unpack.h"
-#include "ota/csp/page_hashes.h"
-#include "ota/model/digest.h"
-#include "ota/model/forms.h"
+#include "ota/formats/digest.h"
+#include "ota/formats/value_syntax.h"
+#include "ota/page_hashes/page_hashes.h"
+#include "ota/publish/archive_writer.h"
+#include "ota/publish/publish.h"
 #include "ota/testing/fixtures.h"
+#include "ota/update/unpack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ota/bundle/unpack.h"
+#include "ota/update/unpack.h"
 
 #include "files/file_descriptor.h"
-#include "ota/model/forms.h"
+#include "ota/formats/value_syntax.h"
 
 #include <archive.h>
 #include <archive_entry.h>

@@ -1,13 +1,13 @@
-#include "ota/mod/update_check.h"
+#include "ota/update/update_check.h"
 
 #include "http/http_client.h"
-#include "ota/bundle/install.h"
-#include "ota/bundle/url.h"
-#include "ota/mod/log.h"
-#include "ota/mod/log_targets.h"
-#include "ota/mod/state.h"
-#include "ota/model/feed.h"
-#include "ota/model/signature.h"
+#include "ota/formats/feed.h"
+#include "ota/formats/signature.h"
+#include "ota/log/log.h"
+#include "ota/log/log_targets.h"
+#include "ota/state/state.h"
+#include "ota/update/install.h"
+#include "ota/update/url.h"
 #include "text/utf8.h"
 
 #include <chrono>

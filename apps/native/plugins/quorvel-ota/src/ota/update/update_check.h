@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ota/mod/context.h"
-#include "ota/model/records.h"
+#include "ota/formats/feed_records.h"
+#include "ota/state/context.h"
 #include "try.h"
 
 #include <cstdint>

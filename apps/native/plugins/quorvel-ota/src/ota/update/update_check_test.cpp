@@ -1,7 +1,7 @@
-#include "ota/mod/update_check.h"
+#include "ota/update/update_check.h"
 
-#include "ota/mod/start_decision.h"
-#include "ota/model/signature.h"
+#include "ota/formats/signature.h"
+#include "ota/startup/start_decision.h"
 #include "ota/testing/bundle_dirs.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ota/bundle/url.h"
+#include "ota/update/url.h"
 
 #include <gtest/gtest.h>
 

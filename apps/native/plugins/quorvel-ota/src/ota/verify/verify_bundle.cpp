@@ -1,11 +1,11 @@
-#include "ota/csp/verify.h"
+#include "ota/verify/verify_bundle.h"
 
 #include "files/file_descriptor.h"
 #include "files/read_file.h"
-#include "ota/csp/page_hashes.h"
-#include "ota/model/digest.h"
-#include "ota/model/feed.h"
-#include "ota/model/signature.h"
+#include "ota/formats/digest.h"
+#include "ota/formats/feed.h"
+#include "ota/formats/signature.h"
+#include "ota/page_hashes/page_hashes.h"
 #include "text/utf8.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
-#include "ota/csp/verify.h"
+#include "ota/verify/verify_bundle.h"
 
-#include "ota/bundle/publish.h"
-#include "ota/csp/page_hashes.h"
+#include "ota/page_hashes/page_hashes.h"
+#include "ota/publish/publish.h"
 #include "ota/testing/fixtures.h"
 
 #include <gtest/gtest.h>
