@@ -118,7 +118,7 @@ Result<void> keygen(const Options& options) {
 }
 
 Result<void> bundle(const Options& options) {
-    BundleFactsInput facts;
+    ManifestFacts facts;
     facts.bundle_version = TRY(options.required("version"));
     facts.created_at = TRY(options.required("created-at"));
     facts.app_version = TRY(options.required("app-version"));

@@ -68,8 +68,8 @@ int generate(const fs::path& dir, std::size_t file_count, std::size_t total_byte
     auto pair = generate_key_pair();
     if (!pair)
         return fail(pair.error());
-    BundleFactsInput facts{
-            "9.9.9+bench", "2026-06-01T00:00:00.000Z", "9.9.9", std::nullopt, 2, std::nullopt, std::nullopt};
+    ManifestFacts facts{
+            {"9.9.9+bench", "2026-06-01T00:00:00.000Z", 2, std::nullopt, std::nullopt}, "9.9.9", std::nullopt};
     auto built = build_bundle(files, facts, pair->secret_seed_base64);
     if (!built)
         return fail(built.error());

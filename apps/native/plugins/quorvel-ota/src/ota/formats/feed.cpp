@@ -163,19 +163,17 @@ Result<std::unordered_set<std::string>> validate_manifest(const Manifest& manife
     return paths;
 }
 
-Result<void> manifest_matches_pointer(const BundleFacts& manifest, const PointerBundle& bundle) {
-    bool matches = manifest.bundle_version == bundle.bundle_version && manifest.created_at == bundle.created_at &&
-            manifest.native_api_level == bundle.native_api_level &&
-            manifest.max_native_api_level == bundle.max_native_api_level &&
-            manifest.min_native_version == bundle.min_native_version;
-    if (!matches)
+Result<void> manifest_matches_pointer(const BundleFacts& manifest, const BundleFacts& pointer) {
+    if (manifest != pointer)
         return std::unexpected("manifest does not match latest.json");
     return {};
 }
 
-Result<void> check_native_compatibility(std::uint32_t native_api_level,
-        std::optional<std::uint32_t> max_native_api_level, const std::optional<std::string>& min_native_version,
-        std::uint32_t app_native_api_level, std::string_view app_version) {
+Result<void> check_native_compatibility(
+        const BundleFacts& bundle, std::uint32_t app_native_api_level, std::string_view app_version) {
+    auto const native_api_level = bundle.native_api_level;
+    auto const& max_native_api_level = bundle.max_native_api_level;
+    auto const& min_native_version = bundle.min_native_version;
     if (app_native_api_level < native_api_level)
         return std::unexpected("needs native API level " + std::to_string(native_api_level) + ", this app has " +
                 std::to_string(app_native_api_level));

@@ -27,19 +27,9 @@ inline constexpr std::uint32_t k_app_native_api_level = 2;
 // Yields the set of the manifest's file paths.
 [[nodiscard]] Result<std::unordered_set<std::string>> validate_manifest(const Manifest& manifest);
 
-// The facts a manifest shares with the pointer that announced it.
-struct BundleFacts {
-    std::string bundle_version;
-    std::string created_at;
-    std::uint32_t native_api_level = 0;
-    std::optional<std::uint32_t> max_native_api_level;
-    std::optional<std::string> min_native_version;
-};
+[[nodiscard]] Result<void> manifest_matches_pointer(const BundleFacts& manifest, const BundleFacts& pointer);
 
-[[nodiscard]] Result<void> manifest_matches_pointer(const BundleFacts& manifest, const PointerBundle& bundle);
-
-[[nodiscard]] Result<void> check_native_compatibility(std::uint32_t native_api_level,
-        std::optional<std::uint32_t> max_native_api_level, const std::optional<std::string>& min_native_version,
-        std::uint32_t app_native_api_level, std::string_view app_version);
+[[nodiscard]] Result<void> check_native_compatibility(
+        const BundleFacts& bundle, std::uint32_t app_native_api_level, std::string_view app_version);
 
 }

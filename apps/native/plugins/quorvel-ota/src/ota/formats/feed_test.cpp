@@ -187,7 +187,7 @@ TEST(ManifestValidation, RulesInOrder) {
 }
 
 TEST(ManifestMatchesPointer, EveryFactMustAgree) {
-    PointerBundle pointer{"1.2.3", "u", k_sha, 10, "2026-01-01T00:00:00.000Z", 2, 3, "1.0.0"};
+    PointerBundle pointer{{"1.2.3", "2026-01-01T00:00:00.000Z", 2, 3, "1.0.0"}, "u", k_sha, 10};
     BundleFacts same{"1.2.3", "2026-01-01T00:00:00.000Z", 2, 3, "1.0.0"};
     EXPECT_TRUE(manifest_matches_pointer(same, pointer));
     std::vector<std::pair<const char*, BundleFacts>> differing = {
@@ -230,7 +230,8 @@ TEST(NativeCompatibility, Table) {
             {1, {}, "2.0.0", "1.99.99", "needs app version 2.0.0, this is 1.99.99"},
     };
     for (auto const& c : cases) {
-        auto result = check_native_compatibility(c.level, c.max, c.min_version, k_app_native_api_level, c.app_version);
+        auto result = check_native_compatibility(
+                BundleFacts{{}, {}, c.level, c.max, c.min_version}, k_app_native_api_level, c.app_version);
         EXPECT_EQ(result ? std::string() : result.error(), c.expected)
                 << c.level << " " << c.min_version.value_or("-") << " " << c.app_version;
     }

@@ -69,7 +69,7 @@ TEST(ContentServerInstall, InstallsOverHttpsWithAnExtraCa) {
             key.string() + " -out " + cert.string() + " 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
-    BundleFactsInput facts{"3.0.0", "2026-07-01T00:00:00.000Z", "6.0.0", {}, 2, {}, {}};
+    ManifestFacts facts{{"3.0.0", "2026-07-01T00:00:00.000Z", 2, {}, {}}, "6.0.0", {}};
     auto built = build_bundle({{"index.html", "<script>abc</script>"}}, facts, k_test_secret_seed);
     ASSERT_TRUE(built);
     auto const ota_path = temp.path() / "root/quorvel-production-catalog/ota/production";

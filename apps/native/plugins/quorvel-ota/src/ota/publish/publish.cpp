@@ -61,7 +61,7 @@ Result<BundleFiles> read_www_tree(const fs::path& www_dir) {
     return files;
 }
 
-std::string manifest_text(const BundleFactsInput& facts, const std::vector<FileEntry>& files) {
+std::string manifest_text(const ManifestFacts& facts, const std::vector<FileEntry>& files) {
     ordered_json manifest;
     manifest["schema"] = k_schema;
     manifest["bundleVersion"] = facts.bundle_version;
@@ -82,7 +82,7 @@ std::string manifest_text(const BundleFactsInput& facts, const std::vector<FileE
 }
 
 Result<BuiltBundle> build_bundle(
-        const BundleFiles& files, const BundleFactsInput& facts, std::string_view secret_seed_base64) {
+        const BundleFiles& files, const ManifestFacts& facts, std::string_view secret_seed_base64) {
     std::vector<FileEntry> entries;
     for (auto const& [path, bytes] : files)
         entries.push_back(FileEntry{path, to_hex(sha256(bytes)), bytes.size()});
@@ -102,13 +102,9 @@ Result<BuiltBundle> build_bundle(
     built.archive = TRY(write_tar_gz(archive_entries));
 
     auto& bundle = built.pointer_bundle;
-    bundle.bundle_version = facts.bundle_version;
+    static_cast<BundleFacts&>(bundle) = facts;
     bundle.sha256 = to_hex(sha256(built.archive));
     bundle.size = built.archive.size();
-    bundle.created_at = facts.created_at;
-    bundle.native_api_level = facts.native_api_level;
-    bundle.max_native_api_level = facts.max_native_api_level;
-    bundle.min_native_version = facts.min_native_version;
     return built;
 }
 

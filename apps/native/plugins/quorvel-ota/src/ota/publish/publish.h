@@ -13,17 +13,6 @@
 
 namespace quorvel::ota {
 
-// The facts of a bundle that its publisher chooses; the files come from a www tree.
-struct BundleFactsInput {
-    std::string bundle_version;
-    std::string created_at;
-    std::string app_version;
-    std::optional<std::string> commit;
-    std::uint32_t native_api_level = 0;
-    std::optional<std::uint32_t> max_native_api_level;
-    std::optional<std::string> min_native_version;
-};
-
 struct BuiltBundle {
     std::string archive; // the .tar.gz bytes
     std::string manifest_json; // as stored in the archive and signed
@@ -37,11 +26,11 @@ using BundleFiles = std::vector<std::pair<std::string, std::string>>;
 // Reads a www tree: regular files only, sorted by path, every path in file path form.
 [[nodiscard]] Result<BundleFiles> read_www_tree(const std::filesystem::path& www_dir);
 
-std::string manifest_text(const BundleFactsInput& facts, const std::vector<FileEntry>& files);
+std::string manifest_text(const ManifestFacts& facts, const std::vector<FileEntry>& files);
 
 // A reproducible signed bundle archive: manifest.json, manifest.sig and www/….
 [[nodiscard]] Result<BuiltBundle> build_bundle(
-        const BundleFiles& files, const BundleFactsInput& facts, std::string_view secret_seed_base64);
+        const BundleFiles& files, const ManifestFacts& facts, std::string_view secret_seed_base64);
 
 // The JSON texts of the update feed.
 std::string pointer_bundle_json(const PointerBundle& bundle, int indent = 2);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ota/verify/loaded_bundle.h"
+#include "ota/startup/served_bundle.h"
 
 #include <optional>
 #include <string>

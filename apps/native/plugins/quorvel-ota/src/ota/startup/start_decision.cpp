@@ -108,8 +108,7 @@ private:
         auto loaded = TRY(verify_bundle_dir(m_ota_dir / directory_name(version), m_context.public_key));
         if (loaded.bundle_version != version)
             return std::unexpected("directory holds another version");
-        TRY_VOID(check_native_compatibility(loaded.native_api_level, loaded.max_native_api_level,
-                loaded.min_native_version, k_app_native_api_level, m_context.app_version));
+        TRY_VOID(check_native_compatibility(loaded, k_app_native_api_level, m_context.app_version));
         return loaded;
     }
 
@@ -161,12 +160,7 @@ private:
             return StartDecision::embedded();
         }
         auto const& active = *m_state.active;
-        auto served = std::make_shared<ServedBundle>();
-        served->version = active.version;
-        served->created_at = active.created_at;
-        served->boots = active.boots;
-        served->confirmed = active.confirmed;
-        served->bundle = std::move(m_loaded.at(active.version));
+        auto served = std::make_shared<ServedBundle>(ServedBundle{active, std::move(m_loaded.at(active.version))});
         if (active.confirmed)
             note(m_context, "OTA: serving bundle " + active.version);
         else

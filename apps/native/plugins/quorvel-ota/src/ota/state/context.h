@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ota/startup/served_bundle.h"
 #include "ota/state/state.h"
-#include "ota/verify/loaded_bundle.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -77,7 +77,7 @@ TEST(HttpAgent, StalledDownloadTimesOutAndLeavesNothing) {
 
     TempDir temp;
     PointerBundle bundle{
-            "1.0.0", server.url("/slow.tar.gz"), std::string(64, 'a'), 1000, "2026-01-01T00:00:00.000Z", 2, {}, {}};
+            {"1.0.0", "2026-01-01T00:00:00.000Z", 2, {}, {}}, server.url("/slow.tar.gz"), std::string(64, 'a'), 1000};
     auto result = install_bundle(agent, temp.path() / "ota", server.url("/latest.json"), bundle, test_public_key());
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().starts_with("GET " + server.url("/slow.tar.gz") + ": Timeout was reached"))

@@ -79,12 +79,7 @@ Result<LoadedBundle> install_bundle(http::Fetcher& agent, const fs::path& ota_di
     remove_quietly(staging);
     TRY_VOID(unpack_archive(download, staging));
     auto loaded = TRY(verify_bundle_dir(staging, public_key));
-    TRY_VOID(manifest_matches_pointer(BundleFacts{.bundle_version = loaded.bundle_version,
-                                              .created_at = loaded.created_at,
-                                              .native_api_level = loaded.native_api_level,
-                                              .max_native_api_level = loaded.max_native_api_level,
-                                              .min_native_version = loaded.min_native_version},
-            bundle));
+    TRY_VOID(manifest_matches_pointer(loaded, bundle));
 
     remove_quietly(target);
     if (std::rename(staging.c_str(), target.c_str()) != 0)
@@ -98,13 +93,7 @@ bool already_installed(const fs::path& ota_dir, const PointerBundle& bundle, std
     auto loaded = verify_bundle_dir(ota_dir / directory_name(bundle.bundle_version), public_key);
     if (!loaded)
         return false;
-    return manifest_matches_pointer(BundleFacts{.bundle_version = loaded->bundle_version,
-                                            .created_at = loaded->created_at,
-                                            .native_api_level = loaded->native_api_level,
-                                            .max_native_api_level = loaded->max_native_api_level,
-                                            .min_native_version = loaded->min_native_version},
-            bundle)
-            .has_value();
+    return manifest_matches_pointer(*loaded, bundle).has_value();
 }
 
 }

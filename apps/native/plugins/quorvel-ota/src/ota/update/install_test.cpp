@@ -24,16 +24,15 @@ constexpr const char* k_version = "1.59.0+build.7";
 constexpr const char* k_latest_path = "/quorvel-production-catalog/ota/production/latest.json";
 constexpr const char* k_archive_path = "/quorvel-production-catalog/ota/production/bundles/b.tar.gz";
 
-BundleFactsInput facts() {
-    return BundleFactsInput{
-            .bundle_version = k_version,
-            .created_at = "2026-03-01T10:00:00.000Z",
-            .app_version = "4.2.0",
-            .commit = "abc123",
-            .native_api_level = 2,
-            .max_native_api_level = {},
-            .min_native_version = "1.50.0",
-    };
+ManifestFacts facts() {
+    return ManifestFacts{{
+                                 .bundle_version = k_version,
+                                 .created_at = "2026-03-01T10:00:00.000Z",
+                                 .native_api_level = 2,
+                                 .max_native_api_level = {},
+                                 .min_native_version = "1.50.0",
+                         },
+            "4.2.0", "abc123"};
 }
 
 BundleFiles files() {

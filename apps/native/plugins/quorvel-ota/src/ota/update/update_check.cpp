@@ -136,9 +136,7 @@ CheckOutcome decide(const State& state, const Pointer& pointer, std::string_view
     }
     if (blacklist_contains(state, bundle.bundle_version))
         return skip("bundle failed on this device before");
-    if (auto compatible = check_native_compatibility(bundle.native_api_level, bundle.max_native_api_level,
-                bundle.min_native_version, k_app_native_api_level, app_version);
-            !compatible)
+    if (auto compatible = check_native_compatibility(bundle, k_app_native_api_level, app_version); !compatible)
         return skip(compatible.error());
     if (!pointer.rollback_to && !(bundle.created_at > reference.created_at))
         return skip("not newer than the current bundle");

@@ -32,14 +32,12 @@ Slot slot(const std::string& version, bool confirmed = true) {
 }
 
 PointerBundle announced(const std::string& version) {
-    return PointerBundle{.bundle_version = version,
-            .url = "./bundles/" + version + ".tar.gz",
-            .sha256 = std::string(64, 'a'),
-            .size = 1,
-            .created_at = created_of(version),
-            .native_api_level = 2,
-            .max_native_api_level = {},
-            .min_native_version = {}};
+    return PointerBundle{{.bundle_version = version,
+                                 .created_at = created_of(version),
+                                 .native_api_level = 2,
+                                 .max_native_api_level = {},
+                                 .min_native_version = {}},
+            "./bundles/" + version + ".tar.gz", std::string(64, 'a'), 1};
 }
 
 Pointer pointer_to(std::optional<PointerBundle> bundle, bool rollback = false, std::string issued = k_issued) {

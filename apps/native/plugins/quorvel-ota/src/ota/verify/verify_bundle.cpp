@@ -85,11 +85,7 @@ Result<LoadedBundle> verify_bundle_dir(const fs::path& dir, std::string_view pub
         if (page)
             bundle.page_hashes.emplace(entry.path, page_hashes(check.page));
     }
-    bundle.bundle_version = std::move(manifest.bundle_version);
-    bundle.created_at = std::move(manifest.created_at);
-    bundle.native_api_level = manifest.native_api_level;
-    bundle.max_native_api_level = manifest.max_native_api_level;
-    bundle.min_native_version = std::move(manifest.min_native_version);
+    static_cast<BundleFacts&>(bundle) = std::move(static_cast<BundleFacts&>(manifest));
     bundle.files = std::move(files);
     return bundle;
 }

@@ -16,7 +16,7 @@ using namespace quorvel::ota::testing;
 
 // Writes a signed bundle directory of these files, as an installation leaves it.
 void write_bundle_dir(const fs::path& dir, const BundleFiles& files) {
-    BundleFactsInput facts{"2.0.0", "2026-05-01T00:00:00.000Z", "5.0.0", {}, 2, {}, {}};
+    ManifestFacts facts{{"2.0.0", "2026-05-01T00:00:00.000Z", 2, {}, {}}, "5.0.0", {}};
     auto built = build_bundle(files, facts, k_test_secret_seed);
     ASSERT_TRUE(built) << built.error();
     write_file(dir / "manifest.json", built->manifest_json);
