@@ -42,6 +42,16 @@ grep -q '\\"disabled\\":true' "$work/disabled.json" || fail "disabled pointer la
 if "$publish" pointer --key "$work/key" --issued-at yesterday --disabled --out "$work/bad.json" 2>"$work/err"; then fail "accepted a bad issuedAt"; fi
 grep -q 'refusing to publish: invalid timestamp "yesterday"' "$work/err" || fail "unexpected refusal: $(cat "$work/err")"
 
+# The page hashes the browser tests' server takes: the inline scripts in document order, none
+# for an external script.
+printf '<!doctype html><script>one()</script><script src="/assets/app.js"></script><script type=module>two()</script>' >"$work/page.html"
+hash_source() { printf "'sha256-%s'" "$(printf '%s' "$1" | openssl dgst -sha256 -binary | base64)"; }
+[[ $("$publish" page-hashes "$work/page.html") == "$(hash_source 'one()')"$'\n'"$(hash_source 'two()')" ]] ||
+  fail "unexpected page hashes: $("$publish" page-hashes "$work/page.html")"
+printf '<script src="/assets/app.js"></script>' >"$work/external.html"
+[[ -z $("$publish" page-hashes "$work/external.html") ]] || fail "an external script was hashed"
+if "$publish" page-hashes "$work/missing.html" 2>/dev/null; then fail "hashed a missing page"; fi
+
 # The content server on a port of its own choosing.
 ln -s /etc "$work/root/escape"
 node tools/content-server/server.mjs --root "$work/root" --port 0 >"$work/server.out" 2>&1 &

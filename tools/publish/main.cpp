@@ -6,10 +6,12 @@
 #include "files/read_file.h"
 #include "native_feed.h"
 #include "options.h"
-#include "ota/bundle/publish.h"
-#include "ota/model/feed.h"
-#include "ota/model/forms.h"
-#include "ota/model/signature.h"
+#include "ota/formats/feed.h"
+#include "ota/formats/signature.h"
+#include "ota/formats/value_syntax.h"
+#include "ota/page_hashes/page_hashes.h"
+#include "ota/publish/publish.h"
+#include "ota/update/unpack.h"
 #include "text/trim.h"
 
 #include <chrono>
@@ -69,6 +71,12 @@ commands:
       FILE.minisig and the native update feed update.json for it into DIR (default:
       the package's directory). URL is where devices download the package (HTTPS).
 
+  page-hashes FILE.html
+      Prints the content-security-policy sources ('sha256-...') that admit the inline
+      scripts of the page FILE.html, one per line in document order, exactly as the
+      program computes them for a page it serves. A page without inline scripts
+      prints nothing.
+
   help
       Shows this text.
 
@@ -118,7 +126,7 @@ Result<void> keygen(const Options& options) {
 }
 
 Result<void> bundle(const Options& options) {
-    BundleFactsInput facts;
+    ManifestFacts facts;
     facts.bundle_version = TRY(options.required("version"));
     facts.created_at = TRY(options.required("created-at"));
     facts.app_version = TRY(options.required("app-version"));
@@ -172,6 +180,18 @@ Result<void> pointer(const Options& options) {
     return {};
 }
 
+// The browser tests' static server takes its page policies from here, so that they admit
+// exactly what the program itself admits.
+Result<void> page_hashes_of(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 1)
+        return std::unexpected(std::string("usage: quorvel-publish page-hashes FILE.html"));
+    // A page is one file of a www tree, which read_www_tree reads under the same limit.
+    auto page = TRY(read_text(arguments[0], k_max_unpacked_bytes));
+    for (auto const& source : page_hashes(page))
+        std::printf("%s\n", source.c_str());
+    return {};
+}
+
 }
 
 int main(int argc, char** argv) {
@@ -184,6 +204,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 2, argv + argc);
     if (command == "native-feed")
         return quorvel::publish::native_feed::run(arguments);
+    if (command == "page-hashes") {
+        if (auto printed = page_hashes_of(arguments); !printed) {
+            std::fprintf(stderr, "quorvel-publish %s: %s\n", command.c_str(), printed.error().c_str());
+            return 1;
+        }
+        return 0;
+    }
     Result<void> (*run)(const Options&) = nullptr;
     std::vector<std::string> flags;
     if (command == "keygen") {

@@ -3,25 +3,28 @@
 // page's inline scripts, computed with the same scanner that judges installed bundles).
 //
 //   quorvel-embed-gen BUNDLE_DIR OUTPUT_DIR
-#include "ota/csp/page_hashes.h"
+#include "files/atomic_write.h"
+#include "files/read_file.h"
+#include "ota/page_hashes/page_hashes.h"
+#include "ota/update/unpack.h"
+#include "try.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
+using quorvel::Result;
 
 namespace {
 
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+// No file of the embedded bundle may be larger than an installed bundle is as a whole.
+constexpr std::size_t k_max_file_bytes = quorvel::ota::k_max_unpacked_bytes;
+
+Result<std::string> read_bundle_file(const fs::path& path) {
+    return quorvel::with_prefix(path.string() + ": ", quorvel::files::read_file(path, k_max_file_bytes));
 }
 
 std::string xml_escape(const std::string& text) {
@@ -65,31 +68,20 @@ std::string cpp_literal(const std::string& text) {
     return literal + "\"";
 }
 
-bool write_if_changed(const fs::path& path, const std::string& text) {
-    if (fs::exists(path) && read_file(path) == text)
-        return true;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    return static_cast<bool>(file);
+// An unchanged output keeps its time stamp, so the build does not recompile what it feeds.
+Result<void> write_if_changed(const fs::path& path, const std::string& text) {
+    if (auto current = quorvel::files::read_file(path, text.size() + 1); current && *current == text)
+        return {};
+    return quorvel::with_prefix(path.string() + ": ", quorvel::files::write_file_atomically(path, text));
 }
 
 bool is_script(const std::string& path) {
     return path.ends_with(".js") || path.ends_with(".mjs");
 }
 
-}
-
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s BUNDLE_DIR OUTPUT_DIR\n", argv[0]);
-        return 2;
-    }
-    fs::path bundle = argv[1];
-    fs::path output = argv[2];
-    if (!fs::is_regular_file(bundle / "quorvel-bundle.json") || !fs::is_regular_file(bundle / "index.html")) {
-        std::fprintf(stderr, "%s: not a web bundle (needs quorvel-bundle.json and index.html)\n", bundle.c_str());
-        return 1;
-    }
+Result<void> generate(const fs::path& bundle, const fs::path& output) {
+    if (!fs::is_regular_file(bundle / "quorvel-bundle.json") || !fs::is_regular_file(bundle / "index.html"))
+        return std::unexpected(bundle.string() + ": not a web bundle (needs quorvel-bundle.json and index.html)");
     std::vector<std::string> files;
     for (auto const& entry :
             fs::recursive_directory_iterator(bundle, fs::directory_options::follow_directory_symlink)) {
@@ -111,7 +103,7 @@ int main(int argc, char** argv) {
                         "constexpr std::string_view k_script_sources[] = {\n    \"\"sv,\n";
     for (auto const& file : files) {
         if (is_script(file))
-            table += "    " + cpp_literal(quorvel::ota::hash_source(read_file(bundle / file))) + "sv,\n";
+            table += "    " + cpp_literal(quorvel::ota::hash_source(TRY(read_bundle_file(bundle / file)))) + "sv,\n";
     }
     table += "};\n\n";
     std::string pages = "constexpr quorvel::shell::EmbeddedPage k_pages[] = {\n    { \"\"sv, {} },\n";
@@ -119,7 +111,7 @@ int main(int argc, char** argv) {
     for (auto const& file : files) {
         if (!quorvel::ota::is_page_path(file))
             continue;
-        auto sources = quorvel::ota::page_hashes(read_file(bundle / file));
+        auto sources = quorvel::ota::page_hashes(TRY(read_bundle_file(bundle / file)));
         auto name = "k_page_" + std::to_string(page_index++);
         table += "constexpr std::string_view " + name + "[] = {\n    \"\"sv,\n";
         for (auto const& source : sources)
@@ -138,10 +130,24 @@ int main(int argc, char** argv) {
             "std::span(k_script_sources).subspan(1),\n"
             "             std::span(k_pages).subspan(1) };\n}\n\n}\n";
 
-    fs::create_directories(output);
-    if (!write_if_changed(output / "bundle.gresource.xml", xml) ||
-            !write_if_changed(output / "page_hashes.cpp", table)) {
-        std::fprintf(stderr, "%s: cannot write the generated files\n", output.c_str());
+    std::error_code error;
+    fs::create_directories(output, error);
+    if (error)
+        return std::unexpected(output.string() + ": " + error.message());
+    TRY_VOID(write_if_changed(output / "bundle.gresource.xml", xml));
+    TRY_VOID(write_if_changed(output / "page_hashes.cpp", table));
+    return {};
+}
+
+}
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s BUNDLE_DIR OUTPUT_DIR\n", argv[0]);
+        return 2;
+    }
+    if (auto generated = generate(argv[1], argv[2]); !generated) {
+        std::fprintf(stderr, "quorvel-embed-gen: %s\n", generated.error().c_str());
         return 1;
     }
     return 0;

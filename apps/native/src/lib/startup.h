@@ -1,7 +1,7 @@
 #pragma once
 
 #include "asset/embedded_provider.h"
-#include "ota/mod/state.h"
+#include "ota/state/state.h"
 #include "plugin/plugin.h"
 
 #include <optional>

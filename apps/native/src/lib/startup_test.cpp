@@ -1,7 +1,7 @@
 #include "startup.h"
 
 #include "embedded_bundle.h"
-#include "ota/csp/page_hashes.h"
+#include "ota/page_hashes/page_hashes.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 //   ota_bench verify DIR                 verifies DIR/bundle
 //   ota_bench install DIR URL OTA_DIR    installs the archive at URL into OTA_DIR
 
-#include "ota/bundle/install.h"
-#include "ota/bundle/publish.h"
-#include "ota/csp/verify.h"
-#include "ota/model/digest.h"
-#include "ota/model/feed.h"
-#include "ota/model/signature.h"
+#include "ota/formats/digest.h"
+#include "ota/formats/feed.h"
+#include "ota/formats/signature.h"
+#include "ota/publish/publish.h"
+#include "ota/update/install.h"
+#include "ota/verify/verify_bundle.h"
 #include "version.h"
 
 #include <algorithm>
@@ -68,8 +68,8 @@ int generate(const fs::path& dir, std::size_t file_count, std::size_t total_byte
     auto pair = generate_key_pair();
     if (!pair)
         return fail(pair.error());
-    BundleFactsInput facts{
-            "9.9.9+bench", "2026-06-01T00:00:00.000Z", "9.9.9", std::nullopt, 2, std::nullopt, std::nullopt};
+    ManifestFacts facts{
+            {"9.9.9+bench", "2026-06-01T00:00:00.000Z", 2, std::nullopt, std::nullopt}, "9.9.9", std::nullopt};
     auto built = build_bundle(files, facts, pair->secret_seed_base64);
     if (!built)
         return fail(built.error());

@@ -8,11 +8,11 @@
 // three alternate, so that a machine that gets busier or quieter during the run weighs on all
 // of them alike.
 
-#include "ota/csp/verify.h"
-#include "ota/mod/context.h"
-#include "ota/mod/log.h"
-#include "ota/mod/start_decision.h"
-#include "ota/model/digest.h"
+#include "ota/formats/digest.h"
+#include "ota/log/log.h"
+#include "ota/startup/start_decision.h"
+#include "ota/state/context.h"
+#include "ota/verify/verify_bundle.h"
 #include "version.h"
 
 #include <algorithm>

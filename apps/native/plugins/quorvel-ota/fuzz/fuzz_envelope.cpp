@@ -1,6 +1,6 @@
 // Parses untrusted latest.json texts and verifies whatever signature they carry.
-#include "ota/model/feed.h"
-#include "ota/model/signature.h"
+#include "ota/formats/feed.h"
+#include "ota/formats/signature.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,5 +1,5 @@
 // Parses and validates untrusted manifest bytes.
-#include "ota/model/feed.h"
+#include "ota/formats/feed.h"
 
 #include <cstdint>
 #include <string_view>

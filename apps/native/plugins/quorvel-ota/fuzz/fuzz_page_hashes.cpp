@@ -1,5 +1,5 @@
 // Scans arbitrary page bytes for inline scripts; every source must have the policy's form.
-#include "ota/csp/page_hashes.h"
+#include "ota/page_hashes/page_hashes.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Parses and validates untrusted pointer texts, as a device does after the signature passed.
-#include "ota/bundle/url.h"
-#include "ota/model/feed.h"
+#include "ota/formats/feed.h"
+#include "ota/update/url.h"
 #include "version.h"
 
 #include <cstdint>
@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!pointer || !quorvel::ota::validate_pointer(*pointer) || !pointer->bundle)
         return 0;
     auto const& bundle = *pointer->bundle;
-    (void)quorvel::ota::check_native_compatibility(bundle.native_api_level, bundle.max_native_api_level,
-            bundle.min_native_version, 2, quorvel::k_product_version);
+    (void)quorvel::ota::check_native_compatibility(bundle, 2, quorvel::k_product_version);
     auto url = quorvel::ota::resolve_archive_url(
             bundle.url, "https://cdn.quorvel.app/quorvel-production-catalog/ota/production/latest.json?x");
     (void)quorvel::ota::check_transport(url);

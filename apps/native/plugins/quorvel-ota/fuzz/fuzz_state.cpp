@@ -1,5 +1,5 @@
 // Reads arbitrary state files; whatever reads must write back to text that reads the same.
-#include "ota/mod/state.h"
+#include "ota/state/state.h"
 
 #include <cstdint>
 #include <cstdlib>

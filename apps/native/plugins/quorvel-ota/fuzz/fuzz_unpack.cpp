@@ -1,6 +1,6 @@
 // Unpacks arbitrary archive bytes into a fresh staging directory; nothing may appear
 // outside it, and only regular files and directories inside it.
-#include "ota/bundle/unpack.h"
+#include "ota/update/unpack.h"
 
 #include <cstdint>
 #include <cstdio>

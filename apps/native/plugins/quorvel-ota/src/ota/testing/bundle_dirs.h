@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ota/bundle/publish.h"
-#include "ota/mod/context.h"
-#include "ota/mod/log.h"
-#include "ota/model/forms.h"
+#include "ota/formats/value_syntax.h"
+#include "ota/log/log.h"
+#include "ota/publish/publish.h"
+#include "ota/state/context.h"
 #include "ota/testing/fixtures.h"
 
 #include <filesystem>
@@ -24,19 +24,18 @@ inline BundleFiles small_bundle_files(const std::string& version) {
     };
 }
 
-inline BundleFactsInput bundle_facts(const std::string& version, const std::string& created_at) {
-    return BundleFactsInput{.bundle_version = version,
-            .created_at = created_at,
-            .app_version = "1.58.0",
-            .commit = {},
-            .native_api_level = 2,
-            .max_native_api_level = {},
-            .min_native_version = {}};
+inline ManifestFacts bundle_facts(const std::string& version, const std::string& created_at) {
+    return ManifestFacts{{.bundle_version = version,
+                                 .created_at = created_at,
+                                 .native_api_level = 2,
+                                 .max_native_api_level = {},
+                                 .min_native_version = {}},
+            "1.58.0", {}};
 }
 
 // Writes a bundle directory as an installation leaves it: manifest.json, manifest.sig and www/.
 inline BuiltBundle put_bundle_dir(
-        const std::filesystem::path& dir, const BundleFactsInput& facts, const BundleFiles& files) {
+        const std::filesystem::path& dir, const ManifestFacts& facts, const BundleFiles& files) {
     auto built = build_bundle(files, facts, k_test_secret_seed);
     if (!built)
         throw std::runtime_error("build_bundle: " + built.error());

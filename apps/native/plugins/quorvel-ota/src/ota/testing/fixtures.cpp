@@ -1,6 +1,6 @@
 #include "ota/testing/fixtures.h"
 
-#include "ota/model/signature.h"
+#include "ota/formats/signature.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
