@@ -2,14 +2,15 @@ import type { OfferLineRecord } from "@quorvel/domain";
 
 /**
  * The picture of a card. Where the catalogue has no image, a drawn card face with the facts
- * that identify the printing (set, number, name) takes its place, at the same size.
+ * that identify the printing (set, number, name) takes its place, at the same size. Catalogue
+ * and collection records carry no image; offer lines may.
  */
 export function CardFace({
   item,
   className = "",
   decorative = false,
 }: {
-  item: OfferLineRecord["item"];
+  item: Pick<OfferLineRecord["item"], "kind" | "name" | "setName" | "number"> & { image?: string | null };
   className?: string;
   decorative?: boolean;
 }) {

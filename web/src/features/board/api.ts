@@ -4,14 +4,11 @@
 import { infiniteQueryOptions, queryOptions } from "@tanstack/react-query";
 import { z } from "zod";
 import { api, unwrap } from "@/lib/api/client";
-import { OFFER_KINDS, type OfferRecord } from "@quorvel/domain";
+import type { Revived } from "@/lib/api/revived";
+import { OFFER_KINDS, type offerPage, type offerRecord } from "@quorvel/domain";
 
-/** Times arrive as Date values: the API client revives ISO date-time strings. */
-type Revived<T, K extends keyof T> = Omit<T, K> & {
-  [P in K]: T[P] extends string ? Date | string : Date | string | null;
-};
-export type Offer = Revived<OfferRecord, "createdAt" | "updatedAt" | "closedAt">;
-export type OfferPage = { items: Offer[]; nextCursor?: string | null };
+export type Offer = Revived<typeof offerRecord>;
+export type OfferPage = Revived<typeof offerPage>;
 
 export const offerKeys = {
   all: ["board"] as const,

@@ -19,77 +19,37 @@ import {
   cardLanguage,
   type AddCopyBody,
   type CatalogFilter,
-  type PriceRecord,
+  type addCopyAnswer,
+  type catalogItem,
+  type catalogSet,
+  type copyRecord,
+  type facetValue,
+  type facets,
+  type itemDetail,
+  type itemPage,
+  type lots,
+  type ownedCardPage,
+  type priceHistory,
+  type pricePoint,
+  type setDetail,
 } from "@quorvel/domain";
+import type { Revived } from "@/lib/api/revived";
 import { SEARCH_TEXT_MAX_LENGTH } from "@/lib/limits";
 
-export type CatalogItem = {
-  id: string;
-  canonicalId?: string;
-  kind: "card" | "sealed";
-  name: string;
-  language: string;
-  setId: string;
-  setName: string;
-  seriesId?: string | null;
-  number: string | null;
-  rarity: string | null;
-  illustrator?: string | null;
-  types?: string[];
-  variants: string[];
-  productType?: string | null;
-  releaseDate: string | null;
-  price: (PriceRecord & { updatedAt?: string | Date }) | null;
-};
-
-export type CatalogSet = {
-  id: string;
-  name: string;
-  names: Record<string, string>;
-  seriesId: string | null;
-  releaseDate: string | null;
-  officialCount: number | null;
-  cardCount: number;
-  abbreviation: string | null;
-  setType: string;
-  languages: string[];
-};
-
-export type ItemDetail = CatalogItem & { set: CatalogSet; sealedProducts: CatalogItem[] };
-export type SetDetail = CatalogSet & { cards: CatalogItem[]; sealed: CatalogItem[] };
-export type FacetValue = { value: string; count: number };
-export type Facets = {
-  series: Array<{ id: string; name: string; releaseDate: string | null }>;
-  sets: CatalogSet[];
-  rarities: FacetValue[];
-  productTypes: FacetValue[];
-  setTypes: FacetValue[];
-  languages: FacetValue[];
-  types: FacetValue[];
-};
-export type ItemPage = { items: CatalogItem[]; nextCursor?: string | null; total?: number };
+export type CatalogItem = Revived<typeof catalogItem>;
+export type CatalogSet = Revived<typeof catalogSet>;
+export type ItemDetail = Revived<typeof itemDetail>;
+export type SetDetail = Revived<typeof setDetail>;
+export type FacetValue = Revived<typeof facetValue>;
+export type Facets = Revived<typeof facets>;
+export type ItemPage = Revived<typeof itemPage>;
 export type PriceHistoryRange = (typeof PRICE_HISTORY_RANGES)[number];
-export type PricePoint = { date: string; usd: number | null; eur: number | null };
-export type PriceHistory = { itemId: string; range: PriceHistoryRange; points: PricePoint[] };
+export type PricePoint = Revived<typeof pricePoint>;
+export type PriceHistory = Revived<typeof priceHistory>;
 
 /** A copy (lot) the user owns, as the inventory answers it. */
-export type Lot = {
-  id: string;
-  itemId: string;
-  variant: string;
-  language: string;
-  condition: string;
-  sealedCondition: string | null;
-  grader: string | null;
-  grade: number | null;
-  purchasePrice: number | null;
-  purchaseCurrency: string | null;
-  quantity: number;
-  reservedQuantity: number;
-  tradeQuantity: number;
-  createdAt: string | Date;
-};
-export type Lots = { itemId: string; items: Lot[]; quantity: number; reservedQuantity: number };
+export type Lot = Revived<typeof copyRecord>;
+export type Lots = Revived<typeof lots>;
 
 export const catalogKeys = {
   all: ["catalog"] as const,
@@ -176,8 +136,6 @@ export function setQueryOptions(setId: string) {
   });
 }
 
-type OwnedCard = { item: { id: string }; quantity: number; variants: string[] };
-
 /**
  * What the user owns of one set: item id → the variants held. The inventory is read page by
  * page to the end, because a missing-cards list built from a first page would be wrong.
@@ -193,7 +151,7 @@ export function ownedInSetQueryOptions(setId: string) {
       let cursor: string | undefined;
       do {
         const page = unwrap(
-          await api.inventory.cards.get<{ items: OwnedCard[]; nextCursor?: string | null }>({
+          await api.inventory.cards.get<Revived<typeof ownedCardPage>>({
             query: { set: setId, limit: OWNED_IN_SET_PAGE_SIZE, cursor },
           }),
         );
@@ -276,7 +234,7 @@ export function cardsQueryOptions(full: CardsSearch) {
 // ---------------------------------------------------------------------------------------
 // Adding a copy
 
-export type AddCopyAnswer = { copy: Lot; eventId: string; batchId: string };
+export type AddCopyAnswer = Revived<typeof addCopyAnswer>;
 
 export async function addCopy(body: AddCopyBody, idempotencyKey: string): Promise<AddCopyAnswer> {
   return unwrap(

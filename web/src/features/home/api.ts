@@ -2,63 +2,15 @@
 // notifications, cached under their families so that other screens can refresh them.
 import { infiniteQueryOptions, queryOptions, type QueryClient } from "@tanstack/react-query";
 import { api, unwrap } from "@/lib/api/client";
+import type { Revived } from "@/lib/api/revived";
 import { notificationsUnreadKey } from "@/features/realtime";
+import type { dashboardSummary, earnedBadge, notificationPage, notificationRecord, valueChange } from "@quorvel/domain";
 
-/** Times arrive as Date values: the API client revives ISO date-time strings. */
-type When = Date | string;
-
-export interface ValueChange {
-  days: number;
-  amount: number;
-  percent: number | null;
-}
-
-export interface EarnedBadge {
-  id: string;
-  badge: string;
-  name: string;
-  description: string | null;
-  earnedAt: When;
-  seenAt: When | null;
-}
-
-export interface DashboardSummary {
-  totals: { copies: number; cards: number; distinctCards: number; sealed: number };
-  value: {
-    amount: number;
-    currency: string;
-    pricedCopies: number;
-    unpricedCopies: number;
-    ratesDate: string | null;
-    change7d: ValueChange | null;
-    change30d: ValueChange | null;
-  };
-  recentCopies: Array<{
-    id: string;
-    itemId: string;
-    name: string;
-    number: string | null;
-    kind: string;
-    setId: string;
-    setName: string;
-    variant: string;
-    quantity: number;
-    addedAt: When;
-  }>;
-  closestSets: Array<{ setId: string; setName: string; owned: number; total: number; complete: boolean }>;
-  activeOffers: number;
-  unread: { notifications: number; conversations: number };
-  newestBadges: EarnedBadge[];
-}
-
-export interface NotificationRecord {
-  id: string;
-  type: string;
-  data: Record<string, unknown>;
-  readAt: When | null;
-  createdAt: When;
-}
-export type NotificationPage = { items: NotificationRecord[]; nextCursor?: string | null };
+export type ValueChange = Revived<typeof valueChange>;
+export type EarnedBadge = Revived<typeof earnedBadge>;
+export type DashboardSummary = Revived<typeof dashboardSummary>;
+export type NotificationRecord = Revived<typeof notificationRecord>;
+export type NotificationPage = Revived<typeof notificationPage>;
 
 export const homeKeys = {
   dashboard: ["dashboard"] as const,

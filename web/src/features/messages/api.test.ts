@@ -19,6 +19,7 @@ const msg = (id: string, extra: Partial<ChatMessage> = {}): ChatMessage => ({
   cards: [],
   replyToId: null,
   clientId: null,
+  reactions: [],
   createdAt: "2026-12-12T10:00:00Z",
   updatedAt: "2026-12-12T10:00:00Z",
   editedAt: null,
@@ -27,7 +28,7 @@ const msg = (id: string, extra: Partial<ChatMessage> = {}): ChatMessage => ({
 });
 // Pages newest first, each page newest first, as the server answers them.
 const pages = (...ids: string[][]): MessagePages => ({
-  pages: ids.map((p) => ({ items: p.map((id) => msg(id)), hasMore: false, nextCursor: null })),
+  pages: ids.map((p) => ({ items: p.map((id) => msg(id)), changed: [], hasMore: false, nextCursor: null })),
   pageParams: ids.map(() => undefined),
 });
 const ids = (data: MessagePages | undefined) => data!.pages.map((p) => p.items.map((x) => x.id));
@@ -51,7 +52,20 @@ describe("cached message pages", () => {
   it("empties a deleted message but keeps its place and first deletion time", () => {
     const data = insertMessage(
       pages(["b", "a"]),
-      msg("b", { cards: [{ itemId: "x", name: "X", number: null, setId: "s", variant: null, condition: null }] }),
+      msg("b", {
+        cards: [
+          {
+            itemId: "x",
+            copyId: null,
+            name: "X",
+            number: null,
+            setId: "s",
+            language: "en",
+            variant: null,
+            condition: null,
+          },
+        ],
+      }),
     );
     const once = markDeleted(data, "b", "2026-12-12T11:00:00Z");
     const twice = markDeleted(once, "b", "2026-12-12T12:00:00Z");

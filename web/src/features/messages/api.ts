@@ -12,76 +12,25 @@ import { DateTime } from "luxon";
 import { api, unwrap } from "@/lib/api/client";
 import type { MutationCallbacks } from "@/lib/api/mutation";
 import { conversationsUnreadKey } from "@/features/realtime";
-import { MESSAGE_PAGE_LIMIT, type CONVERSATION_FILTERS } from "@quorvel/domain";
+import type { Revived, Time } from "@/lib/api/revived";
+import {
+  MESSAGE_PAGE_LIMIT,
+  type CONVERSATION_FILTERS,
+  type cardRef,
+  type chatMessage,
+  type conversation,
+  type conversationPage,
+  type messagePage,
+} from "@quorvel/domain";
 
-/** Times arrive as Date values (the API client revives ISO strings) or as text from frames. */
-export type Time = Date | string;
+export type { Time };
 
-export type CardRef = {
-  itemId: string;
-  name: string;
-  number: string | null;
-  setId: string;
-  variant: string | null;
-  condition: string | null;
-};
-
-export type ChatMessage = {
-  id: string;
-  conversationId: string;
-  senderId: string;
-  kind: string;
-  body: string | null;
-  cards: CardRef[];
-  replyToId: string | null;
-  clientId: string | null;
-  createdAt: Time;
-  updatedAt: Time;
-  editedAt: Time | null;
-  deletedAt: Time | null;
-};
-
-export type Conversation = {
-  id: string;
-  kind: string;
-  role: "buyer" | "seller" | null;
-  otherUser: {
-    id: string;
-    username: string | null;
-    name: string | null;
-    online: boolean | null;
-    lastActiveAt: Time | null;
-  };
-  lastMessage: {
-    id: string;
-    senderId: string;
-    kind: string;
-    body: string | null;
-    cardCount: number;
-    createdAt: Time;
-    deletedAt: Time | null;
-  } | null;
-  lastMessageAt: Time | null;
-  unreadCount: number;
-  archived: boolean;
-  muted: boolean;
-  mutedUntil: Time | null;
-  lastReadMessageId: string | null;
-  otherRead: { messageId: string; at: Time | null } | null;
-  otherDeliveredMessageId: string | null;
-  blocked: boolean;
-  canSend: boolean;
-  createdAt: Time;
-};
-
+export type CardRef = Revived<typeof cardRef>;
+export type ChatMessage = Revived<typeof chatMessage>;
+export type Conversation = Revived<typeof conversation>;
 export type ConversationFilter = (typeof CONVERSATION_FILTERS)[number];
-export type ConversationPage = { items: Conversation[]; nextCursor?: string | null };
-export type MessagePage = {
-  items: ChatMessage[];
-  changed?: ChatMessage[];
-  hasMore: boolean;
-  nextCursor: string | null;
-};
+export type ConversationPage = Revived<typeof conversationPage>;
+export type MessagePage = Revived<typeof messagePage>;
 export type MessagePages = InfiniteData<MessagePage, string | undefined>;
 
 export const conversationKeys = {

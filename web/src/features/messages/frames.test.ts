@@ -12,6 +12,7 @@ const msg = (id: string, senderId = "u2"): ChatMessage => ({
   cards: [],
   replyToId: null,
   clientId: null,
+  reactions: [],
   createdAt: "2026-12-12T10:00:00Z",
   updatedAt: "2026-12-12T10:00:00Z",
   editedAt: null,
@@ -31,7 +32,7 @@ const conversation = (extra: Partial<Conversation> = {}) =>
 function cached() {
   const client = new QueryClient();
   client.setQueryData<MessagePages>(conversationKeys.messages("c1"), {
-    pages: [{ items: [msg("m2"), msg("m1", "me")], hasMore: false, nextCursor: null }],
+    pages: [{ items: [msg("m2"), msg("m1", "me")], changed: [], hasMore: false, nextCursor: null }],
     pageParams: [undefined],
   });
   client.setQueryData(conversationKeys.detail("c1"), conversation());

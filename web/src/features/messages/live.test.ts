@@ -54,12 +54,14 @@ describe("typing", () => {
 const conversationWith = (id: string, otherUser: Conversation["otherUser"]): Conversation => ({
   id,
   kind: "direct",
+  offerId: null,
   role: null,
   otherUser,
   lastMessage: null,
   lastMessageAt: null,
   unreadCount: 0,
   archived: false,
+  archivedAt: null,
   muted: false,
   mutedUntil: null,
   lastReadMessageId: null,
@@ -67,6 +69,7 @@ const conversationWith = (id: string, otherUser: Conversation["otherUser"]): Con
   otherDeliveredMessageId: null,
   blocked: false,
   canSend: true,
+  tipDismissed: false,
   createdAt: "2026-01-01T00:00:00Z",
 });
 

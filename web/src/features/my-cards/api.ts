@@ -10,51 +10,33 @@ import {
 import { api, unwrap } from "@/lib/api/client";
 import type { MutationCallbacks } from "@/lib/api/mutation";
 import { cardCondition, cardLanguage, gradingCompany } from "@quorvel/domain";
-import type { CatalogItem } from "@quorvel/domain";
+import type {
+  bulkAnswer,
+  copyChange,
+  copyIds,
+  copyRecord,
+  disposeAnswer,
+  inventoryFacets,
+  lots,
+  ownedCard,
+  ownedCardPage,
+  undoAnswer,
+} from "@quorvel/domain";
+import type { Revived } from "@/lib/api/revived";
 import { offerKeys, offerQueryOptions, offerWrites, type Offer } from "@/features/board/api";
 import { OFFER_LINE_QUANTITY_MAX, OFFER_LINES_MAX } from "./offer-form-model";
 
-export type Copy = {
-  id: string;
-  itemId: string;
-  variant: string;
-  language: string;
-  condition: string;
-  sealedCondition: string | null;
-  grader: string | null;
-  grade: number | null;
-  graded: boolean;
-  binderId: string | null;
-  note: string | null;
-  quantity: number;
-  reservedQuantity: number;
-  tradeQuantity: number;
-  forTrade: boolean;
-};
-
-export type OwnedCard = {
-  item: CatalogItem & { setName: string; image: string | null };
-  quantity: number;
-  tradeQuantity: number;
-  lots: number;
-  variants: string[];
-  valueUsd: number | null;
-};
-export type CardsPage = { items: OwnedCard[]; nextCursor: string | null };
-export type Facet = { value: string; count: number; name?: string };
-export type Facets = {
-  totals: { copies: number; items: number; valueUsd: number; forTrade: number };
-  sets: Facet[];
-  rarities: Facet[];
-  conditions: Facet[];
-  languages: Facet[];
-  variants: Facet[];
-  graders: Facet[];
-};
-export type Lots = { itemId: string; items: Copy[]; quantity: number; reservedQuantity: number };
+export type Copy = Revived<typeof copyRecord>;
+export type OwnedCard = Revived<typeof ownedCard>;
+export type CardsPage = Revived<typeof ownedCardPage>;
+export type Facets = Revived<typeof inventoryFacets>;
+/** One value of a facet; the sets also carry their names. */
+export type Facet = Facets["sets"][number] | Facets["rarities"][number];
+export type Lots = Revived<typeof lots>;
 /** Every single-copy write answers with the journal entry that undoes it. */
-export type CopyWrite = { copy: Copy | null; deleted?: boolean; eventId?: string; batchId: string };
-export type BulkWrite = { batchId: string; count: number };
+export type CopyWrite = Revived<typeof copyChange>;
+export type DisposeWrite = Revived<typeof disposeAnswer>;
+export type BulkWrite = Revived<typeof bulkAnswer>;
 
 export const CARD_SORTS = ["added", "name", "value", "set", "quantity"] as const;
 export type CardSort = (typeof CARD_SORTS)[number];
@@ -166,17 +148,18 @@ export const inventory = {
   dispose: async (
     id: string,
     body: { kind: string; quantity: number; price?: number | null; currency?: string | null; note?: string | null },
-  ) => unwrap(await api.inventory.copies(id).dispose.post<CopyWrite>(body)),
+  ) => unwrap(await api.inventory.copies(id).dispose.post<DisposeWrite>(body)),
   remove: async (id: string) => unwrap(await api.inventory.copies(id).delete<CopyWrite>()),
-  undo: async (eventId: string) => unwrap(await api.inventory.undo(eventId).post<{ undone: number }>({})),
+  undo: async (eventId: string) => unwrap(await api.inventory.undo(eventId).post<Revived<typeof undoAnswer>>({})),
   select: async (filter: OwnedFilter & { item?: string }) =>
-    unwrap(await api.inventory.bulk.select.get<{ ids: string[] }>({ query: { ...filter } })).ids,
+    unwrap(await api.inventory.bulk.select.get<Revived<typeof copyIds>>({ query: { ...filter } })).ids,
   bulkTrade: async (ids: string[], forTrade: boolean) =>
     unwrap(await api.inventory.bulk.trade.post<BulkWrite>({ ids, forTrade })),
   bulkMove: async (ids: string[], binderId: string | null) =>
     unwrap(await api.inventory.bulk.move.post<BulkWrite>({ ids, binderId })),
   bulkDelete: async (ids: string[]) => unwrap(await api.inventory.bulk("delete").post<BulkWrite>({ ids })),
-  bulkUndo: async (batchId: string) => unwrap(await api.inventory.bulk.undo.post<{ undone: number }>({ batchId })),
+  bulkUndo: async (batchId: string) =>
+    unwrap(await api.inventory.bulk.undo.post<Revived<typeof undoAnswer>>({ batchId })),
 };
 
 /**

@@ -115,7 +115,7 @@ function Filters({ filter, sort, view }: { filter: OwnedFilter; sort: string; vi
         key: "set",
         label: m.mycards_filter_set(),
         value: filter.set,
-        items: options(facets.data?.sets, filter.set, (f) => f.name ?? f.value),
+        items: options(facets.data?.sets, filter.set, (f) => ("name" in f ? f.name : f.value)),
       },
       {
         key: "rarity",

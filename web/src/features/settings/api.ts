@@ -2,15 +2,17 @@
 import { queryOptions, useMutation, useQueryClient } from "@tanstack/react-query";
 import { api, unwrap } from "@/lib/api/client";
 import { toast } from "@/components/ui/toast";
+import type { Revived } from "@/lib/api/revived";
 import { m } from "@/paraglide/messages.js";
+import type { blockList, exportList, ownedList, ownedRecord, settingsValues } from "@quorvel/domain";
 
-export type Owned = Record<string, unknown> & { id: string; isDefault?: boolean };
+export type Owned = Revived<typeof ownedRecord>;
 export type OwnedPath = "addresses" | "payment-methods" | "meetup-spots";
 
 export const ownedQueryOptions = (path: OwnedPath) =>
   queryOptions({
     queryKey: [path === "meetup-spots" ? "meetup-spots" : "me", path],
-    queryFn: async () => unwrap(await api.me[path].get<{ items: Owned[] }>()).items,
+    queryFn: async () => unwrap(await api.me[path].get<Revived<typeof ownedList>>()).items,
   });
 
 export const settingsRecordQueryOptions = (
@@ -18,27 +20,17 @@ export const settingsRecordQueryOptions = (
 ) =>
   queryOptions({
     queryKey: ["me", path],
-    queryFn: async () => unwrap(await api.me[path].get<Record<string, unknown>>()),
+    queryFn: async () => unwrap(await api.me[path].get<Revived<typeof settingsValues>>()),
   });
 
 export const blocksQueryOptions = queryOptions({
   queryKey: ["me", "blocks"],
-  queryFn: async () =>
-    unwrap(
-      await api.me.blocks.get<{
-        items: Array<{ userId: string; username: string; name: string; blockedAt: Date | string }>;
-      }>(),
-    ).items,
+  queryFn: async () => unwrap(await api.me.blocks.get<Revived<typeof blockList>>()).items,
 });
 
 export const exportsQueryOptions = queryOptions({
   queryKey: ["me", "exports"],
-  queryFn: async () =>
-    unwrap(
-      await api.me.exports.get<{
-        items: Array<{ id: string; status: string; createdAt: Date | string; size: number; url: string }>;
-      }>(),
-    ).items,
+  queryFn: async () => unwrap(await api.me.exports.get<Revived<typeof exportList>>()).items,
 });
 
 /** A save that refreshes the session record and says so. */

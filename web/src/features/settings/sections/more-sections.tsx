@@ -273,11 +273,14 @@ export function BlockedSection() {
             {items.map((b) => (
               <li key={b.userId} className="flex items-center justify-between text-sm">
                 <span>
-                  {b.name} <span className="text-zinc-600 dark:text-zinc-400">@{b.username}</span>
+                  {b.name} {b.username ? <span className="text-zinc-600 dark:text-zinc-400">@{b.username}</span> : null}
                 </span>
-                <Button variant="secondary" onClick={() => unblock.mutate(b.username)}>
-                  {m.settings_unblock()}
-                </Button>
+                {/* Unblocking goes by username; a user without one cannot be named in the request. */}
+                {b.username ? (
+                  <Button variant="secondary" onClick={() => b.username && unblock.mutate(b.username)}>
+                    {m.settings_unblock()}
+                  </Button>
+                ) : null}
               </li>
             ))}
           </ul>
@@ -363,7 +366,7 @@ export function YourDataSection({
                     {DateTime.fromJSDate(new Date(x.createdAt))
                       .setLocale(getLocale())
                       .toLocaleString(DateTime.DATETIME_MED)}{" "}
-                    · {Math.max(1, Math.round(x.size / 1024))} KB
+                    {x.size === null ? null : `· ${Math.max(1, Math.round(x.size / 1024))} KB`}
                   </span>
                   <Button
                     variant="ghost"
