@@ -7,8 +7,6 @@ namespace quorvel {
 
 namespace {
 
-using nlohmann::json;
-
 // Nesting depth beyond anything our documents use; deeper input is an attack on the stack
 // of whoever walks the tree later.
 constexpr std::size_t k_max_depth = 64;
@@ -25,17 +23,23 @@ std::string member_path(const std::string& parent, std::string_view key) {
 
 // Builds the tree like nlohmann's own DOM parser, and also notes repeated keys and the
 // path of every value so that readers can refuse repetitions of the keys they use.
-class StrictBuilder {
+template <class json> class StrictBuilder {
 public:
-    explicit StrictBuilder(JsonDocument& document) : m_document(document) { }
+    using number_integer_t = typename json::number_integer_t;
+    using number_unsigned_t = typename json::number_unsigned_t;
+    using number_float_t = typename json::number_float_t;
+    using string_t = typename json::string_t;
+    using binary_t = typename json::binary_t;
+
+    explicit StrictBuilder(BasicJsonDocument<json>& document) : m_document(document) { }
 
     bool null() { return add(json(nullptr)); }
     bool boolean(bool value) { return add(json(value)); }
-    bool number_integer(json::number_integer_t value) { return add(json(value)); }
-    bool number_unsigned(json::number_unsigned_t value) { return add(json(value)); }
-    bool number_float(json::number_float_t value, const json::string_t&) { return add(json(value)); }
-    bool string(json::string_t& value) { return add(json(std::move(value))); }
-    bool binary(json::binary_t&) {
+    bool number_integer(number_integer_t value) { return add(json(value)); }
+    bool number_unsigned(number_unsigned_t value) { return add(json(value)); }
+    bool number_float(number_float_t value, const string_t&) { return add(json(value)); }
+    bool string(string_t& value) { return add(json(std::move(value))); }
+    bool binary(binary_t&) {
         m_error = "binary values are not JSON";
         return false;
     }
@@ -45,7 +49,7 @@ public:
     bool end_object() { return close(); }
     bool end_array() { return close(); }
 
-    bool key(json::string_t& key) {
+    bool key(string_t& key) {
         auto& frame = m_stack.back();
         frame.key_path = member_path(frame.path, key);
         if (frame.value->contains(key))
@@ -110,7 +114,7 @@ private:
         return true;
     }
 
-    JsonDocument& m_document;
+    BasicJsonDocument<json>& m_document;
     std::vector<Frame> m_stack;
     json* m_member = nullptr;
     std::string m_error;
@@ -120,15 +124,25 @@ std::string describe(std::string_view path) {
     return quote_value(path);
 }
 
-}
-
-Result<JsonDocument> parse_json(std::string_view text) {
-    JsonDocument document;
-    StrictBuilder builder(document);
-    bool ok = json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, true, false);
+template <class Json> Result<BasicJsonDocument<Json>> parse_strictly(std::string_view text) {
+    BasicJsonDocument<Json> document;
+    StrictBuilder<Json> builder(document);
+    bool ok = Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json, true, false);
     if (!ok)
         return std::unexpected(builder.error().empty() ? std::string("invalid JSON") : builder.error());
     return document;
+}
+
+}
+
+using nlohmann::json;
+
+Result<JsonDocument> parse_json(std::string_view text) {
+    return parse_strictly<nlohmann::json>(text);
+}
+
+Result<OrderedJsonDocument> parse_ordered_json(std::string_view text) {
+    return parse_strictly<nlohmann::ordered_json>(text);
 }
 
 std::string quote_value(std::string_view text) {

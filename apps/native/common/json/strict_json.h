@@ -16,14 +16,19 @@ namespace quorvel {
 // over-deep nesting are refused by the parser; a key that occurs twice in one object is
 // remembered, and refused by JsonObject as soon as a reader asks for that key. Unknown keys
 // may repeat harmlessly, because nobody reads them.
-struct JsonDocument {
-    nlohmann::json root;
+template <class Json> struct BasicJsonDocument {
+    Json root;
     // Display paths ("bundle.url", "files[2].path") of members whose key was repeated.
     std::unordered_set<std::string> duplicates;
 };
+using JsonDocument = BasicJsonDocument<nlohmann::json>;
+// Keeps the members of each object in the order of the text, for documents that are
+// written back for people to read (settings).
+using OrderedJsonDocument = BasicJsonDocument<nlohmann::ordered_json>;
 
 // Parses a whole text. The message is the JSON reader's own description.
 [[nodiscard]] Result<JsonDocument> parse_json(std::string_view text);
+[[nodiscard]] Result<OrderedJsonDocument> parse_ordered_json(std::string_view text);
 
 // Enum for the one key that may be absent but never null (`disabled`).
 enum class NullAllowed { No, Yes };

@@ -47,4 +47,12 @@ TEST(StrictJson, TypedMembers) {
     EXPECT_EQ(top.optional_bool("b", NullAllowed::No).error(), "\"b\" must be a boolean, not null");
 }
 
+TEST(StrictJson, OrderedDocumentsKeepTheOrderOfTheText) {
+    auto document = quorvel::parse_ordered_json(R"({"z": 1, "a": {"y": 2, "b": 3}, "z": 4})");
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->root.dump(), R"({"z":4,"a":{"y":2,"b":3}})");
+    EXPECT_EQ(document->duplicates, std::unordered_set<std::string>{"z"});
+    EXPECT_FALSE(quorvel::parse_ordered_json(std::string(100, '[') + std::string(100, ']')));
+}
+
 }

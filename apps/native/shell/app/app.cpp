@@ -4,6 +4,7 @@
 #include "asset/protocol.h"
 #include "bridge/bridge.h"
 #include "builtins/builtins.h"
+#include "env/xdg.h"
 #include "events/events.h"
 #include "log/logger.h"
 #include "paths/paths.h"
@@ -378,10 +379,8 @@ Result<App> Builder::build() {
     // The web view keeps its storage (local storage, IndexedDB, cookies) under the program's
     // identifier rather than under the executable's name, which changes with every AppImage.
     auto data_dir = TRY(paths::data_dir()) / inner->context.identifier / "webview";
-    const char* cache_home = std::getenv("XDG_CACHE_HOME");
-    auto cache_dir = (cache_home && cache_home[0] == '/' ? std::filesystem::path(cache_home)
-                                                         : std::filesystem::path(g_get_home_dir()) / ".cache") /
-            inner->context.identifier;
+    auto cache_dir =
+            TRY(with_prefix("no cache directory: ", env::xdg_dir(env::XdgDir::Cache))) / inner->context.identifier;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     g_autoptr(WebKitWebsiteDataManager) data_manager = webkit_website_data_manager_new(
             "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);

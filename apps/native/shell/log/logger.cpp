@@ -1,5 +1,7 @@
 #include "log/logger.h"
 
+#include "files/file_descriptor.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,16 +34,7 @@ Logger& logger() {
 }
 
 bool write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        auto written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
+    return files::write_all(fd, data.data(), data.size()) == 0;
 }
 
 }

@@ -3,6 +3,7 @@
 #include "files/atomic_write.h"
 #include "files/read_file.h"
 #include "log/logger.h"
+#include "json/strict_json.h"
 
 namespace quorvel::shell::store {
 
@@ -33,9 +34,13 @@ void Store::reload() {
     Json values = m_defaults;
     // A missing file is a store that was never saved.
     if (auto text = files::read_file(m_path, k_max_store_bytes)) {
-        auto parsed = Json::parse(*text, nullptr, false);
-        if (!parsed.is_discarded() && parsed.is_object()) {
-            values = std::move(parsed);
+        auto parsed = parse_ordered_json(*text);
+        if (parsed && parsed->root.is_object()) {
+            // A repeated key keeps its last value, as it always has: refusing the file
+            // would throw away every other setting in it.
+            if (!parsed->duplicates.empty())
+                log::warn(k_target, "store " + m_path.string() + " repeats keys; their last values count");
+            values = std::move(parsed->root);
         } else {
             log::warn(k_target,
                     "store " + m_path.string() +

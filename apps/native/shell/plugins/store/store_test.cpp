@@ -42,13 +42,16 @@ TEST(Store, SavedValuesSurviveAReload) {
 
 TEST(Store, CorruptFileReadsAsEmptyAndIsReplacedOnSave) {
     TempDir dir;
-    for (std::string corrupt : {"{\"token\": \"abc\"", "[1,2]", "", "\xff\xfe"}) {
+    // The last one nests deeper than the strict reader allows, so it never reaches a caller.
+    std::string too_deep = "{\"token\": " + std::string(100, '[') + std::string(100, ']') + "}";
+    for (std::string corrupt : {std::string("{\"token\": \"abc\""), std::string("[1,2]"), std::string(),
+                 std::string("\xff\xfe"), std::string("{\"token\": \"\xff\"}"), too_deep}) {
         auto path = dir.path() / "auth.json";
         std::ofstream(path, std::ios::binary | std::ios::trunc) << corrupt;
         Store store(path, Json{{"default", true}});
         store.reload();
         EXPECT_EQ(store.length(), 1u) << corrupt;
-        EXPECT_FALSE(store.has("token"));
+        EXPECT_FALSE(store.has("token")) << corrupt;
         // The corrupt file is left alone until the next save replaces it.
         EXPECT_EQ(read_file(path), corrupt);
         store.set("token", "new");
