@@ -4,9 +4,10 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
 import { useInfiniteQuery, useQuery } from "@tanstack/react-query";
-import { Button, EmptyState, PageTitle } from "@/components/ui";
+import { Button, EmptyState, PageTitle, RetryError } from "@/components/ui";
 import { CATALOG_SORTS } from "@quorvel/domain";
 import { getLocale } from "@/paraglide/runtime.js";
+import { LabeledSelect } from "@/components/ui/select-field";
 import { m } from "@/paraglide/messages.js";
 import {
   cardsQueryOptions,
@@ -17,7 +18,7 @@ import {
   type CardsSearch,
   type CatalogSet,
 } from "./api";
-import { formatDay, ItemGrid, languageName, Loading, LoadError, Select } from "./components";
+import { formatDay, ItemGrid, languageName, Loading } from "./components";
 import { SEARCH_DELAY_MS, SEARCH_TEXT_MAX_LENGTH } from "@/lib/limits";
 
 const SORT_NAMES: Record<(typeof CATALOG_SORTS)[number], () => string> = {
@@ -151,7 +152,7 @@ function Filters({ search }: { search: CardsSearch }) {
         />
       </div>
       <div className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-6">
-        <Select
+        <LabeledSelect
           id="catalog-kind"
           label={m.catalog_filter_kind()}
           value={search.kind ?? ""}
@@ -160,8 +161,8 @@ function Filters({ search }: { search: CardsSearch }) {
           <option value="">{m.catalog_kind_all()}</option>
           <option value="card">{m.catalog_kind_cards()}</option>
           <option value="sealed">{m.catalog_kind_sealed()}</option>
-        </Select>
-        <Select
+        </LabeledSelect>
+        <LabeledSelect
           id="catalog-lang"
           label={m.catalog_filter_language()}
           value={search.lang ?? DEFAULT_CARD_LANGUAGE}
@@ -173,8 +174,8 @@ function Filters({ search }: { search: CardsSearch }) {
               {languageName(l.value)}
             </option>
           ))}
-        </Select>
-        <Select
+        </LabeledSelect>
+        <LabeledSelect
           id="catalog-set"
           label={m.catalog_filter_set()}
           value={search.set ?? ""}
@@ -187,8 +188,8 @@ function Filters({ search }: { search: CardsSearch }) {
               {s.name}
             </option>
           ))}
-        </Select>
-        <Select
+        </LabeledSelect>
+        <LabeledSelect
           id="catalog-rarity"
           label={m.catalog_filter_rarity()}
           value={search.rarity ?? ""}
@@ -201,8 +202,8 @@ function Filters({ search }: { search: CardsSearch }) {
               {r.value}
             </option>
           ))}
-        </Select>
-        <Select
+        </LabeledSelect>
+        <LabeledSelect
           id="catalog-type"
           label={m.catalog_filter_type()}
           value={search.type ?? ""}
@@ -215,8 +216,8 @@ function Filters({ search }: { search: CardsSearch }) {
               {t.value}
             </option>
           ))}
-        </Select>
-        <Select
+        </LabeledSelect>
+        <LabeledSelect
           id="catalog-sort"
           label={m.catalog_sort_label()}
           value={search.sort ?? "release_desc"}
@@ -228,7 +229,7 @@ function Filters({ search }: { search: CardsSearch }) {
               {SORT_NAMES[s]()}
             </option>
           ))}
-        </Select>
+        </LabeledSelect>
       </div>
       {searching ? <p className="text-xs text-zinc-600 dark:text-zinc-400">{m.catalog_search_hint()}</p> : null}
       {/* The list follows every change at once; the button is there for keyboards that submit. */}
@@ -258,7 +259,7 @@ function SetsList() {
   }, [sets.data, facets.data, filter]);
 
   if (sets.isPending) return <Loading />;
-  if (sets.isError) return <LoadError text={m.catalog_sets_error()} onRetry={sets.refetch} busy={sets.isFetching} />;
+  if (sets.isError) return <RetryError text={m.catalog_sets_error()} onRetry={sets.refetch} busy={sets.isFetching} />;
   return (
     <div className="flex flex-col gap-6">
       <div className="flex max-w-md flex-col gap-1">

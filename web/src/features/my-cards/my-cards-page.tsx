@@ -3,7 +3,7 @@
 import { useInfiniteQuery, useQuery, useQueryClient } from "@tanstack/react-query";
 import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
 import { useState } from "react";
-import { Button, EmptyState, ErrorText, PageTitle, Spinner } from "@/components/ui";
+import { Button, EmptyState, ErrorText, LoadMoreButton, PageTitle, Spinner } from "@/components/ui";
 import { CARD_LANGUAGES, GRADING_COMPANIES } from "@quorvel/domain";
 import { CardFace } from "@/components/card-face";
 import { metaQueryOptions } from "@/lib/meta";
@@ -390,16 +390,7 @@ function Results({
         </ul>
       )}
       {query.isError ? <ErrorText>{m.mycards_list_error()}</ErrorText> : null}
-      {query.hasNextPage ? (
-        <Button
-          variant="secondary"
-          className="self-center"
-          busy={query.isFetchingNextPage}
-          onClick={() => query.fetchNextPage()}
-        >
-          {m.board_load_more()}
-        </Button>
-      ) : null}
+      <LoadMoreButton query={query}>{m.board_load_more()}</LoadMoreButton>
       <CardDialog card={openCard} onClose={() => setOpen(null)} />
     </div>
   );
