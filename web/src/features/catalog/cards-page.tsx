@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
 import { useInfiniteQuery, useQuery } from "@tanstack/react-query";
-import { Button, EmptyState, PageTitle, RetryError } from "@/components/ui";
+import { Button, EmptyState, Field, PageTitle, RetryError } from "@/components/ui";
 import { CATALOG_SORTS } from "@quorvel/domain";
 import { getLocale } from "@/paraglide/runtime.js";
 import { LabeledSelect } from "@/components/ui/select-field";
@@ -136,21 +136,16 @@ function Filters({ search }: { search: CardsSearch }) {
       }}
       className="mb-6 flex flex-col gap-3"
     >
-      <div className="flex min-w-0 flex-col gap-1">
-        <label htmlFor="catalog-q" className="text-sm font-medium">
-          {m.catalog_search_label()}
-        </label>
-        <input
-          id="catalog-q"
-          type="search"
-          value={text}
-          maxLength={SEARCH_TEXT_MAX_LENGTH}
-          autoComplete="off"
-          onChange={(e) => setText(e.target.value)}
-          placeholder={m.catalog_search_placeholder()}
-          className="w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm placeholder:text-zinc-500 dark:border-zinc-700 dark:bg-zinc-900 dark:placeholder:text-zinc-400"
-        />
-      </div>
+      <Field
+        id="catalog-q"
+        label={m.catalog_search_label()}
+        type="search"
+        value={text}
+        maxLength={SEARCH_TEXT_MAX_LENGTH}
+        autoComplete="off"
+        onChange={(e) => setText(e.target.value)}
+        placeholder={m.catalog_search_placeholder()}
+      />
       <div className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-6">
         <LabeledSelect
           id="catalog-kind"
@@ -262,19 +257,15 @@ function SetsList() {
   if (sets.isError) return <RetryError text={m.catalog_sets_error()} onRetry={sets.refetch} busy={sets.isFetching} />;
   return (
     <div className="flex flex-col gap-6">
-      <div className="flex max-w-md flex-col gap-1">
-        <label htmlFor="sets-filter" className="text-sm font-medium">
-          {m.catalog_sets_filter()}
-        </label>
-        <input
-          id="sets-filter"
-          type="search"
-          value={filter}
-          maxLength={SEARCH_TEXT_MAX_LENGTH}
-          onChange={(e) => setFilter(e.target.value)}
-          className="w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900"
-        />
-      </div>
+      <Field
+        id="sets-filter"
+        label={m.catalog_sets_filter()}
+        className="max-w-md"
+        type="search"
+        value={filter}
+        maxLength={SEARCH_TEXT_MAX_LENGTH}
+        onChange={(e) => setFilter(e.target.value)}
+      />
       {!groups.length ? <EmptyState title={m.catalog_no_match_title()} text={m.catalog_sets_none()} /> : null}
       {groups.map(([id, group]) => (
         <section key={id} aria-labelledby={`series-${id}`}>
