@@ -5,13 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bench="${QUORVEL_BUILD:-build}/bin/quorvel_ota_bench"
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=scripts/lib/scratch.sh
+source scripts/lib/scratch.sh
+use_scratch
 
 "$bench" generate "$work" 800 20000000
 root="$work/root/quorvel-production-catalog/ota/production"
@@ -19,10 +15,7 @@ mkdir -p "$root"
 mv "$work/archive.tar.gz" "$root/archive.tar.gz"
 sha=$(sha256sum "$root/archive.tar.gz" | cut -d' ' -f1)
 
-node tools/content-server/server.mjs --root "$work/root" --port 0 >"$work/server.out" 2>&1 &
-server_pid=$!
-for _ in $(seq 50); do grep -q '^listening on ' "$work/server.out" && break; sleep 0.1; done
-base=$(sed -n 's/^listening on //p' "$work/server.out" | head -1)
+start_content_server "$work/root"
 url="$base/quorvel-production-catalog/ota/production/archive.tar.gz"
 
 ours_once() {
@@ -35,17 +28,6 @@ pipeline_once() {
   echo "$sha  $work/pipe/archive.tar.gz" | sha256sum -c --quiet
   tar xzf "$work/pipe/archive.tar.gz" -C "$work/pipe/out"
   (cd "$work/pipe/out" && sha256sum -c --quiet "$work/SHA256SUMS")
-}
-best() {
-  local best_ns="" start end elapsed
-  for _ in 1 2 3 4 5; do
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    elapsed=$((end - start))
-    if [[ -z $best_ns || $elapsed -lt $best_ns ]]; then best_ns=$elapsed; fi
-  done
-  echo "$best_ns"
 }
 
 ours_once && pipeline_once # warm up and prove both paths work

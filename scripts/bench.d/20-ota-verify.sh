@@ -3,24 +3,14 @@
 # best of five runs each on a warm page cache. Goal: ours <= 1.2 x sha256sum.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# shellcheck source=scripts/lib/scratch.sh
+source scripts/lib/scratch.sh
 bench="${QUORVEL_BUILD:-build}/bin/quorvel_ota_bench"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+use_scratch
 
 "$bench" generate "$work" 800 20000000
 mapfile -t files < <(cut -d' ' -f3 "$work/SHA256SUMS")
 
-best() {
-  local best_ns="" start end elapsed
-  for _ in 1 2 3 4 5; do
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    elapsed=$((end - start))
-    if [[ -z $best_ns || $elapsed -lt $best_ns ]]; then best_ns=$elapsed; fi
-  done
-  echo "$best_ns"
-}
 baseline_files() { (cd "$work/bundle" && sha256sum "${files[@]}"); }
 
 "$bench" verify "$work" # warms the cache and proves the tree verifies

@@ -4,13 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 publish="${QUORVEL_PUBLISH:-$PWD/build-asan/bin/quorvel-publish}"
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=scripts/lib/scratch.sh
+source scripts/lib/scratch.sh
+use_scratch
 fail() { echo "20-ota-tools: $*" >&2; exit 1; }
 
 mkdir -p "$work/www/assets" "$work/root/quorvel-production-catalog/ota/production/bundles"
@@ -54,10 +50,7 @@ if "$publish" page-hashes "$work/missing.html" 2>/dev/null; then fail "hashed a 
 
 # The content server on a port of its own choosing.
 ln -s /etc "$work/root/escape"
-node tools/content-server/server.mjs --root "$work/root" --port 0 >"$work/server.out" 2>&1 &
-server_pid=$!
-for _ in $(seq 50); do grep -q '^listening on ' "$work/server.out" && break; sleep 0.1; done
-base=$(sed -n 's/^listening on //p' "$work/server.out" | head -1)
+start_content_server "$work/root"
 [[ $base == http://127.0.0.1:* ]] || fail "server did not announce itself: $(cat "$work/server.out")"
 
 status() { curl -s -o /dev/null -w '%{http_code}' --path-as-is "$@"; }

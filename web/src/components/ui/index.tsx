@@ -1,5 +1,6 @@
 // Small building blocks of the design system, styled with Tailwind for light and dark.
 import { forwardRef, type ButtonHTMLAttributes, type InputHTMLAttributes, type ReactNode } from "react";
+import { m } from "@/paraglide/messages.js";
 
 type ButtonProps = ButtonHTMLAttributes<HTMLButtonElement> & {
   variant?: "primary" | "secondary" | "ghost" | "danger";
@@ -114,5 +115,43 @@ export function ErrorText({ children }: { children: ReactNode }) {
     <p role="alert" className="rounded-lg bg-red-50 px-3 py-2 text-sm text-red-700 dark:bg-red-950 dark:text-red-300">
       {children}
     </p>
+  );
+}
+
+/** A failed load: what went wrong and a button that tries again. */
+export function RetryError({ text, onRetry, busy }: { text: string; onRetry: () => unknown; busy?: boolean }) {
+  return (
+    <div className="flex flex-col items-start gap-3">
+      <ErrorText>{text}</ErrorText>
+      <Button variant="secondary" busy={busy} onClick={() => onRetry()}>
+        {m.error_retry()}
+      </Button>
+    </div>
+  );
+}
+
+type NextPages = { hasNextPage: boolean; isFetchingNextPage: boolean; fetchNextPage: () => unknown };
+
+/** The button under a paged list that fetches the next page, shown while there is one. */
+export function LoadMoreButton({ query, children }: { query: NextPages; children: ReactNode }) {
+  if (!query.hasNextPage) return null;
+  return (
+    <Button
+      variant="secondary"
+      className="self-center"
+      busy={query.isFetchingNextPage}
+      onClick={() => query.fetchNextPage()}
+    >
+      {children}
+    </Button>
+  );
+}
+
+/** A whole screen that is still loading. */
+export function PageSpinner() {
+  return (
+    <div className="py-16 text-center">
+      <Spinner label={m.loading()} />
+    </div>
   );
 }

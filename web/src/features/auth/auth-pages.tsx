@@ -18,6 +18,16 @@ import { DISPLAY_NAME_MAX_LENGTH, USERNAME_MAX_LENGTH } from "@/lib/limits";
 
 const emailRule = z.string().trim().email();
 
+type FieldProps = Omit<React.ComponentProps<typeof Field>, "label" | "name" | "type">;
+
+function EmailField(props: Omit<FieldProps, "autoComplete">) {
+  return <Field label={m.field_email()} name="email" type="email" autoComplete="email" {...props} />;
+}
+
+function PasswordField(props: FieldProps & { autoComplete: "current-password" | "new-password" }) {
+  return <Field label={m.field_password()} name="password" type="password" {...props} />;
+}
+
 function AuthCard({ title, subtitle, children }: { title: string; subtitle?: string; children: React.ReactNode }) {
   return (
     <div className="mx-auto w-full max-w-sm py-8">
@@ -97,19 +107,8 @@ export function SignInPage({ redirect, error }: { redirect?: string; error?: str
     <AuthCard title={m.sign_in_title()} subtitle={m.sign_in_subtitle()}>
       <SocialButtons redirect={redirect ?? "/dashboard"} />
       <form onSubmit={submit} className="flex flex-col gap-3" noValidate>
-        <Field
-          label={m.field_email()}
-          name="email"
-          type="email"
-          autoComplete="email"
-          value={email}
-          onChange={(e) => setEmail(e.target.value)}
-          required
-        />
-        <Field
-          label={m.field_password()}
-          name="password"
-          type="password"
+        <EmailField value={email} onChange={(e) => setEmail(e.target.value)} required />
+        <PasswordField
           autoComplete="current-password"
           value={password}
           onChange={(e) => setPassword(e.target.value)}
@@ -206,19 +205,8 @@ export function SignUpPage({ redirect }: { redirect?: string }) {
           hint={m.field_username_hint()}
           maxLength={USERNAME_MAX_LENGTH}
         />
-        <Field
-          label={m.field_email()}
-          name="email"
-          type="email"
-          autoComplete="email"
-          value={form.email}
-          onChange={set("email")}
-          error={errors.email}
-        />
-        <Field
-          label={m.field_password()}
-          name="password"
-          type="password"
+        <EmailField value={form.email} onChange={set("email")} error={errors.email} />
+        <PasswordField
           autoComplete="new-password"
           value={form.password}
           onChange={set("password")}
@@ -265,15 +253,7 @@ export function ForgotPasswordPage() {
         </p>
       ) : (
         <form onSubmit={submit} className="flex flex-col gap-3" noValidate>
-          <Field
-            label={m.field_email()}
-            name="email"
-            type="email"
-            autoComplete="email"
-            value={email}
-            onChange={(e) => setEmail(e.target.value)}
-            error={error}
-          />
+          <EmailField value={email} onChange={(e) => setEmail(e.target.value)} error={error} />
           <Button type="submit" busy={state === "busy"}>
             {m.forgot_submit()}
           </Button>

@@ -2,7 +2,8 @@
 import { useState } from "react";
 import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
 import { useInfiniteQuery } from "@tanstack/react-query";
-import { Button, PageTitle } from "@/components/ui";
+import { Button, Field, PageTitle } from "@/components/ui";
+import { LabeledSelect } from "@/components/ui/select-field";
 import { m } from "@/paraglide/messages.js";
 import {
   BOARD_SEARCH_MAX_LENGTH,
@@ -61,30 +62,28 @@ function BoardFilters({ search }: { search: BoardSearch }) {
   return (
     // biome-ignore lint/a11y/useSemanticElements: a form with the search role is the same landmark, and the search element is newer than the WebKitGTK the program runs on
     <form role="search" onSubmit={submit} className="mb-6 flex flex-wrap items-end gap-3">
-      <div className="flex min-w-0 flex-1 basis-56 flex-col gap-1">
-        <label htmlFor="board-q" className="text-sm font-medium">
-          {m.board_search_label()}
-        </label>
-        <input
-          id="board-q"
-          type="search"
-          value={q}
-          maxLength={BOARD_SEARCH_MAX_LENGTH}
-          onChange={(e) => setQ(e.target.value)}
-          placeholder={m.board_search_placeholder()}
-          className="w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm placeholder:text-zinc-500 dark:border-zinc-700 dark:bg-zinc-900 dark:placeholder:text-zinc-400"
-        />
-      </div>
-      <div className="flex flex-col gap-1">
-        <label htmlFor="board-kind" className="text-sm font-medium">
-          {m.board_kind_label()}
-        </label>
-        <select id="board-kind" value={kind} onChange={(e) => setKind(e.target.value)} className={selectClass}>
-          <option value="">{m.board_kind_all()}</option>
-          <option value="single">{m.board_kind_single()}</option>
-          <option value="bundle">{m.board_kind_bundle()}</option>
-        </select>
-      </div>
+      <Field
+        id="board-q"
+        label={m.board_search_label()}
+        className="flex-1 basis-56"
+        type="search"
+        value={q}
+        maxLength={BOARD_SEARCH_MAX_LENGTH}
+        onChange={(e) => setQ(e.target.value)}
+        placeholder={m.board_search_placeholder()}
+      />
+      <LabeledSelect
+        id="board-kind"
+        label={m.board_kind_label()}
+        value={kind}
+        onChange={setKind}
+        className="flex flex-col gap-1"
+        selectClassName={selectClass}
+      >
+        <option value="">{m.board_kind_all()}</option>
+        <option value="single">{m.board_kind_single()}</option>
+        <option value="bundle">{m.board_kind_bundle()}</option>
+      </LabeledSelect>
       <Button type="submit">{m.board_search_button()}</Button>
     </form>
   );

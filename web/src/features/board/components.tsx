@@ -1,7 +1,7 @@
 // Building blocks shared by the board's screens: badges and offer tiles.
 import { Link } from "@tanstack/react-router";
 import type { ReactNode } from "react";
-import { Button, EmptyState, ErrorText, Spinner } from "@/components/ui";
+import { Button, EmptyState, ErrorText, LoadMoreButton, Spinner } from "@/components/ui";
 import { CardFace } from "@/components/card-face";
 import { m } from "@/paraglide/messages.js";
 import type { Offer } from "./api";
@@ -149,16 +149,7 @@ export function OfferGrid({
         ))}
       </ul>
       {query.isError ? <ErrorText>{m.board_list_error()}</ErrorText> : null}
-      {query.hasNextPage ? (
-        <Button
-          variant="secondary"
-          className="self-center"
-          busy={query.isFetchingNextPage}
-          onClick={() => query.fetchNextPage()}
-        >
-          {m.board_load_more()}
-        </Button>
-      ) : null}
+      <LoadMoreButton query={query}>{m.board_load_more()}</LoadMoreButton>
     </div>
   );
 }

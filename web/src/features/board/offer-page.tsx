@@ -2,7 +2,7 @@
 import { getRouteApi, Link } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import { DateTime } from "luxon";
-import { Button, Card, ErrorText, Spinner } from "@/components/ui";
+import { Button, Card, ErrorText, PageSpinner } from "@/components/ui";
 import { sessionQueryOptions } from "@/features/session";
 import { metaQueryOptions } from "@/lib/meta";
 import { getLocale } from "@/paraglide/runtime.js";
@@ -29,12 +29,7 @@ export function BundleRoutePage() {
 
 function OfferPage({ id }: { id: string }) {
   const query = useQuery(offerQueryOptions(id));
-  if (query.isPending)
-    return (
-      <div className="py-16 text-center">
-        <Spinner label={m.loading()} />
-      </div>
-    );
+  if (query.isPending) return <PageSpinner />;
   if (query.isError) {
     return (
       <div className="flex max-w-xl flex-col items-start gap-3">

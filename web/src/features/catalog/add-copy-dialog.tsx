@@ -6,9 +6,10 @@ import { toast } from "@/components/ui/toast";
 import { CARD_CONDITIONS, CARD_LANGUAGES, currencyPickerOrder, SEALED_CONDITIONS } from "@quorvel/domain";
 import { Modal } from "@/components/ui/modal";
 import { ApiError } from "@/lib/api/client";
+import { LabeledSelect } from "@/components/ui/select-field";
 import { m } from "@/paraglide/messages.js";
 import { useAddCopyMutation, type ItemDetail } from "./api";
-import { sealedConditionName, Select, useMoney } from "./components";
+import { sealedConditionName, useMoney } from "./components";
 import { variantName } from "./components";
 import { copyBody, type CopyForm, type CopyFormErrors } from "./model";
 
@@ -77,16 +78,21 @@ export function AddCopyDialog({ item, onClose }: { item: ItemDetail; onClose: ()
     >
       <form onSubmit={submit} noValidate className="flex flex-col gap-4">
         {item.variants.length > 1 ? (
-          <Select id="add-variant" label={m.catalog_add_variant()} value={form.variant} onChange={set("variant")}>
+          <LabeledSelect
+            id="add-variant"
+            label={m.catalog_add_variant()}
+            value={form.variant}
+            onChange={set("variant")}
+          >
             {item.variants.map((v) => (
               <option key={v} value={v}>
                 {variantName(v)}
               </option>
             ))}
-          </Select>
+          </LabeledSelect>
         ) : null}
         <div className="grid grid-cols-2 gap-3">
-          <Select
+          <LabeledSelect
             id="add-condition"
             label={m.catalog_add_condition()}
             value={form.condition}
@@ -103,8 +109,8 @@ export function AddCopyDialog({ item, onClose }: { item: ItemDetail; onClose: ()
                     {CONDITION_NAMES[c]!()}
                   </option>
                 ))}
-          </Select>
-          <Select
+          </LabeledSelect>
+          <LabeledSelect
             id="add-language"
             label={m.catalog_filter_language()}
             value={form.language}
@@ -115,7 +121,7 @@ export function AddCopyDialog({ item, onClose }: { item: ItemDetail; onClose: ()
                 {l.nativeName}
               </option>
             ))}
-          </Select>
+          </LabeledSelect>
         </div>
         <Field
           id="add-quantity"
@@ -135,13 +141,18 @@ export function AddCopyDialog({ item, onClose }: { item: ItemDetail; onClose: ()
             onChange={(e) => set("price")(e.target.value)}
             error={errors.price ? m.catalog_add_price_error() : null}
           />
-          <Select id="add-currency" label={m.catalog_add_currency()} value={form.currency} onChange={set("currency")}>
+          <LabeledSelect
+            id="add-currency"
+            label={m.catalog_add_currency()}
+            value={form.currency}
+            onChange={set("currency")}
+          >
             {currencies.map((c) => (
               <option key={c} value={c}>
                 {c}
               </option>
             ))}
-          </Select>
+          </LabeledSelect>
         </div>
         {errors.variant || errors.language || errors.condition || errors.currency ? (
           <ErrorText>{m.catalog_add_invalid()}</ErrorText>

@@ -4,9 +4,10 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
 import { useInfiniteQuery, useQuery } from "@tanstack/react-query";
-import { Button, EmptyState, PageTitle } from "@/components/ui";
+import { Button, EmptyState, Field, PageTitle, RetryError } from "@/components/ui";
 import { CATALOG_SORTS } from "@quorvel/domain";
 import { getLocale } from "@/paraglide/runtime.js";
+import { LabeledSelect } from "@/components/ui/select-field";
 import { m } from "@/paraglide/messages.js";
 import {
   cardsQueryOptions,
@@ -17,7 +18,7 @@ import {
   type CardsSearch,
   type CatalogSet,
 } from "./api";
-import { formatDay, ItemGrid, languageName, Loading, LoadError, Select } from "./components";
+import { formatDay, ItemGrid, languageName, Loading } from "./components";
 import { SEARCH_DELAY_MS, SEARCH_TEXT_MAX_LENGTH } from "@/lib/limits";
 
 const SORT_NAMES: Record<(typeof CATALOG_SORTS)[number], () => string> = {
@@ -135,23 +136,18 @@ function Filters({ search }: { search: CardsSearch }) {
       }}
       className="mb-6 flex flex-col gap-3"
     >
-      <div className="flex min-w-0 flex-col gap-1">
-        <label htmlFor="catalog-q" className="text-sm font-medium">
-          {m.catalog_search_label()}
-        </label>
-        <input
-          id="catalog-q"
-          type="search"
-          value={text}
-          maxLength={SEARCH_TEXT_MAX_LENGTH}
-          autoComplete="off"
-          onChange={(e) => setText(e.target.value)}
-          placeholder={m.catalog_search_placeholder()}
-          className="w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm placeholder:text-zinc-500 dark:border-zinc-700 dark:bg-zinc-900 dark:placeholder:text-zinc-400"
-        />
-      </div>
+      <Field
+        id="catalog-q"
+        label={m.catalog_search_label()}
+        type="search"
+        value={text}
+        maxLength={SEARCH_TEXT_MAX_LENGTH}
+        autoComplete="off"
+        onChange={(e) => setText(e.target.value)}
+        placeholder={m.catalog_search_placeholder()}
+      />
       <div className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-6">
-        <Select
+        <LabeledSelect
           id="catalog-kind"
           label={m.catalog_filter_kind()}
           value={search.kind ?? ""}
@@ -160,8 +156,8 @@ function Filters({ search }: { search: CardsSearch }) {
           <option value="">{m.catalog_kind_all()}</option>
           <option value="card">{m.catalog_kind_cards()}</option>
           <option value="sealed">{m.catalog_kind_sealed()}</option>
-        </Select>
-        <Select
+        </LabeledSelect>
+        <LabeledSelect
           id="catalog-lang"
           label={m.catalog_filter_language()}
           value={search.lang ?? DEFAULT_CARD_LANGUAGE}
@@ -173,8 +169,8 @@ function Filters({ search }: { search: CardsSearch }) {
               {languageName(l.value)}
             </option>
           ))}
-        </Select>
-        <Select
+        </LabeledSelect>
+        <LabeledSelect
           id="catalog-set"
           label={m.catalog_filter_set()}
           value={search.set ?? ""}
@@ -187,8 +183,8 @@ function Filters({ search }: { search: CardsSearch }) {
               {s.name}
             </option>
           ))}
-        </Select>
-        <Select
+        </LabeledSelect>
+        <LabeledSelect
           id="catalog-rarity"
           label={m.catalog_filter_rarity()}
           value={search.rarity ?? ""}
@@ -201,8 +197,8 @@ function Filters({ search }: { search: CardsSearch }) {
               {r.value}
             </option>
           ))}
-        </Select>
-        <Select
+        </LabeledSelect>
+        <LabeledSelect
           id="catalog-type"
           label={m.catalog_filter_type()}
           value={search.type ?? ""}
@@ -215,8 +211,8 @@ function Filters({ search }: { search: CardsSearch }) {
               {t.value}
             </option>
           ))}
-        </Select>
-        <Select
+        </LabeledSelect>
+        <LabeledSelect
           id="catalog-sort"
           label={m.catalog_sort_label()}
           value={search.sort ?? "release_desc"}
@@ -228,7 +224,7 @@ function Filters({ search }: { search: CardsSearch }) {
               {SORT_NAMES[s]()}
             </option>
           ))}
-        </Select>
+        </LabeledSelect>
       </div>
       {searching ? <p className="text-xs text-zinc-600 dark:text-zinc-400">{m.catalog_search_hint()}</p> : null}
       {/* The list follows every change at once; the button is there for keyboards that submit. */}
@@ -258,22 +254,18 @@ function SetsList() {
   }, [sets.data, facets.data, filter]);
 
   if (sets.isPending) return <Loading />;
-  if (sets.isError) return <LoadError text={m.catalog_sets_error()} onRetry={sets.refetch} busy={sets.isFetching} />;
+  if (sets.isError) return <RetryError text={m.catalog_sets_error()} onRetry={sets.refetch} busy={sets.isFetching} />;
   return (
     <div className="flex flex-col gap-6">
-      <div className="flex max-w-md flex-col gap-1">
-        <label htmlFor="sets-filter" className="text-sm font-medium">
-          {m.catalog_sets_filter()}
-        </label>
-        <input
-          id="sets-filter"
-          type="search"
-          value={filter}
-          maxLength={SEARCH_TEXT_MAX_LENGTH}
-          onChange={(e) => setFilter(e.target.value)}
-          className="w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900"
-        />
-      </div>
+      <Field
+        id="sets-filter"
+        label={m.catalog_sets_filter()}
+        className="max-w-md"
+        type="search"
+        value={filter}
+        maxLength={SEARCH_TEXT_MAX_LENGTH}
+        onChange={(e) => setFilter(e.target.value)}
+      />
       {!groups.length ? <EmptyState title={m.catalog_no_match_title()} text={m.catalog_sets_none()} /> : null}
       {groups.map(([id, group]) => (
         <section key={id} aria-labelledby={`series-${id}`}>

@@ -3,7 +3,7 @@
 import { Link } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import type { ReactNode } from "react";
-import { Button, EmptyState, ErrorText, Spinner } from "@/components/ui";
+import { EmptyState, LoadMoreButton, RetryError, Spinner } from "@/components/ui";
 import { CARD_LANGUAGES } from "@quorvel/domain";
 import { ApiError } from "@/lib/api/client";
 import { CardFace } from "@/components/card-face";
@@ -123,17 +123,6 @@ export function Loading() {
 /** An unknown record is not worth retrying; the screen says so instead. */
 export const isNotFound = (error: unknown): boolean => error instanceof ApiError && error.status === 404;
 
-export function LoadError({ text, onRetry, busy }: { text: string; onRetry: () => unknown; busy?: boolean }) {
-  return (
-    <div className="flex flex-col items-start gap-3">
-      <ErrorText>{text}</ErrorText>
-      <Button variant="secondary" busy={busy} onClick={() => onRetry()}>
-        {m.error_retry()}
-      </Button>
-    </div>
-  );
-}
-
 type Pages = {
   data?: { pages: Array<{ items: CatalogItem[] }> };
   isPending: boolean;
@@ -154,7 +143,7 @@ export function ItemGrid({
 }) {
   if (query.isPending) return <Loading />;
   if (query.isError && !query.data)
-    return <LoadError text={m.catalog_list_error()} onRetry={query.refetch} busy={query.isFetching} />;
+    return <RetryError text={m.catalog_list_error()} onRetry={query.refetch} busy={query.isFetching} />;
   const items = query.data?.pages.flatMap((p) => p.items) ?? [];
   if (!items.length) return <EmptyState title={empty.title} text={empty.text} action={empty.action} />;
   return (
@@ -164,53 +153,8 @@ export function ItemGrid({
           <ItemTile key={item.id} item={item} />
         ))}
       </ul>
-      {query.isError ? <LoadError text={m.catalog_list_error()} onRetry={query.fetchNextPage} /> : null}
-      {query.hasNextPage && !query.isError ? (
-        <Button
-          variant="secondary"
-          className="self-center"
-          busy={query.isFetchingNextPage}
-          onClick={() => query.fetchNextPage()}
-        >
-          {m.catalog_load_more()}
-        </Button>
-      ) : null}
-    </div>
-  );
-}
-
-export const selectClass =
-  "w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900";
-
-export function Select({
-  id,
-  label,
-  value,
-  onChange,
-  children,
-  disabled,
-}: {
-  id: string;
-  label: string;
-  value: string;
-  onChange: (value: string) => void;
-  children: ReactNode;
-  disabled?: boolean;
-}) {
-  return (
-    <div className="flex min-w-0 flex-col gap-1">
-      <label htmlFor={id} className="text-sm font-medium">
-        {label}
-      </label>
-      <select
-        id={id}
-        value={value}
-        disabled={disabled}
-        onChange={(e) => onChange(e.target.value)}
-        className={`${selectClass} disabled:opacity-60`}
-      >
-        {children}
-      </select>
+      {query.isError ? <RetryError text={m.catalog_list_error()} onRetry={query.fetchNextPage} /> : null}
+      {!query.isError ? <LoadMoreButton query={query}>{m.catalog_load_more()}</LoadMoreButton> : null}
     </div>
   );
 }

@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { getRouteApi, Link, useNavigate, useRouter } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
-import { Button, Card, EmptyState } from "@/components/ui";
+import { Button, Card, EmptyState, RetryError } from "@/components/ui";
 import { PRICE_HISTORY_RANGES } from "@quorvel/domain";
 import { CardFace } from "@/components/card-face";
 import { Modal } from "@/components/ui/modal";
@@ -26,7 +26,6 @@ import {
   ItemTile,
   languageName,
   Loading,
-  LoadError,
   PriceTag,
   productTypeName,
   sealedConditionName,
@@ -52,7 +51,7 @@ export function ItemRoutePage() {
         {isNotFound(item.error) ? (
           <EmptyState title={m.catalog_item_unknown_title()} text={m.catalog_item_unknown_text()} />
         ) : (
-          <LoadError text={m.catalog_item_error()} onRetry={item.refetch} busy={item.isFetching} />
+          <RetryError text={m.catalog_item_error()} onRetry={item.refetch} busy={item.isFetching} />
         )}
       </div>
     );
@@ -300,7 +299,7 @@ function PriceHistorySection({ item }: { item: ItemDetail }) {
         {history.isPending ? (
           <Loading />
         ) : history.isError ? (
-          <LoadError text={m.catalog_history_error()} onRetry={history.refetch} busy={history.isFetching} />
+          <RetryError text={m.catalog_history_error()} onRetry={history.refetch} busy={history.isFetching} />
         ) : !chart || !first || !last ? (
           <p className="py-8 text-center text-sm text-zinc-600 dark:text-zinc-400">{m.catalog_history_none()}</p>
         ) : (
@@ -388,7 +387,7 @@ function OwnCopies({ item, onAdd }: { item: ItemDetail; onAdd: () => void }) {
       {lots.isPending ? (
         <Loading />
       ) : lots.isError ? (
-        <LoadError text={m.catalog_lots_error()} onRetry={lots.refetch} busy={lots.isFetching} />
+        <RetryError text={m.catalog_lots_error()} onRetry={lots.refetch} busy={lots.isFetching} />
       ) : !lots.data.items.length ? (
         <div className="flex flex-wrap items-center gap-3 rounded-2xl border border-dashed border-zinc-300 px-4 py-4 text-sm dark:border-zinc-700">
           <span className="text-zinc-600 dark:text-zinc-400">{m.catalog_no_copies()}</span>

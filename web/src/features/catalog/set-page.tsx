@@ -3,13 +3,14 @@
 // and what counts as owned all live in the address.
 import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
-import { EmptyState, PageTitle } from "@/components/ui";
+import { EmptyState, PageTitle, RetryError } from "@/components/ui";
 import { PRINTING_STAMPS } from "@quorvel/domain";
 import { getLocale } from "@/paraglide/runtime.js";
+import { LabeledSelect } from "@/components/ui/select-field";
 import { m } from "@/paraglide/messages.js";
 import type { searchRules } from "@/routes/search";
 import { facetsQueryOptions, ownedInSetQueryOptions, setQueryOptions, type SetDetail } from "./api";
-import { formatDay, GRID, isNotFound, ItemTile, languageName, Loading, LoadError, Select } from "./components";
+import { formatDay, GRID, isNotFound, ItemTile, languageName, Loading } from "./components";
 import { collectMode, isPrintingStamp, setProgress, setSort, setTiles, type SetTab } from "./model";
 
 type SetSearch = ReturnType<typeof searchRules.set.parse>;
@@ -29,7 +30,7 @@ export function SetRoutePage() {
         {isNotFound(set.error) ? (
           <EmptyState title={m.catalog_set_unknown_title()} text={m.catalog_set_unknown_text()} />
         ) : (
-          <LoadError text={m.catalog_set_error()} onRetry={set.refetch} busy={set.isFetching} />
+          <RetryError text={m.catalog_set_error()} onRetry={set.refetch} busy={set.isFetching} />
         )}
       </div>
     );
@@ -147,7 +148,7 @@ function SetView({ set, search }: { set: SetDetail; search: SetSearch }) {
 
       {tab !== "sealed" ? (
         <div className="grid grid-cols-2 gap-3 sm:grid-cols-4">
-          <Select
+          <LabeledSelect
             id="set-view"
             label={m.catalog_set_view()}
             value={view}
@@ -155,8 +156,8 @@ function SetView({ set, search }: { set: SetDetail; search: SetSearch }) {
           >
             <option value="stacked">{m.catalog_set_view_stacked()}</option>
             <option value="variants">{m.catalog_set_view_variants()}</option>
-          </Select>
-          <Select
+          </LabeledSelect>
+          <LabeledSelect
             id="set-sort"
             label={m.catalog_sort_label()}
             value={sort}
@@ -166,9 +167,9 @@ function SetView({ set, search }: { set: SetDetail; search: SetSearch }) {
             <option value="name">{m.catalog_sort_name()}</option>
             <option value="price">{m.catalog_sort_price_desc()}</option>
             <option value="rarity">{m.catalog_sort_rarity()}</option>
-          </Select>
+          </LabeledSelect>
           {stampsHere.length ? (
-            <Select
+            <LabeledSelect
               id="set-edition"
               label={m.catalog_set_edition()}
               value={edition ?? ""}
@@ -180,9 +181,9 @@ function SetView({ set, search }: { set: SetDetail; search: SetSearch }) {
                   {STAMP_NAMES[s]()}
                 </option>
               ))}
-            </Select>
+            </LabeledSelect>
           ) : null}
-          <Select
+          <LabeledSelect
             id="set-collect"
             label={m.catalog_set_collect()}
             value={collect}
@@ -190,13 +191,13 @@ function SetView({ set, search }: { set: SetDetail; search: SetSearch }) {
           >
             <option value="cards">{m.catalog_set_collect_cards()}</option>
             <option value="variants">{m.catalog_set_collect_variants()}</option>
-          </Select>
+          </LabeledSelect>
         </div>
       ) : null}
 
       {tab === "missing" && owned.isPending ? <Loading /> : null}
       {tab === "missing" && owned.isError ? (
-        <LoadError text={m.catalog_owned_error()} onRetry={owned.refetch} busy={owned.isFetching} />
+        <RetryError text={m.catalog_owned_error()} onRetry={owned.refetch} busy={owned.isFetching} />
       ) : null}
       {tab === "missing" && owned.data && !tiles.length ? (
         set.cards.length ? (

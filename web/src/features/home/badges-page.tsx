@@ -3,12 +3,12 @@
 // celebration; they keep their "New" mark until the user leaves.
 import { useEffect, useRef, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { Card, EmptyState, PageTitle } from "@/components/ui";
+import { Card, EmptyState, PageTitle, RetryError } from "@/components/ui";
 import { BADGES } from "@quorvel/domain";
 import { m } from "@/paraglide/messages.js";
 import { badgesQueryOptions, markBadgesSeen } from "./api";
 import { badgeCatalogue, type BadgeEntry } from "./model";
-import { BADGE_TEXTS, BadgeEmblem, Bone, LoadFailed, Skeleton, formatDate } from "./parts";
+import { BADGE_TEXTS, BadgeEmblem, Bone, Skeleton, formatDate } from "./parts";
 
 export function BadgesPage() {
   const query = useQuery(badgesQueryOptions);
@@ -67,7 +67,7 @@ export function BadgesPage() {
           </section>
         </>
       ) : query.isError ? (
-        <LoadFailed text={m.badges_error()} onRetry={query.refetch} busy={query.isFetching} />
+        <RetryError text={m.badges_error()} onRetry={query.refetch} busy={query.isFetching} />
       ) : (
         <Skeleton label={m.loading()}>
           <div className="grid gap-3 sm:grid-cols-2 xl:grid-cols-3">

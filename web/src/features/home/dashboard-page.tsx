@@ -4,7 +4,7 @@
 import type { ReactNode } from "react";
 import { Link } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
-import { Card } from "@/components/ui";
+import { Card, RetryError } from "@/components/ui";
 import { formatMoney } from "@/lib/money";
 import { variantName } from "@/features/catalog";
 import { conversationsUnreadQueryOptions, notificationsUnreadQueryOptions } from "@/features/realtime";
@@ -12,10 +12,11 @@ import { useRealtimeStatus } from "@/features/realtime";
 import { sessionQueryOptions } from "@/features/session";
 import { featureEnabled, metaQueryOptions } from "@/lib/meta";
 import { getLocale } from "@/paraglide/runtime.js";
+import { StrokeIcon } from "@/components/ui/icon";
 import { m } from "@/paraglide/messages.js";
 import { dashboardQueryOptions, type DashboardSummary, type ValueChange } from "./api";
 import { completionPercent, trend } from "./model";
-import { BadgeEmblem, Bone, LoadFailed, Skeleton, badgeName, formatAgo, formatDate, linkCard } from "./parts";
+import { BadgeEmblem, Bone, Skeleton, badgeName, formatAgo, formatDate, linkCard } from "./parts";
 
 const heading = "text-base font-semibold";
 const muted = "text-sm text-zinc-600 dark:text-zinc-400";
@@ -33,7 +34,7 @@ export function DashboardPage() {
       {query.data ? (
         <Summary summary={query.data} />
       ) : query.isError ? (
-        <LoadFailed text={m.home_error()} onRetry={query.refetch} busy={query.isFetching} />
+        <RetryError text={m.home_error()} onRetry={query.refetch} busy={query.isFetching} />
       ) : (
         <DashboardSkeleton />
       )}
@@ -156,18 +157,9 @@ function ActionIcon({ path }: { path: string }) {
       aria-hidden="true"
       className="inline-flex size-8 shrink-0 items-center justify-center rounded-lg bg-amber-100 text-amber-800 dark:bg-amber-400/15 dark:text-amber-300"
     >
-      <svg
-        aria-hidden="true"
-        viewBox="0 0 24 24"
-        className="size-4"
-        fill="none"
-        stroke="currentColor"
-        strokeWidth="2"
-        strokeLinecap="round"
-        strokeLinejoin="round"
-      >
+      <StrokeIcon className="size-4">
         <path d={path} />
-      </svg>
+      </StrokeIcon>
     </span>
   );
 }

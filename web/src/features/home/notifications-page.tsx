@@ -3,7 +3,7 @@
 import { useState, type ReactNode } from "react";
 import { Link } from "@tanstack/react-router";
 import { useInfiniteQuery, useQuery, useQueryClient } from "@tanstack/react-query";
-import { Button, EmptyState, ErrorText, PageTitle } from "@/components/ui";
+import { Button, EmptyState, ErrorText, LoadMoreButton, PageTitle, RetryError } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
 import { notificationsUnreadQueryOptions } from "@/features/realtime";
 import { useRealtimeStatus } from "@/features/realtime";
@@ -11,7 +11,7 @@ import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 import { markNotificationsRead, notificationsQueryOptions, type NotificationRecord } from "./api";
 import { notificationTarget } from "./model";
-import { Bone, LoadFailed, Skeleton, formatAgo, formatDate } from "./parts";
+import { Bone, Skeleton, formatAgo, formatDate } from "./parts";
 
 const TYPE_TEXTS: Record<string, () => string> = {
   welcome: () => m.notification_welcome(),
@@ -83,7 +83,7 @@ export function NotificationsPage() {
           </div>
         </Skeleton>
       ) : query.isError && !query.data ? (
-        <LoadFailed text={m.notifications_error()} onRetry={query.refetch} busy={query.isFetching} />
+        <RetryError text={m.notifications_error()} onRetry={query.refetch} busy={query.isFetching} />
       ) : items.length === 0 ? (
         <EmptyState title={m.notifications_empty_title()} text={m.notifications_empty_text()} />
       ) : (
@@ -94,18 +94,9 @@ export function NotificationsPage() {
             ))}
           </ul>
           {query.isError ? (
-            <LoadFailed text={m.notifications_error()} onRetry={query.fetchNextPage} busy={query.isFetchingNextPage} />
+            <RetryError text={m.notifications_error()} onRetry={query.fetchNextPage} busy={query.isFetchingNextPage} />
           ) : null}
-          {query.hasNextPage && !query.isError ? (
-            <Button
-              variant="secondary"
-              className="self-center"
-              busy={query.isFetchingNextPage}
-              onClick={() => query.fetchNextPage()}
-            >
-              {m.notifications_load_more()}
-            </Button>
-          ) : null}
+          {!query.isError ? <LoadMoreButton query={query}>{m.notifications_load_more()}</LoadMoreButton> : null}
         </div>
       )}
     </div>

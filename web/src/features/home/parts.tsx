@@ -1,9 +1,8 @@
-// Pieces the home screens share: badge texts and emblems, dates, skeletons and the error
-// state with its retry button.
+// Pieces the home screens share: badge texts and emblems, dates and skeletons.
 import type { ReactNode } from "react";
-import { Button, ErrorText } from "@/components/ui";
 import type { Badge } from "@quorvel/domain";
 import { getLocale } from "@/paraglide/runtime.js";
+import { StrokeIcon } from "@/components/ui/icon";
 import { m } from "@/paraglide/messages.js";
 
 export const BADGE_TEXTS: Record<Badge, { name: () => string; text: () => string }> = {
@@ -33,19 +32,10 @@ export function BadgeEmblem({ earned, size = "size-12" }: { earned: boolean; siz
           : "border-2 border-dashed border-zinc-300 text-zinc-400 dark:border-zinc-700 dark:text-zinc-500"
       }`}
     >
-      <svg
-        aria-hidden="true"
-        viewBox="0 0 24 24"
-        className="size-1/2"
-        fill="none"
-        stroke="currentColor"
-        strokeWidth="2"
-        strokeLinecap="round"
-        strokeLinejoin="round"
-      >
+      <StrokeIcon className="size-1/2">
         <circle cx="12" cy="9" r="6" />
         <path d="M8.5 14 7 22l5-3 5 3-1.5-8" />
-      </svg>
+      </StrokeIcon>
     </span>
   );
 }
@@ -87,17 +77,6 @@ export function Skeleton({ label, children }: { label: string; children: ReactNo
         {label}
       </span>
       {children}
-    </div>
-  );
-}
-
-export function LoadFailed({ text, onRetry, busy }: { text: string; onRetry: () => unknown; busy?: boolean }) {
-  return (
-    <div className="flex flex-col items-start gap-3">
-      <ErrorText>{text}</ErrorText>
-      <Button variant="secondary" busy={busy} onClick={() => onRetry()}>
-        {m.error_retry()}
-      </Button>
     </div>
   );
 }

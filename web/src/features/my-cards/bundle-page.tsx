@@ -3,7 +3,7 @@
 import { useInfiniteQuery, useQuery, useQueryClient } from "@tanstack/react-query";
 import { getRouteApi, Link, useNavigate, useRouterState } from "@tanstack/react-router";
 import { useEffect, useState } from "react";
-import { Button, Card, ErrorText, PageTitle, Spinner } from "@/components/ui";
+import { Button, Card, ErrorText, PageSpinner, PageTitle, Spinner } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
 import { CardFace } from "@/components/card-face";
 import { offerQueryOptions, type Offer } from "@/features/board/api";
@@ -90,12 +90,7 @@ const editRoute = getRouteApi("/_authed/board/bundles/$bundleId/edit");
 export function EditBundlePage() {
   const { bundleId } = editRoute.useParams();
   const query = useQuery(offerQueryOptions(bundleId));
-  if (query.isPending)
-    return (
-      <div className="py-16 text-center">
-        <Spinner label={m.loading()} />
-      </div>
-    );
+  if (query.isPending) return <PageSpinner />;
   if (query.isError) {
     return (
       <div className="flex max-w-xl flex-col items-start gap-3">

@@ -5,6 +5,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { useRef, useState } from "react";
 import { Button, ErrorText, Spinner } from "@/components/ui";
+import { Labeled } from "@/components/ui/labeled";
 import { toast } from "@/components/ui/toast";
 import { CARD_CONDITIONS, DISPOSAL_KINDS } from "@quorvel/domain";
 import { CardFace } from "@/components/card-face";
@@ -326,10 +327,7 @@ function EditPanel({
       }}
     >
       {copy.sealedCondition ? null : (
-        <div className="flex flex-col gap-1">
-          <label htmlFor={`${base}-condition`} className="text-sm font-medium">
-            {m.mycards_condition()}
-          </label>
+        <Labeled htmlFor={`${base}-condition`} label={m.mycards_condition()}>
           <select
             id={`${base}-condition`}
             value={condition}
@@ -342,12 +340,9 @@ function EditPanel({
               </option>
             ))}
           </select>
-        </div>
+        </Labeled>
       )}
-      <div className="flex flex-col gap-1">
-        <label htmlFor={`${base}-note`} className="text-sm font-medium">
-          {m.mycards_note()}
-        </label>
+      <Labeled htmlFor={`${base}-note`} label={m.mycards_note()}>
         <textarea
           id={`${base}-note`}
           rows={2}
@@ -356,7 +351,7 @@ function EditPanel({
           onChange={(e) => setNote(e.target.value)}
           className={inputClass}
         />
-      </div>
+      </Labeled>
       <div className="flex flex-wrap justify-end gap-2">
         <Button type="button" variant="secondary" onClick={onCancel}>
           {m.mycards_cancel()}
@@ -404,10 +399,7 @@ function DisposePanel({
       }}
     >
       <div className="grid gap-3 sm:grid-cols-3">
-        <div className="flex flex-col gap-1">
-          <label htmlFor={`${base}-kind`} className="text-sm font-medium">
-            {m.mycards_dispose_kind()}
-          </label>
+        <Labeled htmlFor={`${base}-kind`} label={m.mycards_dispose_kind()}>
           <select id={`${base}-kind`} value={kind} onChange={(e) => setKind(e.target.value)} className={inputClass}>
             {DISPOSAL_KINDS.map((k) => (
               <option key={k} value={k}>
@@ -415,11 +407,8 @@ function DisposePanel({
               </option>
             ))}
           </select>
-        </div>
-        <div className="flex flex-col gap-1">
-          <label htmlFor={`${base}-quantity`} className="text-sm font-medium">
-            {m.mycards_quantity()}
-          </label>
+        </Labeled>
+        <Labeled htmlFor={`${base}-quantity`} label={m.mycards_quantity()}>
           <input
             id={`${base}-quantity`}
             type="number"
@@ -429,12 +418,9 @@ function DisposePanel({
             onChange={(e) => setQuantity(Number(e.target.value))}
             className={inputClass}
           />
-        </div>
+        </Labeled>
         {priced ? (
-          <div className="flex flex-col gap-1">
-            <label htmlFor={`${base}-price`} className="text-sm font-medium">
-              {m.mycards_dispose_price({ currency })}
-            </label>
+          <Labeled htmlFor={`${base}-price`} label={m.mycards_dispose_price({ currency })}>
             <input
               id={`${base}-price`}
               inputMode="decimal"
@@ -442,7 +428,7 @@ function DisposePanel({
               onChange={(e) => setPrice(e.target.value)}
               className={inputClass}
             />
-          </div>
+          </Labeled>
         ) : null}
       </div>
       {error ? <ErrorText>{error}</ErrorText> : null}

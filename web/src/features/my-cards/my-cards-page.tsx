@@ -3,9 +3,10 @@
 import { useInfiniteQuery, useQuery, useQueryClient } from "@tanstack/react-query";
 import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
 import { useState } from "react";
-import { Button, EmptyState, ErrorText, PageTitle, Spinner } from "@/components/ui";
+import { Button, EmptyState, ErrorText, Field, LoadMoreButton, PageTitle, Spinner } from "@/components/ui";
 import { CARD_LANGUAGES, GRADING_COMPANIES } from "@quorvel/domain";
 import { CardFace } from "@/components/card-face";
+import { LabeledSelect } from "@/components/ui/select-field";
 import { metaQueryOptions } from "@/lib/meta";
 import { m } from "@/paraglide/messages.js";
 import {
@@ -93,6 +94,19 @@ function options(facets: Facet[] | undefined, chosen: string | undefined, name: 
   return list.map((f) => ({ value: f.value, label: f.count ? `${name(f)} (${f.count})` : name(f) }));
 }
 
+type FilterSelectProps = Omit<Parameters<typeof LabeledSelect>[0], "className" | "labelClassName" | "selectClassName">;
+
+/** A filter's select, with the small grey label the filter row uses. */
+function FilterSelect(props: FilterSelectProps) {
+  return (
+    <LabeledSelect
+      {...props}
+      labelClassName="text-xs font-medium text-zinc-600 dark:text-zinc-400"
+      selectClassName={inputClass}
+    />
+  );
+}
+
 function Filters({ filter, sort, view }: { filter: OwnedFilter; sort: string; view: "grid" | "list" }) {
   const navigate = useNavigate();
   const [q, setQ] = useState(filter.q ?? "");
@@ -147,6 +161,24 @@ function Filters({ filter, sort, view }: { filter: OwnedFilter; sort: string; vi
         value: filter.grader,
         items: options(facets.data?.graders ?? GRADING_COMPANIES.map((g) => ({ value: g, count: 0 })), filter.grader),
       },
+      {
+        key: "graded",
+        label: m.mycards_filter_graded(),
+        value: filter.graded,
+        items: [
+          { value: "true", label: m.mycards_graded_yes() },
+          { value: "false", label: m.mycards_graded_no() },
+        ],
+      },
+      {
+        key: "trade",
+        label: m.mycards_filter_trade(),
+        value: filter.trade,
+        items: [
+          { value: "true", label: m.mycards_trade_yes() },
+          { value: "false", label: m.mycards_trade_no() },
+        ],
+      },
     ];
   const active = Object.keys(filter).length > 0;
   return (
@@ -160,90 +192,47 @@ function Filters({ filter, sort, view }: { filter: OwnedFilter; sort: string; vi
           go({ q: q.trim() });
         }}
       >
-        <div className="flex min-w-0 flex-1 basis-56 flex-col gap-1">
-          <label htmlFor="mycards-q" className="text-sm font-medium">
-            {m.mycards_search_label()}
-          </label>
-          <input
-            id="mycards-q"
-            type="search"
-            value={q}
-            maxLength={SEARCH_TEXT_MAX_LENGTH}
-            onChange={(e) => setQ(e.target.value)}
-            placeholder={m.mycards_search_placeholder()}
-            className={inputClass}
-          />
-        </div>
+        <Field
+          id="mycards-q"
+          label={m.mycards_search_label()}
+          className="flex-1 basis-56"
+          type="search"
+          value={q}
+          maxLength={SEARCH_TEXT_MAX_LENGTH}
+          onChange={(e) => setQ(e.target.value)}
+          placeholder={m.mycards_search_placeholder()}
+        />
         <Button type="submit">{m.board_search_button()}</Button>
       </form>
       <div className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-6">
         {selects.map((s) => (
-          <div key={s.key} className="flex min-w-0 flex-col gap-1">
-            <label htmlFor={`mycards-${s.key}`} className="text-xs font-medium text-zinc-600 dark:text-zinc-400">
-              {s.label}
-            </label>
-            <select
-              id={`mycards-${s.key}`}
-              value={s.value ?? ""}
-              onChange={(e) => go({ [s.key]: e.target.value })}
-              className={inputClass}
-            >
-              <option value="">{m.mycards_filter_any()}</option>
-              {s.items.map((o) => (
-                <option key={o.value} value={o.value}>
-                  {o.label}
-                </option>
-              ))}
-            </select>
-          </div>
-        ))}
-        <div className="flex min-w-0 flex-col gap-1">
-          <label htmlFor="mycards-graded" className="text-xs font-medium text-zinc-600 dark:text-zinc-400">
-            {m.mycards_filter_graded()}
-          </label>
-          <select
-            id="mycards-graded"
-            value={filter.graded ?? ""}
-            onChange={(e) => go({ graded: e.target.value })}
-            className={inputClass}
+          <FilterSelect
+            key={s.key}
+            id={`mycards-${s.key}`}
+            label={s.label}
+            value={s.value ?? ""}
+            onChange={(v) => go({ [s.key]: v })}
           >
             <option value="">{m.mycards_filter_any()}</option>
-            <option value="true">{m.mycards_graded_yes()}</option>
-            <option value="false">{m.mycards_graded_no()}</option>
-          </select>
-        </div>
-        <div className="flex min-w-0 flex-col gap-1">
-          <label htmlFor="mycards-trade" className="text-xs font-medium text-zinc-600 dark:text-zinc-400">
-            {m.mycards_filter_trade()}
-          </label>
-          <select
-            id="mycards-trade"
-            value={filter.trade ?? ""}
-            onChange={(e) => go({ trade: e.target.value })}
-            className={inputClass}
-          >
-            <option value="">{m.mycards_filter_any()}</option>
-            <option value="true">{m.mycards_trade_yes()}</option>
-            <option value="false">{m.mycards_trade_no()}</option>
-          </select>
-        </div>
-        <div className="flex min-w-0 flex-col gap-1">
-          <label htmlFor="mycards-sort" className="text-xs font-medium text-zinc-600 dark:text-zinc-400">
-            {m.mycards_sort()}
-          </label>
-          <select
-            id="mycards-sort"
-            value={sort}
-            onChange={(e) => go({ sort: e.target.value === "added" ? "" : e.target.value })}
-            className={inputClass}
-          >
-            {CARD_SORTS.map((s) => (
-              <option key={s} value={s}>
-                {sortName(s)}
+            {s.items.map((o) => (
+              <option key={o.value} value={o.value}>
+                {o.label}
               </option>
             ))}
-          </select>
-        </div>
+          </FilterSelect>
+        ))}
+        <FilterSelect
+          id="mycards-sort"
+          label={m.mycards_sort()}
+          value={sort}
+          onChange={(v) => go({ sort: v === "added" ? "" : v })}
+        >
+          {CARD_SORTS.map((s) => (
+            <option key={s} value={s}>
+              {sortName(s)}
+            </option>
+          ))}
+        </FilterSelect>
       </div>
       <div className="flex flex-wrap items-center justify-between gap-3">
         {active ? (
@@ -390,16 +379,7 @@ function Results({
         </ul>
       )}
       {query.isError ? <ErrorText>{m.mycards_list_error()}</ErrorText> : null}
-      {query.hasNextPage ? (
-        <Button
-          variant="secondary"
-          className="self-center"
-          busy={query.isFetchingNextPage}
-          onClick={() => query.fetchNextPage()}
-        >
-          {m.board_load_more()}
-        </Button>
-      ) : null}
+      <LoadMoreButton query={query}>{m.board_load_more()}</LoadMoreButton>
       <CardDialog card={openCard} onClose={() => setOpen(null)} />
     </div>
   );

@@ -3,6 +3,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { useEffect, useRef, type ReactNode } from "react";
 import { Button, ErrorText, Field } from "@/components/ui";
+import { Labeled } from "@/components/ui/labeled";
 import { CURRENCIES, DELIVERIES, PAYMENT_METHOD_TYPES, SHIPPING_PAYERS, currencyPickerOrder } from "@quorvel/domain";
 import { metaQueryOptions } from "@/lib/meta";
 import { sessionQueryOptions } from "@/features/session";
@@ -108,10 +109,7 @@ export function OfferFields({
           hint={m.offer_field_amount_hint()}
           onChange={(e) => set("amount", e.target.value)}
         />
-        <div className="flex flex-col gap-1">
-          <label htmlFor={id("currency")} className="text-sm font-medium">
-            {m.offer_field_currency()}
-          </label>
+        <Labeled htmlFor={id("currency")} label={m.offer_field_currency()}>
           <select
             id={id("currency")}
             value={draft.currency}
@@ -126,7 +124,7 @@ export function OfferFields({
             ))}
           </select>
           <FieldError id={id("currency")} error={errors.currency} />
-        </div>
+        </Labeled>
       </div>
 
       <fieldset className="flex flex-col gap-2">
@@ -153,10 +151,7 @@ export function OfferFields({
       </fieldset>
 
       {draft.delivery !== "meetup" ? (
-        <div className="flex flex-col gap-1">
-          <label htmlFor={id("shippingPaidBy")} className="text-sm font-medium">
-            {m.offer_field_shipping()}
-          </label>
+        <Labeled htmlFor={id("shippingPaidBy")} label={m.offer_field_shipping()}>
           <select
             id={id("shippingPaidBy")}
             value={draft.shippingPaidBy}
@@ -171,7 +166,7 @@ export function OfferFields({
             ))}
           </select>
           <FieldError id={id("shippingPaidBy")} error={errors.shippingPaidBy} />
-        </div>
+        </Labeled>
       ) : null}
 
       <fieldset className="flex flex-col gap-2">
@@ -218,10 +213,7 @@ export function OfferFields({
       </fieldset>
 
       {draft.delivery !== "shipping" ? (
-        <div className="flex flex-col gap-1">
-          <label htmlFor={id("meetupSpots")} className="text-sm font-medium">
-            {m.board_meetup_spots()}
-          </label>
+        <Labeled htmlFor={id("meetupSpots")} label={m.board_meetup_spots()}>
           <textarea
             id={id("meetupSpots")}
             rows={2}
@@ -233,13 +225,10 @@ export function OfferFields({
             {...invalid("meetupSpots")}
           />
           <FieldError id={id("meetupSpots")} error={errors.meetupSpots} />
-        </div>
+        </Labeled>
       ) : null}
 
-      <div className="flex flex-col gap-1">
-        <label htmlFor={id("description")} className="text-sm font-medium">
-          {m.board_description()}
-        </label>
+      <Labeled htmlFor={id("description")} label={m.board_description()}>
         <textarea
           id={id("description")}
           rows={4}
@@ -253,7 +242,7 @@ export function OfferFields({
           {draft.description.length} / {OFFER_DESCRIPTION_MAX_LENGTH}
         </p>
         <FieldError id={id("description")} error={errors.description} />
-      </div>
+      </Labeled>
 
       {formError ? <ErrorText>{formError}</ErrorText> : null}
       <div className="flex flex-wrap justify-end gap-2">

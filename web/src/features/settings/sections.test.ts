@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { visibleSections, type Visibility } from "./settings-page";
+import { SECTION_ORDER, visibleSections, type Visibility } from "./settings-page";
 import { metaRetryDelay } from "@/lib/meta";
 
 const desktop: Visibility = {
@@ -13,25 +13,7 @@ const desktop: Visibility = {
 
 describe("settings sections", () => {
   it("shows every section but the app lock on the desktop, in order", () => {
-    expect(visibleSections(desktop)).toEqual([
-      "profile",
-      "region",
-      "addresses",
-      "payment-methods",
-      "meetup-spots",
-      "linked-accounts",
-      "catalog",
-      "conditions",
-      "notifications",
-      "alerts",
-      "trade",
-      "extras",
-      "chat",
-      "blocked",
-      "your-data",
-      "about",
-      "support",
-    ]);
+    expect(visibleSections(desktop)).toEqual(SECTION_ORDER.filter((id) => id !== "app-lock"));
   });
 
   it.each<[string, Partial<Visibility>, string[], string[]]>([

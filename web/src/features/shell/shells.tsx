@@ -12,6 +12,7 @@ import { signOut } from "@/features/auth";
 import { ThemeSwitch } from "./theme-switch";
 import { notificationsUnreadQueryOptions } from "@/features/realtime";
 import { useRealtimeStatus } from "@/features/realtime";
+import { StrokeIcon } from "@/components/ui/icon";
 import { m } from "@/paraglide/messages.js";
 
 function Logo() {
@@ -66,19 +67,10 @@ function NotificationsLink() {
       data-testid="notifications-link"
       className="relative rounded-lg p-2 hover:bg-zinc-100 dark:hover:bg-zinc-800"
     >
-      <svg
-        aria-hidden="true"
-        viewBox="0 0 24 24"
-        className="size-5"
-        fill="none"
-        stroke="currentColor"
-        strokeWidth="2"
-        strokeLinecap="round"
-        strokeLinejoin="round"
-      >
+      <StrokeIcon className="size-5">
         <path d="M6 8a6 6 0 0 1 12 0c0 7 3 9 3 9H3s3-2 3-9" />
         <path d="M10.3 21a1.94 1.94 0 0 0 3.4 0" />
-      </svg>
+      </StrokeIcon>
       {unread > 0 ? (
         <span
           data-testid="notifications-count"

@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { readTheme, saveTheme, type Theme } from "@/lib/theme";
+import { StrokeIcon } from "@/components/ui/icon";
 import { m } from "@/paraglide/messages.js";
 
 const NEXT: Record<Theme, Theme> = { system: "light", light: "dark", dark: "system" };
@@ -17,20 +18,11 @@ const ICON_PATHS: Record<Theme, string[]> = {
 /** A picture of the current scheme, so the switch reads as a theme control at a glance. */
 function ThemeIcon({ theme }: { theme: Theme }) {
   return (
-    <svg
-      aria-hidden="true"
-      viewBox="0 0 24 24"
-      className="size-4"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth="2"
-      strokeLinecap="round"
-      strokeLinejoin="round"
-    >
+    <StrokeIcon className="size-4">
       {ICON_PATHS[theme].map((d) => (
         <path key={d} d={d} />
       ))}
-    </svg>
+    </StrokeIcon>
   );
 }
 
