@@ -262,3 +262,33 @@ describe("token rotation", () => {
     expect(fresh.body.user.id).toBe(user.id);
   });
 });
+
+describe("signing out of a rotated session", () => {
+  let server: RunningServer;
+  beforeAll(async () => {
+    // Tokens rotate on first use and the replaced one keeps working for a minute.
+    server = await startServer(
+      { QUORVEL_TOKEN_ROTATE_SECONDS: "0", QUORVEL_TOKEN_GRACE_SECONDS: "60", QUORVEL_MAIL_LIMIT: "100000" },
+      inject("dataDir"),
+    );
+  });
+  afterAll(() => server.stop());
+
+  it.each([
+    ["the replaced token", "old"],
+    ["the new token", "new"],
+  ] as const)("with %s ends both tokens", async (_name, which) => {
+    const user = await signUp({}, server.url);
+    const rotated = (await api("/v1/me", { token: user.token, base: server.url })).headers.get("set-auth-token")!;
+    expect(rotated).toBeTruthy();
+    expect((await api("/v1/me", { token: user.token, base: server.url })).status).toBe(200);
+    const out = await api("/v1/auth/sign-out", {
+      body: {},
+      token: which === "old" ? user.token : rotated,
+      base: server.url,
+    });
+    expect(out.status).toBe(200);
+    for (const token of [user.token, rotated])
+      expect((await api("/v1/me", { token, base: server.url })).status).toBe(401);
+  });
+});

@@ -95,7 +95,7 @@ export function authRoutes(app: App, ctx: AppContext): void {
     "/v1/auth/sign-out",
     { schema: { response: { 200: z.object({ success: z.boolean() }) } } },
     async (request) => {
-      if (request.auth) await revokeSession(db, request.auth.session.id);
+      if (request.auth) await revokeSession(db, request.auth.session);
       return { success: true };
     },
   );
