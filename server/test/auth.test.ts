@@ -77,6 +77,27 @@ describe("sign-up and sign-in", () => {
     expect(sameName.body.code).toBe("USERNAME_IS_ALREADY_TAKEN");
   });
 
+  it.each([
+    ["e-mail address", "USER_ALREADY_EXISTS"],
+    ["username", "USERNAME_IS_ALREADY_TAKEN"],
+  ] as const)("answers simultaneous sign-ups for one %s like a late duplicate", async (shared, code) => {
+    const suffix = crypto.randomBytes(4).toString("hex");
+    const answers = await Promise.all(
+      Array.from({ length: 8 }, (_, i) =>
+        api("/v1/auth/sign-up/email", {
+          body: {
+            name: "Racer",
+            email: shared === "e-mail address" ? `race${suffix}@example.com` : `race${suffix}${i}@example.com`,
+            username: shared === "username" ? `race_${suffix}` : `race_${suffix}${i}`,
+            password: "long enough pw",
+          },
+        }),
+      ),
+    );
+    expect(answers.filter((a) => a.status === 200)).toHaveLength(1);
+    for (const a of answers.filter((a) => a.status !== 200)) expect([a.status, a.body.code]).toEqual([422, code]);
+  });
+
   it("signs in with the token in the body and in set-auth-token, and refuses a wrong password", async () => {
     const user = await signUp();
     const ok = await api("/v1/auth/sign-in/email", { body: { email: user.email, password: user.password } });

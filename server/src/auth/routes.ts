@@ -2,6 +2,7 @@ import { z } from "zod";
 import type { FastifyRequest } from "fastify";
 import type { AppContext } from "../context";
 import type { UserTable } from "../db/schema";
+import { isUniqueViolation } from "../db/database";
 import { ApiError } from "../http/errors";
 import { isRecord } from "../http/util";
 import type { App } from "../http/schema";
@@ -59,20 +60,23 @@ export function authRoutes(app: App, ctx: AppContext): void {
     { config: mailLimit, schema: { body: signUpBody, response: { 200: authAnswer } } },
     async (request, reply) => {
       const body = request.body;
-      const taken = await takenBy(db, body.email, body.username);
-      if (taken.email) throw new ApiError(422, "USER_ALREADY_EXISTS", "User already exists. Use another email.");
-      if (taken.username)
-        throw new ApiError(422, "USERNAME_IS_ALREADY_TAKEN", "Username is already taken. Please try another.");
+      const refuseTaken = async () => {
+        const taken = await takenBy(db, body.email, body.username);
+        if (taken.email) throw new ApiError(422, "USER_ALREADY_EXISTS", "User already exists. Use another email.");
+        if (taken.username)
+          throw new ApiError(422, "USERNAME_IS_ALREADY_TAKEN", "Username is already taken. Please try another.");
+      };
+      await refuseTaken();
+      const passwordHash = await hashPassword(body.password);
       const user = await createUser(
         db,
-        {
-          email: body.email,
-          name: body.name,
-          username: body.username,
-          passwordHash: await hashPassword(body.password),
-        },
+        { email: body.email, name: body.name, username: body.username, passwordHash },
         preferencesFromHeaders(request.headers),
-      );
+      ).catch(async (err: unknown) => {
+        // A sign-up that raced another one for the same address or name loses like a late one.
+        if (isUniqueViolation(err)) await refuseTaken();
+        throw err;
+      });
       const token = await issueToken(ctx, user.id, request, reply);
       await sendVerificationMail(ctx, user, body.callbackURL).catch((err) =>
         request.log.error({ err }, "verification mail failed"),

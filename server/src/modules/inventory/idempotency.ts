@@ -1,6 +1,6 @@
 import type { FastifyReply, FastifyRequest } from "fastify";
 import type { Transaction } from "kysely";
-import type { DB } from "../../db/database";
+import { type DB, isUniqueViolation } from "../../db/database";
 import type { Database } from "../../db/schema";
 import { ApiError } from "../../http/errors";
 import { json, nowIso, sha256 } from "../../http/util";
@@ -81,10 +81,4 @@ export async function idempotent<T>(
   if (outcome.replayed) reply.header("idempotent-replayed", "true");
   reply.status(outcome.status);
   return outcome.body;
-}
-
-function isUniqueViolation(err: unknown): boolean {
-  const code = typeof err === "object" && err !== null && "code" in err ? err.code : undefined;
-  // PostgreSQL's unique_violation, SQLite's primary key and unique constraint failures.
-  return code === "23505" || code === "SQLITE_CONSTRAINT_PRIMARYKEY" || code === "SQLITE_CONSTRAINT_UNIQUE";
 }
