@@ -159,6 +159,20 @@ describe("password reset and verification", () => {
     ).toBe(200);
   });
 
+  it("ends the other outstanding reset links once one is used", async () => {
+    const user = await signUp();
+    for (let i = 0; i < 2; i++) await api("/v1/auth/request-password-reset", { body: { email: user.email } });
+    const tokens = outboxLinks(user.email)
+      .filter((l) => l.includes("/reset-password?token="))
+      .map((l) => new URL(l).searchParams.get("token")!);
+    expect(tokens).toHaveLength(2);
+    expect(
+      (await api("/v1/auth/reset-password", { body: { token: tokens[1], newPassword: "newest secret" } })).status,
+    ).toBe(200);
+    const older = await api("/v1/auth/reset-password", { body: { token: tokens[0], newPassword: "older secret" } });
+    expect([older.status, older.body.code]).toEqual([400, "INVALID_TOKEN"]);
+  });
+
   it("answers the same for an unknown address and never mails it", async () => {
     const res = await api("/v1/auth/request-password-reset", { body: { email: "unknown-person@example.com" } });
     expect(res.status).toBe(200);

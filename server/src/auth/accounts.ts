@@ -116,7 +116,14 @@ export async function resetPassword(db: DB, token: string, passwordHash: string)
       .where("kind", "=", "reset")
       .executeTakeFirst();
     if (!row || row.used_at || row.expires_at <= now) return null;
-    await trx.updateTable("verification_tokens").set({ used_at: now }).where("id", "=", row.id).execute();
+    // Using one reset link ends every other outstanding one, which may sit in an old mailbox.
+    await trx
+      .updateTable("verification_tokens")
+      .set({ used_at: now })
+      .where("user_id", "=", row.user_id)
+      .where("kind", "=", "reset")
+      .where("used_at", "is", null)
+      .execute();
     await trx
       .updateTable("users")
       .set({ password_hash: passwordHash, updated_at: now })
