@@ -33,3 +33,17 @@ describe("input checked by the route schemas", () => {
     expect(res.body).toMatchObject({ code: "validation_failed", error: { code: "validation_failed" } });
   });
 });
+
+describe("cursors", () => {
+  const huge = Buffer.from('{"o":1e300}').toString("base64url");
+  it.each([
+    ["catalogue browse", `/v1/catalog/browse`, { cursor: huge }],
+    ["catalogue search", `/v1/catalog/search?q=pikachu&cursor=${huge}`, undefined],
+    ["owned cards", `/v1/inventory/cards?cursor=${huge}`, undefined],
+  ])("refuses an offset beyond any list on %s", async (_name, path, body) => {
+    const user = await signUp();
+    const res = await api(path, { token: user.token, body });
+    expect(res.status).toBe(400);
+    expect(res.body.error).toMatchObject({ code: "validation_failed", details: { issues: [{ path: "cursor" }] } });
+  });
+});
