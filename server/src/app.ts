@@ -5,7 +5,7 @@ import websocket from "@fastify/websocket";
 import type { Config } from "./config";
 import type { AppContext } from "./context";
 import type { DB } from "./db/database";
-import { installErrorHandler } from "./http/errors";
+import { installErrorHandler, sendError } from "./http/errors";
 import { type App, answerSerializer, validatorCompiler } from "./http/schema";
 import { createMailer, type Mailer } from "./mail/mailer";
 import { EventBus } from "./modules/realtime/bus";
@@ -44,6 +44,9 @@ export async function buildApp(
     logger: { level: config.logLevel },
     bodyLimit: BODY_LIMIT_BYTES,
     trustProxy: false,
+    // A path that cannot be decoded or routed goes through the error handler like any other
+    // failure, so that it is answered with the error envelope too.
+    frameworkErrors: sendError,
     // One log line per request would drown the lines that matter (mail links, failures).
     logController: new LogController({ disableRequestLogging: config.logLevel !== "debug" }),
   });

@@ -47,3 +47,16 @@ describe("cursors", () => {
     expect(res.body.error).toMatchObject({ code: "validation_failed", details: { issues: [{ path: "cursor" }] } });
   });
 });
+
+describe("error envelope on requests that reach no handler", () => {
+  it.each([
+    ["a path that is not valid percent-encoding", "/v1/catalog/items/%E0%A4%A", 400],
+    ["a path id over 100 characters", `/v1/catalog/items/${"a".repeat(120)}`, 414],
+    ["a plain request to the socket address", "/v1/realtime", 426],
+    ["an unknown route", "/v1/no-such-thing", 404],
+  ])("answers %s with the envelope", async (_name, path, status) => {
+    const res = await api<{ error: { code: string; message: string; details: unknown } }>(path);
+    expect(res.status).toBe(status);
+    expect(res.body.error).toEqual({ code: expect.any(String), message: expect.any(String), details: null });
+  });
+});

@@ -1,6 +1,7 @@
 import { z } from "zod";
 import type { WebSocket } from "ws";
 import type { AppContext } from "../../context";
+import { ApiError } from "../../http/errors";
 import { randomToken, sha256 } from "../../http/util";
 import type { App } from "../../http/schema";
 import { activeRestriction, findUser, requireUser } from "../../auth/session";
@@ -40,10 +41,15 @@ export function realtimeRoutes(app: App, ctx: AppContext): void {
     return { ticket, path: REALTIME_PATH };
   });
 
-  app.get(
-    REALTIME_PATH,
-    { websocket: true, schema: { querystring: socketQuery } },
-    async (socket: WebSocket, request) => {
+  app.route({
+    method: "GET",
+    url: REALTIME_PATH,
+    schema: { querystring: socketQuery },
+    // A plain request, without the upgrade, is told what this address takes.
+    handler: async () => {
+      throw new ApiError(426, "upgrade_required", "this address takes WebSocket connections only");
+    },
+    wsHandler: async (socket: WebSocket, request) => {
       const raw = request.query.ticket;
       const hash = raw === undefined ? "" : sha256(raw);
       const ticket = tickets.get(hash);
@@ -90,5 +96,5 @@ export function realtimeRoutes(app: App, ctx: AppContext): void {
       send({ type: "ready", data: {} });
       send({ type: "unread.count", data: await ctx.bus.unreadCounts(user.id) });
     },
-  );
+  });
 }
