@@ -60,3 +60,30 @@ describe("error envelope on requests that reach no handler", () => {
     expect(res.body.error).toEqual({ code: expect.any(String), message: expect.any(String), details: null });
   });
 });
+
+describe("text that is not well-formed Unicode", () => {
+  // JSON escapes can spell half of a surrogate pair, which no Unicode text contains.
+  it.each([
+    ["a lone high surrogate in a value", '{"displayName":"a\\ud800b"}', "displayName"],
+    ["a lone low surrogate in a nested value", '{"links":{"website":"https://x.example/\\udc00"}}', "links.website"],
+    ["a lone surrogate in a key", '{"bio":"fine","\\ud800":"x"}', "\ud800"],
+  ])("is refused for %s and nothing changes", async (_name, raw, path) => {
+    const user = await signUp();
+    const res = await api("/v1/me/profile", { method: "PATCH", token: user.token, body: raw });
+    expect(res.status).toBe(400);
+    expect(res.body.error.code).toBe("validation_failed");
+    expect(res.body.error.details.issues[0].path).toBe(path);
+    expect((await api("/v1/me", { token: user.token })).body.profile.displayName).toBe("Test Collector");
+  });
+
+  it("takes text with characters outside the basic plane", async () => {
+    const user = await signUp();
+    const res = await api("/v1/me/profile", {
+      method: "PATCH",
+      token: user.token,
+      body: '{"displayName":"a\\ud83d\\ude00b"}',
+    });
+    expect(res.status).toBe(200);
+    expect((await api("/v1/me", { token: user.token })).body.profile.displayName).toBe("a😀b");
+  });
+});
