@@ -43,6 +43,22 @@ export const isOffset = (v: unknown): v is { o: number } =>
   (v as { o: number }).o >= 0 &&
   (v as { o: number }).o <= MAX_CURSOR_OFFSET;
 
+/**
+ * JSON with the keys of every object in sorted order, so that two documents that differ only
+ * in how their keys were ordered encode the same.
+ */
+export function canonicalJson(value: unknown): string {
+  return JSON.stringify(value, (_key, v: unknown) =>
+    isRecord(v)
+      ? Object.fromEntries(
+          Object.keys(v)
+            .sort()
+            .map((k) => [k, v[k]]),
+        )
+      : v,
+  );
+}
+
 export const json = <T>(text: string | null | undefined, fallback: T): T => {
   if (!text) return fallback;
   try {
