@@ -10,6 +10,7 @@ import { type App, answerSerializer, validatorCompiler } from "./http/schema";
 import { createMailer, type Mailer } from "./mail/mailer";
 import { EventBus } from "./modules/realtime/bus";
 import { resolveSession } from "./auth/session";
+import { AttemptLimiter } from "./auth/attempts";
 import { authRoutes } from "./auth/routes";
 import { nativeAuthRoutes } from "./auth/native";
 import { meRoutes } from "./modules/me/routes";
@@ -53,7 +54,14 @@ export async function buildApp(
   const app: App = fastify.withTypeProvider();
   app.setValidatorCompiler(validatorCompiler);
   app.setSerializerCompiler(answerSerializer(app.log, config.strictAnswers));
-  const ctx: AppContext = { db, config, mailer: options.mailer ?? createMailer(config, app.log), bus: new EventBus() };
+  const ctx: AppContext = {
+    db,
+    config,
+    mailer: options.mailer ?? createMailer(config, app.log),
+    bus: new EventBus(),
+    passwordChecks: new AttemptLimiter(config.passwordLimitPerMinute, 60_000),
+  };
+  app.addHook("onClose", async () => ctx.passwordChecks.close());
 
   installErrorHandler(app);
   await app.register(cors, {

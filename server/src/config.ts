@@ -24,6 +24,8 @@ export interface Config {
   smtpUrl: string | null;
   mailFrom: string;
   signInLimitPerMinute: number;
+  /** Wrong passwords per account and minute, over every route that checks one. */
+  passwordLimitPerMinute: number;
   /** Sign-ups and mail-sending requests per client address and minute. */
   mailLimitPerMinute: number;
   logLevel: string;
@@ -72,6 +74,7 @@ export function loadConfig(env: NodeJS.ProcessEnv = process.env): Config {
     mailFrom: env.QUORVEL_MAIL_FROM ?? "Quorvel <no-reply@quorvel.app>",
     signInLimitPerMinute: intFrom(env.QUORVEL_SIGNIN_LIMIT, 10),
     mailLimitPerMinute: intFrom(env.QUORVEL_MAIL_LIMIT, 5),
+    passwordLimitPerMinute: intFrom(env.QUORVEL_PASSWORD_LIMIT, 10),
     logLevel: env.LOG_LEVEL ?? "info",
     strictAnswers: env.QUORVEL_STRICT_ANSWERS === "1",
   };

@@ -26,6 +26,7 @@ import {
   issueToken,
   RESET_TOKEN_TTL_MS,
   resetPassword,
+  resetTokenUsable,
   safeCallback,
   sendVerificationMail,
   takenBy,
@@ -54,6 +55,8 @@ export function authRoutes(app: App, ctx: AppContext): void {
     },
   };
   const mailLimit = { rateLimit: { max: config.mailLimitPerMinute, timeWindow: 60_000 } };
+  // Setting a new password hashes it, so tries at reset tokens are limited per client address.
+  const resetLimit = { rateLimit: { max: config.signInLimitPerMinute, timeWindow: 60_000 } };
 
   app.post(
     "/v1/auth/sign-up/email",
@@ -89,7 +92,7 @@ export function authRoutes(app: App, ctx: AppContext): void {
     "/v1/auth/sign-in/email",
     { config: signInLimit, schema: { body: signInBody, response: { 200: signInAnswer } } },
     async (request, reply) => {
-      const user = await checkCredentials(db, request.body.email, request.body.password);
+      const user = await checkCredentials(ctx, request.body.email, request.body.password);
       const token = await issueToken(ctx, user.id, request, reply);
       return { token, user: userView(user), redirect: false };
     },
@@ -137,11 +140,14 @@ export function authRoutes(app: App, ctx: AppContext): void {
 
   app.post(
     "/v1/auth/reset-password",
-    { schema: { body: resetPasswordBody, response: { 200: statusAnswer } } },
+    { config: resetLimit, schema: { body: resetPasswordBody, response: { 200: statusAnswer } } },
     async (request) => {
+      const invalid = () => new ApiError(400, "INVALID_TOKEN", "Invalid token");
+      // Made-up tokens cost a lookup, never a hash.
+      if (!(await resetTokenUsable(db, request.body.token))) throw invalid();
       const passwordHash = await hashPassword(request.body.newPassword);
       const userId = await resetPassword(db, request.body.token, passwordHash);
-      if (!userId) throw new ApiError(400, "INVALID_TOKEN", "Invalid token");
+      if (!userId) throw invalid();
       // A new password ends every session, including one an intruder may hold.
       await revokeAllSessions(db, userId);
       return { status: true };

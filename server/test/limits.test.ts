@@ -1,0 +1,41 @@
+import crypto from "node:crypto";
+import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import { api, signUp } from "./helpers";
+import { startServer, type RunningServer } from "./server";
+
+// A server of its own with small budgets, so that using them up does not reach other tests.
+let server: RunningServer;
+beforeAll(async () => {
+  server = await startServer(
+    { QUORVEL_SIGNIN_LIMIT: "3", QUORVEL_PASSWORD_LIMIT: "3", QUORVEL_MAIL_LIMIT: "100000" },
+    inject("dataDir"),
+  );
+});
+afterAll(() => server.stop());
+
+const post = (path: string, body: unknown, token?: string) => api(path, { body, token, base: server.url });
+
+describe("limits on password work", () => {
+  it("limits tries at reset tokens per client address", async () => {
+    const codes: string[] = [];
+    for (let i = 0; i < 4; i++) {
+      const res = await post("/v1/auth/reset-password", {
+        token: crypto.randomBytes(32).toString("base64url"),
+        newPassword: "a brand new secret",
+      });
+      codes.push(res.body.error.code);
+    }
+    expect(codes).toEqual(["INVALID_TOKEN", "INVALID_TOKEN", "INVALID_TOKEN", "rate_limited"]);
+  });
+
+  it("shares one budget of wrong passwords per account between every route that asks", async () => {
+    const [user, other] = [await signUp({}, server.url), await signUp({}, server.url)];
+    const wrong = (who: typeof user) => post("/v1/me/delete", { password: "not the password" }, who.token);
+    for (let i = 0; i < 3; i++) expect((await wrong(user)).body.error.code).toBe("invalid_password");
+    expect((await wrong(user)).body.error.code).toBe("rate_limited");
+    // Signing in to the same account waits too, from wherever it comes; other accounts do not.
+    const signIn = await post("/v1/auth/sign-in/email", { email: user.email, password: "still not it" });
+    expect([signIn.status, signIn.body.error.code]).toEqual([429, "rate_limited"]);
+    expect((await wrong(other)).body.error.code).toBe("invalid_password");
+  });
+});
