@@ -2,10 +2,9 @@ import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import { api, signUp } from "./helpers";
+import { api, restrict, signUp } from "./helpers";
 import { startServer, type RunningServer } from "./server";
 import { parseRestriction } from "@quorvel/domain";
-import { openDatabase } from "../src/db/database";
 
 function outboxLinks(to: string): string[] {
   const dir = path.join(inject("dataDir"), "outbox");
@@ -20,22 +19,6 @@ function outboxLinks(to: string): string[] {
       .map((mail) => mail.replace(/=\r?\n/g, "").replace(/=3D/g, "="))
       .flatMap((mail) => mail.match(/https?:\/\/\S+/g) ?? [])
   );
-}
-
-// Restrictions are a staff action of another family; here the test sets one in the database.
-async function restrict(userId: string, kind: "ban" | "suspension", until: string | null) {
-  const { db } = openDatabase(inject("dataDir"), process.env.QUORVEL_TEST_DATABASE_URL || null);
-  await db
-    .updateTable("users")
-    .set({
-      restriction_kind: kind,
-      restriction_reason: "scam",
-      restriction_note: "repeated reports",
-      restriction_until: until,
-    })
-    .where("id", "=", userId)
-    .execute();
-  await db.destroy();
 }
 
 describe("sign-up and sign-in", () => {

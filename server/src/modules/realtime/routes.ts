@@ -55,6 +55,9 @@ export function realtimeRoutes(app: App, ctx: AppContext): void {
       const ticket = tickets.get(hash);
       tickets.delete(hash);
       const user = ticket && ticket.expiresAt > Date.now() ? await findUser(ctx.db, ticket.userId) : undefined;
+      // The client may have gone while the user was looked up; a subscription made now would
+      // never see a close event and keep the user online for good.
+      if (socket.readyState !== socket.OPEN) return;
       if (!user || activeRestriction(user)) {
         socket.close(CLOSE_BAD_TICKET, "invalid ticket");
         return;
@@ -63,8 +66,20 @@ export function realtimeRoutes(app: App, ctx: AppContext): void {
       const send = (frame: object) => {
         if (socket.readyState === socket.OPEN) socket.send(JSON.stringify(frame));
       };
-      const { state, unsubscribe } = ctx.bus.subscribe(user.id, send);
-      const ping = setInterval(() => send({ type: "ping", data: {} }), ctx.config.pingIntervalMs);
+      const refuse = () => socket.close(CLOSE_BAD_TICKET, "restricted");
+      const { state, unsubscribe } = ctx.bus.subscribe(user.id, send, refuse);
+      // Each ping also looks the user up again: a restriction set by any means (a staff
+      // action, the database) ends the socket within one ping interval, if `disconnect` did
+      // not end it already.
+      const ping = setInterval(() => {
+        send({ type: "ping", data: {} });
+        void findUser(ctx.db, user.id).then(
+          (now) => {
+            if (!now || activeRestriction(now)) refuse();
+          },
+          (err: unknown) => request.log.warn({ err }, "realtime user check failed"),
+        );
+      }, ctx.config.pingIntervalMs);
 
       socket.on("message", (data) => {
         let parsed: unknown;
