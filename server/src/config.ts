@@ -28,6 +28,12 @@ export interface Config {
   passwordLimitPerMinute: number;
   /** Sign-ups and mail-sending requests per client address and minute. */
   mailLimitPerMinute: number;
+  /** How long a client may take to send a whole request, headers and body. */
+  requestTimeoutMs: number;
+  /** How long a connection may stay silent before it is closed. */
+  idleTimeoutMs: number;
+  /** Requests received but not yet answered; more are refused at once with 503. */
+  maxPendingRequests: number;
   logLevel: string;
   /** Answers that do not match their schema fail the request (the contract tests) instead of being logged. */
   strictAnswers: boolean;
@@ -75,6 +81,9 @@ export function loadConfig(env: NodeJS.ProcessEnv = process.env): Config {
     signInLimitPerMinute: intFrom(env.QUORVEL_SIGNIN_LIMIT, 10),
     mailLimitPerMinute: intFrom(env.QUORVEL_MAIL_LIMIT, 5),
     passwordLimitPerMinute: intFrom(env.QUORVEL_PASSWORD_LIMIT, 10),
+    requestTimeoutMs: intFrom(env.QUORVEL_REQUEST_TIMEOUT_MS, 30_000),
+    idleTimeoutMs: intFrom(env.QUORVEL_IDLE_TIMEOUT_MS, 60_000),
+    maxPendingRequests: intFrom(env.QUORVEL_MAX_PENDING_REQUESTS, 256),
     logLevel: env.LOG_LEVEL ?? "info",
     strictAnswers: env.QUORVEL_STRICT_ANSWERS === "1",
   };

@@ -1,4 +1,6 @@
 import type { FastifyError, FastifyInstance, FastifyReply, FastifyRequest } from "fastify";
+import { STATUS_CODES } from "node:http";
+import type { Duplex } from "node:stream";
 import { ZodError } from "zod";
 
 /** An error that reaches the client as `{error: {code, message, details}}` with its status. */
@@ -61,6 +63,27 @@ export function sendError(err: FastifyError | ApiError | ZodError, request: Fast
     ? { ...body, code: body.error.code, message: body.error.message }
     : body;
   reply.status(status).send(payload);
+}
+
+/**
+ * Answers a request that broke off before it reached the router (too slow to arrive, headers
+ * too large, not HTTP) with the error envelope, then drops the connection.
+ */
+export function clientErrorHandler(err: NodeJS.ErrnoException, socket: Duplex): void {
+  if (err.code === "ECONNRESET" || socket.destroyed) return;
+  const [status, code, message] =
+    err.code === "ERR_HTTP_REQUEST_TIMEOUT"
+      ? [408, "request_timeout", "the request took too long to arrive"]
+      : err.code === "HPE_HEADER_OVERFLOW"
+        ? [431, "validation_failed", "the request headers are too large"]
+        : [400, "validation_failed", "the request is not valid HTTP"];
+  const body = JSON.stringify(envelope(code, message));
+  if (socket.writable) {
+    socket.write(
+      `HTTP/1.1 ${status} ${STATUS_CODES[status]}\r\nContent-Type: application/json\r\nContent-Length: ${Buffer.byteLength(body)}\r\nConnection: close\r\n\r\n${body}`,
+    );
+  }
+  socket.destroy();
 }
 
 export function installErrorHandler(app: FastifyInstance): void {
