@@ -68,6 +68,15 @@ describe("realtime channel", () => {
     await conn.closed;
   });
 
+  it("closes a socket that keeps flooding it with frames, readable or not", async () => {
+    const user = await signUp();
+    const { body } = await api("/v1/realtime/ticket", { token: user.token, body: {} });
+    const conn = open(`${body.path}?ticket=${body.ticket}`);
+    await conn.next("ready");
+    for (let i = 0; i < 500; i++) conn.socket.send(i % 2 ? "not json" : JSON.stringify({ type: "pong" }));
+    expect((await conn.closed).code).toBe(1008);
+  });
+
   it.each([
     ["a ban", "ban", null],
     ["a suspension", "suspension", "2099-01-01T00:00:00.000Z"],

@@ -6,10 +6,14 @@ import { randomToken, sha256 } from "../../http/util";
 import type { App } from "../../http/schema";
 import { activeRestriction, findUser, requireUser } from "../../auth/session";
 import { EventBus } from "./bus";
+import { FrameGate } from "./frame-gate";
 import { clientFrame, REALTIME_PATH, ticketAnswer } from "@quorvel/domain";
 
 const TICKET_TTL_MS = 60_000;
 const CLOSE_BAD_TICKET = 4401;
+const CLOSE_POLICY = 1008;
+// Frames waiting to be written to one socket; past this its reader is too slow to keep.
+const MAX_BUFFERED_BYTES = 1024 * 1024;
 
 // A missing or malformed ticket is answered on the socket, with the close code.
 const socketQuery = z.object({ ticket: z.string().optional().catch(undefined) });
@@ -64,7 +68,13 @@ export function realtimeRoutes(app: App, ctx: AppContext): void {
       }
 
       const send = (frame: object) => {
-        if (socket.readyState === socket.OPEN) socket.send(JSON.stringify(frame));
+        if (socket.readyState !== socket.OPEN) return;
+        // A client that does not read its frames would make the server hold them all.
+        if (socket.bufferedAmount > MAX_BUFFERED_BYTES) {
+          socket.terminate();
+          return;
+        }
+        socket.send(JSON.stringify(frame));
       };
       const refuse = () => socket.close(CLOSE_BAD_TICKET, "restricted");
       const { state, unsubscribe } = ctx.bus.subscribe(user.id, send, refuse);
@@ -81,7 +91,11 @@ export function realtimeRoutes(app: App, ctx: AppContext): void {
         );
       }, ctx.config.pingIntervalMs);
 
+      const gate = new FrameGate();
       socket.on("message", (data) => {
+        const verdict = gate.take();
+        if (verdict === "close") socket.close(CLOSE_POLICY, "too many frames");
+        if (verdict !== "accept") return;
         let parsed: unknown;
         try {
           parsed = JSON.parse(String(data));
@@ -96,6 +110,9 @@ export function realtimeRoutes(app: App, ctx: AppContext): void {
             break;
           case "watch":
             EventBus.watch(state, frame.data.offerIds);
+            break;
+          case "typing":
+            if (gate.typing(frame.data.conversationId)) ctx.bus.clientFrame(user.id, frame.data);
             break;
           default:
             // Typing and delivery frames belong to the conversations family.
