@@ -82,8 +82,12 @@ export async function buildApp(
     mailer: options.mailer ?? createMailer(config, app.log),
     bus: new EventBus(),
     passwordChecks: new AttemptLimiter(config.passwordLimitPerMinute, 60_000),
+    signInClients: new AttemptLimiter(config.signInClientLimitPerMinute, 60_000),
   };
-  app.addHook("onClose", async () => ctx.passwordChecks.close());
+  app.addHook("onClose", async () => {
+    ctx.passwordChecks.close();
+    ctx.signInClients.close();
+  });
 
   installErrorHandler(app);
   await app.register(cors, {

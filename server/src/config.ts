@@ -24,6 +24,8 @@ export interface Config {
   smtpUrl: string | null;
   mailFrom: string;
   signInLimitPerMinute: number;
+  /** Failed sign-ins per client address and minute, whatever accounts they try. */
+  signInClientLimitPerMinute: number;
   /** Wrong passwords per account and minute, over every route that checks one. */
   passwordLimitPerMinute: number;
   /** Sign-ups and mail-sending requests per client address and minute. */
@@ -80,6 +82,7 @@ export function loadConfig(env: NodeJS.ProcessEnv = process.env): Config {
     mailFrom: env.QUORVEL_MAIL_FROM ?? "Quorvel <no-reply@quorvel.app>",
     signInLimitPerMinute: intFrom(env.QUORVEL_SIGNIN_LIMIT, 10),
     mailLimitPerMinute: intFrom(env.QUORVEL_MAIL_LIMIT, 5),
+    signInClientLimitPerMinute: intFrom(env.QUORVEL_SIGNIN_CLIENT_LIMIT, 30),
     passwordLimitPerMinute: intFrom(env.QUORVEL_PASSWORD_LIMIT, 10),
     requestTimeoutMs: intFrom(env.QUORVEL_REQUEST_TIMEOUT_MS, 30_000),
     idleTimeoutMs: intFrom(env.QUORVEL_IDLE_TIMEOUT_MS, 60_000),

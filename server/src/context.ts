@@ -12,6 +12,8 @@ export interface AppContext {
   bus: EventBus;
   /** Wrong password checks per account, shared by every route that asks for a password. */
   passwordChecks: AttemptLimiter;
+  /** Failed sign-ins per client address, across the accounts it tries. */
+  signInClients: AttemptLimiter;
   /** Set by the catalogue family: drops what it keeps in memory after the catalogue or prices change. */
   catalog?: { invalidate(): void };
 }

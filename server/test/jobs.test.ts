@@ -24,6 +24,7 @@ beforeAll(async () => {
     mailer: { send: async () => {} },
     bus: undefined as never,
     passwordChecks: undefined as never,
+    signInClients: undefined as never,
   };
 });
 afterAll(async () => {

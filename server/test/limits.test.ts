@@ -7,7 +7,12 @@ import { startServer, type RunningServer } from "./server";
 let server: RunningServer;
 beforeAll(async () => {
   server = await startServer(
-    { QUORVEL_SIGNIN_LIMIT: "3", QUORVEL_PASSWORD_LIMIT: "3", QUORVEL_MAIL_LIMIT: "100000" },
+    {
+      QUORVEL_SIGNIN_LIMIT: "3",
+      QUORVEL_SIGNIN_CLIENT_LIMIT: "5",
+      QUORVEL_PASSWORD_LIMIT: "3",
+      QUORVEL_MAIL_LIMIT: "100000",
+    },
     inject("dataDir"),
   );
 });
@@ -37,5 +42,15 @@ describe("limits on password work", () => {
     const signIn = await post("/v1/auth/sign-in/email", { email: user.email, password: "still not it" });
     expect([signIn.status, signIn.body.error.code]).toEqual([429, "rate_limited"]);
     expect((await wrong(other)).body.error.code).toBe("invalid_password");
+  });
+
+  it("limits failed sign-ins of one client across the addresses it tries", async () => {
+    const attempt = () =>
+      post("/v1/auth/sign-in/email", {
+        email: `nobody${crypto.randomBytes(4).toString("hex")}@example.com`,
+        password: "some guess",
+      });
+    for (let i = 0; i < 5; i++) expect((await attempt()).status).toBe(401);
+    expect((await attempt()).body.error.code).toBe("rate_limited");
   });
 });

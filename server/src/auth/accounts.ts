@@ -43,12 +43,22 @@ export function confirmPassword(ctx: AppContext, user: UserTable, password: stri
 }
 
 /** Signs in with e-mail and password; shared by the JSON route and the browser sign-in page. */
-export async function checkCredentials(ctx: AppContext, email: string, password: string): Promise<UserTable> {
+export async function checkCredentials(
+  ctx: AppContext,
+  client: string,
+  email: string,
+  password: string,
+): Promise<UserTable> {
+  // One client trying many accounts is limited across all of them.
+  ctx.signInClients.check(client);
   const address = email.trim().toLowerCase();
   const user = await ctx.db.selectFrom("users").selectAll().where("email", "=", address).executeTakeFirst();
   const key = user ? `user:${user.id}` : `email:${address}`;
   const ok = await limitedPasswordCheck(ctx, key, password, user?.password_hash ?? null);
-  if (!user || !ok) throw new ApiError(401, "INVALID_EMAIL_OR_PASSWORD", "Invalid email or password");
+  if (!user || !ok) {
+    ctx.signInClients.spend(client);
+    throw new ApiError(401, "INVALID_EMAIL_OR_PASSWORD", "Invalid email or password");
+  }
   const restriction = activeRestriction(user);
   if (restriction) throw new ApiError(403, "BANNED_USER", restrictionMessage(restriction), { restriction });
   return user;

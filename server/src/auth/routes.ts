@@ -92,7 +92,7 @@ export function authRoutes(app: App, ctx: AppContext): void {
     "/v1/auth/sign-in/email",
     { config: signInLimit, schema: { body: signInBody, response: { 200: signInAnswer } } },
     async (request, reply) => {
-      const user = await checkCredentials(ctx, request.body.email, request.body.password);
+      const user = await checkCredentials(ctx, request.ip, request.body.email, request.body.password);
       const token = await issueToken(ctx, user.id, request, reply);
       return { token, user: userView(user), redirect: false };
     },
