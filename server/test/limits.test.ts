@@ -53,4 +53,21 @@ describe("limits on password work", () => {
     for (let i = 0; i < 5; i++) expect((await attempt()).status).toBe(401);
     expect((await attempt()).body.error.code).toBe("rate_limited");
   });
+
+  it("hashes a few passwords at a time and refuses a flood beyond its short queue at once", async () => {
+    const answers = await Promise.all(
+      Array.from({ length: 60 }, (_, i) =>
+        post("/v1/auth/sign-up/email", {
+          name: "Flood",
+          email: `flood${crypto.randomBytes(4).toString("hex")}${i}@example.com`,
+          username: `flood_${crypto.randomBytes(4).toString("hex")}`,
+          password: "long enough pw",
+        }),
+      ),
+    );
+    const statuses = answers.map((a) => a.status);
+    expect(statuses.filter((s) => s !== 200 && s !== 429)).toEqual([]);
+    expect(statuses).toContain(429);
+    expect(statuses).toContain(200);
+  });
 });
