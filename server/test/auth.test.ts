@@ -21,6 +21,15 @@ function outboxLinks(to: string): string[] {
   );
 }
 
+/** The links mailed to an address, once `count` of them have arrived (mail goes out after the answer). */
+async function mailedLinks(to: string, count: number, match: string): Promise<string[]> {
+  for (;;) {
+    const links = outboxLinks(to).filter((l) => l.includes(match));
+    if (links.length >= count) return links;
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
 describe("sign-up and sign-in", () => {
   it("signs up, answers the session and rotates nothing on a fresh token", async () => {
     const user = await signUp({ username: `  Mixed_${crypto.randomBytes(2).toString("hex")}  `.toLowerCase() });
@@ -127,8 +136,7 @@ describe("password reset and verification", () => {
         })
       ).status,
     ).toBe(200);
-    const link = outboxLinks(user.email).find((l) => l.includes("/reset-password?token="));
-    expect(link).toBeDefined();
+    const [link] = await mailedLinks(user.email, 1, "/reset-password?token=");
     // The foreign redirect was replaced by the client's own reset page.
     expect(link!.startsWith("http://127.0.0.1:5173/reset-password?token=")).toBe(true);
     const token = new URL(link!).searchParams.get("token")!;
@@ -145,9 +153,9 @@ describe("password reset and verification", () => {
   it("ends the other outstanding reset links once one is used", async () => {
     const user = await signUp();
     for (let i = 0; i < 2; i++) await api("/v1/auth/request-password-reset", { body: { email: user.email } });
-    const tokens = outboxLinks(user.email)
-      .filter((l) => l.includes("/reset-password?token="))
-      .map((l) => new URL(l).searchParams.get("token")!);
+    const tokens = (await mailedLinks(user.email, 2, "/reset-password?token=")).map(
+      (l) => new URL(l).searchParams.get("token")!,
+    );
     expect(tokens).toHaveLength(2);
     expect(
       (await api("/v1/auth/reset-password", { body: { token: tokens[1], newPassword: "newest secret" } })).status,

@@ -122,17 +122,20 @@ export function authRoutes(app: App, ctx: AppContext): void {
     async (request) => {
       const body = request.body;
       const user = await userByEmail(db, body.email);
-      // The answer is the same whether or not the address has an account.
+      // The answer is the same whether or not the address has an account, and so is its
+      // timing: the link is made and mailed after the answer has gone.
       if (user) {
-        const token = await createVerificationToken(db, user.id, "reset", RESET_TOKEN_TTL_MS);
-        const target = new URL(safeCallback(ctx, body.redirectTo, "/reset-password"));
-        target.searchParams.set("token", token);
-        await ctx.mailer.send({
-          to: user.email,
-          subject: "Reset your Quorvel password",
-          text: `Hi ${user.name},\n\nsomeone asked to reset the password of your Quorvel account. To choose a new one, open:\n${target}\n\nThe link is valid for one hour. If it was not you, ignore this mail.\n`,
-          link: target.toString(),
-        });
+        void (async () => {
+          const token = await createVerificationToken(db, user.id, "reset", RESET_TOKEN_TTL_MS);
+          const target = new URL(safeCallback(ctx, body.redirectTo, "/reset-password"));
+          target.searchParams.set("token", token);
+          await ctx.mailer.send({
+            to: user.email,
+            subject: "Reset your Quorvel password",
+            text: `Hi ${user.name},\n\nsomeone asked to reset the password of your Quorvel account. To choose a new one, open:\n${target}\n\nThe link is valid for one hour. If it was not you, ignore this mail.\n`,
+            link: target.toString(),
+          });
+        })().catch((err: unknown) => request.log.error({ err }, "password reset mail failed"));
       }
       return { status: true };
     },
