@@ -1,3 +1,4 @@
+import http from "node:http";
 import Fastify, { LogController } from "fastify";
 import cors from "@fastify/cors";
 import rateLimit from "@fastify/rate-limit";
@@ -5,11 +6,12 @@ import websocket from "@fastify/websocket";
 import type { Config } from "./config";
 import type { AppContext } from "./context";
 import type { DB } from "./db/database";
-import { installErrorHandler } from "./http/errors";
+import { ApiError, clientErrorHandler, installErrorHandler, sendError } from "./http/errors";
 import { type App, answerSerializer, validatorCompiler } from "./http/schema";
 import { createMailer, type Mailer } from "./mail/mailer";
 import { EventBus } from "./modules/realtime/bus";
 import { resolveSession } from "./auth/session";
+import { AttemptLimiter } from "./auth/attempts";
 import { authRoutes } from "./auth/routes";
 import { nativeAuthRoutes } from "./auth/native";
 import { meRoutes } from "./modules/me/routes";
@@ -25,6 +27,9 @@ import { supportRoutes } from "./modules/support/routes";
 import { conversationRoutes } from "./modules/conversations/routes";
 import { offerRoutes } from "./modules/offers/routes";
 import { dashboardRoutes } from "./modules/dashboard/routes";
+
+const HEADERS_TIMEOUT_MS = 10_000;
+const KEEP_ALIVE_TIMEOUT_MS = 72_000;
 
 // Request bodies of this API are small JSON documents; files go to dedicated upload routes.
 const BODY_LIMIT_BYTES = 1024 * 1024;
@@ -44,13 +49,45 @@ export async function buildApp(
     logger: { level: config.logLevel },
     bodyLimit: BODY_LIMIT_BYTES,
     trustProxy: false,
+    // A path that cannot be decoded or routed goes through the error handler like any other
+    // failure, so that it is answered with the error envelope too.
+    frameworkErrors: sendError,
+    // A client that opens requests and never finishes them holds memory and a file handle
+    // each; it gets the time-outs below, and only so many requests wait at once.
+    serverFactory: (handler) => {
+      const server = http.createServer(
+        {
+          requestTimeout: config.requestTimeoutMs,
+          headersTimeout: Math.min(HEADERS_TIMEOUT_MS, config.requestTimeoutMs),
+          // Time-outs are noticed when the connections are checked; a quarter of the limit
+          // keeps the overshoot small.
+          connectionsCheckingInterval: Math.min(30_000, Math.max(100, config.requestTimeoutMs / 4)),
+          keepAliveTimeout: KEEP_ALIVE_TIMEOUT_MS,
+        },
+        handler,
+      );
+      server.setTimeout(config.idleTimeoutMs);
+      return server;
+    },
+    clientErrorHandler,
     // One log line per request would drown the lines that matter (mail links, failures).
     logController: new LogController({ disableRequestLogging: config.logLevel !== "debug" }),
   });
   const app: App = fastify.withTypeProvider();
   app.setValidatorCompiler(validatorCompiler);
   app.setSerializerCompiler(answerSerializer(app.log, config.strictAnswers));
-  const ctx: AppContext = { db, config, mailer: options.mailer ?? createMailer(config, app.log), bus: new EventBus() };
+  const ctx: AppContext = {
+    db,
+    config,
+    mailer: options.mailer ?? createMailer(config, app.log),
+    bus: new EventBus(),
+    passwordChecks: new AttemptLimiter(config.passwordLimitPerMinute, 60_000),
+    signInClients: new AttemptLimiter(config.signInClientLimitPerMinute, 60_000),
+  };
+  app.addHook("onClose", async () => {
+    ctx.passwordChecks.close();
+    ctx.signInClients.close();
+  });
 
   installErrorHandler(app);
   await app.register(cors, {
@@ -82,6 +119,22 @@ export async function buildApp(
       done(null, Object.fromEntries(new URLSearchParams(body as string)));
     },
   );
+
+  let pending = 0;
+  app.addHook("onRequest", async (request, reply) => {
+    // Socket upgrades carry no body and live on as sockets, limited by their own rules.
+    if (request.headers.upgrade) return;
+    pending += 1;
+    let done = false;
+    reply.raw.once("close", () => {
+      if (!done) pending -= 1;
+      done = true;
+    });
+    if (pending > config.maxPendingRequests) {
+      reply.header("connection", "close");
+      throw new ApiError(503, "busy", "the server is busy, try again shortly");
+    }
+  });
 
   app.decorateRequest("auth", null);
   app.addHook("onRequest", async (request, reply) => {

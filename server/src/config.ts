@@ -24,8 +24,18 @@ export interface Config {
   smtpUrl: string | null;
   mailFrom: string;
   signInLimitPerMinute: number;
+  /** Failed sign-ins per client address and minute, whatever accounts they try. */
+  signInClientLimitPerMinute: number;
+  /** Wrong passwords per account and minute, over every route that checks one. */
+  passwordLimitPerMinute: number;
   /** Sign-ups and mail-sending requests per client address and minute. */
   mailLimitPerMinute: number;
+  /** How long a client may take to send a whole request, headers and body. */
+  requestTimeoutMs: number;
+  /** How long a connection may stay silent before it is closed. */
+  idleTimeoutMs: number;
+  /** Requests received but not yet answered; more are refused at once with 503. */
+  maxPendingRequests: number;
   logLevel: string;
   /** Answers that do not match their schema fail the request (the contract tests) instead of being logged. */
   strictAnswers: boolean;
@@ -72,6 +82,11 @@ export function loadConfig(env: NodeJS.ProcessEnv = process.env): Config {
     mailFrom: env.QUORVEL_MAIL_FROM ?? "Quorvel <no-reply@quorvel.app>",
     signInLimitPerMinute: intFrom(env.QUORVEL_SIGNIN_LIMIT, 10),
     mailLimitPerMinute: intFrom(env.QUORVEL_MAIL_LIMIT, 5),
+    signInClientLimitPerMinute: intFrom(env.QUORVEL_SIGNIN_CLIENT_LIMIT, 30),
+    passwordLimitPerMinute: intFrom(env.QUORVEL_PASSWORD_LIMIT, 10),
+    requestTimeoutMs: intFrom(env.QUORVEL_REQUEST_TIMEOUT_MS, 30_000),
+    idleTimeoutMs: intFrom(env.QUORVEL_IDLE_TIMEOUT_MS, 60_000),
+    maxPendingRequests: intFrom(env.QUORVEL_MAX_PENDING_REQUESTS, 256),
     logLevel: env.LOG_LEVEL ?? "info",
     strictAnswers: env.QUORVEL_STRICT_ANSWERS === "1",
   };

@@ -2,6 +2,7 @@ import type { Config } from "./config";
 import type { DB } from "./db/database";
 import type { Mailer } from "./mail/mailer";
 import type { EventBus } from "./modules/realtime/bus";
+import type { AttemptLimiter } from "./auth/attempts";
 import type { SessionTable, UserTable } from "./db/schema";
 
 export interface AppContext {
@@ -9,6 +10,10 @@ export interface AppContext {
   config: Config;
   mailer: Mailer;
   bus: EventBus;
+  /** Wrong password checks per account, shared by every route that asks for a password. */
+  passwordChecks: AttemptLimiter;
+  /** Failed sign-ins per client address, across the accounts it tries. */
+  signInClients: AttemptLimiter;
   /** Set by the catalogue family: drops what it keeps in memory after the catalogue or prices change. */
   catalog?: { invalidate(): void };
 }

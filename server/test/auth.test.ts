@@ -2,10 +2,9 @@ import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import { api, signUp } from "./helpers";
+import { api, restrict, signUp } from "./helpers";
 import { startServer, type RunningServer } from "./server";
 import { parseRestriction } from "@quorvel/domain";
-import { openDatabase } from "../src/db/database";
 
 function outboxLinks(to: string): string[] {
   const dir = path.join(inject("dataDir"), "outbox");
@@ -22,20 +21,13 @@ function outboxLinks(to: string): string[] {
   );
 }
 
-// Restrictions are a staff action of another family; here the test sets one in the database.
-async function restrict(userId: string, kind: "ban" | "suspension", until: string | null) {
-  const { db } = openDatabase(inject("dataDir"), process.env.QUORVEL_TEST_DATABASE_URL || null);
-  await db
-    .updateTable("users")
-    .set({
-      restriction_kind: kind,
-      restriction_reason: "scam",
-      restriction_note: "repeated reports",
-      restriction_until: until,
-    })
-    .where("id", "=", userId)
-    .execute();
-  await db.destroy();
+/** The links mailed to an address, once `count` of them have arrived (mail goes out after the answer). */
+async function mailedLinks(to: string, count: number, match: string): Promise<string[]> {
+  for (;;) {
+    const links = outboxLinks(to).filter((l) => l.includes(match));
+    if (links.length >= count) return links;
+    await new Promise((r) => setTimeout(r, 20));
+  }
 }
 
 describe("sign-up and sign-in", () => {
@@ -75,6 +67,27 @@ describe("sign-up and sign-in", () => {
       body: { name: "B", email: "other@example.com", password: "long enough pw", username: first.username },
     });
     expect(sameName.body.code).toBe("USERNAME_IS_ALREADY_TAKEN");
+  });
+
+  it.each([
+    ["e-mail address", "USER_ALREADY_EXISTS"],
+    ["username", "USERNAME_IS_ALREADY_TAKEN"],
+  ] as const)("answers simultaneous sign-ups for one %s like a late duplicate", async (shared, code) => {
+    const suffix = crypto.randomBytes(4).toString("hex");
+    const answers = await Promise.all(
+      Array.from({ length: 8 }, (_, i) =>
+        api("/v1/auth/sign-up/email", {
+          body: {
+            name: "Racer",
+            email: shared === "e-mail address" ? `race${suffix}@example.com` : `race${suffix}${i}@example.com`,
+            username: shared === "username" ? `race_${suffix}` : `race_${suffix}${i}`,
+            password: "long enough pw",
+          },
+        }),
+      ),
+    );
+    expect(answers.filter((a) => a.status === 200)).toHaveLength(1);
+    for (const a of answers.filter((a) => a.status !== 200)) expect([a.status, a.body.code]).toEqual([422, code]);
   });
 
   it("signs in with the token in the body and in set-auth-token, and refuses a wrong password", async () => {
@@ -123,8 +136,7 @@ describe("password reset and verification", () => {
         })
       ).status,
     ).toBe(200);
-    const link = outboxLinks(user.email).find((l) => l.includes("/reset-password?token="));
-    expect(link).toBeDefined();
+    const [link] = await mailedLinks(user.email, 1, "/reset-password?token=");
     // The foreign redirect was replaced by the client's own reset page.
     expect(link!.startsWith("http://127.0.0.1:5173/reset-password?token=")).toBe(true);
     const token = new URL(link!).searchParams.get("token")!;
@@ -136,6 +148,20 @@ describe("password reset and verification", () => {
     expect(
       (await api("/v1/auth/sign-in/email", { body: { email: user.email, password: "a brand new secret" } })).status,
     ).toBe(200);
+  });
+
+  it("ends the other outstanding reset links once one is used", async () => {
+    const user = await signUp();
+    for (let i = 0; i < 2; i++) await api("/v1/auth/request-password-reset", { body: { email: user.email } });
+    const tokens = (await mailedLinks(user.email, 2, "/reset-password?token=")).map(
+      (l) => new URL(l).searchParams.get("token")!,
+    );
+    expect(tokens).toHaveLength(2);
+    expect(
+      (await api("/v1/auth/reset-password", { body: { token: tokens[1], newPassword: "newest secret" } })).status,
+    ).toBe(200);
+    const older = await api("/v1/auth/reset-password", { body: { token: tokens[0], newPassword: "older secret" } });
+    expect([older.status, older.body.code]).toEqual([400, "INVALID_TOKEN"]);
   });
 
   it("answers the same for an unknown address and never mails it", async () => {
@@ -260,5 +286,35 @@ describe("token rotation", () => {
     const fresh = await api("/v1/me", { token: rotated, base: server.url });
     expect(fresh.status).toBe(200);
     expect(fresh.body.user.id).toBe(user.id);
+  });
+});
+
+describe("signing out of a rotated session", () => {
+  let server: RunningServer;
+  beforeAll(async () => {
+    // Tokens rotate on first use and the replaced one keeps working for a minute.
+    server = await startServer(
+      { QUORVEL_TOKEN_ROTATE_SECONDS: "0", QUORVEL_TOKEN_GRACE_SECONDS: "60", QUORVEL_MAIL_LIMIT: "100000" },
+      inject("dataDir"),
+    );
+  });
+  afterAll(() => server.stop());
+
+  it.each([
+    ["the replaced token", "old"],
+    ["the new token", "new"],
+  ] as const)("with %s ends both tokens", async (_name, which) => {
+    const user = await signUp({}, server.url);
+    const rotated = (await api("/v1/me", { token: user.token, base: server.url })).headers.get("set-auth-token")!;
+    expect(rotated).toBeTruthy();
+    expect((await api("/v1/me", { token: user.token, base: server.url })).status).toBe(200);
+    const out = await api("/v1/auth/sign-out", {
+      body: {},
+      token: which === "old" ? user.token : rotated,
+      base: server.url,
+    });
+    expect(out.status).toBe(200);
+    for (const token of [user.token, rotated])
+      expect((await api("/v1/me", { token, base: server.url })).status).toBe(401);
   });
 });

@@ -15,6 +15,7 @@ export default async function setup(project: TestProject) {
   const server = await startServer({
     QUORVEL_PING_MS: "300",
     QUORVEL_SIGNIN_LIMIT: "10",
+    QUORVEL_SIGNIN_CLIENT_LIMIT: "100000",
     QUORVEL_MAIL_LIMIT: "100000",
     QUORVEL_STRICT_ANSWERS: "1",
   });

@@ -1,5 +1,6 @@
 import crypto from "node:crypto";
 import { inject } from "vitest";
+import { openDatabase } from "../src/db/database";
 import type { AuthAnswer } from "@quorvel/domain";
 
 export const baseUrl = () => inject("baseUrl");
@@ -70,4 +71,20 @@ export async function signUp(overrides: Record<string, unknown> = {}, base?: str
     username: input.username as string,
     password: input.password as string,
   };
+}
+
+// Restrictions are a staff action of another family; here the test sets one in the database.
+export async function restrict(userId: string, kind: "ban" | "suspension", until: string | null) {
+  const { db } = openDatabase(inject("dataDir"), process.env.QUORVEL_TEST_DATABASE_URL || null);
+  await db
+    .updateTable("users")
+    .set({
+      restriction_kind: kind,
+      restriction_reason: "scam",
+      restriction_note: "repeated reports",
+      restriction_until: until,
+    })
+    .where("id", "=", userId)
+    .execute();
+  await db.destroy();
 }

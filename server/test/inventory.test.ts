@@ -67,6 +67,26 @@ describe("adding copies", () => {
   });
 });
 
+describe("replays with the body written differently", () => {
+  it("replays the same body with its keys in another order", async () => {
+    const key = crypto.randomUUID();
+    const first = await api("/v1/inventory/copies", {
+      token: owner.token,
+      body: '{"itemId":"swsh3.5-1","variant":"holo","quantity":1,"grader":"PSA","grade":9}',
+      headers: { "idempotency-key": key },
+    });
+    expect(first.status).toBe(201);
+    const replay = await api("/v1/inventory/copies", {
+      token: owner.token,
+      body: '{ "grade": 9, "grader": "PSA", "quantity": 1, "variant": "holo", "itemId": "swsh3.5-1" }',
+      headers: { "idempotency-key": key },
+    });
+    expect(replay.status).toBe(201);
+    expect(replay.headers.get("idempotent-replayed")).toBe("true");
+    expect(replay.body).toEqual(first.body);
+  });
+});
+
 describe("concurrent replays", () => {
   it("applies simultaneous requests with one key once", async () => {
     const user = await signUp();

@@ -23,6 +23,8 @@ beforeAll(async () => {
     config: loadConfig({ QUORVEL_DATA_DIR: dir }),
     mailer: { send: async () => {} },
     bus: undefined as never,
+    passwordChecks: undefined as never,
+    signInClients: undefined as never,
   };
 });
 afterAll(async () => {

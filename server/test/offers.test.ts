@@ -1,6 +1,6 @@
 import crypto from "node:crypto";
 import { beforeAll, describe, expect, it } from "vitest";
-import { api, signUp, type TestUser } from "./helpers";
+import { api, restrict, signUp, type TestUser } from "./helpers";
 import { withDb } from "./db";
 
 // Venusaur V (holo only) and Pikachu of Base Set, so that bundle lines show two items.
@@ -121,6 +121,25 @@ describe("creating and reading offers", () => {
   it("needs a session to create", async () => {
     const res = await post("/v1/offers", null, offerBody("any"));
     expect(res.status).toBe(401);
+  });
+});
+
+describe("sellers under a restriction", () => {
+  it("hides their offers from everyone else while it lasts, and shows them again after", async () => {
+    const banned = await signUp();
+    const created = await post("/v1/offers", banned, offerBody(await copy(banned), { title: "Soon hidden" }));
+    expect(created.status).toBe(201);
+    const onBoard = async () =>
+      (await api(`/v1/offers?q=Soon hidden&limit=50`, { token: buyer.token })).body.items.some(
+        (o: { id: string }) => o.id === created.body.id,
+      );
+    expect(await onBoard()).toBe(true);
+    await restrict(banned.id, "suspension", "2099-01-01T00:00:00.000Z");
+    expect(await onBoard()).toBe(false);
+    expect((await api(`/v1/offers/${created.body.id}`, { token: buyer.token })).status).toBe(404);
+    expect((await api(`/v1/offers/${created.body.id}`)).status).toBe(404);
+    await restrict(banned.id, "suspension", "2001-01-01T00:00:00.000Z");
+    expect(await onBoard()).toBe(true);
   });
 });
 

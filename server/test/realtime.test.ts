@@ -1,6 +1,6 @@
 import WebSocket from "ws";
 import { describe, expect, it } from "vitest";
-import { api, baseUrl, signUp } from "./helpers";
+import { api, baseUrl, restrict, signUp } from "./helpers";
 
 interface Frame {
   type: string;
@@ -66,6 +66,27 @@ describe("realtime channel", () => {
     expect(conn.socket.readyState).toBe(WebSocket.OPEN);
     conn.socket.close(1000, "stopped");
     await conn.closed;
+  });
+
+  it("closes a socket that keeps flooding it with frames, readable or not", async () => {
+    const user = await signUp();
+    const { body } = await api("/v1/realtime/ticket", { token: user.token, body: {} });
+    const conn = open(`${body.path}?ticket=${body.ticket}`);
+    await conn.next("ready");
+    for (let i = 0; i < 500; i++) conn.socket.send(i % 2 ? "not json" : JSON.stringify({ type: "pong" }));
+    expect((await conn.closed).code).toBe(1008);
+  });
+
+  it.each([
+    ["a ban", "ban", null],
+    ["a suspension", "suspension", "2099-01-01T00:00:00.000Z"],
+  ] as const)("closes an open socket with 4401 on %s", async (_name, kind, until) => {
+    const user = await signUp();
+    const { body } = await api("/v1/realtime/ticket", { token: user.token, body: {} });
+    const conn = open(`${body.path}?ticket=${body.ticket}`);
+    await conn.next("ready");
+    await restrict(user.id, kind, until);
+    expect((await conn.closed).code).toBe(4401);
   });
 
   it.each([

@@ -33,3 +33,57 @@ describe("input checked by the route schemas", () => {
     expect(res.body).toMatchObject({ code: "validation_failed", error: { code: "validation_failed" } });
   });
 });
+
+describe("cursors", () => {
+  const huge = Buffer.from('{"o":1e300}').toString("base64url");
+  it.each([
+    ["catalogue browse", `/v1/catalog/browse`, { cursor: huge }],
+    ["catalogue search", `/v1/catalog/search?q=pikachu&cursor=${huge}`, undefined],
+    ["owned cards", `/v1/inventory/cards?cursor=${huge}`, undefined],
+  ])("refuses an offset beyond any list on %s", async (_name, path, body) => {
+    const user = await signUp();
+    const res = await api(path, { token: user.token, body });
+    expect(res.status).toBe(400);
+    expect(res.body.error).toMatchObject({ code: "validation_failed", details: { issues: [{ path: "cursor" }] } });
+  });
+});
+
+describe("error envelope on requests that reach no handler", () => {
+  it.each([
+    ["a path that is not valid percent-encoding", "/v1/catalog/items/%E0%A4%A", 400],
+    ["a path id over 100 characters", `/v1/catalog/items/${"a".repeat(120)}`, 414],
+    ["a plain request to the socket address", "/v1/realtime", 426],
+    ["an unknown route", "/v1/no-such-thing", 404],
+  ])("answers %s with the envelope", async (_name, path, status) => {
+    const res = await api<{ error: { code: string; message: string; details: unknown } }>(path);
+    expect(res.status).toBe(status);
+    expect(res.body.error).toEqual({ code: expect.any(String), message: expect.any(String), details: null });
+  });
+});
+
+describe("text that is not well-formed Unicode", () => {
+  // JSON escapes can spell half of a surrogate pair, which no Unicode text contains.
+  it.each([
+    ["a lone high surrogate in a value", '{"displayName":"a\\ud800b"}', "displayName"],
+    ["a lone low surrogate in a nested value", '{"links":{"website":"https://x.example/\\udc00"}}', "links.website"],
+    ["a lone surrogate in a key", '{"bio":"fine","\\ud800":"x"}', "\ud800"],
+  ])("is refused for %s and nothing changes", async (_name, raw, path) => {
+    const user = await signUp();
+    const res = await api("/v1/me/profile", { method: "PATCH", token: user.token, body: raw });
+    expect(res.status).toBe(400);
+    expect(res.body.error.code).toBe("validation_failed");
+    expect(res.body.error.details.issues[0].path).toBe(path);
+    expect((await api("/v1/me", { token: user.token })).body.profile.displayName).toBe("Test Collector");
+  });
+
+  it("takes text with characters outside the basic plane", async () => {
+    const user = await signUp();
+    const res = await api("/v1/me/profile", {
+      method: "PATCH",
+      token: user.token,
+      body: '{"displayName":"a\\ud83d\\ude00b"}',
+    });
+    expect(res.status).toBe(200);
+    expect((await api("/v1/me", { token: user.token })).body.profile.displayName).toBe("a😀b");
+  });
+});

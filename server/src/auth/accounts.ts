@@ -25,15 +25,40 @@ export async function issueToken(
   return token;
 }
 
+/**
+ * Checks a password of an account under the one per-account limit of wrong guesses, whichever
+ * route asks. Guesses at an address without an account are limited the same way, so the
+ * answers do not tell the two apart.
+ */
+async function limitedPasswordCheck(ctx: AppContext, key: string, password: string, hash: string | null) {
+  ctx.passwordChecks.check(key);
+  const ok = await verifyPassword(password, hash);
+  if (!ok) ctx.passwordChecks.spend(key);
+  return ok;
+}
+
+/** Whether the password is the signed-in user's, for actions that ask for it again. */
+export function confirmPassword(ctx: AppContext, user: UserTable, password: string): Promise<boolean> {
+  return limitedPasswordCheck(ctx, `user:${user.id}`, password, user.password_hash);
+}
+
 /** Signs in with e-mail and password; shared by the JSON route and the browser sign-in page. */
-export async function checkCredentials(db: DB, email: string, password: string): Promise<UserTable> {
-  const user = await db
-    .selectFrom("users")
-    .selectAll()
-    .where("email", "=", email.trim().toLowerCase())
-    .executeTakeFirst();
-  const ok = await verifyPassword(password, user?.password_hash ?? null);
-  if (!user || !ok) throw new ApiError(401, "INVALID_EMAIL_OR_PASSWORD", "Invalid email or password");
+export async function checkCredentials(
+  ctx: AppContext,
+  client: string,
+  email: string,
+  password: string,
+): Promise<UserTable> {
+  // One client trying many accounts is limited across all of them.
+  ctx.signInClients.check(client);
+  const address = email.trim().toLowerCase();
+  const user = await ctx.db.selectFrom("users").selectAll().where("email", "=", address).executeTakeFirst();
+  const key = user ? `user:${user.id}` : `email:${address}`;
+  const ok = await limitedPasswordCheck(ctx, key, password, user?.password_hash ?? null);
+  if (!user || !ok) {
+    ctx.signInClients.spend(client);
+    throw new ApiError(401, "INVALID_EMAIL_OR_PASSWORD", "Invalid email or password");
+  }
   const restriction = activeRestriction(user);
   if (restriction) throw new ApiError(403, "BANNED_USER", restrictionMessage(restriction), { restriction });
   return user;
@@ -105,18 +130,36 @@ export async function takenBy(db: DB, email: string, username: string) {
   return { email: rows.some((u) => u.email === email), username: rows.length > 0 };
 }
 
+/** The reset token's row while it can still be used, else undefined. */
+async function usableResetToken(db: Pick<DB, "selectFrom">, token: string, now: string) {
+  const row = await db
+    .selectFrom("verification_tokens")
+    .selectAll()
+    .where("token_hash", "=", sha256(token))
+    .where("kind", "=", "reset")
+    .executeTakeFirst();
+  return row && !row.used_at && row.expires_at > now ? row : undefined;
+}
+
+/** Whether a reset token can still be used; checked before the costly hashing of a new password. */
+export async function resetTokenUsable(db: DB, token: string): Promise<boolean> {
+  return (await usableResetToken(db, token, nowIso())) !== undefined;
+}
+
 /** Spends a reset token and sets the new password; answers the user, or null for a bad token. */
 export async function resetPassword(db: DB, token: string, passwordHash: string): Promise<string | null> {
   const now = nowIso();
   return db.transaction().execute(async (trx) => {
-    const row = await trx
-      .selectFrom("verification_tokens")
-      .selectAll()
-      .where("token_hash", "=", sha256(token))
+    const row = await usableResetToken(trx, token, now);
+    if (!row) return null;
+    // Using one reset link ends every other outstanding one, which may sit in an old mailbox.
+    await trx
+      .updateTable("verification_tokens")
+      .set({ used_at: now })
+      .where("user_id", "=", row.user_id)
       .where("kind", "=", "reset")
-      .executeTakeFirst();
-    if (!row || row.used_at || row.expires_at <= now) return null;
-    await trx.updateTable("verification_tokens").set({ used_at: now }).where("id", "=", row.id).execute();
+      .where("used_at", "is", null)
+      .execute();
     await trx
       .updateTable("users")
       .set({ password_hash: passwordHash, updated_at: now })

@@ -67,7 +67,7 @@ export function nativeAuthRoutes(app: App, ctx: AppContext): void {
       const challenge = parse(nativeAuthStartQuery.shape.challenge, form.challenge);
       let userId: string;
       try {
-        userId = (await checkCredentials(db, form.email, form.password)).id;
+        userId = (await checkCredentials(ctx, request.ip, form.email, form.password)).id;
       } catch (err) {
         const message =
           err instanceof ApiError && err.code === "BANNED_USER"

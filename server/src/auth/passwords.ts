@@ -1,12 +1,40 @@
 import crypto from "node:crypto";
 import { promisify } from "node:util";
+import { ApiError } from "../http/errors";
 
-const scrypt = promisify(crypto.scrypt) as (
+const scryptAsync = promisify(crypto.scrypt) as (
   pw: string,
   salt: Buffer,
   len: number,
   opts: crypto.ScryptOptions,
 ) => Promise<Buffer>;
+
+// Hashing runs on the thread pool that file and DNS work share too. Only a few hashes run at
+// once and a short queue waits; beyond that the server is being flooded and says so at once
+// instead of letting every sign-in wait behind the flood.
+const MAX_CONCURRENT_HASHES = 2;
+const MAX_WAITING_HASHES = 32;
+let running = 0;
+const waiting: Array<() => void> = [];
+
+async function scrypt(pw: string, salt: Buffer, len: number, opts: crypto.ScryptOptions): Promise<Buffer> {
+  if (running >= MAX_CONCURRENT_HASHES) {
+    if (waiting.length >= MAX_WAITING_HASHES) {
+      throw new ApiError(429, "rate_limited", "too many requests, try again shortly");
+    }
+    await new Promise<void>((resolve) => waiting.push(resolve));
+  } else {
+    running += 1;
+  }
+  try {
+    return await scryptAsync(pw, salt, len, opts);
+  } finally {
+    // The slot passes straight to the next in line, so `running` counts it still.
+    const next = waiting.shift();
+    if (next) next();
+    else running -= 1;
+  }
+}
 
 // scrypt cost parameters; N = 2^15 takes tens of milliseconds, which is slow for an attacker
 // guessing offline and still quick for one sign-in.

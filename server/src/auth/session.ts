@@ -1,7 +1,7 @@
 import type { FastifyReply, FastifyRequest } from "fastify";
 import type { AppContext, Auth } from "../context";
 import type { DB } from "../db/database";
-import type { UserTable } from "../db/schema";
+import type { SessionTable, UserTable } from "../db/schema";
 import { ApiError, unauthorized } from "../http/errors";
 import { newId, randomToken, sha256 } from "../http/util";
 import { restrictionMessage, type Restriction } from "@quorvel/domain";
@@ -10,13 +10,21 @@ import { restrictionMessage, type Restriction } from "@quorvel/domain";
 // minute is enough to tell active sessions apart.
 const LAST_USED_GRANULARITY_MS = 60_000;
 
-export async function createSession(db: DB, userId: string, days: number, userAgent: string | null): Promise<string> {
+export async function createSession(
+  db: DB,
+  userId: string,
+  days: number,
+  userAgent: string | null,
+  familyId?: string,
+): Promise<string> {
   const token = randomToken();
   const now = new Date();
+  const id = newId();
   await db
     .insertInto("sessions")
     .values({
-      id: newId(),
+      id,
+      family_id: familyId ?? id,
       user_id: userId,
       token_hash: sha256(token),
       created_at: now.toISOString(),
@@ -75,7 +83,7 @@ export async function resolveSession(
         .where("rotated_at", "is", null)
         .executeTakeFirst();
       if (Number(marked.numUpdatedRows) !== 1) return null;
-      return createSession(trx, user.id, config.sessionDays, session.user_agent);
+      return createSession(trx, user.id, config.sessionDays, session.user_agent, session.family_id);
     });
     if (fresh) reply.header("set-auth-token", fresh);
   } else if (now - Date.parse(session.last_used_at) > LAST_USED_GRANULARITY_MS) {
@@ -122,8 +130,9 @@ export function requireUsername(request: FastifyRequest): UserTable {
   return user;
 }
 
-export async function revokeSession(db: DB, sessionId: string): Promise<void> {
-  await db.deleteFrom("sessions").where("id", "=", sessionId).execute();
+/** Ends a sign-in: the token of the session and every token rotated from or into it. */
+export async function revokeSession(db: DB, session: Pick<SessionTable, "family_id">): Promise<void> {
+  await db.deleteFrom("sessions").where("family_id", "=", session.family_id).execute();
 }
 
 export async function revokeAllSessions(db: DB, userId: string): Promise<void> {

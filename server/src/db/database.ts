@@ -48,3 +48,10 @@ export async function migrate(db: DB): Promise<void> {
   }
   if (error) throw error;
 }
+
+/** Whether a write failed on a unique or primary key, on either database. */
+export function isUniqueViolation(err: unknown): boolean {
+  const code = typeof err === "object" && err !== null && "code" in err ? err.code : undefined;
+  // PostgreSQL's unique_violation, SQLite's primary key and unique constraint failures.
+  return code === "23505" || code === "SQLITE_CONSTRAINT_PRIMARYKEY" || code === "SQLITE_CONSTRAINT_UNIQUE";
+}

@@ -356,6 +356,19 @@ const catalogFilterIndexes: Migration = {
   },
 };
 
+// A rotated token and its successor are one sign-in: signing out with either ends both. Rows
+// from before this migration each start their own family.
+const sessionFamilies: Migration = {
+  async up(db: MigrationDb) {
+    await db.schema
+      .alterTable("sessions")
+      .addColumn("family_id", "text", (c) => c.notNull().defaultTo(""))
+      .execute();
+    await db.updateTable("sessions").set({ family_id: sql`id` }).execute();
+    await db.schema.createIndex("sessions_family").on("sessions").column("family_id").execute();
+  },
+};
+
 export const migrations: Record<string, Migration> = {
   "0001_accounts": accounts,
   "0002_catalog": catalog,
@@ -363,4 +376,5 @@ export const migrations: Record<string, Migration> = {
   "0004_catalog_filter_indexes": catalogFilterIndexes,
   "0005_offers": offersMigration,
   "0006_social": social,
+  "0007_session_families": sessionFamilies,
 };

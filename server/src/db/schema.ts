@@ -58,6 +58,8 @@ export interface SessionTable {
   /** Set when a newer token replaced this one; the old token then works only for a short grace. */
   rotated_at: string | null;
   user_agent: string | null;
+  /** The first session of a chain of rotations; every token of the chain shares it. */
+  family_id: string;
 }
 
 export interface VerificationTokenTable {

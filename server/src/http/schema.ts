@@ -9,7 +9,7 @@ import type {
 import type { FastifySerializerCompiler } from "fastify/types/schema";
 import type { ZodTypeProvider } from "fastify-type-provider-zod";
 import type { z } from "zod";
-import { validationError } from "./errors";
+import { ApiError, validationError } from "./errors";
 
 /** The server as route modules see it: schemas are zod types, handlers read their typed output. */
 export type App = FastifyInstance<
@@ -27,9 +27,44 @@ export type App = FastifyInstance<
  */
 export function validatorCompiler({ schema }: { schema: z.ZodType }) {
   return (data: unknown) => {
+    const malformed = malformedTextPath(data);
+    if (malformed) return { error: malformedTextError(malformed) };
     const result = schema.safeParse(data ?? {});
     return result.success ? { value: result.data } : { error: validationError(result.error) };
   };
+}
+
+/**
+ * Where the input holds text that is not well-formed Unicode (a lone surrogate from a JSON
+ * escape), as a path; null when all of it is well-formed. Such text would be stored as
+ * replacement characters, changing what the client sent, so it is refused instead. Keys are
+ * checked as well as values.
+ */
+// With the `u` flag a surrogate pair is one code point, so this matches lone halves only.
+const LONE_SURROGATE = /[\uD800-\uDFFF]/u;
+const wellFormed = (text: string) => !LONE_SURROGATE.test(text);
+
+export function malformedTextPath(input: unknown): string | null {
+  const pending: Array<{ value: unknown; path: string }> = [{ value: input, path: "" }];
+  while (pending.length > 0) {
+    const { value, path } = pending.pop()!;
+    if (typeof value === "string") {
+      if (!wellFormed(value)) return path;
+    } else if (typeof value === "object" && value !== null) {
+      for (const [key, child] of Object.entries(value)) {
+        const childPath = path ? `${path}.${key}` : key;
+        if (!wellFormed(key)) return childPath;
+        pending.push({ value: child, path: childPath });
+      }
+    }
+  }
+  return null;
+}
+
+function malformedTextError(path: string): ApiError {
+  return new ApiError(400, "validation_failed", "the request is not valid", {
+    issues: [{ path, message: "text is not well-formed Unicode", code: "invalid_string" }],
+  });
 }
 
 // Answers whose schema only types them: the hot listing routes send many rows, and checking

@@ -32,8 +32,32 @@ export function decodeCursor<T>(cursor: string | undefined, check: (v: unknown) 
   });
 }
 
+// No list is paged this deep; a larger offset in a cursor was made up, and the databases
+// refuse offsets beyond their integer range.
+const MAX_CURSOR_OFFSET = 10_000_000;
+
 export const isOffset = (v: unknown): v is { o: number } =>
-  typeof v === "object" && v !== null && Number.isInteger((v as { o: unknown }).o) && (v as { o: number }).o >= 0;
+  typeof v === "object" &&
+  v !== null &&
+  Number.isInteger((v as { o: unknown }).o) &&
+  (v as { o: number }).o >= 0 &&
+  (v as { o: number }).o <= MAX_CURSOR_OFFSET;
+
+/**
+ * JSON with the keys of every object in sorted order, so that two documents that differ only
+ * in how their keys were ordered encode the same.
+ */
+export function canonicalJson(value: unknown): string {
+  return JSON.stringify(value, (_key, v: unknown) =>
+    isRecord(v)
+      ? Object.fromEntries(
+          Object.keys(v)
+            .sort()
+            .map((k) => [k, v[k]]),
+        )
+      : v,
+  );
+}
 
 export const json = <T>(text: string | null | undefined, fallback: T): T => {
   if (!text) return fallback;

@@ -5,6 +5,9 @@ import { readSettings } from "../me/service";
 import { TYPING_LIFETIME_MS, type ClientFrame } from "@quorvel/domain";
 import { blockedBetween, type MessageView } from "./service";
 
+const TYPING_TARGET_TTL_MS = 5000;
+const MAX_TYPING_TARGETS = 10_000;
+
 /**
  * The realtime side of conversations: frames pushed to the participants after a write, and
  * the typing, delivery and presence frames that pass from one participant to the other.
@@ -27,17 +30,37 @@ export function conversationFrames(ctx: AppContext, log: FastifyBaseLogger) {
       .where("user_id", "=", userId)
       .executeTakeFirst());
 
+  // Typing frames come often while someone writes; whom they go to is kept for a few seconds
+  // instead of being read from the database for every frame. A block thus silences typing
+  // within that time, while messages are checked on every write.
+  const typingTargets = new Map<string, { to: string | null; until: number }>();
+  async function typingTarget(conversationId: string, userId: string): Promise<string | null> {
+    const key = `${conversationId}|${userId}`;
+    const now = Date.now();
+    const known = typingTargets.get(key);
+    if (known && known.until > now) return known.to;
+    let to: string | null = null;
+    if (await isMember(conversationId, userId)) {
+      const other = await otherMember(conversationId, userId);
+      if (other && !(await blockedBetween(db, userId, other.user_id))) to = other.user_id;
+    }
+    if (typingTargets.size >= MAX_TYPING_TARGETS) typingTargets.clear();
+    typingTargets.set(key, { to, until: now + TYPING_TARGET_TTL_MS });
+    return to;
+  }
+
   async function onClientFrame(userId: string, frame: ClientFrame): Promise<void> {
-    if (frame.type !== "typing" && frame.type !== "delivered") return;
+    if (frame.type === "typing") {
+      const to = await typingTarget(frame.conversationId, userId);
+      if (!to) return;
+      const expiresAt = new Date(Date.now() + TYPING_LIFETIME_MS).toISOString();
+      bus.publish(to, "typing", { conversationId: frame.conversationId, userId, expiresAt });
+      return;
+    }
+    if (frame.type !== "delivered") return;
     if (!(await isMember(frame.conversationId, userId))) return;
     const other = await otherMember(frame.conversationId, userId);
     if (!other) return;
-    if (frame.type === "typing") {
-      if (await blockedBetween(db, userId, other.user_id)) return;
-      const expiresAt = new Date(Date.now() + TYPING_LIFETIME_MS).toISOString();
-      bus.publish(other.user_id, "typing", { conversationId: frame.conversationId, userId, expiresAt });
-      return;
-    }
     // Delivery can only move forward, and only to a message the other side wrote.
     const message = await db
       .selectFrom("messages")

@@ -1,9 +1,9 @@
 import type { FastifyReply, FastifyRequest } from "fastify";
 import type { Transaction } from "kysely";
-import type { DB } from "../../db/database";
+import { type DB, isUniqueViolation } from "../../db/database";
 import type { Database } from "../../db/schema";
 import { ApiError } from "../../http/errors";
-import { json, nowIso, sha256 } from "../../http/util";
+import { canonicalJson, json, nowIso, sha256 } from "../../http/util";
 
 const MAX_KEY_LENGTH = 200;
 
@@ -33,7 +33,9 @@ export async function idempotent<T>(
       issues: [{ path: "idempotency-key", message: "invalid" }],
     });
   }
-  const fingerprint = sha256(JSON.stringify({ scope, body: request.body ?? null }));
+  // Canonical, so that a client which writes the same body with its keys in another order
+  // (a rebuilt offline queue, another JSON encoder) still gets its replay.
+  const fingerprint = sha256(canonicalJson({ scope, body: request.body ?? null }));
   const storedAnswer = async (q: Pick<DB, "selectFrom">) => {
     if (!key) return null;
     const stored = await q
@@ -44,7 +46,9 @@ export async function idempotent<T>(
       .where("scope", "=", scope)
       .executeTakeFirst();
     if (!stored) return null;
-    if (stored.request_hash !== fingerprint)
+    // Keys stored before fingerprints were canonical hold the hash of the body as checked.
+    const legacy = sha256(JSON.stringify({ scope, body: request.body ?? null }));
+    if (stored.request_hash !== fingerprint && stored.request_hash !== legacy)
       throw new ApiError(409, "conflict", "this idempotency-key was used for a different request");
     // The stored answer is the one the first request gave, of the same route.
     return { status: stored.status_code, body: json<T>(stored.response_json, null as T), replayed: true };
@@ -81,10 +85,4 @@ export async function idempotent<T>(
   if (outcome.replayed) reply.header("idempotent-replayed", "true");
   reply.status(outcome.status);
   return outcome.body;
-}
-
-function isUniqueViolation(err: unknown): boolean {
-  const code = typeof err === "object" && err !== null && "code" in err ? err.code : undefined;
-  // PostgreSQL's unique_violation, SQLite's primary key and unique constraint failures.
-  return code === "23505" || code === "SQLITE_CONSTRAINT_PRIMARYKEY" || code === "SQLITE_CONSTRAINT_UNIQUE";
 }

@@ -7,7 +7,7 @@ import { ApiError, conflict, notFound, unauthorized } from "../../http/errors";
 import { isRecord, json, newId, nowIso, parse } from "../../http/util";
 import type { App } from "../../http/schema";
 import { activeRestriction, bannedError, requireUser, requireUsername } from "../../auth/session";
-import { verifyPassword } from "../../auth/passwords";
+import { confirmPassword } from "../../auth/accounts";
 import { loadProfile, meRecord, readSetting, readSettings, writeSetting, type SettingKind } from "./service";
 import {
   block,
@@ -443,7 +443,7 @@ export function meRoutes(app: App, ctx: AppContext): void {
       const { password } = request.body;
       if (user.password_hash) {
         if (!password) throw new ApiError(403, "reauth_required", "confirm with your password");
-        if (!(await verifyPassword(password, user.password_hash)))
+        if (!(await confirmPassword(ctx, user, password)))
           throw new ApiError(403, "invalid_password", "the password is wrong");
       }
       const at = new Date(Date.now() + DELETION_GRACE_DAYS * 86_400_000).toISOString();

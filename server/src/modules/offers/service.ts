@@ -3,6 +3,7 @@ import type { Database, OfferLineTable, OfferTable } from "../../db/schema";
 import { ApiError, notFound } from "../../http/errors";
 import { decodeCursor, encodeCursor, isTimeCursor, json, newId, nowIso, parse } from "../../http/util";
 import { olderThan } from "../../db/keyset";
+import { activeRestriction } from "../../auth/session";
 import { likeContains } from "../../db/like";
 import { priceView } from "../catalog/views";
 import { normalizeName } from "../catalog/text";
@@ -130,6 +131,7 @@ export async function visibleOffer(db: Db, id: string, viewerId: string | null, 
   const row = await db.selectFrom("offers").selectAll().where("id", "=", id).executeTakeFirst();
   if (!row || row.status === "deleted" || (row.status === "hidden" && row.user_id !== viewerId))
     throw notFound("no such offer");
+  if (row.user_id !== viewerId && (await sellerRestricted(db, row.user_id))) throw notFound("no such offer");
   if (kind && row.kind !== kind) throw notFound(`no such ${kind === "bundle" ? "bundle" : "offer"}`);
   return row;
 }
@@ -247,12 +249,32 @@ async function offerPage(db: Db, query: OfferQuery, cursor: string | undefined, 
   };
 }
 
+// Moderation: while a seller is banned or suspended, their offers are hidden from everyone
+// else, on the board and by address; the offers themselves stay as they are, and show again
+// once the restriction ends. The seller still sees them in their own lists.
+async function sellerRestricted(db: Db, userId: string): Promise<boolean> {
+  const seller = await db.selectFrom("users").selectAll().where("id", "=", userId).executeTakeFirst();
+  return seller !== undefined && activeRestriction(seller) !== null;
+}
+
+/** The users whose offers nobody else sees right now. */
+const restrictedSellers = (db: Db, now: string) =>
+  db
+    .selectFrom("users")
+    .select("id")
+    .where((eb) =>
+      eb.or([
+        eb("restriction_kind", "=", "ban"),
+        eb.and([eb("restriction_kind", "=", "suspension"), eb("restriction_until", ">", now)]),
+      ]),
+    );
+
 export async function boardPage(
   db: Db,
   viewerId: string | null,
   q: { q?: string; kind?: OfferKind; format?: string; cursor?: string; limit: number },
 ): Promise<OfferPage> {
-  let query = offersOf(db).where("status", "=", "active");
+  let query = offersOf(db).where("status", "=", "active").where("user_id", "not in", restrictedSellers(db, nowIso()));
   if (viewerId) {
     // A block works both ways on the board: neither side sees the other's offers.
     query = query

@@ -29,11 +29,20 @@ type Counter = (userId: string) => Promise<number>;
 export class EventBus {
   private readonly listeners = new Map<string, Set<Listener>>();
   private readonly states = new Map<Listener, ConnectionState>();
+  private readonly closers = new Map<Listener, () => void>();
   private readonly counters = new Map<string, Counter>();
   private readonly clientFrameHandlers: ClientFrameHandler[] = [];
   private readonly presenceHandlers: PresenceHandler[] = [];
 
-  subscribe(userId: string, listener: Listener): { state: ConnectionState; unsubscribe: () => void } {
+  /**
+   * Adds an open socket of the user. `close` ends the socket when the user may no longer be
+   * connected (a ban, a suspension); see `disconnect`.
+   */
+  subscribe(
+    userId: string,
+    listener: Listener,
+    close: () => void = () => {},
+  ): { state: ConnectionState; unsubscribe: () => void } {
     let set = this.listeners.get(userId);
     if (!set) {
       set = new Set();
@@ -43,11 +52,13 @@ export class EventBus {
     set.add(listener);
     const state: ConnectionState = { focus: { conversationId: null, visible: true }, watched: new Set() };
     this.states.set(listener, state);
+    this.closers.set(listener, close);
     return {
       state,
       unsubscribe: () => {
         set.delete(listener);
         this.states.delete(listener);
+        this.closers.delete(listener);
         if (set.size === 0 && this.listeners.get(userId) === set) {
           this.listeners.delete(userId);
           this.presenceChanged(userId, false);
@@ -83,6 +94,11 @@ export class EventBus {
     if (!set) return;
     const frame: Frame = at ? { type, data, at } : { type, data };
     for (const listener of [...set]) listener(frame);
+  }
+
+  /** Closes every open socket of the user, as a ban or a suspension does at once. */
+  disconnect(userId: string): void {
+    for (const listener of [...(this.listeners.get(userId) ?? [])]) this.closers.get(listener)?.();
   }
 
   isOnline(userId: string): boolean {
