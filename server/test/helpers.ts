@@ -5,12 +5,16 @@ import type { AuthAnswer } from "@quorvel/domain";
 
 export const baseUrl = () => inject("baseUrl");
 
+// Contract tests read answers field by field and let the assertions judge them; typing each
+// read is the job of the answer schemas, which the test server checks on every answer.
+// biome-ignore lint/suspicious/noExplicitAny: see above
 export interface Answer<T = any> {
   status: number;
   body: T;
   headers: Headers;
 }
 
+// biome-ignore lint/suspicious/noExplicitAny: the same default as Answer
 export async function api<T = any>(
   path: string,
   options: {

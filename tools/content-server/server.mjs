@@ -111,7 +111,7 @@ async function handle(request, response) {
   const urlPath = (request.url ?? "/").split(/[?#]/)[0];
   const file = await resolve(urlPath);
   const stat = file ? await fsp.stat(file).catch(() => null) : null;
-  if (!stat || !stat.isFile()) {
+  if (!stat?.isFile()) {
     send(response, 404, "not found\n", head);
     return;
   }
