@@ -1,5 +1,5 @@
 import http from "node:http";
-import Fastify, { LogController } from "fastify";
+import Fastify, { LogController, type RouteOptions } from "fastify";
 import cors from "@fastify/cors";
 import rateLimit from "@fastify/rate-limit";
 import websocket from "@fastify/websocket";
@@ -43,7 +43,7 @@ export function originAllowed(origin: string, allowed: readonly string[]): boole
 export async function buildApp(
   config: Config,
   db: DB,
-  options: { mailer?: Mailer } = {},
+  options: { mailer?: Mailer; onRoute?: (route: RouteOptions) => void } = {},
 ): Promise<{ app: App; ctx: AppContext }> {
   const fastify = Fastify({
     logger: { level: config.logLevel },
@@ -73,6 +73,8 @@ export async function buildApp(
     // One log line per request would drown the lines that matter (mail links, failures).
     logController: new LogController({ disableRequestLogging: config.logLevel !== "debug" }),
   });
+  // Every route as declared, schemas included, for the tests that sweep the whole table.
+  if (options.onRoute) fastify.addHook("onRoute", options.onRoute);
   const app: App = fastify.withTypeProvider();
   app.setValidatorCompiler(validatorCompiler);
   app.setSerializerCompiler(answerSerializer(app.log, config.strictAnswers));
