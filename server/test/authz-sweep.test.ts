@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it } from "vitest";
-import { type Answer, api, signUp, type TestUser } from "./helpers";
+import { api, signUp, type TestUser } from "./helpers";
 import { fillPath, type RouteInput, routeTable, sample, seeded } from "./route-table";
 
 // A second user against every route that takes an id: user A makes one of each thing the
