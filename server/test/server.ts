@@ -10,6 +10,8 @@ export interface RunningServer {
   url: string;
   dataDir: string;
   stop(): Promise<void>;
+  /** Ends the process with SIGKILL, as a crash or a power cut would, and waits for it to go. */
+  crash(): Promise<void>;
 }
 
 /**
@@ -50,6 +52,12 @@ export async function startServer(env: Record<string, string> = {}, dataDir?: st
         if (child.exitCode !== null) return resolve();
         child.once("exit", () => resolve());
         child.kill("SIGTERM");
+      }),
+    crash: () =>
+      new Promise((resolve) => {
+        if (child.exitCode !== null || child.signalCode !== null) return resolve();
+        child.once("exit", () => resolve());
+        child.kill("SIGKILL");
       }),
   };
 }
