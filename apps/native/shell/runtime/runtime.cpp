@@ -7,6 +7,7 @@
 #include <optional>
 #include <pthread.h>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -155,6 +156,9 @@ struct Runtime::Timers {
     std::condition_variable stopped;
     bool stopping = false;
     std::multimap<Clock::time_point, Entry> due;
+    // Jobs handed to the blocking pool and not yet back: shutdown cancels them too, since the
+    // pool may drop a queued job without running it, and then nothing else would.
+    std::unordered_set<std::shared_ptr<std::atomic<bool>>> in_flight;
     std::thread thread;
 
     // Queues `entry`; after shutdown it is cancelled instead. The caller holds the lock.
@@ -237,16 +241,18 @@ void Runtime::serve_timers() {
         m_timers->due.erase(first);
         if (entry.cancelled->load())
             continue;
+        m_timers->in_flight.insert(entry.cancelled);
         lock.unlock();
         m_blocking.submit([timers = m_timers, entry = std::move(entry)]() mutable {
-            if (entry.cancelled->load())
-                return;
-            entry.job();
-            if (!entry.period || entry.cancelled->load())
-                return;
-            auto when = timers->now() + *entry.period;
+            if (!entry.cancelled->load())
+                entry.job();
+            std::optional<Clock::time_point> when;
+            if (entry.period && !entry.cancelled->load())
+                when = timers->now() + *entry.period;
             std::lock_guard relock(timers->mutex);
-            timers->add(when, std::move(entry));
+            timers->in_flight.erase(entry.cancelled);
+            if (when)
+                timers->add(*when, std::move(entry));
         });
         lock.lock();
     }
@@ -283,6 +289,8 @@ bool Runtime::shutdown(std::chrono::milliseconds bound) {
         m_timers->stopping = true;
         for (auto& [when, entry] : m_timers->due)
             entry.cancelled->store(true);
+        for (auto const& cancelled : m_timers->in_flight)
+            cancelled->store(true);
         dropped.swap(m_timers->due);
         m_timers->wake.notify_all();
         m_timers->stopped.notify_all();
