@@ -4,16 +4,21 @@ import { cursorPage, isoDateTime } from "./common";
 
 // The user's collection (/v1/inventory): copies (lots), disposals, owned cards and facets.
 
-/** A lot: copies of one item in one variant, condition and grading. */
-export const copyRecord = z.object({
-  id: z.string(),
-  itemId: z.string(),
+/** What sets one copy of an item apart from another: variant, language, condition and grading. */
+export const copyAttributes = z.object({
   variant: z.string(),
   language: z.string(),
   condition: z.string(),
   sealedCondition: z.string().nullable(),
   grader: z.string().nullable(),
   grade: z.number().nullable(),
+});
+
+/** A lot: copies of one item in one variant, condition and grading. */
+export const copyRecord = z.object({
+  id: z.string(),
+  itemId: z.string(),
+  ...copyAttributes.shape,
   graded: z.boolean(),
   acquiredHow: z.string(),
   acquiredAt: z.string().nullable(),

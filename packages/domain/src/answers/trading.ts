@@ -3,6 +3,7 @@ import { priceRecord } from "../api";
 import { OFFER_KINDS, OFFER_STATUSES, saleFormatInput } from "../inputs-trading";
 import { DELIVERIES, PAYMENT_METHOD_TYPES, SHIPPING_PAYERS } from "../vocab";
 import { cursorPage, isoDateTime } from "./common";
+import { copyAttributes } from "./inventory";
 
 // The board's offers and bundles (/v1/offers, /v1/bundles, /v1/me/offers).
 
@@ -13,12 +14,7 @@ export const offerLineRecord = z.object({
   id: z.string(),
   copyId: z.string(),
   quantity: z.number().int(),
-  variant: z.string(),
-  language: z.string(),
-  condition: z.string(),
-  sealedCondition: z.string().nullable(),
-  grader: z.string().nullable(),
-  grade: z.number().nullable(),
+  ...copyAttributes.shape,
   item: z.object({
     id: z.string(),
     kind: z.string(),
