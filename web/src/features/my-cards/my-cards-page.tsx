@@ -17,6 +17,7 @@ import {
   facetsQueryOptions,
   ownedFilter,
   useBulkCopiesMutation,
+  type BulkAction,
   type Facet,
   type OwnedCard,
   type OwnedFilter,
@@ -32,6 +33,13 @@ type Search = Record<string, unknown>;
 const linkButton = "inline-flex items-center justify-center rounded-lg px-4 py-2 text-sm font-semibold";
 
 const route = getRouteApi("/_authed/my-cards");
+
+// The bulk changes that act at once; deleting asks first and has its own button.
+const BULK_BUTTONS: ReadonlyArray<readonly [BulkAction, () => string]> = [
+  ["trade", m.mycards_trade],
+  ["untrade", m.mycards_untrade],
+  ["unbind", m.mycards_bulk_unbind],
+];
 
 export function MyCardsPage() {
   const search = route.useSearch();
@@ -533,30 +541,17 @@ function SelectionBar({
         </Button>
       </div>
       <div className="flex flex-wrap gap-2">
-        <Button
-          variant="secondary"
-          disabled={bulk.isPending}
-          busy={bulk.isPending && bulk.variables === "trade"}
-          onClick={() => bulk.mutate("trade")}
-        >
-          {m.mycards_trade()}
-        </Button>
-        <Button
-          variant="secondary"
-          disabled={bulk.isPending}
-          busy={bulk.isPending && bulk.variables === "untrade"}
-          onClick={() => bulk.mutate("untrade")}
-        >
-          {m.mycards_untrade()}
-        </Button>
-        <Button
-          variant="secondary"
-          disabled={bulk.isPending}
-          busy={bulk.isPending && bulk.variables === "unbind"}
-          onClick={() => bulk.mutate("unbind")}
-        >
-          {m.mycards_bulk_unbind()}
-        </Button>
+        {BULK_BUTTONS.map(([action, label]) => (
+          <Button
+            key={action}
+            variant="secondary"
+            disabled={bulk.isPending}
+            busy={bulk.isPending && bulk.variables === action}
+            onClick={() => bulk.mutate(action)}
+          >
+            {label()}
+          </Button>
+        ))}
         <Button
           variant="secondary"
           disabled={bulk.isPending || !bundleCards.length}
