@@ -1,5 +1,5 @@
 import { z } from "zod";
-import { username } from "./inputs";
+import { DISPLAY_NAME_MAX_LENGTH, username } from "./inputs";
 import { cardCondition, sealedCondition, gradingCompany, acquisitionKind, itemKind, edition } from "./vocab";
 import { cardLanguage } from "./languages";
 import { currency } from "./money";
@@ -61,7 +61,7 @@ export const email = z
 const callbackURL = z.string().max(2048).optional();
 
 export const signUpBody = z.object({
-  name: z.string().trim().min(1).max(60),
+  name: z.string().trim().min(1).max(DISPLAY_NAME_MAX_LENGTH),
   email,
   password,
   username: z
@@ -238,7 +238,11 @@ export const priceHistoryQuery = z.object({ range: z.enum(PRICE_HISTORY_RANGES).
 // ---------------------------------------------------------------------------------------
 // Inventory
 
-const money = z.number().min(0).max(100_000_000);
+/** The most copies one lot holds, and the most one change may add, move or take away. */
+export const LOT_QUANTITY_MAX = 1000;
+/** The highest purchase or disposal price. */
+export const PRICE_MAX = 100_000_000;
+const money = z.number().min(0).max(PRICE_MAX);
 export const copyFields = {
   language: cardLanguage.optional(),
   condition: cardCondition.optional(),
@@ -255,7 +259,7 @@ export const copyFields = {
 export const addCopyBody = z.strictObject({
   itemId: z.string().min(1).max(80),
   variant: z.string().min(1).max(40).default("normal"),
-  quantity: z.number().int().min(1).max(1000).default(1),
+  quantity: z.number().int().min(1).max(LOT_QUANTITY_MAX).default(1),
   ...copyFields,
 });
 export type AddCopyBody = z.infer<typeof addCopyBody>;
@@ -264,18 +268,18 @@ export const adjustCopyBody = z.strictObject({
   delta: z
     .number()
     .int()
-    .min(-1000)
-    .max(1000)
+    .min(-LOT_QUANTITY_MAX)
+    .max(LOT_QUANTITY_MAX)
     .refine((d) => d !== 0, "delta must not be 0"),
 });
 export const moveCopyBody = z.strictObject({
   binderId: z.string().max(64).nullable(),
-  quantity: z.number().int().min(1).max(1000).optional(),
+  quantity: z.number().int().min(1).max(LOT_QUANTITY_MAX).optional(),
 });
 export const DISPOSAL_KINDS = ["sold", "traded", "gifted", "lost", "other"] as const;
 export const disposeCopyBody = z.strictObject({
   kind: z.enum(DISPOSAL_KINDS),
-  quantity: z.number().int().min(1).max(1000).default(1),
+  quantity: z.number().int().min(1).max(LOT_QUANTITY_MAX).default(1),
   price: money.nullable().optional(),
   currency: currency.nullable().optional(),
   at: z.iso.date().optional(),
@@ -284,7 +288,7 @@ export const disposeCopyBody = z.strictObject({
 });
 export const tradeFlagBody = z.strictObject({
   forTrade: z.boolean(),
-  quantity: z.number().int().min(0).max(1000).optional(),
+  quantity: z.number().int().min(0).max(LOT_QUANTITY_MAX).optional(),
 });
 export const bulkIds = z.array(z.string().min(1).max(64)).min(1).max(500);
 export const bulkBody = z.strictObject({ ids: bulkIds });

@@ -30,11 +30,14 @@ const optionalText = (max: number) => z.string().trim().max(max);
 // Accounts and profile
 
 export const USERNAME_RULE = "lowercase letters, digits and underscore only";
+export const USERNAME_MAX_LENGTH = 24;
+/** The longest display name a profile or a new account takes. */
+export const DISPLAY_NAME_MAX_LENGTH = 60;
 export const username = z
   .string()
   .trim()
   .min(3)
-  .max(24)
+  .max(USERNAME_MAX_LENGTH)
   .regex(/^[a-z0-9_]+$/, USERNAME_RULE);
 
 /** A Philippine Standard Geographic Code: 9 or 10 digits. */
@@ -101,7 +104,7 @@ export const contactMethod = z.strictObject({
 });
 
 export const profilePatch = z.strictObject({
-  displayName: text(1, 60).optional(),
+  displayName: text(1, DISPLAY_NAME_MAX_LENGTH).optional(),
   bio: optionalText(500).nullable().optional(),
   links: profileLinks.optional(),
   language: interfaceLanguage.optional(),

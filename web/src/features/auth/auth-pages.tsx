@@ -3,7 +3,7 @@ import { useState } from "react";
 import { Link, useNavigate } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import { z } from "zod";
-import { username as usernameRule } from "@quorvel/domain";
+import { DISPLAY_NAME_MAX_LENGTH, USERNAME_MAX_LENGTH, username as usernameRule } from "@quorvel/domain";
 import { Button, Card, ErrorText, Field } from "@/components/ui";
 import { AuthError, authClient, authErrorText } from "./auth-client";
 import { prepareBrowserSignIn } from "./native-auth";
@@ -14,7 +14,6 @@ import { toast } from "@/components/ui/toast";
 import { RestrictionNotice } from "./restriction-notice";
 import type { Restriction } from "@quorvel/domain";
 import { m } from "@/paraglide/messages.js";
-import { DISPLAY_NAME_MAX_LENGTH, USERNAME_MAX_LENGTH } from "@/lib/limits";
 
 const emailRule = z.string().trim().email();
 

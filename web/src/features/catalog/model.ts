@@ -4,6 +4,8 @@ import {
   addCopyBody,
   CARD_CONDITIONS,
   displayPrice,
+  LOT_QUANTITY_MAX,
+  PRICE_MAX,
   PRINTING_STAMPS,
   SEALED_CONDITIONS,
   type AddCopyBody,
@@ -12,7 +14,6 @@ import {
   type Rates,
 } from "@quorvel/domain";
 import type { CatalogItem, PricePoint, SetDetail } from "./api";
-import { LOT_QUANTITY_MAX, PRICE_MAX } from "@/lib/limits";
 
 /** "normal:shadowless:first-edition" → ["normal", "shadowless", "first-edition"]. */
 export const variantParts = (variant: string): string[] => variant.split(":").filter(Boolean);

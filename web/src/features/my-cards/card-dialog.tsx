@@ -7,7 +7,7 @@ import { useRef, useState } from "react";
 import { Button, ErrorText, Spinner } from "@/components/ui";
 import { Labeled } from "@/components/ui/labeled";
 import { toast } from "@/components/ui/toast";
-import { CARD_CONDITIONS, DISPOSAL_KINDS } from "@quorvel/domain";
+import { CARD_CONDITIONS, DISPOSAL_KINDS, LOT_QUANTITY_MAX, PRICE_MAX } from "@quorvel/domain";
 import { CardFace } from "@/components/card-face";
 import { m } from "@/paraglide/messages.js";
 import {
@@ -30,7 +30,6 @@ import {
   type FieldErrors,
 } from "./offer-form-model";
 import { copyFailure, doneWithUndo } from "./undo";
-import { LOT_QUANTITY_MAX, PRICE_MAX } from "@/lib/limits";
 
 /** The longest note on a copy the server keeps. */
 const COPY_NOTE_MAX_LENGTH = 500;

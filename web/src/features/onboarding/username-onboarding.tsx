@@ -1,13 +1,12 @@
 import { useEffect, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { username as usernameRule } from "@quorvel/domain";
+import { USERNAME_MAX_LENGTH, username as usernameRule } from "@quorvel/domain";
 import { api, onUsernameRequired, unwrap, ApiError } from "@/lib/api/client";
 import { sessionQueryOptions } from "@/features/session";
 import { Button, Field } from "@/components/ui";
 import { Modal } from "@/components/ui/modal";
 import { authErrorText } from "@/features/auth";
 import { m } from "@/paraglide/messages.js";
-import { USERNAME_MAX_LENGTH } from "@/lib/limits";
 
 export function UsernameOnboarding() {
   const { data: session } = useQuery(sessionQueryOptions);

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { Link } from "@tanstack/react-router";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { profilePatch } from "@quorvel/domain";
+import { DISPLAY_NAME_MAX_LENGTH, profilePatch } from "@quorvel/domain";
 import { CURRENCIES, currencyPickerOrder } from "@quorvel/domain";
 import { CARD_LANGUAGES, sortCardLanguages } from "@quorvel/domain";
 import { CARD_CONDITIONS, VISIBILITIES } from "@quorvel/domain";
@@ -22,7 +22,6 @@ import { Toggle } from "../section";
 import { useSave } from "../api";
 import { m } from "@/paraglide/messages.js";
 import type { Locale } from "@/paraglide/runtime.js";
-import { DISPLAY_NAME_MAX_LENGTH } from "@/lib/limits";
 
 const BIO_MAX_LENGTH = 500;
 const TIME_ZONE_MAX_LENGTH = 64;
