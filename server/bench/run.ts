@@ -1,5 +1,6 @@
 import fs from "node:fs";
 import autocannon from "autocannon";
+import { WebSocket } from "ws";
 import { startServer } from "../test/server";
 import { seedConversations } from "./social";
 
@@ -7,7 +8,11 @@ import { seedConversations } from "./social";
 // the same run at a fixed rate so that the figures compare the server's work, not the machine.
 const RATE = Number(process.env.BENCH_RATE ?? 200);
 const DURATION_S = Number(process.env.BENCH_SECONDS ?? 15);
-const GOAL_FACTOR = 3;
+const SEARCH_GOAL = 3;
+// Every read route's p50 stays within this factor of the trivial route's.
+const READ_GOAL = 5;
+// A flood of realtime frames from one user may slow others' requests at most this much.
+const FLOOD_GOAL = 2;
 
 const SEARCH_TERMS = [
   "pikachu",
@@ -34,15 +39,20 @@ function percentile(sorted: number[], p: number): number {
   return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))] : Number.NaN;
 }
 
-async function measure(name: string, url: string, requests: autocannon.Request[]): Promise<Result> {
+async function measure(
+  name: string,
+  url: string,
+  requests: autocannon.Request[],
+  options: { connections?: number; rate?: number | null } = {},
+): Promise<Result> {
   // autocannon's own percentiles are whole milliseconds; loopback answers take a fraction of
   // one, so the response times it reports per request are collected instead.
   const times: number[] = [];
   // Without a callback autocannon answers its tracker, an event emitter that is also a promise.
   const instance = autocannon({
     url,
-    connections: 10,
-    overallRate: RATE,
+    connections: options.connections ?? 10,
+    ...(options.rate === null ? {} : { overallRate: options.rate ?? RATE }),
     duration: DURATION_S,
     requests,
   }) as unknown as Promise<autocannon.Result> & import("node:events").EventEmitter;
@@ -69,67 +79,19 @@ try {
   });
   const { token } = (await signUp.json()) as { token: string };
   const auth = { authorization: `Bearer ${token}` };
+  const get = (path: string): autocannon.Request => ({ method: "GET", path, headers: auth });
+  const json = async <T>(path: string, init: RequestInit = {}) =>
+    (await (await fetch(`${server.url}${path}`, { ...init, headers: { ...auth, ...init.headers } })).json()) as T;
 
   // Warm up the search index, the statement caches and the JIT before measuring.
   await autocannon({ url: `${server.url}/v1/catalog/search?q=pikachu`, connections: 4, amount: 500 });
 
-  const results: Result[] = [];
-  results.push(await measure("trivial GET /v1/health", server.url, [{ method: "GET", path: "/v1/health" }]));
-  results.push(
-    await measure(
-      "GET /v1/catalog/search",
-      server.url,
-      SEARCH_TERMS.map((q) => ({ method: "GET", path: `/v1/catalog/search?q=${encodeURIComponent(q)}&limit=30` })),
-    ),
+  // A collection of a hundred different cards and products, some in several copies, an inbox
+  // with unread conversations, and the board as the seed leaves it.
+  const owned = await json<{ items: Array<{ id: string; variants: string[]; setId: string | null }> }>(
+    "/v1/catalog/browse",
+    { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify({ limit: 100 }) },
   );
-  results.push(
-    await measure("POST /v1/catalog/browse", server.url, [
-      {
-        method: "POST",
-        path: "/v1/catalog/browse",
-        headers: { "content-type": "application/json" },
-        body: JSON.stringify({ limit: 30 }),
-      },
-      {
-        method: "POST",
-        path: "/v1/catalog/browse",
-        headers: { "content-type": "application/json" },
-        body: JSON.stringify({ filter: { kind: "card", rarities: ["Rare Holo", "Holo Rare"] }, lang: "en", limit: 30 }),
-      },
-      {
-        method: "POST",
-        path: "/v1/catalog/browse",
-        headers: { "content-type": "application/json" },
-        body: JSON.stringify({ filter: { setIds: ["base1"] }, sort: "number", limit: 30 }),
-      },
-    ]),
-  );
-  results.push(await measure("GET /v1/me", server.url, [{ method: "GET", path: "/v1/me", headers: auth }]));
-  const chat = await seedConversations(server);
-  results.push(
-    await measure("GET /v1/conversations", server.url, [
-      { method: "GET", path: "/v1/conversations?limit=30", headers: auth },
-    ]),
-  );
-  results.push(
-    await measure("GET conversation messages", server.url, [
-      { method: "GET", path: `/v1/conversations/${chat.conversationId}/messages?limit=50`, headers: auth },
-    ]),
-  );
-  results.push(
-    await measure("GET .../unread-count", server.url, [
-      { method: "GET", path: "/v1/conversations/unread-count", headers: auth },
-    ]),
-  );
-  results.push(await measure("GET /v1/badges", server.url, [{ method: "GET", path: "/v1/badges", headers: auth }]));
-  // The dashboard sums a collection: a hundred different cards and products, some in several copies.
-  const owned = (await (
-    await fetch(`${server.url}/v1/catalog/browse`, {
-      method: "POST",
-      headers: { "content-type": "application/json" },
-      body: JSON.stringify({ limit: 100 }),
-    })
-  ).json()) as { items: Array<{ id: string; variants: string[] }> };
   for (const [i, item] of owned.items.entries()) {
     await fetch(`${server.url}/v1/inventory/copies`, {
       method: "POST",
@@ -137,17 +99,74 @@ try {
       body: JSON.stringify({ itemId: item.id, variant: item.variants[0] ?? "normal", quantity: 1 + (i % 3) }),
     });
   }
-  results.push(
-    await measure("GET /v1/dashboard", server.url, [{ method: "GET", path: "/v1/dashboard", headers: auth }]),
+  const chat = await seedConversations(server);
+  const board = await json<{ items: Array<{ id: string }> }>("/v1/offers?limit=30");
+  const item = owned.items[0];
+  const setId = owned.items.find((i) => i.setId)?.setId ?? "base1";
+
+  const trivial = await measure("trivial GET /v1/health", server.url, [{ method: "GET", path: "/v1/health" }]);
+  const search = await measure(
+    "GET /v1/catalog/search",
+    server.url,
+    SEARCH_TERMS.map((q) => ({ method: "GET", path: `/v1/catalog/search?q=${encodeURIComponent(q)}&limit=30` })),
+  );
+  const reads: Array<[string, autocannon.Request[]]> = [
+    [
+      "POST /v1/catalog/browse",
+      [
+        { limit: 30 },
+        { filter: { kind: "card", rarities: ["Rare Holo", "Holo Rare"] }, lang: "en", limit: 30 },
+        { filter: { setIds: ["base1"] }, sort: "number", limit: 30 },
+      ].map((body) => ({
+        method: "POST",
+        path: "/v1/catalog/browse",
+        headers: { "content-type": "application/json" },
+        body: JSON.stringify(body),
+      })),
+    ],
+    ["GET /v1/catalog/items/:id", [get(`/v1/catalog/items/${item.id}`)]],
+    ["GET /v1/catalog/sets", [get("/v1/catalog/sets")]],
+    ["GET /v1/catalog/sets/:id", [get(`/v1/catalog/sets/${setId}`)]],
+    ["GET /v1/me", [get("/v1/me")]],
+    ["GET /v1/meta", [get("/v1/meta")]],
+    ["GET /v1/me/notifications", [get("/v1/me/notifications")]],
+    ["GET /v1/me/milestones", [get("/v1/me/milestones")]],
+    ["GET /v1/inventory/cards", [get("/v1/inventory/cards?limit=60")]],
+    ["GET /v1/inventory/facets", [get("/v1/inventory/facets")]],
+    ["GET /v1/offers", [get("/v1/offers?limit=30")]],
+    ...(board.items[0]
+      ? [["GET /v1/offers/:id", [get(`/v1/offers/${board.items[0].id}`)]] as [string, autocannon.Request[]]]
+      : []),
+    ["GET /v1/conversations", [get("/v1/conversations?limit=30")]],
+    ["GET conversation messages", [get(`/v1/conversations/${chat.conversationId}/messages?limit=50`)]],
+    ["GET .../unread-count", [get("/v1/conversations/unread-count")]],
+    ["GET /v1/badges", [get("/v1/badges")]],
+    ["GET /v1/dashboard", [get("/v1/dashboard")]],
+  ];
+  const results: Result[] = [trivial, search];
+  for (const [name, requests] of reads) results.push(await measure(name, server.url, requests));
+
+  // Throughput as connections grow: the same route flat out at 10 and at 50 connections.
+  const scaling: Result[] = [];
+  for (const connections of [10, 50])
+    scaling.push(
+      await measure(`GET /v1/me at ${connections} conns`, server.url, [get("/v1/me")], { connections, rate: null }),
+    );
+
+  // One user floods the realtime channel with typing frames (reconnecting whenever the server
+  // closes the socket) while others read; their p50 is compared with the quiet one above.
+  const idleMe = results.find((r) => r.name === "GET /v1/me")!;
+  const flood = await typingFlood(server.url, token, chat.conversationId, () =>
+    measure("GET /v1/me during a flood", server.url, [get("/v1/me")]),
   );
 
-  const base = results[0].p50;
+  const base = trivial.p50;
   console.log(`rate ${RATE} req/s for ${DURATION_S} s each, 10 connections, loopback, autocannon`);
-  console.log(["route".padEnd(28), "p50 ms", "p99 ms", "req/s", "errors", "p50 / trivial"].join("\t"));
-  for (const r of results) {
+  console.log(["route".padEnd(30), "p50 ms", "p99 ms", "req/s", "errors", "p50 / trivial"].join("\t"));
+  for (const r of [...results, flood.result]) {
     console.log(
       [
-        r.name.padEnd(28),
+        r.name.padEnd(30),
         r.p50.toFixed(3),
         r.p99.toFixed(3),
         r.rps.toFixed(0),
@@ -156,12 +175,72 @@ try {
       ].join("\t"),
     );
   }
-  const search = results[1];
-  const ok = search.p50 <= GOAL_FACTOR * base && results.every((r) => r.errors === 0);
+  console.log(`flood: ${flood.frames} typing frames sent on ${flood.sockets} sockets`);
+  for (const r of scaling) console.log(`${r.name.padEnd(30)}\t${r.rps.toFixed(0)} req/s\tp50 ${r.p50.toFixed(3)} ms`);
+
+  const errors = [...results, ...scaling, flood.result].every((r) => r.errors === 0);
+  const verdict = (ok: boolean) => (ok && errors ? "met" : "NOT met");
   console.log(
-    `goal: search p50 within ${GOAL_FACTOR}x of the trivial route: ${ok ? "met" : "NOT met"} (${(search.p50 / base).toFixed(2)}x)`,
+    `goal: search p50 within ${SEARCH_GOAL}x of the trivial route: ${verdict(search.p50 <= SEARCH_GOAL * base)} (${(search.p50 / base).toFixed(2)}x)`,
+  );
+  const worst = results.reduce((a, b) => (b.p50 > a.p50 ? b : a));
+  console.log(
+    `goal: every read route's p50 within ${READ_GOAL}x: ${verdict(worst.p50 <= READ_GOAL * base)} (worst ${worst.name}, ${(worst.p50 / base).toFixed(2)}x)`,
+  );
+  console.log(
+    `goal: no throughput drop from 10 to 50 connections: ${verdict(scaling[1].rps >= 0.95 * scaling[0].rps)} (${(scaling[1].rps / scaling[0].rps).toFixed(2)}x)`,
+  );
+  console.log(
+    `goal: GET /v1/me p50 during a typing flood within ${FLOOD_GOAL}x of quiet: ${verdict(flood.result.p50 <= FLOOD_GOAL * idleMe.p50)} (${(flood.result.p50 / idleMe.p50).toFixed(2)}x)`,
   );
 } finally {
   await server.stop();
   fs.rmSync(server.dataDir, { recursive: true, force: true });
+}
+
+/** Runs `during` while one socket after another sends typing frames as fast as it can. */
+async function typingFlood(url: string, token: string, conversationId: string, during: () => Promise<Result>) {
+  let running = true;
+  let frames = 0;
+  let sockets = 0;
+  const frame = JSON.stringify({ type: "typing", conversationId });
+  const flooder = (async () => {
+    while (running) {
+      const ticket = (await (
+        await fetch(`${url}/v1/realtime/ticket`, {
+          method: "POST",
+          headers: { authorization: `Bearer ${token}`, "content-type": "application/json" },
+          body: "{}",
+        })
+      ).json()) as { ticket: string; path: string };
+      sockets++;
+      await new Promise<void>((resolve) => {
+        const socket = new WebSocket(`${url.replace(/^http/, "ws")}${ticket.path}?ticket=${ticket.ticket}`);
+        const send = () => {
+          if (!running || socket.readyState !== WebSocket.OPEN) return;
+          // As fast as the socket drains, without holding more than a little in its buffer.
+          while (socket.bufferedAmount < 64 * 1024 && frames % 1000 !== 999) {
+            socket.send(frame);
+            frames++;
+          }
+          frames++;
+          socket.send(frame);
+          setImmediate(send);
+        };
+        socket.on("open", send);
+        socket.on("close", () => resolve());
+        socket.on("error", () => resolve());
+        const stop = setInterval(() => {
+          if (!running) {
+            clearInterval(stop);
+            socket.close();
+          }
+        }, 100);
+      });
+    }
+  })();
+  const result = await during();
+  running = false;
+  await flooder;
+  return { result, frames, sockets };
 }

@@ -30,6 +30,8 @@ export interface Config {
   passwordLimitPerMinute: number;
   /** Sign-ups and mail-sending requests per client address and minute. */
   mailLimitPerMinute: number;
+  /** Realtime tickets per user and minute: a client reconnecting in a loop is slowed to this. */
+  realtimeTicketLimitPerMinute: number;
   /** How long a client may take to send a whole request, headers and body. */
   requestTimeoutMs: number;
   /** How long a connection may stay silent before it is closed. */
@@ -84,6 +86,7 @@ export function loadConfig(env: NodeJS.ProcessEnv = process.env): Config {
     mailLimitPerMinute: intFrom(env.QUORVEL_MAIL_LIMIT, 5),
     signInClientLimitPerMinute: intFrom(env.QUORVEL_SIGNIN_CLIENT_LIMIT, 30),
     passwordLimitPerMinute: intFrom(env.QUORVEL_PASSWORD_LIMIT, 10),
+    realtimeTicketLimitPerMinute: intFrom(env.QUORVEL_REALTIME_TICKET_LIMIT, 60),
     requestTimeoutMs: intFrom(env.QUORVEL_REQUEST_TIMEOUT_MS, 30_000),
     idleTimeoutMs: intFrom(env.QUORVEL_IDLE_TIMEOUT_MS, 60_000),
     maxPendingRequests: intFrom(env.QUORVEL_MAX_PENDING_REQUESTS, 256),

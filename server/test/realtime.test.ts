@@ -68,6 +68,17 @@ describe("realtime channel", () => {
     await conn.closed;
   });
 
+  it("slows a client that keeps asking for tickets, and nobody else", async () => {
+    const [looping, other] = [await signUp(), await signUp()];
+    const ticket = (user: typeof looping) => api("/v1/realtime/ticket", { token: user.token, body: {} });
+    // The server's default budget is sixty tickets a minute per user.
+    for (let i = 0; i < 60; i++) expect((await ticket(looping)).status).toBe(200);
+    const refused = await ticket(looping);
+    expect(refused.status).toBe(429);
+    expect(refused.body.error.code).toBe("rate_limited");
+    expect((await ticket(other)).status).toBe(200);
+  });
+
   it("closes a socket that keeps flooding it with frames, readable or not", async () => {
     const user = await signUp();
     const { body } = await api("/v1/realtime/ticket", { token: user.token, body: {} });

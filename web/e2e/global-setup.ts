@@ -41,6 +41,7 @@ export default async function setup(project: TestProject) {
       QUORVEL_SEED_DEMO: "1",
       QUORVEL_MAIL_LIMIT: "1000",
       QUORVEL_SIGNIN_LIMIT: "1000",
+      QUORVEL_REALTIME_TICKET_LIMIT: "1000",
       QUORVEL_CORS_ORIGINS: `http://127.0.0.1:${WEB_PORT}`,
     },
     stdio: ["ignore", "ignore", "inherit"],

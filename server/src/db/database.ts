@@ -2,7 +2,15 @@ import fs from "node:fs";
 import path from "node:path";
 import SQLite from "better-sqlite3";
 import pg from "pg";
-import { Kysely, Migrator, PostgresDialect, SqliteDialect, type Migration, type MigrationProvider } from "kysely";
+import {
+  Kysely,
+  Migrator,
+  PostgresDialect,
+  SqliteDialect,
+  type Migration,
+  type MigrationProvider,
+  type SqliteDatabase,
+} from "kysely";
 import type { Database } from "./schema";
 import { migrations } from "./migrations";
 
@@ -30,8 +38,33 @@ export function openDatabase(dataDir: string, databaseUrl: string | null = null)
   sqlite.pragma("synchronous = NORMAL");
   sqlite.pragma("foreign_keys = ON");
   sqlite.pragma("busy_timeout = 5000");
-  const db = new Kysely<Database>({ dialect: new SqliteDialect({ database: sqlite }) });
+  const db = new Kysely<Database>({ dialect: new SqliteDialect({ database: withStatementCache(sqlite) }) });
   return { db, sqlite };
+}
+
+// Distinct statements the server keeps prepared; lists of ids of every length make the set
+// of statements open-ended, so the one used longest ago is finalized first.
+const STATEMENTS_KEPT = 500;
+
+/**
+ * The SQLite handle as Kysely sees it, preparing each distinct statement once: Kysely asks for
+ * a fresh statement on every query, and preparing costs about as much as running a small one.
+ * Queries run one at a time on this handle and are read whole (the server streams none), so
+ * a statement is never asked for again while it is still being read.
+ */
+function withStatementCache(sqlite: SQLite.Database): SqliteDatabase {
+  const statements = new Map<string, SQLite.Statement>();
+  return {
+    close: () => sqlite.close(),
+    prepare(sql: string) {
+      let statement = statements.get(sql);
+      if (statement) statements.delete(sql);
+      else statement = sqlite.prepare(sql);
+      statements.set(sql, statement);
+      if (statements.size > STATEMENTS_KEPT) statements.delete(statements.keys().next().value!);
+      return statement;
+    },
+  };
 }
 
 class StaticProvider implements MigrationProvider {

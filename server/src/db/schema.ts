@@ -423,6 +423,12 @@ export interface MessageTable {
   deleted_at: string | null;
 }
 
+/** Moves whenever any of the user's copies changes; kept by triggers on `copies`. */
+export interface CollectionVersionTable {
+  user_id: string;
+  version: number;
+}
+
 export interface Database {
   users: UserTable;
   profiles: ProfileTable;
@@ -451,6 +457,7 @@ export interface Database {
   provinces: ProvinceTable;
   cities: CityTable;
   copies: CopyTable;
+  collection_versions: CollectionVersionTable;
   inventory_events: InventoryEventTable;
   disposals: DisposalTable;
   idempotency_keys: IdempotencyKeyTable;

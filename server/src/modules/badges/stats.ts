@@ -1,6 +1,8 @@
 import { sql } from "kysely";
 import type { DB } from "../../db/database";
 import { json } from "../../http/util";
+import { VersionedMemo } from "../../db/versioned-memo";
+import { collectionVersion } from "../inventory/repository";
 
 /** What a collector has done so far, as far as badges and milestones look at it. */
 export interface CollectionStats {
@@ -21,11 +23,41 @@ export interface CollectionStats {
 
 const DAY_MS = 86_400_000;
 
+const COUNTS_KEPT = 10_000;
+const counted = new WeakMap<DB, VersionedMemo<CopyCounts>>();
+
+type CopyCounts = Omit<CollectionStats, "messagesSent" | "memberDays">;
+
+/**
+ * What the user has done so far. The counts of the collection are kept per user with the
+ * collection's version and taken again only after a copy changed.
+ */
+export async function collectionStats(db: DB, userId: string, now = Date.now()): Promise<CollectionStats> {
+  let memo = counted.get(db);
+  if (!memo) {
+    memo = new VersionedMemo<CopyCounts>(COUNTS_KEPT);
+    counted.set(db, memo);
+  }
+  const version = String(await collectionVersion(db, userId));
+  const copies = await memo.get(userId, version, () => countCopies(db, userId));
+  const sent = await db
+    .selectFrom("messages")
+    .select((eb) => eb.fn.countAll<number>().as("n"))
+    .where("sender_id", "=", userId)
+    .executeTakeFirstOrThrow();
+  const user = await db.selectFrom("users").select("created_at").where("id", "=", userId).executeTakeFirstOrThrow();
+  return {
+    ...copies,
+    messagesSent: Number(sent.n),
+    memberDays: Math.floor((now - Date.parse(user.created_at)) / DAY_MS),
+  };
+}
+
 /**
  * Counts the user's collection. Set completion only looks at sets the user owns cards of, so
  * the cost grows with the collection, not with the catalogue.
  */
-export async function collectionStats(db: DB, userId: string, now = Date.now()): Promise<CollectionStats> {
+async function countCopies(db: DB, userId: string): Promise<CopyCounts> {
   const totals = await db
     .selectFrom("copies")
     .innerJoin("items", "items.id", "copies.item_id")
@@ -88,13 +120,6 @@ export async function collectionStats(db: DB, userId: string, now = Date.now()):
     }
   }
 
-  const sent = await db
-    .selectFrom("messages")
-    .select((eb) => eb.fn.countAll<number>().as("n"))
-    .where("sender_id", "=", userId)
-    .executeTakeFirstOrThrow();
-  const user = await db.selectFrom("users").select("created_at").where("id", "=", userId).executeTakeFirstOrThrow();
-
   return {
     copies: Number(totals.copies),
     cards: Number(totals.cards),
@@ -103,7 +128,5 @@ export async function collectionStats(db: DB, userId: string, now = Date.now()):
     languages: Number(totals.languages),
     completeSets,
     masterSets,
-    messagesSent: Number(sent.n),
-    memberDays: Math.floor((now - Date.parse(user.created_at)) / DAY_MS),
   };
 }

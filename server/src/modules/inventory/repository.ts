@@ -515,3 +515,13 @@ function disposalView(d: Omit<DisposalTable, "user_id" | "copy_snapshot">) {
     completedAt: d.completed_at,
   };
 }
+
+/** The version of the user's collection: it moves with every change to any of the user's copies. */
+export async function collectionVersion(db: DB, userId: string): Promise<number> {
+  const row = await db
+    .selectFrom("collection_versions")
+    .select("version")
+    .where("user_id", "=", userId)
+    .executeTakeFirst();
+  return row?.version ?? 0;
+}

@@ -7,6 +7,7 @@ import type { App } from "../../http/schema";
 import { activeRestriction, findUser, requireUser } from "../../auth/session";
 import { EventBus } from "./bus";
 import { FrameGate } from "./frame-gate";
+import { AttemptLimiter } from "../../auth/attempts";
 import { clientFrame, REALTIME_PATH, ticketAnswer } from "@quorvel/domain";
 
 const TICKET_TTL_MS = 60_000;
@@ -36,10 +37,18 @@ export function realtimeRoutes(app: App, ctx: AppContext): void {
     for (const [hash, t] of tickets) if (t.expiresAt <= now) tickets.delete(hash);
   }, TICKET_TTL_MS);
   sweep.unref();
-  app.addHook("onClose", async () => clearInterval(sweep));
+  const ticketsPerUser = new AttemptLimiter(ctx.config.realtimeTicketLimitPerMinute, 60_000);
+  app.addHook("onClose", async () => {
+    clearInterval(sweep);
+    ticketsPerUser.close();
+  });
 
   app.post("/v1/realtime/ticket", { schema: { response: { 200: ticketAnswer } } }, async (request) => {
     const user = requireUser(request);
+    // Every socket costs a subscription, presence frames and the counters; a client that
+    // reconnects in a loop (or is closed for flooding and comes straight back) waits instead.
+    ticketsPerUser.check(user.id);
+    ticketsPerUser.spend(user.id);
     const ticket = randomToken();
     tickets.set(sha256(ticket), { userId: user.id, expiresAt: Date.now() + TICKET_TTL_MS });
     return { ticket, path: REALTIME_PATH };
