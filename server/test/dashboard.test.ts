@@ -124,16 +124,22 @@ describe("dashboard", () => {
       change30d: null,
     });
 
-    // Eight days ago the card cost half, and thirty-one days ago a quarter.
-    await withDb((db) =>
-      db
+    // Eight days ago the card cost half, and thirty-one days ago a quarter. Like the price
+    // job, the test records the run once the points are written.
+    await withDb(async (db) => {
+      await db
         .insertInto("price_points")
         .values([
           { item_id: itemId, date: dayAgo(8), usd: 5, eur: null },
           { item_id: itemId, date: dayAgo(31), usd: 2.5, eur: null },
         ])
-        .execute(),
-    );
+        .execute();
+      await db
+        .updateTable("sync_runs")
+        .set({ last_success_at: new Date().toISOString() })
+        .where("job", "=", "prices")
+        .execute();
+    });
     const { value } = await dashboard(user);
     expect(value.change7d).toEqual({ days: 7, amount: expect.closeTo(unit, 1), percent: 100 });
     expect(value.change30d).toEqual({ days: 30, amount: expect.closeTo(1.5 * unit, 1), percent: 300 });

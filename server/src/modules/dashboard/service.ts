@@ -1,10 +1,12 @@
 import type { DB } from "../../db/database";
 import { displayPrice, type Rates } from "@quorvel/domain";
 import { priceView } from "../catalog/views";
-import { latestRates } from "../meta/service";
+import { lastPriceRun, latestRates } from "../meta/service";
 import { loadProfile } from "../me/service";
 import { badgeView } from "../badges/service";
 import type { EventBus } from "../realtime/bus";
+import { collectionVersion } from "../inventory/repository";
+import { VersionedMemo } from "../../db/versioned-memo";
 
 const DAY_MS = 86_400_000;
 // A price point this much older than the day asked for still stands for that day; an item
@@ -156,10 +158,13 @@ async function closestSets(db: DB, userId: string) {
   );
 }
 
-/** The dashboard's summary of the user's collection, trading and inbox, in one answer. */
-export async function dashboardSummary(db: DB, bus: EventBus, userId: string, now = Date.now()) {
-  const profile = await loadProfile(db, userId);
-  const fx = await latestRates(db);
+const SUMMARIES_KEPT = 10_000;
+const summaries = new WeakMap<DB, VersionedMemo<CollectionSummary>>();
+
+type CollectionSummary = Awaited<ReturnType<typeof summarizeCollection>>;
+
+/** Totals, value and its movement, and the closest sets: everything read from the whole collection. */
+async function summarizeCollection(db: DB, userId: string, currency: string, rates: Rates, now: number) {
   const rows = await db
     .selectFrom("copies")
     .innerJoin("items", "items.id", "copies.item_id")
@@ -181,7 +186,56 @@ export async function dashboardSummary(db: DB, bus: EventBus, userId: string, no
     eur: r.eur,
     quantity: Number(r.quantity),
   }));
-  const value = collectionValue(owned, profile.currency, fx.perUsd);
+  const value = collectionValue(owned, currency, rates);
+  const sum = (kind?: string) => owned.filter((o) => !kind || o.kind === kind).reduce((n, o) => n + o.quantity, 0);
+  return {
+    totals: {
+      copies: sum(),
+      cards: sum("card"),
+      distinctCards: owned.filter((o) => o.kind === "card").length,
+      sealed: sum("sealed"),
+    },
+    value: {
+      amount: Math.round(value.amount * 100) / 100,
+      currency: value.currency,
+      pricedCopies: value.pricedCopies,
+      unpricedCopies: value.unpricedCopies,
+      change7d: await valueChange(db, owned, value.unit, currency, rates, 7, now),
+      change30d: await valueChange(db, owned, value.unit, currency, rates, 30, now),
+    },
+    closestSets: await closestSets(db, userId),
+  };
+}
+
+/**
+ * The part of the dashboard read from the whole collection and its price history. It is kept
+ * per user and computed again only when something it depends on moved: the collection's
+ * version, the currency, the exchange rates' day, the last recorded price run, or the day
+ * (the value's movement is measured back from today). Prices change only through a price
+ * run, which records itself when it is done.
+ */
+async function collectionSummary(
+  db: DB,
+  userId: string,
+  currency: string,
+  fx: { date: string | null; perUsd: Rates },
+  now: number,
+) {
+  let memo = summaries.get(db);
+  if (!memo) {
+    memo = new VersionedMemo<CollectionSummary>(SUMMARIES_KEPT);
+    summaries.set(db, memo);
+  }
+  const day = new Date(now).toISOString().slice(0, 10);
+  const version = [await collectionVersion(db, userId), currency, fx.date, await lastPriceRun(db), day];
+  return memo.get(userId, version.join("|"), () => summarizeCollection(db, userId, currency, fx.perUsd, now));
+}
+
+/** The dashboard's summary of the user's collection, trading and inbox, in one answer. */
+export async function dashboardSummary(db: DB, bus: EventBus, userId: string, now = Date.now()) {
+  const profile = await loadProfile(db, userId);
+  const fx = await latestRates(db);
+  const collection = await collectionSummary(db, userId, profile.currency, fx, now);
 
   const recent = await db
     .selectFrom("copies")
@@ -222,23 +276,9 @@ export async function dashboardSummary(db: DB, bus: EventBus, userId: string, no
     .execute();
   const unread = await bus.unreadCounts(userId);
 
-  const sum = (kind?: string) => owned.filter((o) => !kind || o.kind === kind).reduce((n, o) => n + o.quantity, 0);
   return {
-    totals: {
-      copies: sum(),
-      cards: sum("card"),
-      distinctCards: owned.filter((o) => o.kind === "card").length,
-      sealed: sum("sealed"),
-    },
-    value: {
-      amount: Math.round(value.amount * 100) / 100,
-      currency: value.currency,
-      pricedCopies: value.pricedCopies,
-      unpricedCopies: value.unpricedCopies,
-      ratesDate: fx.date,
-      change7d: await valueChange(db, owned, value.unit, profile.currency, fx.perUsd, 7, now),
-      change30d: await valueChange(db, owned, value.unit, profile.currency, fx.perUsd, 30, now),
-    },
+    totals: collection.totals,
+    value: { ...collection.value, ratesDate: fx.date },
     recentCopies: recent.map((r) => ({
       id: r.id,
       itemId: r.item_id,
@@ -251,7 +291,7 @@ export async function dashboardSummary(db: DB, bus: EventBus, userId: string, no
       quantity: r.quantity,
       addedAt: r.created_at,
     })),
-    closestSets: await closestSets(db, userId),
+    closestSets: collection.closestSets,
     activeOffers: Number(offers.n),
     unread,
     newestBadges: badges.map(badgeView),

@@ -9,6 +9,12 @@ const STALE_AFTER_MS: Record<string, number> = {
   fx: 2 * 86_400_000,
 };
 
+/** When prices were last recorded; it moves with every price run, so answers valued at older prices can tell. */
+export async function lastPriceRun(db: DB): Promise<string | null> {
+  const run = await db.selectFrom("sync_runs").select("last_success_at").where("job", "=", "prices").executeTakeFirst();
+  return run?.last_success_at ?? null;
+}
+
 export async function latestRates(db: DB): Promise<{ date: string | null; perUsd: Record<string, number> }> {
   const latest = await db
     .selectFrom("fx_rates")
