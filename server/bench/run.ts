@@ -175,7 +175,9 @@ try {
       ].join("\t"),
     );
   }
-  console.log(`flood: ${flood.frames} typing frames sent on ${flood.sockets} sockets`);
+  console.log(
+    `flood: ${flood.frames} typing frames sent on ${flood.sockets} sockets, ${flood.refused} tickets refused`,
+  );
   for (const r of scaling) console.log(`${r.name.padEnd(30)}\t${r.rps.toFixed(0)} req/s\tp50 ${r.p50.toFixed(3)} ms`);
 
   const errors = [...results, ...scaling, flood.result].every((r) => r.errors === 0);
@@ -203,16 +205,22 @@ async function typingFlood(url: string, token: string, conversationId: string, d
   let running = true;
   let frames = 0;
   let sockets = 0;
+  let refused = 0;
   const frame = JSON.stringify({ type: "typing", conversationId });
   const flooder = (async () => {
     while (running) {
-      const ticket = (await (
-        await fetch(`${url}/v1/realtime/ticket`, {
-          method: "POST",
-          headers: { authorization: `Bearer ${token}`, "content-type": "application/json" },
-          body: "{}",
-        })
-      ).json()) as { ticket: string; path: string };
+      const answer = await fetch(`${url}/v1/realtime/ticket`, {
+        method: "POST",
+        headers: { authorization: `Bearer ${token}`, "content-type": "application/json" },
+        body: "{}",
+      });
+      // Refused for reconnecting too often: ask again a moment later, as an attacker would.
+      if (!answer.ok) {
+        refused++;
+        await new Promise((resolve) => setTimeout(resolve, 250));
+        continue;
+      }
+      const ticket = (await answer.json()) as { ticket: string; path: string };
       sockets++;
       await new Promise<void>((resolve) => {
         const socket = new WebSocket(`${url.replace(/^http/, "ws")}${ticket.path}?ticket=${ticket.ticket}`);
@@ -242,5 +250,5 @@ async function typingFlood(url: string, token: string, conversationId: string, d
   const result = await during();
   running = false;
   await flooder;
-  return { result, frames, sockets };
+  return { result, frames, sockets, refused };
 }

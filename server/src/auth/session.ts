@@ -9,6 +9,48 @@ import { restrictionMessage, type Restriction } from "@quorvel/domain";
 // Writing the last-use time on every request would turn every read into a write; once a
 // minute is enough to tell active sessions apart.
 const LAST_USED_GRANULARITY_MS = 60_000;
+// A session found by its token is kept this long, so a burst of requests reads it once. Every
+// sign-out and revocation in this process forgets it at once; another server process sharing
+// the database sees a sign-out within this time.
+const SESSION_KEEP_MS = 2_000;
+const SESSIONS_KEPT = 10_000;
+
+/** Sessions recently found by their token's hash, per database. */
+class SessionCache {
+  private readonly entries = new Map<string, { session: SessionTable; until: number }>();
+
+  get(hash: string, now: number): SessionTable | undefined {
+    const entry = this.entries.get(hash);
+    if (entry && entry.until > now) return entry.session;
+    if (entry) this.entries.delete(hash);
+    return undefined;
+  }
+
+  keep(hash: string, session: SessionTable, now: number): void {
+    if (this.entries.size >= SESSIONS_KEPT) this.entries.clear();
+    this.entries.set(hash, { session, until: now + SESSION_KEEP_MS });
+  }
+
+  forget(match: (session: SessionTable) => boolean): void {
+    for (const [hash, entry] of this.entries) if (match(entry.session)) this.entries.delete(hash);
+  }
+}
+
+const sessionCaches = new WeakMap<DB, SessionCache>();
+
+function sessionCache(db: DB): SessionCache {
+  let cache = sessionCaches.get(db);
+  if (!cache) {
+    cache = new SessionCache();
+    sessionCaches.set(db, cache);
+  }
+  return cache;
+}
+
+/** Forgets the kept sessions of a user, after their rows were deleted or changed. */
+export function forgetSessions(db: DB, userId: string): void {
+  sessionCache(db).forget((s) => s.user_id === userId);
+}
 
 export async function createSession(
   db: DB,
@@ -61,13 +103,15 @@ export async function resolveSession(
   const token = bearerToken(request);
   if (!token) return null;
   const { db, config } = ctx;
-  const session = await db
-    .selectFrom("sessions")
-    .selectAll()
-    .where("token_hash", "=", sha256(token))
-    .executeTakeFirst();
-  if (!session) return null;
+  const cache = sessionCache(db);
+  const hash = sha256(token);
   const now = Date.now();
+  let session = cache.get(hash, now);
+  if (!session) {
+    session = await db.selectFrom("sessions").selectAll().where("token_hash", "=", hash).executeTakeFirst();
+    if (!session) return null;
+    cache.keep(hash, session, now);
+  }
   if (Date.parse(session.expires_at) <= now) return null;
   if (session.rotated_at && now - Date.parse(session.rotated_at) > config.tokenGraceSeconds * 1000) return null;
   const user = await findUser(db, session.user_id);
@@ -85,13 +129,12 @@ export async function resolveSession(
       if (Number(marked.numUpdatedRows) !== 1) return null;
       return createSession(trx, user.id, config.sessionDays, session.user_agent, session.family_id);
     });
+    cache.forget((s) => s.id === session.id);
     if (fresh) reply.header("set-auth-token", fresh);
   } else if (now - Date.parse(session.last_used_at) > LAST_USED_GRANULARITY_MS) {
-    await db
-      .updateTable("sessions")
-      .set({ last_used_at: new Date(now).toISOString() })
-      .where("id", "=", session.id)
-      .execute();
+    const at = new Date(now).toISOString();
+    await db.updateTable("sessions").set({ last_used_at: at }).where("id", "=", session.id).execute();
+    session.last_used_at = at;
   }
   return { user, session };
 }
@@ -133,8 +176,10 @@ export function requireUsername(request: FastifyRequest): UserTable {
 /** Ends a sign-in: the token of the session and every token rotated from or into it. */
 export async function revokeSession(db: DB, session: Pick<SessionTable, "family_id">): Promise<void> {
   await db.deleteFrom("sessions").where("family_id", "=", session.family_id).execute();
+  sessionCache(db).forget((s) => s.family_id === session.family_id);
 }
 
 export async function revokeAllSessions(db: DB, userId: string): Promise<void> {
   await db.deleteFrom("sessions").where("user_id", "=", userId).execute();
+  forgetSessions(db, userId);
 }

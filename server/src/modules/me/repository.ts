@@ -3,6 +3,7 @@ import { olderThan } from "../../db/keyset";
 import type { OwnedRecordTableName, ProfileTable, UserTable } from "../../db/schema";
 import { decodeCursor, encodeCursor, isTimeCursor, json, newId, nowIso } from "../../http/util";
 import { meRecord } from "./service";
+import { forgetSessions } from "../../auth/session";
 
 type ProfileChanges = Partial<Omit<ProfileTable, "user_id">>;
 
@@ -210,6 +211,7 @@ export async function scheduleDeletion(db: DB, user: UserTable, at: string, keep
       .execute();
     await trx.deleteFrom("sessions").where("user_id", "=", user.id).where("id", "!=", keepSessionId).execute();
   });
+  forgetSessions(db, user.id);
 }
 
 export async function cancelDeletion(db: DB, userId: string): Promise<void> {
