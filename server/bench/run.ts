@@ -33,6 +33,19 @@ interface Result {
   p99: number;
   rps: number;
   errors: number;
+  /** Processor time the server spent per answered request, in milliseconds. */
+  cpu: number;
+}
+
+// Latency on a machine busy with other work says little on its own; the processor time the
+// server spends per request does not depend on what else runs.
+let serverPid = 0;
+const CLOCK_TICKS_PER_MS = 100 / 1000;
+
+function serverCpuMs(): number {
+  const fields = fs.readFileSync(`/proc/${serverPid}/stat`, "utf8").split(") ")[1].split(" ");
+  // utime and stime, the 14th and 15th fields of the whole line.
+  return (Number(fields[11]) + Number(fields[12])) / CLOCK_TICKS_PER_MS;
 }
 
 function percentile(sorted: number[], p: number): number {
@@ -59,13 +72,16 @@ async function measure(
   instance.on("response", (_client: unknown, _status: number, _bytes: number, responseTime: number) =>
     times.push(responseTime),
   );
+  const cpuBefore = serverCpuMs();
   const result = await instance;
+  const cpu = (serverCpuMs() - cpuBefore) / Math.max(1, times.length);
   times.sort((a, b) => a - b);
   const errors = result.errors + result.non2xx;
-  return { name, p50: percentile(times, 50), p99: percentile(times, 99), rps: result.requests.average, errors };
+  return { name, p50: percentile(times, 50), p99: percentile(times, 99), rps: result.requests.average, errors, cpu };
 }
 
 const server = await startServer({ LOG_LEVEL: "warn", QUORVEL_MAIL_LIMIT: "1000", QUORVEL_SIGNIN_LIMIT: "1000" });
+serverPid = server.pid;
 try {
   const signUp = await fetch(`${server.url}/v1/auth/sign-up/email`, {
     method: "POST",
@@ -162,7 +178,7 @@ try {
 
   const base = trivial.p50;
   console.log(`rate ${RATE} req/s for ${DURATION_S} s each, 10 connections, loopback, autocannon`);
-  console.log(["route".padEnd(30), "p50 ms", "p99 ms", "req/s", "errors", "p50 / trivial"].join("\t"));
+  console.log(["route".padEnd(30), "p50 ms", "p99 ms", "req/s", "errors", "p50 / trivial", "cpu ms/req"].join("\t"));
   for (const r of [...results, flood.result]) {
     console.log(
       [
@@ -172,6 +188,7 @@ try {
         r.rps.toFixed(0),
         String(r.errors),
         (r.p50 / base).toFixed(2),
+        r.cpu.toFixed(3),
       ].join("\t"),
     );
   }

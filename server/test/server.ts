@@ -9,6 +9,8 @@ const serverRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), ".
 export interface RunningServer {
   url: string;
   dataDir: string;
+  /** The server's process id, for benchmarks that read what the process spent. */
+  pid: number;
   stop(): Promise<void>;
   /** Ends the process with SIGKILL, as a crash or a power cut would, and waits for it to go. */
   crash(): Promise<void>;
@@ -47,6 +49,7 @@ export async function startServer(env: Record<string, string> = {}, dataDir?: st
   return {
     url,
     dataDir: dir,
+    pid: child.pid!,
     stop: () =>
       new Promise((resolve) => {
         if (child.exitCode !== null) return resolve();

@@ -78,15 +78,22 @@ export function typedOnly<T extends z.ZodType>(schema: T): T {
   return schema;
 }
 
+// Outside the contract tests one answer in this many is checked per route (the first one
+// always): enough to log a fault of the server soon, at a small part of the checking's cost.
+const CHECKED_ONE_IN = 64;
+
 /**
  * Serializes answers as they are, so the bytes on the wire stay what the handler returned.
  * An answer that does not match its schema is a fault of this server: with `strict` (the
- * contract tests) it fails the request, otherwise it is logged and still sent.
+ * contract tests) every answer is checked and a mismatch fails the request; otherwise a
+ * sample of the answers is checked, and a mismatch is logged and the answer still sent.
  */
 export function answerSerializer(log: FastifyBaseLogger, strict: boolean): FastifySerializerCompiler<z.ZodType> {
   return ({ schema, method, url }) => {
     if (unchecked.has(schema) && !strict) return (data) => JSON.stringify(data);
+    let answers = 0;
     return (data) => {
+      if (!strict && answers++ % CHECKED_ONE_IN !== 0) return JSON.stringify(data);
       const result = schema.safeParse(data);
       if (!result.success) {
         const issues = result.error.issues.slice(0, 5).map((i) => ({ path: i.path.join("."), message: i.message }));

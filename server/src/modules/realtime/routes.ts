@@ -15,6 +15,7 @@ const CLOSE_BAD_TICKET = 4401;
 const CLOSE_POLICY = 1008;
 // Frames waiting to be written to one socket; past this its reader is too slow to keep.
 const MAX_BUFFERED_BYTES = 1024 * 1024;
+const FLOOD_CLOSE_GRACE_MS = 1000;
 
 // A missing or malformed ticket is answered on the socket, with the close code.
 const socketQuery = z.object({ ticket: z.string().optional().catch(undefined) });
@@ -101,9 +102,18 @@ export function realtimeRoutes(app: App, ctx: AppContext): void {
       }, ctx.config.pingIntervalMs);
 
       const gate = new FrameGate();
+      // A flooding client is told why, and nothing more it sent is read: decoding the frames
+      // still in flight would cost as much as handling them. The close handshake then has
+      // a moment to finish before the connection is cut.
+      const closeFlooding = () => {
+        if (socket.readyState !== socket.OPEN) return;
+        socket.close(CLOSE_POLICY, "too many frames");
+        socket.pause();
+        setTimeout(() => socket.terminate(), FLOOD_CLOSE_GRACE_MS).unref();
+      };
       socket.on("message", (data) => {
         const verdict = gate.take();
-        if (verdict === "close") socket.close(CLOSE_POLICY, "too many frames");
+        if (verdict === "close") closeFlooding();
         if (verdict !== "accept") return;
         let parsed: unknown;
         try {
