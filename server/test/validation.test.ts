@@ -61,9 +61,11 @@ describe("error envelope on requests that reach no handler", () => {
   });
 });
 
-describe("text that is not well-formed Unicode", () => {
-  // JSON escapes can spell half of a surrogate pair, which no Unicode text contains.
+describe("text that is not well-formed Unicode or holds a NUL", () => {
+  // JSON escapes can spell half of a surrogate pair, which no Unicode text contains, and a
+  // NUL, which PostgreSQL cannot keep in text.
   it.each([
+    ["a NUL in a value", '{"displayName":"a\\u0000b"}', "displayName"],
     ["a lone high surrogate in a value", '{"displayName":"a\\ud800b"}', "displayName"],
     ["a lone low surrogate in a nested value", '{"links":{"website":"https://x.example/\\udc00"}}', "links.website"],
     ["a lone surrogate in a key", '{"bio":"fine","\\ud800":"x"}', "\ud800"],

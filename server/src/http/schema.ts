@@ -36,13 +36,13 @@ export function validatorCompiler({ schema }: { schema: z.ZodType }) {
 
 /**
  * Where the input holds text that is not well-formed Unicode (a lone surrogate from a JSON
- * escape), as a path; null when all of it is well-formed. Such text would be stored as
- * replacement characters, changing what the client sent, so it is refused instead. Keys are
- * checked as well as values.
+ * escape) or holds a NUL character, as a path; null when all of it is fine. Such text would
+ * be stored changed (replacement characters) or not at all (PostgreSQL keeps no NUL in
+ * text), so it is refused instead. Keys are checked as well as values.
  */
 // With the `u` flag a surrogate pair is one code point, so this matches lone halves only.
-const LONE_SURROGATE = /[\uD800-\uDFFF]/u;
-const wellFormed = (text: string) => !LONE_SURROGATE.test(text);
+const UNSTORABLE = /[\uD800-\uDFFF\u0000]/u;
+const wellFormed = (text: string) => !UNSTORABLE.test(text);
 
 export function malformedTextPath(input: unknown): string | null {
   const pending: Array<{ value: unknown; path: string }> = [{ value: input, path: "" }];
