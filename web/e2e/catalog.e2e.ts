@@ -22,14 +22,22 @@ describe("catalogue", () => {
     await page.getByRole("heading", { name: "Cards & products", level: 1 }).waitFor();
     const search = page.getByLabel("Search cards and products");
     await search.fill("Pikachu");
-    // The search runs once typing pauses and is kept in the address; it does not take the
-    // browse filters, which say so by being disabled.
+    // The search runs once typing pauses and is kept in the address; it takes every filter
+    // as well and says how many cards it found.
     await page.waitForURL(/q=Pikachu/);
     await page
       .getByRole("link", { name: /^Pikachu / })
       .first()
       .waitFor();
-    expect(await page.getByLabel("Set", { exact: true }).isDisabled()).toBe(true);
+    await page.getByLabel("Set", { exact: true }).selectOption("base1");
+    await page.waitForURL((url) => url.searchParams.get("set") === "base1" && url.searchParams.get("q") === "Pikachu");
+    await page.getByRole("link", { name: /^Pikachu Base Set · #58 / }).waitFor();
+    await page
+      .getByRole("status")
+      .filter({ hasText: /^1 found$/ })
+      .waitFor();
+    await page.getByLabel("Set", { exact: true }).selectOption("");
+    await page.waitForURL((url) => !url.searchParams.has("set"));
     await search.fill("");
     await page.waitForURL((url) => !url.search.includes("q="));
     await page.getByLabel("Set", { exact: true }).selectOption("base1");

@@ -1,5 +1,5 @@
-// "Cards & products": search the catalogue by name, or browse it by set, rarity, type, language
-// and kind in a chosen order; a second tab lists the sets. The filters live in the address so
+// "Cards & products": search the catalogue as collectors write it (names, numbers, sets) and
+// narrow by set, rarity, type, language and kind in a chosen order; a second tab lists the sets. The filters live in the address so
 // a list can be linked to and the loader fills the cache before the screen renders.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
@@ -13,6 +13,7 @@ import {
   cardsQueryOptions,
   cardsSearch,
   DEFAULT_CARD_LANGUAGE,
+  defaultSort,
   facetsQueryOptions,
   setsQueryOptions,
   type CardsSearch,
@@ -22,6 +23,7 @@ import { formatDay, ItemGrid, languageName, Loading } from "./components";
 import { SEARCH_DELAY_MS, SEARCH_TEXT_MAX_LENGTH } from "@/lib/limits";
 
 const SORT_NAMES: Record<(typeof CATALOG_SORTS)[number], () => string> = {
+  relevance: () => m.catalog_sort_relevance(),
   release_desc: () => m.catalog_sort_release_desc(),
   release_asc: () => m.catalog_sort_release_asc(),
   name: () => m.catalog_sort_name(),
@@ -74,9 +76,15 @@ function Browser({ search }: { search: CardsSearch }) {
       {m.catalog_clear_filters()}
     </Button>
   );
+  const total = query.data?.pages[0]?.total;
   return (
     <>
       <Filters search={search} />
+      {total !== undefined && total > 0 ? (
+        <p role="status" className="mb-3 text-sm text-zinc-600 dark:text-zinc-400">
+          {m.catalog_results_count({ count: new Intl.NumberFormat(getLocale()).format(total) })}
+        </p>
+      ) : null}
       <ItemGrid
         query={query}
         empty={
@@ -124,6 +132,7 @@ function Filters({ search }: { search: CardsSearch }) {
   }, [search.q]);
 
   const searching = !!search.q;
+  const sortShown = search.sort ?? defaultSort(search);
   const f = facets.data;
   return (
     // biome-ignore lint/a11y/useSemanticElements: a form with the search role is the same landmark, and the search element is newer than the WebKitGTK the program runs on
@@ -145,6 +154,7 @@ function Filters({ search }: { search: CardsSearch }) {
         autoComplete="off"
         onChange={(e) => setText(e.target.value)}
         placeholder={m.catalog_search_placeholder()}
+        hint={m.catalog_search_examples()}
       />
       <div className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-6">
         <LabeledSelect
@@ -174,7 +184,6 @@ function Filters({ search }: { search: CardsSearch }) {
           id="catalog-set"
           label={m.catalog_filter_set()}
           value={search.set ?? ""}
-          disabled={searching}
           onChange={(v) => go({ set: v || undefined })}
         >
           <option value="">{m.catalog_set_all()}</option>
@@ -188,7 +197,6 @@ function Filters({ search }: { search: CardsSearch }) {
           id="catalog-rarity"
           label={m.catalog_filter_rarity()}
           value={search.rarity ?? ""}
-          disabled={searching}
           onChange={(v) => go({ rarity: v || undefined })}
         >
           <option value="">{m.catalog_rarity_all()}</option>
@@ -202,7 +210,6 @@ function Filters({ search }: { search: CardsSearch }) {
           id="catalog-type"
           label={m.catalog_filter_type()}
           value={search.type ?? ""}
-          disabled={searching}
           onChange={(v) => go({ type: v || undefined })}
         >
           <option value="">{m.catalog_type_all()}</option>
@@ -215,18 +222,17 @@ function Filters({ search }: { search: CardsSearch }) {
         <LabeledSelect
           id="catalog-sort"
           label={m.catalog_sort_label()}
-          value={search.sort ?? "release_desc"}
-          disabled={searching}
-          onChange={(v) => go({ sort: v === "release_desc" ? undefined : (v as CardsSearch["sort"]) })}
+          value={sortShown}
+          onChange={(v) => go({ sort: v === defaultSort(search) ? undefined : (v as CardsSearch["sort"]) })}
         >
-          {CATALOG_SORTS.map((s) => (
+          {/* Best match means something only for a search. */}
+          {CATALOG_SORTS.filter((s) => searching || s !== "relevance").map((s) => (
             <option key={s} value={s}>
               {SORT_NAMES[s]()}
             </option>
           ))}
         </LabeledSelect>
       </div>
-      {searching ? <p className="text-xs text-zinc-600 dark:text-zinc-400">{m.catalog_search_hint()}</p> : null}
       {/* The list follows every change at once; the button is there for keyboards that submit. */}
       <button type="submit" className="sr-only">
         {m.catalog_search_button()}

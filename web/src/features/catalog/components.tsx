@@ -6,7 +6,7 @@ import type { ReactNode } from "react";
 import { EmptyState, LoadMoreButton, RetryError, Spinner } from "@/components/ui";
 import { CARD_LANGUAGES } from "@quorvel/domain";
 import { ApiError } from "@/lib/api/client";
-import { CardFace } from "@/components/card-face";
+import { CardPicture } from "@/components/card-picture";
 import { formatMoney } from "@/lib/money";
 import { sessionQueryOptions } from "@/features/session";
 import { currentEdition, metaQueryOptions } from "@/lib/meta";
@@ -92,7 +92,7 @@ export function ItemTile({ item, variant, owned }: { item: CatalogItem; variant?
       >
         <div className="relative mx-auto w-2/3 max-w-36">
           {/* The tile is named by its heading; the drawn face would only repeat it. */}
-          <CardFace item={{ ...item, image: null }} decorative className={owned === false ? "opacity-60" : ""} />
+          <CardPicture item={item} decorative className={owned === false ? "opacity-60" : ""} />
           {owned ? (
             <span className="absolute right-1 top-1 rounded-full bg-emerald-600 px-1.5 py-0.5 text-[0.65rem] font-bold text-white">
               {m.catalog_owned_badge()}

@@ -3,6 +3,7 @@
 import {
   addCopyBody,
   CARD_CONDITIONS,
+  copyValueFactor,
   displayPrice,
   LOT_QUANTITY_MAX,
   PRICE_MAX,
@@ -31,6 +32,50 @@ export const isPrintingStamp = (value: string | undefined): value is (typeof PRI
 
 export function itemPrice(price: PriceRecord | null | undefined, currency: string, rates: Rates): DisplayPrice | null {
   return displayPrice(price ?? null, currency, rates);
+}
+
+/** Grades the item page prices, best known first; "raw" is an ungraded near-mint copy. */
+export const GRADE_CHOICES = [
+  "raw",
+  "PSA:10",
+  "PSA:9",
+  "PSA:8",
+  "PSA:7",
+  "BGS:10",
+  "BGS:9.5",
+  "BGS:9",
+  "CGC:10",
+  "CGC:9.5",
+  "CGC:9",
+] as const;
+export type GradeChoice = (typeof GRADE_CHOICES)[number];
+
+/**
+ * How much one printing in one grade is worth against the item's headline price: the
+ * printing's own price (from the answer) over the headline, times the grade's premium.
+ */
+export function printingScale(
+  item: Pick<CatalogItem, "price" | "variantPrices" | "releaseDate">,
+  variant: string | null,
+  grade: GradeChoice,
+): number {
+  const headline = item.price?.usd ?? null;
+  const own = item.variantPrices?.find((v) => v.variant === variant)?.usd ?? null;
+  const printing = headline && own ? own / headline : 1;
+  if (grade === "raw") return printing;
+  const [grader, value] = grade.split(":");
+  return printing * copyValueFactor({ grader, grade: Number(value) }, item.releaseDate);
+}
+
+/** The item's price record scaled to one printing and grade, for the display-price rule. */
+export function scaledPrice(price: PriceRecord | null | undefined, scale: number): PriceRecord | null {
+  if (!price) return null;
+  const cents = (n: number | null | undefined) => (n == null ? null : Math.round(n * scale * 100) / 100);
+  return {
+    ...price,
+    usd: cents(price.usd),
+    cardmarket: price.cardmarket ? { ...price.cardmarket, eur: cents(price.cardmarket.eur) } : price.cardmarket,
+  };
 }
 
 /** One history point read as a price record, so the chart follows the same display rule as the page. */

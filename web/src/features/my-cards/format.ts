@@ -42,21 +42,7 @@ export const sortName = (sort: string): string =>
     }) as Record<string, () => string>
   )[sort]?.() ?? sort;
 
-/**
- * A sum in US dollars shown by the display-price rule, as if it were one item's price. Sums
- * carry no European market price, so they convert from dollars.
- */
-export function usdValue(usd: number | null, currency: string, rates: Rates): string | null {
-  if (usd === null) return null;
-  const record: PriceRecord = {
-    usd,
-    source: "sum",
-    basis: "market",
-    flags: { estimatedFromCardmarket: false, allLanguages: false },
-  };
-  const shown = displayPrice(record, currency, rates);
-  return shown ? formatMoney(shown.amount, shown.currency) : null;
-}
+export { usdValue } from "@/lib/money";
 
 /** One card's value for the copies owned, by the display-price rule of its own price record. */
 export function cardValue(
