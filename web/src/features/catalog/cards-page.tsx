@@ -20,6 +20,9 @@ import {
   type CatalogSet,
 } from "./api";
 import { formatDay, ItemGrid, languageName, Loading } from "./components";
+import { groupSets } from "./model";
+import { sessionQueryOptions } from "@/features/session";
+import { metaQueryOptions } from "@/lib/meta";
 import { SEARCH_DELAY_MS, SEARCH_TEXT_MAX_LENGTH } from "@/lib/limits";
 
 const SORT_NAMES: Record<(typeof CATALOG_SORTS)[number], () => string> = {
@@ -241,23 +244,24 @@ function Filters({ search }: { search: CardsSearch }) {
   );
 }
 
+/** The user's catalogue languages, from their settings or else the server's defaults. */
+function useCatalogLanguages(): string[] {
+  const { data: session } = useQuery(sessionQueryOptions);
+  const { data: meta } = useQuery(metaQueryOptions);
+  const chosen = (session?.me?.settings as { catalogLangs?: unknown } | undefined)?.catalogLangs;
+  return Array.isArray(chosen) && chosen.length ? (chosen as string[]) : (meta?.catalogLangs ?? ["en"]);
+}
+
 function SetsList() {
   const sets = useQuery(setsQueryOptions);
   const facets = useQuery(facetsQueryOptions);
+  const languages = useCatalogLanguages();
   const [filter, setFilter] = useState("");
   const locale = getLocale();
-  const groups = useMemo(() => {
-    const wanted = filter.trim().toLowerCase();
-    const series = new Map((facets.data?.series ?? []).map((s) => [s.id, s.name]));
-    const out = new Map<string, { name: string; sets: CatalogSet[] }>();
-    for (const set of sets.data ?? []) {
-      if (wanted && !`${set.name} ${set.abbreviation ?? ""} ${set.id}`.toLowerCase().includes(wanted)) continue;
-      const key = set.seriesId ?? "";
-      if (!out.has(key)) out.set(key, { name: series.get(key) ?? key, sets: [] });
-      out.get(key)!.sets.push(set);
-    }
-    return [...out.entries()];
-  }, [sets.data, facets.data, filter]);
+  const groups = useMemo(
+    () => groupSets(sets.data ?? [], facets.data?.series ?? [], languages, filter),
+    [sets.data, facets.data, languages, filter],
+  );
 
   if (sets.isPending) return <Loading />;
   if (sets.isError) return <RetryError text={m.catalog_sets_error()} onRetry={sets.refetch} busy={sets.isFetching} />;
@@ -273,36 +277,62 @@ function SetsList() {
         onChange={(e) => setFilter(e.target.value)}
       />
       {!groups.length ? <EmptyState title={m.catalog_no_match_title()} text={m.catalog_sets_none()} /> : null}
-      {groups.map(([id, group]) => (
-        <section key={id} aria-labelledby={`series-${id}`}>
-          <h2 id={`series-${id}`} className="mb-2 text-lg font-semibold">
-            {group.name || m.catalog_series_other()}
+      {groups.map((language) => (
+        <section key={language.code} aria-labelledby={`sets-lang-${language.code}`} className="flex flex-col gap-4">
+          <h2
+            id={`sets-lang-${language.code}`}
+            className="border-b border-zinc-200 pb-1 text-xl font-bold dark:border-zinc-800"
+          >
+            {language.code ? languageName(language.code) : m.catalog_series_other()}
           </h2>
-          <ul className="grid gap-2 sm:grid-cols-2 xl:grid-cols-3">
-            {group.sets.map((set) => (
-              <li key={set.id}>
-                <Link
-                  to="/sets/$setId"
-                  params={{ setId: set.id }}
-                  className="flex items-center justify-between gap-3 rounded-xl border border-zinc-200 bg-white px-4 py-3 hover:border-amber-400 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500 dark:border-zinc-800 dark:bg-zinc-900"
-                >
-                  <span className="min-w-0">
-                    <span className="block truncate font-semibold">{set.name}</span>
-                    <span className="block text-xs text-zinc-600 dark:text-zinc-400">
-                      {[formatDay(set.releaseDate, locale), languageName(set.languages[0] ?? "")]
-                        .filter(Boolean)
-                        .join(" · ")}
-                    </span>
-                  </span>
-                  <span className="shrink-0 text-sm tabular-nums text-zinc-600 dark:text-zinc-400">
-                    {m.catalog_set_cards({ count: String(set.cardCount) })}
-                  </span>
-                </Link>
-              </li>
-            ))}
-          </ul>
+          {language.series.map((group) => (
+            <section key={group.id} aria-labelledby={`series-${language.code}-${group.id}`}>
+              <h3 id={`series-${language.code}-${group.id}`} className="mb-2 text-lg font-semibold">
+                {group.name || m.catalog_series_other()}
+              </h3>
+              <ul className="grid gap-2 sm:grid-cols-2 xl:grid-cols-3">
+                {group.sets.map((set) => (
+                  <li key={set.id}>
+                    <Link
+                      to="/sets/$setId"
+                      params={{ setId: set.id }}
+                      className="flex items-center justify-between gap-3 rounded-xl border border-zinc-200 bg-white px-4 py-3 hover:border-amber-400 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500 dark:border-zinc-800 dark:bg-zinc-900"
+                    >
+                      <SetSymbol set={set} />
+                      <span className="min-w-0 flex-1">
+                        <span className="block truncate font-semibold">{set.name}</span>
+                        <span className="block text-xs text-zinc-600 dark:text-zinc-400">
+                          {[formatDay(set.releaseDate, locale), set.abbreviation].filter(Boolean).join(" · ")}
+                        </span>
+                      </span>
+                      <span className="shrink-0 text-sm tabular-nums text-zinc-600 dark:text-zinc-400">
+                        {m.catalog_set_cards({ count: String(set.cardCount) })}
+                      </span>
+                    </Link>
+                  </li>
+                ))}
+              </ul>
+            </section>
+          ))}
         </section>
       ))}
     </div>
+  );
+}
+
+/** The set's symbol from the picture host; nothing at all when there is none to show. */
+function SetSymbol({ set }: { set: CatalogSet }) {
+  const [failed, setFailed] = useState(false);
+  const src = set.pictures?.symbol;
+  if (!src || failed) return <span aria-hidden="true" className="h-7 w-7 shrink-0" />;
+  return (
+    <img
+      src={src}
+      alt=""
+      loading="lazy"
+      decoding="async"
+      onError={() => setFailed(true)}
+      className="h-7 w-7 shrink-0 object-contain"
+    />
   );
 }

@@ -12,7 +12,7 @@ import { sessionQueryOptions } from "@/features/session";
 import { currentEdition, metaQueryOptions } from "@/lib/meta";
 import { m } from "@/paraglide/messages.js";
 import type { CatalogItem } from "./api";
-import { itemPrice, variantParts } from "./model";
+import { itemPrice, scaledPrice, variantParts } from "./model";
 
 /** The currency the user sees prices in, the rates to convert with and the edition. */
 export function useMoney() {
@@ -76,7 +76,18 @@ const SEALED_TYPES: Record<string, () => string> = {
 export const productTypeName = (type: string | null | undefined): string =>
   type && Object.hasOwn(SEALED_TYPES, type) ? SEALED_TYPES[type]!() : (type ?? "");
 
-export function ItemTile({ item, variant, owned }: { item: CatalogItem; variant?: string | null; owned?: boolean }) {
+export function ItemTile({
+  item,
+  variant,
+  owned,
+  action,
+}: {
+  item: CatalogItem;
+  variant?: string | null;
+  owned?: boolean;
+  /** A control of its own at the tile's foot, outside the link to the item. */
+  action?: ReactNode;
+}) {
   const facts = [item.setName, item.number ? `#${item.number}` : null].filter(Boolean).join(" · ");
   const detail = variant
     ? variantName(variant)
@@ -84,11 +95,11 @@ export function ItemTile({ item, variant, owned }: { item: CatalogItem; variant?
       ? productTypeName(item.productType)
       : item.rarity;
   return (
-    <li>
+    <li className="relative">
       <Link
         to="/items/$itemId"
         params={{ itemId: item.id }}
-        className="group flex h-full flex-col gap-2 rounded-2xl border border-zinc-200 bg-white p-3 shadow-sm transition hover:border-amber-400 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500 dark:border-zinc-800 dark:bg-zinc-900 dark:hover:border-amber-400"
+        className={`group flex h-full flex-col gap-2 rounded-2xl ${action ? "pb-12" : ""} border border-zinc-200 bg-white p-3 shadow-sm transition hover:border-amber-400 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500 dark:border-zinc-800 dark:bg-zinc-900 dark:hover:border-amber-400`}
       >
         <div className="relative mx-auto w-2/3 max-w-36">
           {/* The tile is named by its heading; the drawn face would only repeat it. */}
@@ -103,11 +114,19 @@ export function ItemTile({ item, variant, owned }: { item: CatalogItem; variant?
           <h2 className="line-clamp-2 text-sm font-semibold group-hover:underline">{item.name}</h2>
           <p className="truncate text-xs text-zinc-600 dark:text-zinc-400">{facts}</p>
           {detail ? <p className="truncate text-xs text-zinc-600 dark:text-zinc-400">{detail}</p> : null}
-          <PriceTag price={item.price} className="mt-auto pt-1 text-sm font-bold" />
+          <PriceTag price={tilePrice(item, variant)} className="mt-auto pt-1 text-sm font-bold" />
         </div>
       </Link>
+      {action ? <div className="absolute bottom-3 right-3">{action}</div> : null}
     </li>
   );
+}
+
+/** A tile of one printing shows that printing's price; a tile of the whole item, the item's. */
+function tilePrice(item: CatalogItem, variant: string | null | undefined): CatalogItem["price"] {
+  if (!variant || !item.price?.usd) return item.price;
+  const own = item.variantPrices?.find((v) => v.variant === variant)?.usd;
+  return own ? scaledPrice(item.price, own / item.price.usd) : item.price;
 }
 
 export const GRID = "grid grid-cols-2 gap-3 sm:grid-cols-3 md:grid-cols-4 xl:grid-cols-5";

@@ -3,6 +3,7 @@
 import {
   addCopyBody,
   CARD_CONDITIONS,
+  CARD_LANGUAGES,
   copyValueFactor,
   displayPrice,
   LOT_QUANTITY_MAX,
@@ -14,7 +15,7 @@ import {
   type PriceRecord,
   type Rates,
 } from "@quorvel/domain";
-import type { CatalogItem, PricePoint, SetDetail } from "./api";
+import type { CatalogItem, CatalogSet, PricePoint, SetDetail } from "./api";
 
 /** "normal:shadowless:first-edition" → ["normal", "shadowless", "first-edition"]. */
 export const variantParts = (variant: string): string[] => variant.split(":").filter(Boolean);
@@ -301,4 +302,47 @@ export function copyBody(
     return { errors: Object.keys(errors).length ? errors : { variant: "variant" } };
   }
   return { body: parsed.data };
+}
+
+// ---------------------------------------------------------------------------------------
+// The sets list
+
+type SeriesName = { id: string; name: string };
+export type SetGroups = Array<{
+  code: string;
+  series: Array<{ id: string; name: string; sets: CatalogSet[] }>;
+}>;
+
+/**
+ * Sets by language, the user's catalogue languages first (in their order) and the others in
+ * the catalogue's order; within a language by series, newest first as the list comes. A set
+ * printed in several languages is listed under the first of them the user reads. `filter`
+ * keeps the sets whose name, code or id contains it.
+ */
+export function groupSets(
+  sets: CatalogSet[],
+  series: SeriesName[],
+  languages: readonly string[],
+  filter: string,
+): SetGroups {
+  const order = [...languages, ...CARD_LANGUAGES.map((l) => l.code).filter((c) => !languages.includes(c))];
+  const rank = (code: string) => {
+    const i = order.indexOf(code);
+    return i < 0 ? order.length : i;
+  };
+  const wanted = filter.trim().toLowerCase();
+  const names = new Map(series.map((s) => [s.id, s.name]));
+  const byLanguage = new Map<string, Map<string, { id: string; name: string; sets: CatalogSet[] }>>();
+  for (const set of sets) {
+    if (wanted && !`${set.name} ${set.abbreviation ?? ""} ${set.id}`.toLowerCase().includes(wanted)) continue;
+    const code = [...set.languages].sort((a, b) => rank(a) - rank(b))[0] ?? "";
+    const seriesId = set.seriesId ?? "";
+    if (!byLanguage.has(code)) byLanguage.set(code, new Map());
+    const groups = byLanguage.get(code)!;
+    if (!groups.has(seriesId)) groups.set(seriesId, { id: seriesId, name: names.get(seriesId) ?? seriesId, sets: [] });
+    groups.get(seriesId)!.sets.push(set);
+  }
+  return [...byLanguage.entries()]
+    .sort(([a], [b]) => (a ? rank(a) : order.length + 1) - (b ? rank(b) : order.length + 1))
+    .map(([code, groups]) => ({ code, series: [...groups.values()] }));
 }

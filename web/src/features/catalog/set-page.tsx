@@ -11,6 +11,7 @@ import { m } from "@/paraglide/messages.js";
 import type { searchRules } from "@/routes/search";
 import { facetsQueryOptions, ownedInSetQueryOptions, setQueryOptions, type SetDetail } from "./api";
 import { formatDay, GRID, isNotFound, ItemTile, languageName, Loading } from "./components";
+import { QuickAdd } from "./quick-add";
 import { collectMode, isPrintingStamp, setProgress, setSort, setTiles, type SetTab } from "./model";
 
 type SetSearch = ReturnType<typeof searchRules.set.parse>;
@@ -220,6 +221,7 @@ function SetView({ set, search }: { set: SetDetail; search: SetSearch }) {
               item={t.item}
               variant={t.variant}
               owned={owned.data && tab !== "missing" ? t.owned : undefined}
+              action={<QuickAdd item={t.item} variant={t.variant} />}
             />
           ))}
         </ul>
