@@ -12,11 +12,14 @@ export function CardPicture({
   item,
   size = "small",
   decorative = false,
+  thumbnail = false,
   className = "",
 }: {
   item: { kind: string; name: string; setName: string; number: string | null; pictures?: Pictures };
   size?: "small" | "large";
   decorative?: boolean;
+  /** A list row's picture: its fallback shows no words, which would not fit. */
+  thumbnail?: boolean;
   className?: string;
 }) {
   const src = item.pictures?.[size];
@@ -41,7 +44,7 @@ export function CardPicture({
         draggable={false}
         onLoad={() => setLoaded(src)}
         onError={() => setFailed(src)}
-        className={`relative h-full w-full rounded-lg object-contain transition-opacity ${loading ? "opacity-0" : "opacity-100"}`}
+        className={`relative h-full w-full ${thumbnail ? "rounded-sm" : "rounded-lg"} object-contain transition-opacity ${loading ? "opacity-0" : "opacity-100"}`}
       />
     </div>
   );

@@ -1,6 +1,4 @@
 // Texts of "My cards": names of codes, lot summaries and values in the user's currency.
-import { displayPrice, type PriceRecord, type Rates } from "@quorvel/domain";
-import { formatMoney } from "@/lib/money";
 import { m } from "@/paraglide/messages.js";
 import type { Copy } from "./api";
 
@@ -43,14 +41,3 @@ export const sortName = (sort: string): string =>
   )[sort]?.() ?? sort;
 
 export { usdValue } from "@/lib/money";
-
-/** One card's value for the copies owned, by the display-price rule of its own price record. */
-export function cardValue(
-  price: PriceRecord | null | undefined,
-  quantity: number,
-  currency: string,
-  rates: Rates,
-): string | null {
-  const shown = displayPrice(price, currency, rates);
-  return shown ? formatMoney(shown.amount * quantity, shown.currency) : null;
-}
