@@ -8,6 +8,8 @@ import { seedConversations } from "./social";
 const RATE = Number(process.env.BENCH_RATE ?? 200);
 const DURATION_S = Number(process.env.BENCH_SECONDS ?? 15);
 const GOAL_FACTOR = 3;
+/** A search nobody asked before runs the whole ranking; it may take this much longer. */
+const GOAL_FACTOR_UNCACHED = 6;
 
 const SEARCH_TERMS = [
   "pikachu",
@@ -81,6 +83,22 @@ try {
       server.url,
       SEARCH_TERMS.map((q) => ({ method: "GET", path: `/v1/catalog/search?q=${encodeURIComponent(q)}&limit=30` })),
     ),
+  );
+  // Every request a search not asked before: a term with a card number (or a misspelling),
+  // so neither the ranked-id cache nor the page cache can answer it.
+  let unique = 0;
+  results.push(
+    await measure("GET /v1/catalog/search uncached", server.url, [
+      {
+        method: "GET",
+        setupRequest: (request) => {
+          unique++;
+          const term = SEARCH_TERMS[unique % SEARCH_TERMS.length];
+          const q = unique % 3 === 0 ? `${term.slice(0, -1)}x${unique}` : `${term} ${unique}`;
+          return { ...request, path: `/v1/catalog/search?q=${encodeURIComponent(q)}&limit=30` };
+        },
+      },
+    ]),
   );
   results.push(
     await measure("POST /v1/catalog/browse", server.url, [
@@ -157,9 +175,14 @@ try {
     );
   }
   const search = results[1];
+  const uncached = results[2];
   const ok = search.p50 <= GOAL_FACTOR * base && results.every((r) => r.errors === 0);
   console.log(
     `goal: search p50 within ${GOAL_FACTOR}x of the trivial route: ${ok ? "met" : "NOT met"} (${(search.p50 / base).toFixed(2)}x)`,
+  );
+  const okUncached = uncached.p50 <= GOAL_FACTOR_UNCACHED * base;
+  console.log(
+    `goal: uncached search p50 within ${GOAL_FACTOR_UNCACHED}x of the trivial route: ${okUncached ? "met" : "NOT met"} (${(uncached.p50 / base).toFixed(2)}x)`,
   );
 } finally {
   await server.stop();
