@@ -22,8 +22,13 @@ export type ValuedLot = Pick<
 
 const cents = (n: number) => Math.round(n * 100) / 100;
 
-export function lotValueUsd(lot: ValuedLot): number | null {
-  if (lot.usd === null) return null;
+/** What one copy of the lot is worth against a near-mint copy of the item's headline printing. */
+export function lotFactor(
+  lot: Pick<
+    ValuedLot,
+    "variant" | "condition" | "sealed_condition" | "grader" | "grade" | "variants" | "rarity" | "release_date"
+  >,
+): number {
   const printing = variantFactor(
     { variants: json<string[]>(lot.variants, []), rarity: lot.rarity, releaseDate: lot.release_date },
     lot.variant,
@@ -32,7 +37,12 @@ export function lotValueUsd(lot: ValuedLot): number | null {
     { condition: lot.condition, sealedCondition: lot.sealed_condition, grader: lot.grader, grade: lot.grade },
     lot.release_date,
   );
-  return cents(lot.usd * printing * copy * lot.quantity);
+  return printing * copy;
+}
+
+export function lotValueUsd(lot: ValuedLot): number | null {
+  if (lot.usd === null) return null;
+  return cents(lot.usd * lotFactor(lot) * lot.quantity);
 }
 
 /** What the lot cost, or null when no price was given or its currency has no rate. */
