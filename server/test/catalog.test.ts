@@ -190,6 +190,20 @@ describe("items, sets and prices", () => {
   });
 });
 
+describe("printed cards only", () => {
+  it("leaves out the digital game's sets and never names a rarity None", async () => {
+    const facets = (await api("/v1/catalog/facets")).body;
+    const rarities = facets.rarities.map((r: { value: string }) => r.value);
+    expect(rarities).not.toContain("None");
+    expect(rarities.filter((r: string) => /diamond|one shiny|one star/i.test(r))).toEqual([]);
+    expect(facets.series.map((s: { id: string }) => s.id)).not.toContain("tcgp");
+    expect((await api("/v1/catalog/sets/A1")).status).toBe(404);
+    // McDonald's cards carry no rarity symbol: they have none rather than one called "None".
+    const mc = await api("/v1/catalog/browse", { body: { filter: { setIds: ["2021swsh"] }, limit: 3 } });
+    expect(mc.body.items.map((i: { rarity: string | null }) => i.rarity)).toEqual([null, null, null]);
+  });
+});
+
 describe("meta and locations", () => {
   it("answers a real meta record with fresh feeds and rates", async () => {
     const res = await api("/v1/meta", { headers: { "x-quorvel-edition": "global", "x-quorvel-currency": "EUR" } });

@@ -8,7 +8,45 @@ async function collector() {
   return (await onboardedUser()).token;
 }
 
+// A one-pixel PNG: what the picture host answers in the test where it is reachable.
+const PIXEL = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
+  "base64",
+);
+
 describe("catalogue", () => {
+  it("shows card pictures from the picture host, and the drawn face when a picture fails", async () => {
+    const token = await collector();
+    const { page, errors } = await signedIn(token);
+    const asked: string[] = [];
+    // This machine has no internet: the host is played by the test, first answering, then failing.
+    let reachable = true;
+    await page.route("https://assets.tcgdex.net/**", (route) => {
+      asked.push(route.request().url());
+      return reachable
+        ? route.fulfill({ status: 200, contentType: "image/png", body: PIXEL })
+        : route.fulfill({ status: 404, body: "" });
+    });
+
+    await page.goto(`${web}/items/base1-4?zoom=on`);
+    const zoomed = page.getByRole("dialog", { name: "Charizard" });
+    await zoomed.getByRole("img", { name: "Charizard" }).waitFor();
+    expect(await zoomed.locator("img").getAttribute("src")).toBe("https://assets.tcgdex.net/en/base/base1/4/high.webp");
+    await zoomed.locator('[data-picture="loaded"]').waitFor();
+
+    reachable = false;
+    await page.goto(`${web}/sets/base1`);
+    await page.getByRole("heading", { name: "Base Set", level: 1 }).waitFor();
+    // Failed pictures leave the drawn card face with the card's name and number in their place.
+    const alakazam = page.getByRole("link", { name: /^Alakazam Base Set · #1 / });
+    await alakazam.getByText("#1", { exact: true }).waitFor();
+    // The grid asks for small pictures, and only for the tiles near the screen.
+    expect(asked.some((u) => u === "https://assets.tcgdex.net/en/base/base1/1/low.webp")).toBe(true);
+    expect(asked.some((u) => u.endsWith("/base1/102/low.webp"))).toBe(false);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
   it("finds a card, adds copies of it once, and counts them on its set page", async () => {
     const token = await collector();
     const { page, errors } = await signedIn(token);

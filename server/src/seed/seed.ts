@@ -195,6 +195,11 @@ async function removeDigitalItems(db: DB): Promise<void> {
     .where("series_id", "in", [...DIGITAL_SERIES])
     .where("id", "not in", db.selectFrom("items").select("items.set_id"))
     .execute();
+  await db
+    .deleteFrom("series")
+    .where("id", "in", [...DIGITAL_SERIES])
+    .where("id", "not in", db.selectFrom("sets").select("sets.series_id"))
+    .execute();
 }
 
 async function seedLocations(db: DB): Promise<void> {
