@@ -43,6 +43,13 @@ describe("catalogue", () => {
     // The grid asks for small pictures, and only for the tiles near the screen.
     expect(asked.some((u) => u === "https://assets.tcgdex.net/en/base/base1/1/low.webp")).toBe(true);
     expect(asked.some((u) => u.endsWith("/base1/102/low.webp"))).toBe(false);
+
+    // A list row's thumbnail is too small for words: its fallback shows the number only.
+    await call("/v1/inventory/copies", token, { itemId: "base1-4", variant: "holo:unlimited", quantity: 1 });
+    await page.goto(`${web}/my-cards?view=list`);
+    const row = page.getByRole("button", { name: /Charizard/ });
+    await row.getByText("#4", { exact: true }).waitFor();
+    expect(await row.locator('[aria-hidden="true"]').first().innerText()).toBe("#4");
     expect(errors).toEqual([]);
     await page.context().close();
   });

@@ -26,7 +26,9 @@ export function CardPicture({
   const [failed, setFailed] = useState<string | null>(null);
   const [loaded, setLoaded] = useState<string | null>(null);
   if (!src || failed === src)
-    return <CardFace item={{ ...item, image: null }} decorative={decorative} className={className} />;
+    return (
+      <CardFace item={{ ...item, image: null }} decorative={decorative} thumbnail={thumbnail} className={className} />
+    );
   const loading = loaded !== src;
   return (
     <div className={`relative aspect-[63/88] w-full ${className}`} data-picture={loading ? "loading" : "loaded"}>
