@@ -17,9 +17,8 @@ import {
   facetsQueryOptions,
   setsQueryOptions,
   type CardsSearch,
-  type CatalogSet,
 } from "./api";
-import { formatDay, ItemGrid, languageName, Loading } from "./components";
+import { formatDay, ItemGrid, languageName, Loading, SetPicture } from "./components";
 import { groupSets } from "./model";
 import { sessionQueryOptions } from "@/features/session";
 import { metaQueryOptions } from "@/lib/meta";
@@ -298,7 +297,7 @@ function SetsList() {
                       params={{ setId: set.id }}
                       className="flex items-center justify-between gap-3 rounded-xl border border-zinc-200 bg-white px-4 py-3 hover:border-amber-400 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500 dark:border-zinc-800 dark:bg-zinc-900"
                     >
-                      <SetSymbol set={set} />
+                      <SetPicture set={set} kind="symbol" className="h-7 w-7" />
                       <span className="min-w-0 flex-1">
                         <span className="block truncate font-semibold">{set.name}</span>
                         <span className="block text-xs text-zinc-600 dark:text-zinc-400">
@@ -317,22 +316,5 @@ function SetsList() {
         </section>
       ))}
     </div>
-  );
-}
-
-/** The set's symbol from the picture host; nothing at all when there is none to show. */
-function SetSymbol({ set }: { set: CatalogSet }) {
-  const [failed, setFailed] = useState(false);
-  const src = set.pictures?.symbol;
-  if (!src || failed) return <span aria-hidden="true" className="h-7 w-7 shrink-0" />;
-  return (
-    <img
-      src={src}
-      alt=""
-      loading="lazy"
-      decoding="async"
-      onError={() => setFailed(true)}
-      className="h-7 w-7 shrink-0 object-contain"
-    />
   );
 }

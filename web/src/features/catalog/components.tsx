@@ -2,7 +2,7 @@
 // paged grid of them with its loading, error, empty and "Load more" states.
 import { Link } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
-import type { ReactNode } from "react";
+import { type ReactNode, useState } from "react";
 import { EmptyState, LoadMoreButton, RetryError, Spinner } from "@/components/ui";
 import { CARD_LANGUAGES } from "@quorvel/domain";
 import { ApiError } from "@/lib/api/client";
@@ -11,7 +11,7 @@ import { formatMoney } from "@/lib/money";
 import { sessionQueryOptions } from "@/features/session";
 import { currentEdition, metaQueryOptions } from "@/lib/meta";
 import { m } from "@/paraglide/messages.js";
-import type { CatalogItem } from "./api";
+import type { CatalogItem, CatalogSet } from "./api";
 import { itemPrice, scaledPrice, variantParts } from "./model";
 
 /** The currency the user sees prices in, the rates to convert with and the edition. */
@@ -127,6 +127,34 @@ function tilePrice(item: CatalogItem, variant: string | null | undefined): Catal
   if (!variant || !item.price?.usd) return item.price;
   const own = item.variantPrices?.find((v) => v.variant === variant)?.usd;
   return own ? scaledPrice(item.price, own / item.price.usd) : item.price;
+}
+
+/**
+ * A set's symbol or logo from the picture host. Without one, or when it fails, a symbol keeps
+ * its place empty (the list stays aligned) and a logo leaves nothing.
+ */
+export function SetPicture({
+  set,
+  kind,
+  className = "",
+}: {
+  set: CatalogSet;
+  kind: "symbol" | "logo";
+  className?: string;
+}) {
+  const [failed, setFailed] = useState(false);
+  const src = set.pictures?.[kind];
+  if (!src || failed) return kind === "symbol" ? <span aria-hidden="true" className={`shrink-0 ${className}`} /> : null;
+  return (
+    <img
+      src={src}
+      alt=""
+      loading="lazy"
+      decoding="async"
+      onError={() => setFailed(true)}
+      className={`shrink-0 object-contain ${className}`}
+    />
+  );
 }
 
 export const GRID = "grid grid-cols-2 gap-3 sm:grid-cols-3 md:grid-cols-4 xl:grid-cols-5";
