@@ -75,6 +75,18 @@ describe("price model", () => {
     );
   });
 
+  it("answers years of history, in order, from the same walk as the recorded weeks", async () => {
+    const all = (await api("/v1/catalog/items/base1-4/price-history?range=all")).body;
+    const dates: string[] = all.points.map((p: { date: string }) => p.date);
+    expect(dates[0] < "2020-01-01").toBe(true);
+    expect([...new Set(dates)].sort()).toEqual(dates);
+    const year = (await api("/v1/catalog/items/base1-4/price-history?range=1y")).body.points;
+    expect(year.length).toBeGreaterThanOrEqual(50);
+    // Where the model's weeks meet the recorded ones there is no jump: a walk, not a splice.
+    const step = year.findIndex((p: { usd: number }, i: number) => i > 0 && p.usd / year[i - 1].usd > 3);
+    expect(step).toBe(-1);
+  });
+
   it("walks a history of years that is deterministic, moves and has no price before release", () => {
     const input = { id: "base1-4", kind: "card" as const, rarity: "Rare", productType: null, language: "en" };
     const a = priceModel({ ...input, releaseDate: "1999-01-09", holoOnly: true, dexIds: [6] });
