@@ -47,7 +47,8 @@ describe("catalogue", () => {
     // A list row's thumbnail is too small for words: its fallback shows the number only.
     await call("/v1/inventory/copies", token, { itemId: "base1-4", variant: "holo:unlimited", quantity: 1 });
     await page.goto(`${web}/my-cards?view=list`);
-    const row = page.getByRole("button", { name: /Charizard/ });
+    // Found by its text: the first card's badge celebration may be open over the list.
+    const row = page.locator("li", { hasText: "Charizard" });
     await row.getByText("#4", { exact: true }).waitFor();
     expect(await row.locator('[aria-hidden="true"]').first().innerText()).toBe("#4");
     expect(errors).toEqual([]);
