@@ -2,7 +2,7 @@ import type { DB } from "../../db/database";
 import { displayPrice, type Rates } from "@quorvel/domain";
 import { priceView } from "../catalog/views";
 import { latestRates } from "../meta/service";
-import { lotFactor } from "../inventory/value";
+import { lotFactor, VALUED_LOT_COLUMNS } from "../inventory/value";
 import { loadProfile } from "../me/service";
 import { badgeView } from "../badges/service";
 import type { EventBus } from "../realtime/bus";
@@ -169,21 +169,7 @@ export async function dashboardSummary(db: DB, bus: EventBus, userId: string, no
   const rows = await db
     .selectFrom("copies")
     .innerJoin("items", "items.id", "copies.item_id")
-    .select([
-      "copies.item_id as itemId",
-      "copies.variant",
-      "copies.condition",
-      "copies.sealed_condition",
-      "copies.grader",
-      "copies.grade",
-      "copies.quantity",
-      "items.kind",
-      "items.usd",
-      "items.eur",
-      "items.variants",
-      "items.rarity",
-      "items.release_date",
-    ])
+    .select(["copies.item_id as itemId", "items.kind", "items.eur", ...VALUED_LOT_COLUMNS])
     .where("copies.user_id", "=", userId)
     .where("copies.quantity", ">", 0)
     .execute();

@@ -10,7 +10,7 @@ import { readSettings } from "../me/service";
 import { itemView } from "../catalog/views";
 import { normalizeName } from "../catalog/text";
 import { latestRates } from "../meta/service";
-import { valueAgainstCost } from "./value";
+import { VALUED_LOT_COLUMNS, valueAgainstCost } from "./value";
 import { copyView, ownCopies, ownCopy, saveCopy, undoEvents, type Trx } from "./service";
 import type {
   AddCopyBody,
@@ -449,20 +449,7 @@ export class InventoryRepository {
       .executeTakeFirstOrThrow();
     // Values depend on each lot's printing, condition and grade, so they are summed here.
     const valued = await owned(db, userId, f)
-      .select([
-        "copies.variant",
-        "copies.condition",
-        "copies.sealed_condition",
-        "copies.grader",
-        "copies.grade",
-        "copies.quantity",
-        "copies.purchase_price",
-        "copies.purchase_currency",
-        "items.usd",
-        "items.variants",
-        "items.rarity",
-        "items.release_date",
-      ])
+      .select([...VALUED_LOT_COLUMNS])
       .execute();
     const worth = valueAgainstCost(valued, (await latestRates(db)).perUsd);
     const sets = await group("items.set_id");

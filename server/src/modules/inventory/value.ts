@@ -20,6 +20,22 @@ export type ValuedLot = Pick<
 > &
   Pick<ItemTable, "usd" | "variants" | "rarity" | "release_date">;
 
+/** The columns of copies joined with items that valuing a lot and its cost reads. */
+export const VALUED_LOT_COLUMNS = [
+  "copies.variant",
+  "copies.condition",
+  "copies.sealed_condition",
+  "copies.grader",
+  "copies.grade",
+  "copies.quantity",
+  "copies.purchase_price",
+  "copies.purchase_currency",
+  "items.usd",
+  "items.variants",
+  "items.rarity",
+  "items.release_date",
+] as const;
+
 const cents = (n: number) => Math.round(n * 100) / 100;
 
 /** What one copy of the lot is worth against a near-mint copy of the item's headline printing. */
