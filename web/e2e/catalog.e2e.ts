@@ -155,6 +155,37 @@ describe("catalogue", () => {
     await page.context().close();
   });
 
+  it("completes a set from its grid: a quantity and + per tile, with undo", async () => {
+    const token = await collector();
+    const { page, errors } = await signedIn(token);
+    await page.goto(`${web}/sets/base1?view=variants`);
+    const progress = page.getByRole("progressbar", { name: "Your progress" });
+    await progress.waitFor();
+    expect(await progress.getAttribute("aria-valuenow")).toBe("0");
+    const printing = "Alakazam (Holo · Unlimited)";
+    await page.getByLabel(`How many of ${printing}`).fill("2");
+    await page.getByRole("button", { name: `Add to my cards: ${printing}` }).click();
+    await page.getByText("Added 2 × Alakazam to My cards.", { exact: true }).waitFor();
+    await page.waitForFunction(
+      () => document.querySelector('[role="progressbar"]')?.getAttribute("aria-valuenow") === "1",
+    );
+    const lots = await call("/v1/inventory/items/base1-1/lots", token);
+    expect(lots.items).toMatchObject([{ variant: "holo:unlimited", quantity: 2, condition: "NM" }]);
+    // A wrong quantity is refused before anything is sent, and what was typed stays.
+    await page.getByLabel(`How many of ${printing}`).fill("0");
+    await page.getByRole("button", { name: `Add to my cards: ${printing}` }).click();
+    expect(await page.getByLabel(`How many of ${printing}`).getAttribute("aria-invalid")).toBe("true");
+    expect(await page.getByLabel(`How many of ${printing}`).inputValue()).toBe("0");
+
+    await page.getByRole("button", { name: "Undo" }).click();
+    await page.waitForFunction(
+      () => document.querySelector('[role="progressbar"]')?.getAttribute("aria-valuenow") === "0",
+    );
+    expect((await call("/v1/inventory/items/base1-1/lots", token)).quantity).toBe(0);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
   it("lists the sets and opens one; an unknown item says so", async () => {
     const token = await collector();
     const { page, errors } = await signedIn(token);

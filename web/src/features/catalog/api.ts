@@ -257,6 +257,17 @@ export async function afterCopyAdded(queryClient: QueryClient, copy: Lot): Promi
   ]);
 }
 
+/** Takes back an addition through the inventory journal, then refreshes what it changed. */
+export async function undoAddedCopy(queryClient: QueryClient, copy: Lot, eventId: string): Promise<void> {
+  unwrap(await api.inventory.undo(eventId).post<{ undone: number }>({}));
+  await Promise.all([
+    queryClient.invalidateQueries({ queryKey: ["inventory"] }),
+    queryClient.invalidateQueries({ queryKey: catalogKeys.lots(copy.itemId) }),
+    queryClient.invalidateQueries({ queryKey: ["dashboard"] }),
+    queryClient.invalidateQueries({ queryKey: ["portfolio"] }),
+  ]);
+}
+
 export type AddCopyVariables = { body: AddCopyBody; key: string };
 
 /** Adds a lot of copies; the screen's notice comes first, the caches follow the new copy. */

@@ -2,9 +2,10 @@
 // set does not take a dialog per card. The copies are near mint (mint for sealed products), in
 // the tile's printing and the item's language; the copy editor changes anything else later.
 import { useRef, useState } from "react";
+import { useQueryClient } from "@tanstack/react-query";
 import { toast } from "@/components/ui/toast";
 import { m } from "@/paraglide/messages.js";
-import { useAddCopyMutation, type CatalogItem } from "./api";
+import { type CatalogItem, undoAddedCopy, useAddCopyMutation } from "./api";
 import { failureText, newIdempotencyKey } from "./add-copy-dialog";
 import { variantName } from "./components";
 import { copyBody } from "./model";
@@ -15,11 +16,24 @@ export function QuickAdd({ item, variant }: { item: CatalogItem; variant: string
   const attempt = useRef<{ key: string; body: string } | null>(null);
   const printing = variant ?? item.variants[0] ?? "normal";
   const label = item.variants.length > 1 ? `${item.name} (${variantName(printing)})` : item.name;
+  const queryClient = useQueryClient();
   const mutation = useAddCopyMutation({
-    onSuccess: (answer) => {
+    onSuccess: (answer, variables) => {
       attempt.current = null;
       setQuantity("1");
-      toast(m.catalog_added({ count: String(answer.copy.quantity), name: item.name }));
+      const undo = async () => {
+        try {
+          await undoAddedCopy(queryClient, answer.copy, answer.eventId);
+          toast(m.mycards_undone());
+        } catch {
+          // The journal refuses once the copy was changed again; saying so beats a silent failure.
+          toast(m.mycards_undo_failed(), "error");
+        }
+      };
+      toast(m.catalog_added({ count: String(variables.body.quantity), name: item.name }), "info", {
+        label: m.mycards_undo(),
+        run: () => void undo(),
+      });
     },
   });
 
