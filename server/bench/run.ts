@@ -9,6 +9,8 @@ import { seedConversations } from "./social";
 const RATE = Number(process.env.BENCH_RATE ?? 200);
 const DURATION_S = Number(process.env.BENCH_SECONDS ?? 15);
 const SEARCH_GOAL = 3;
+// A search nobody asked before runs the whole ranking; it may take this much longer.
+const UNCACHED_SEARCH_GOAL = 6;
 // Every read route's p50 stays within this factor of the trivial route's.
 const READ_GOAL = 5;
 // A flood of realtime frames from one user may slow others' requests at most this much.
@@ -126,6 +128,20 @@ try {
     server.url,
     SEARCH_TERMS.map((q) => ({ method: "GET", path: `/v1/catalog/search?q=${encodeURIComponent(q)}&limit=30` })),
   );
+  // Every request a search not asked before: a term with a card number (or a misspelling),
+  // so neither the ranked-id cache nor the page cache can answer it.
+  let unique = 0;
+  const uncached = await measure("GET /v1/catalog/search uncached", server.url, [
+    {
+      method: "GET",
+      setupRequest: (request) => {
+        unique++;
+        const term = SEARCH_TERMS[unique % SEARCH_TERMS.length];
+        const q = unique % 3 === 0 ? `${term.slice(0, -1)}x${unique}` : `${term} ${unique}`;
+        return { ...request, path: `/v1/catalog/search?q=${encodeURIComponent(q)}&limit=30` };
+      },
+    },
+  ]);
   const reads: Array<[string, autocannon.Request[]]> = [
     [
       "POST /v1/catalog/browse",
@@ -159,7 +175,7 @@ try {
     ["GET /v1/badges", [get("/v1/badges")]],
     ["GET /v1/dashboard", [get("/v1/dashboard")]],
   ];
-  const results: Result[] = [trivial, search];
+  const results: Result[] = [trivial, search, uncached];
   for (const [name, requests] of reads) results.push(await measure(name, server.url, requests));
 
   // Throughput as connections grow: the same route flat out at 10 and at 50 connections.
@@ -201,6 +217,9 @@ try {
   const verdict = (ok: boolean) => (ok && errors ? "met" : "NOT met");
   console.log(
     `goal: search p50 within ${SEARCH_GOAL}x of the trivial route: ${verdict(search.p50 <= SEARCH_GOAL * base)} (${(search.p50 / base).toFixed(2)}x)`,
+  );
+  console.log(
+    `goal: uncached search p50 within ${UNCACHED_SEARCH_GOAL}x of the trivial route: ${verdict(uncached.p50 <= UNCACHED_SEARCH_GOAL * base)} (${(uncached.p50 / base).toFixed(2)}x)`,
   );
   const worst = results.reduce((a, b) => (b.p50 > a.p50 ? b : a));
   console.log(

@@ -1,5 +1,6 @@
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { DEFAULT_PICTURE_HOST } from "./modules/catalog/views";
 
 const serverRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 
@@ -10,6 +11,8 @@ export interface Config {
   /** A PostgreSQL connection URL; without one the server keeps SQLite in the data folder. */
   databaseUrl: string | null;
   catalogDir: string;
+  /** Origin (and optional path) that serves card pictures and set symbols, in the asset host's layout. */
+  pictureHost: string;
   seedDemo: boolean;
   /** Origins allowed to call the API from a browser context besides the program's own scheme. */
   corsOrigins: string[];
@@ -60,6 +63,14 @@ function intFrom(value: string | undefined, fallback: number): number {
   return n;
 }
 
+function pictureHostFrom(value: string | undefined): string {
+  if (!value) return DEFAULT_PICTURE_HOST;
+  const url = URL.canParse(value) ? new URL(value) : null;
+  if (!url || !/^https?:$/.test(url.protocol) || url.search || url.hash || url.username)
+    throw new Error(`QUORVEL_PICTURE_HOST is not a web address without query: ${value}`);
+  return value.replace(/\/+$/, "");
+}
+
 export function loadConfig(env: NodeJS.ProcessEnv = process.env): Config {
   const port = intFrom(env.PORT, 8787);
   return {
@@ -68,6 +79,7 @@ export function loadConfig(env: NodeJS.ProcessEnv = process.env): Config {
     dataDir: path.resolve(env.QUORVEL_DATA_DIR ?? path.join(serverRoot, ".data")),
     databaseUrl: env.QUORVEL_DATABASE_URL || null,
     catalogDir: path.resolve(env.QUORVEL_CATALOG_DIR ?? path.join(serverRoot, "seed-data", "catalog")),
+    pictureHost: pictureHostFrom(env.QUORVEL_PICTURE_HOST),
     seedDemo: env.QUORVEL_SEED_DEMO === "1",
     corsOrigins: env.QUORVEL_CORS_ORIGINS
       ? env.QUORVEL_CORS_ORIGINS.split(",")

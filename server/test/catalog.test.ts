@@ -46,6 +46,34 @@ describe("catalogue search", () => {
     expect(new Set(all).size).toBe(all.length);
   });
 
+  // Queries as collectors type them, each with the printing it must find among the first five.
+  it.each([
+    ["charizard", "base1-4"],
+    ["Charizard Base", "base1-4"],
+    ["charizard base set", "base1-4"],
+    ["Charizard 4", "base1-4"],
+    ["4/102", "base1-4"],
+    ["#4", "base1-4"],
+    ["base1-4", "base1-4"],
+    ["BASE1-4", "base1-4"],
+    ["charzard", "base1-4"],
+    ["chansey 3/102", "base1-3"],
+    ["blastoise bs", "base1-2"],
+    ["pikachu jungle", "base2-60"],
+    ["umbreon vmax 215", "swsh7-215"],
+    ["shining charizard", "neo4-107"],
+    ["lugia neo genesis", "neo1-9"],
+    ["venusar", "base1-15"],
+  ])("finds %s", async (q, id) => {
+    const res = await api(`/v1/catalog/search?q=${encodeURIComponent(q)}&lang=en&limit=5`);
+    expect(res.body.items.map((i: { id: string }) => i.id)).toContain(id);
+  });
+
+  it("answers nothing, not everything, for words that match nothing", async () => {
+    const res = await api("/v1/catalog/search?q=zzqxv");
+    expect(res.body).toMatchObject({ items: [], total: 0 });
+  });
+
   it.each(["", "q=", `q=${"x".repeat(101)}`, "q=a&limit=0", "q=a&lang=klingon"])("refuses %s", async (query) => {
     const res = await api(`/v1/catalog/search?${query}`);
     expect(res.status).toBe(400);
@@ -85,6 +113,23 @@ describe("catalogue browse", () => {
       "PCG2-067",
       [384],
     ]);
+  });
+
+  it("combines a search with the filter, the order and the total", async () => {
+    const body = {
+      q: "charizard",
+      filter: { kind: "card", rarities: ["Rare"], not: { setIds: ["base4"] } },
+      lang: "en",
+    };
+    const ranked = await api("/v1/catalog/browse", { body: { ...body, sort: "relevance", limit: 100 } });
+    const items = ranked.body.items as Array<{ id: string; name: string; rarity: string; setId: string }>;
+    expect(items[0].id).toBe("base1-4");
+    expect(ranked.body.total).toBe(items.length);
+    expect(items.every((i) => /charizard/i.test(i.name) && i.rarity === "Rare" && i.setId !== "base4")).toBe(true);
+    const byNumber = await api("/v1/catalog/browse", { body: { ...body, sort: "number", limit: 100 } });
+    expect(byNumber.body.items.map((i: { id: string }) => i.id).sort()).toEqual(items.map((i) => i.id).sort());
+    const all = await api("/v1/catalog/browse", { body: { filter: { setIds: ["base1"] }, limit: 5 } });
+    expect(all.body.total).toBeGreaterThanOrEqual(102);
   });
 
   it("matches the name text literally", async () => {
@@ -142,6 +187,20 @@ describe("items, sets and prices", () => {
     const top = await api("/v1/catalog/top-cards?limit=5");
     const prices = top.body.items.map((i: { price: { usd: number } }) => i.price.usd);
     expect([...prices].sort((a, b) => b - a)).toEqual(prices);
+  });
+});
+
+describe("printed cards only", () => {
+  it("leaves out the digital game's sets and never names a rarity None", async () => {
+    const facets = (await api("/v1/catalog/facets")).body;
+    const rarities = facets.rarities.map((r: { value: string }) => r.value);
+    expect(rarities).not.toContain("None");
+    expect(rarities.filter((r: string) => /diamond|one shiny|one star/i.test(r))).toEqual([]);
+    expect(facets.series.map((s: { id: string }) => s.id)).not.toContain("tcgp");
+    expect((await api("/v1/catalog/sets/A1")).status).toBe(404);
+    // McDonald's cards carry no rarity symbol: they have none rather than one called "None".
+    const mc = await api("/v1/catalog/browse", { body: { filter: { setIds: ["2021swsh"] }, limit: 3 } });
+    expect(mc.body.items.map((i: { rarity: string | null }) => i.rarity)).toEqual([null, null, null]);
   });
 });
 

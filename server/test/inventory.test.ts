@@ -255,3 +255,37 @@ describe("bulk actions and undo", () => {
     );
   });
 });
+
+describe("value against cost", () => {
+  it("values each lot by its printing, condition and grade, and sets what was paid against it", async () => {
+    const collector = await signUp();
+    const add = (body: Record<string, unknown>) =>
+      api("/v1/inventory/copies", { token: collector.token, body: { itemId: "base1-4", quantity: 1, ...body } });
+    const unlimited = { variant: "holo:unlimited" };
+    await add({ ...unlimited, condition: "NM", purchasePrice: 50, purchaseCurrency: "USD" });
+    await add({ ...unlimited, condition: "HP", quantity: 2 });
+    await add({ ...unlimited, grader: "PSA", grade: 10, purchasePrice: 100, purchaseCurrency: "USD" });
+    await add({ variant: "holo:shadowless:first-edition", condition: "NM" });
+
+    const lots = await api("/v1/inventory/items/base1-4/lots", { token: collector.token });
+    type Lot = { variant: string; condition: string; grader: string | null; quantity: number; valueUsd: number };
+    const byKind = (pick: (l: Lot) => boolean) => (lots.body.items as Lot[]).find(pick)!.valueUsd;
+    const nm = byKind((l) => l.variant === "holo:unlimited" && l.condition === "NM" && !l.grader);
+    const hp = byKind((l) => l.condition === "HP");
+    const psa = byKind((l) => l.grader === "PSA");
+    const first = byKind((l) => l.variant === "holo:shadowless:first-edition");
+    expect(psa).toBeGreaterThan(nm);
+    expect(first).toBeGreaterThan(nm);
+    // Two heavily played copies are worth less than two near-mint ones, but not nothing.
+    expect(hp).toBeGreaterThan(0);
+    expect(hp).toBeLessThan(2 * nm);
+
+    const row = (await api("/v1/inventory/cards", { token: collector.token })).body.items[0];
+    expect(row.valueUsd).toBeCloseTo(nm + hp + psa + first, 1);
+    // Only the two lots with a price paid count towards the gain.
+    expect(row.costUsd).toBe(150);
+    expect(row.gainUsd).toBeCloseTo(nm + psa - 150, 1);
+    const facets = (await api("/v1/inventory/facets", { token: collector.token })).body;
+    expect(facets.totals).toMatchObject({ valueUsd: row.valueUsd, costUsd: 150, gainUsd: row.gainUsd });
+  });
+});

@@ -8,7 +8,53 @@ async function collector() {
   return (await onboardedUser()).token;
 }
 
+// A one-pixel PNG: what the picture host answers in the test where it is reachable.
+const PIXEL = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
+  "base64",
+);
+
 describe("catalogue", () => {
+  it("shows card pictures from the picture host, and the drawn face when a picture fails", async () => {
+    const token = await collector();
+    const { page, errors } = await signedIn(token);
+    const asked: string[] = [];
+    // This machine has no internet: the host is played by the test, first answering, then failing.
+    let reachable = true;
+    await page.route("https://assets.tcgdex.net/**", (route) => {
+      asked.push(route.request().url());
+      return reachable
+        ? route.fulfill({ status: 200, contentType: "image/png", body: PIXEL })
+        : route.fulfill({ status: 404, body: "" });
+    });
+
+    await page.goto(`${web}/items/base1-4?zoom=on`);
+    const zoomed = page.getByRole("dialog", { name: "Charizard" });
+    await zoomed.getByRole("img", { name: "Charizard" }).waitFor();
+    expect(await zoomed.locator("img").getAttribute("src")).toBe("https://assets.tcgdex.net/en/base/base1/4/high.webp");
+    await zoomed.locator('[data-picture="loaded"]').waitFor();
+
+    reachable = false;
+    await page.goto(`${web}/sets/base1`);
+    await page.getByRole("heading", { name: "Base Set", level: 1 }).waitFor();
+    // Failed pictures leave the drawn card face with the card's name and number in their place.
+    const alakazam = page.getByRole("link", { name: /^Alakazam Base Set · #1 / });
+    await alakazam.getByText("#1", { exact: true }).waitFor();
+    // The grid asks for small pictures, and only for the tiles near the screen.
+    expect(asked.some((u) => u === "https://assets.tcgdex.net/en/base/base1/1/low.webp")).toBe(true);
+    expect(asked.some((u) => u.endsWith("/base1/102/low.webp"))).toBe(false);
+
+    // A list row's thumbnail is too small for words: its fallback shows the number only.
+    await call("/v1/inventory/copies", token, { itemId: "base1-4", variant: "holo:unlimited", quantity: 1 });
+    await page.goto(`${web}/my-cards?view=list`);
+    // Found by its text: the first card's badge celebration may be open over the list.
+    const row = page.locator("li", { hasText: "Charizard" });
+    await row.getByText("#4", { exact: true }).waitFor();
+    expect(await row.locator('[aria-hidden="true"]').first().innerText()).toBe("#4");
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
   it("finds a card, adds copies of it once, and counts them on its set page", async () => {
     const token = await collector();
     const { page, errors } = await signedIn(token);
@@ -22,14 +68,22 @@ describe("catalogue", () => {
     await page.getByRole("heading", { name: "Cards & products", level: 1 }).waitFor();
     const search = page.getByLabel("Search cards and products");
     await search.fill("Pikachu");
-    // The search runs once typing pauses and is kept in the address; it does not take the
-    // browse filters, which say so by being disabled.
+    // The search runs once typing pauses and is kept in the address; it takes every filter
+    // as well and says how many cards it found.
     await page.waitForURL(/q=Pikachu/);
     await page
       .getByRole("link", { name: /^Pikachu / })
       .first()
       .waitFor();
-    expect(await page.getByLabel("Set", { exact: true }).isDisabled()).toBe(true);
+    await page.getByLabel("Set", { exact: true }).selectOption("base1");
+    await page.waitForURL((url) => url.searchParams.get("set") === "base1" && url.searchParams.get("q") === "Pikachu");
+    await page.getByRole("link", { name: /^Pikachu Base Set · #58 / }).waitFor();
+    await page
+      .getByRole("status")
+      .filter({ hasText: /^1 found$/ })
+      .waitFor();
+    await page.getByLabel("Set", { exact: true }).selectOption("");
+    await page.waitForURL((url) => !url.searchParams.has("set"));
     await search.fill("");
     await page.waitForURL((url) => !url.search.includes("q="));
     await page.getByLabel("Set", { exact: true }).selectOption("base1");
@@ -97,6 +151,37 @@ describe("catalogue", () => {
     await page.waitForURL(/edition=first-edition/);
     await page.getByRole("link", { name: /^Pikachu/ }).waitFor();
 
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
+  it("completes a set from its grid: a quantity and + per tile, with undo", async () => {
+    const token = await collector();
+    const { page, errors } = await signedIn(token);
+    await page.goto(`${web}/sets/base1?view=variants`);
+    const progress = page.getByRole("progressbar", { name: "Your progress" });
+    await progress.waitFor();
+    expect(await progress.getAttribute("aria-valuenow")).toBe("0");
+    const printing = "Alakazam (Holo · Unlimited)";
+    await page.getByLabel(`How many of ${printing}`).fill("2");
+    await page.getByRole("button", { name: `Add to my cards: ${printing}` }).click();
+    await page.getByText("Added 2 × Alakazam to My cards.", { exact: true }).waitFor();
+    await page.waitForFunction(
+      () => document.querySelector('[role="progressbar"]')?.getAttribute("aria-valuenow") === "1",
+    );
+    const lots = await call("/v1/inventory/items/base1-1/lots", token);
+    expect(lots.items).toMatchObject([{ variant: "holo:unlimited", quantity: 2, condition: "NM" }]);
+    // A wrong quantity is refused before anything is sent, and what was typed stays.
+    await page.getByLabel(`How many of ${printing}`).fill("0");
+    await page.getByRole("button", { name: `Add to my cards: ${printing}` }).click();
+    expect(await page.getByLabel(`How many of ${printing}`).getAttribute("aria-invalid")).toBe("true");
+    expect(await page.getByLabel(`How many of ${printing}`).inputValue()).toBe("0");
+
+    await page.getByRole("button", { name: "Undo" }).click();
+    await page.waitForFunction(
+      () => document.querySelector('[role="progressbar"]')?.getAttribute("aria-valuenow") === "0",
+    );
+    expect((await call("/v1/inventory/items/base1-1/lots", token)).quantity).toBe(0);
     expect(errors).toEqual([]);
     await page.context().close();
   });

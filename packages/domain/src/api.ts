@@ -209,8 +209,19 @@ export function editionFeatures(ed: "ph" | "global"): Record<(typeof EDITION_FEA
 // ---------------------------------------------------------------------------------------
 // Catalogue
 
-export const CATALOG_SORTS = ["release_desc", "release_asc", "name", "number", "price_desc", "price_asc"] as const;
+/** Orders of catalogue lists; "relevance" ranks a name search's best matches first. */
+export const CATALOG_SORTS = [
+  "relevance",
+  "release_desc",
+  "release_asc",
+  "name",
+  "number",
+  "price_desc",
+  "price_asc",
+] as const;
 export const browseBody = z.strictObject({
+  /** A search as collectors type it: names, numbers ("4/102", "#4"), set names and codes, ids. */
+  q: z.string().trim().max(100).optional(),
   filter: catalogFilter.default({}),
   sort: z.enum(CATALOG_SORTS).default("release_desc"),
   lang: z.union([cardLanguage, z.literal("all")]).default("all"),

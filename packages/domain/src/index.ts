@@ -2,6 +2,7 @@
 export * from "./vocab";
 export * from "./languages";
 export * from "./money";
+export * from "./copy-value";
 export * from "./phone";
 export * from "./inputs";
 export * from "./inputs-trading";

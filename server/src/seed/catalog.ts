@@ -37,6 +37,17 @@ export interface SeedCatalog {
   items: ItemTable[];
 }
 
+/**
+ * Series of the digital mobile game: its cards were never printed, so they are no part of a
+ * catalogue of cards people hold in their hands.
+ */
+export const DIGITAL_SERIES: readonly string[] = ["tcgp"];
+
+/** The source writes "None" where a card has no rarity symbol; it has none, and reads as such. */
+export function rarityOf(raw: string | undefined): string | null {
+  return raw && raw !== "None" ? raw : null;
+}
+
 function readJson<T>(dir: string, file: string): T {
   return JSON.parse(fs.readFileSync(path.join(dir, file), "utf8")) as T;
 }
@@ -63,7 +74,7 @@ export function variantsOf(raw: RawCard["variants"]): string[] {
   return unique.length ? unique : ["normal"];
 }
 
-export function setTypeOf(id: string, name: string, serie: string): string {
+export function setTypeOf(id: string, name: string): string {
   if (
     /promo|black star|プロモ/i.test(name) ||
     /-P$/.test(id) ||
@@ -72,7 +83,6 @@ export function setTypeOf(id: string, name: string, serie: string): string {
     return "promo";
   if (/trainer kit|starter|deck|kit/i.test(name)) return "kit";
   if (
-    serie === "tcgp" ||
     /\.5$/.test(id) ||
     /collection|vault|celebrations|legends|shiny|galar|crown|fates|paldean|151|prismatic/i.test(name)
   )
@@ -124,7 +134,7 @@ export function barcodeFor(itemId: string): string {
 
 export function loadSeedCatalog(dir: string): SeedCatalog {
   const rawSeries = readJson<Array<{ id: string; name: string; releaseDate?: string }>>(dir, "series.json");
-  const rawSets = readJson<RawSet[]>(dir, "sets.json");
+  const rawSets = readJson<RawSet[]>(dir, "sets.json").filter((s) => !DIGITAL_SERIES.includes(s.serie));
   const cardsEn = readJson<RawCard[]>(dir, "cards-en.json");
   const cardsJa = readJson<RawCard[]>(dir, "cards-ja.json");
 
@@ -157,7 +167,7 @@ export function loadSeedCatalog(dir: string): SeedCatalog {
       official_count: s.cardCount.official,
       total_count: s.cardCount.total,
       abbreviation: s.abbreviation ?? null,
-      set_type: setTypeOf(s.id, name, s.serie),
+      set_type: setTypeOf(s.id, name),
       languages: JSON.stringify(languages),
       card_count: c.en + c.ja,
     };
@@ -191,7 +201,7 @@ export function loadSeedCatalog(dir: string): SeedCatalog {
         name: c.name,
         name_norm: normalizeName(c.name),
         category: c.category,
-        rarity: c.rarity ?? null,
+        rarity: rarityOf(c.rarity),
         illustrator: c.illustrator ?? null,
         hp: c.hp ?? null,
         stage: c.stage ?? null,
@@ -211,7 +221,7 @@ export function loadSeedCatalog(dir: string): SeedCatalog {
 
   for (const set of sets) {
     const languages = JSON.parse(set.languages) as string[];
-    if (!languages.length || set.series_id === "tcgp") continue;
+    if (!languages.length) continue;
     const language = languages[0];
     for (const type of SEALED_BY_SET_TYPE[set.set_type] ?? []) {
       // Elite Trainer Boxes are an English-market product.
@@ -249,7 +259,9 @@ export function loadSeedCatalog(dir: string): SeedCatalog {
     }
   }
   return {
-    series: rawSeries.map((s) => ({ id: s.id, name: s.name, release_date: s.releaseDate ?? null })),
+    series: rawSeries
+      .filter((s) => !DIGITAL_SERIES.includes(s.id))
+      .map((s) => ({ id: s.id, name: s.name, release_date: s.releaseDate ?? null })),
     sets,
     items,
   };

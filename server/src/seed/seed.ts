@@ -5,31 +5,17 @@ import type SQLite from "better-sqlite3";
 import { sql, type CompiledQuery } from "kysely";
 import type { DB } from "../db/database";
 import { nowIso, sha256 } from "../http/util";
-import { loadSeedCatalog } from "./catalog";
-import { BASE_RATES, dayString, daysBack, priceModel, rateOn, type PriceInput } from "./prices";
+import { DIGITAL_SERIES, loadSeedCatalog } from "./catalog";
+import { BASE_RATES, dayString, daysBack, priceInput, priceModel, rateOn } from "./prices";
 import type { ItemTable, SetTable } from "../db/schema";
 
 // Bump when the seed's shape changes, so existing databases are seeded again.
-const SEED_VERSION = "4";
+const SEED_VERSION = "5";
 const HISTORY_WEEKS = 26;
 const CHUNK = 400;
 
 async function insertChunked<T>(rows: T[], insert: (chunk: T[]) => Promise<unknown>): Promise<void> {
   for (let i = 0; i < rows.length; i += CHUNK) await insert(rows.slice(i, i + CHUNK));
-}
-
-export function priceInput(
-  item: Pick<ItemTable, "id" | "kind" | "rarity" | "product_type" | "release_date" | "language" | "variants">,
-): PriceInput {
-  return {
-    id: item.id,
-    kind: item.kind as "card" | "sealed",
-    rarity: item.rarity,
-    productType: item.product_type,
-    releaseDate: item.release_date,
-    language: item.language,
-    holoOnly: (JSON.parse(item.variants) as string[]).every((v) => v.startsWith("holo")),
-  };
 }
 
 /**
@@ -99,14 +85,20 @@ export async function seed(db: DB, sqlite: SQLite.Database | null, catalogDir: s
   const catalog = loadSeedCatalog(catalogDir);
   const today = dayString(new Date());
   const eurToday = rateOn("EUR", today);
-  const models = new Map(catalog.items.map((item) => [item.id, priceModel(priceInput(item))]));
+  const historyDays = daysBack(today, HISTORY_WEEKS, 7);
+  const eurByDay = new Map(historyDays.map((day) => [day, rateOn("EUR", day)]));
+  const points: unknown[][] = [];
+  // One model at a time: each holds its item's walk, and all of them at once would hold a lot.
   for (const item of catalog.items) {
-    const model = models.get(item.id)!;
+    const model = priceModel(priceInput(item));
     item.usd = model.usdOn(today);
     item.eur = model.eurOn(today, eurToday);
     item.price_updated_at = nowIso();
+    for (const day of historyDays) {
+      const usd = model.usdOn(day);
+      if (usd !== null) points.push([item.id, day, usd, model.eurOn(day, eurByDay.get(day)!)]);
+    }
   }
-  const historyDays = daysBack(today, HISTORY_WEEKS, 7);
 
   await db.transaction().execute(async (trx) => {
     // Items are updated in place rather than replaced: users' copies refer to them.
@@ -152,6 +144,7 @@ export async function seed(db: DB, sqlite: SQLite.Database | null, catalogDir: s
         )
         .execute(),
     );
+    await removeDigitalItems(trx);
     const dex = catalog.items.flatMap((i) =>
       (JSON.parse(i.dex_ids) as number[]).map((d) => ({ item_id: i.id, dex_id: d })),
     );
@@ -165,13 +158,6 @@ export async function seed(db: DB, sqlite: SQLite.Database | null, catalogDir: s
       trx.insertInto("item_types").values(c).execute(),
     );
 
-    const eurByDay = new Map(historyDays.map((day) => [day, rateOn("EUR", day)]));
-    const points: unknown[][] = [];
-    for (const item of catalog.items) {
-      const model = models.get(item.id)!;
-      for (const day of historyDays)
-        points.push([item.id, day, model.usdOn(day), model.eurOn(day, eurByDay.get(day)!)]);
-    }
     await insertPricePoints(trx, sqlite, points);
 
     const rates = daysBack(today, 90, 1).flatMap((day) =>
@@ -189,6 +175,31 @@ export async function seed(db: DB, sqlite: SQLite.Database | null, catalogDir: s
   for (const job of ["catalog", "sealed", "prices", "fx"]) await markSync(db, job, today);
   // Fresh statistics let the planner pick a selective index over walking the catalogue.
   await sql`analyze`.execute(db);
+}
+
+/**
+ * Earlier seeds held the digital game's cards. Those nobody owns, sold or gave away go; the
+ * few still referenced stay in the database but out of search (see the catalogue index).
+ */
+async function removeDigitalItems(db: DB): Promise<void> {
+  const referenced = (table: "copies" | "disposals" | "offer_lines") => db.selectFrom(table).select(`${table}.item_id`);
+  await db
+    .deleteFrom("items")
+    .where("series_id", "in", [...DIGITAL_SERIES])
+    .where("id", "not in", referenced("copies"))
+    .where("id", "not in", referenced("disposals"))
+    .where("id", "not in", referenced("offer_lines"))
+    .execute();
+  await db
+    .deleteFrom("sets")
+    .where("series_id", "in", [...DIGITAL_SERIES])
+    .where("id", "not in", db.selectFrom("items").select("items.set_id"))
+    .execute();
+  await db
+    .deleteFrom("series")
+    .where("id", "in", [...DIGITAL_SERIES])
+    .where("id", "not in", db.selectFrom("sets").select("sets.series_id"))
+    .execute();
 }
 
 async function seedLocations(db: DB): Promise<void> {
@@ -238,7 +249,7 @@ export async function recordDailyPrices(db: DB, sqlite: SQLite.Database | null):
   if (fx?.detail === today) return false;
   const items = await db
     .selectFrom("items")
-    .select(["id", "kind", "rarity", "product_type", "release_date", "language", "variants"])
+    .select(["id", "kind", "rarity", "product_type", "release_date", "language", "variants", "dex_ids"])
     .execute();
   const eurToday = rateOn("EUR", today);
   const at = nowIso();

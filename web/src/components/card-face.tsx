@@ -9,10 +9,13 @@ export function CardFace({
   item,
   className = "",
   decorative = false,
+  thumbnail = false,
 }: {
   item: Pick<OfferLineRecord["item"], "kind" | "name" | "setName" | "number"> & { image?: string | null };
   className?: string;
   decorative?: boolean;
+  /** Too small for words: the face shows only the number (or the sealed mark), never cut text. */
+  thumbnail?: boolean;
 }) {
   const frame = `aspect-[63/88] w-full overflow-hidden rounded-lg border border-zinc-200 dark:border-zinc-700 ${className}`;
   if (item.image)
@@ -20,6 +23,15 @@ export function CardFace({
       <img src={item.image} alt={decorative ? "" : item.name} loading="lazy" className={`${frame} object-cover`} />
     );
   const label = decorative ? { "aria-hidden": true } : { role: "img", "aria-label": item.name };
+  if (thumbnail)
+    return (
+      <div
+        {...label}
+        className={`${frame} flex items-center justify-center rounded-md bg-gradient-to-br from-amber-100 to-zinc-200 text-[0.6rem] font-bold tabular-nums text-zinc-700 dark:from-zinc-700 dark:to-zinc-800 dark:text-zinc-200`}
+      >
+        {item.number ? `#${item.number}`.slice(0, 5) : item.kind === "sealed" ? "◆" : ""}
+      </div>
+    );
   return (
     <div
       {...label}

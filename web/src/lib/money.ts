@@ -1,4 +1,5 @@
 // Amounts of money as the user reads them.
+import { displayPrice, type PriceRecord, type Rates } from "@quorvel/domain";
 import { getLocale } from "@/paraglide/runtime.js";
 
 export function formatMoney(amount: number, currency: string, locale: string = getLocale()): string {
@@ -8,4 +9,20 @@ export function formatMoney(amount: number, currency: string, locale: string = g
     // A currency code the runtime does not know still reads as amount and code.
     return `${amount.toFixed(2)} ${currency}`;
   }
+}
+
+/**
+ * A sum in US dollars shown by the display-price rule, as if it were one item's price. Sums
+ * carry no European market price, so they convert from dollars.
+ */
+export function usdValue(usd: number | null, currency: string, rates: Rates): string | null {
+  if (usd === null) return null;
+  const record: PriceRecord = {
+    usd,
+    source: "sum",
+    basis: "market",
+    flags: { estimatedFromCardmarket: false, allLanguages: false },
+  };
+  const shown = displayPrice(record, currency, rates);
+  return shown ? formatMoney(shown.amount, shown.currency) : null;
 }

@@ -4,6 +4,12 @@ import { itemKind } from "../vocab";
 
 // The catalogue (/v1/catalog): items, sets, facets and price history.
 
+/** A card's picture in two sizes: small for grids and lists, large for its page. */
+export const cardPictures = z.object({ small: z.string(), large: z.string() });
+/** The price of one printing of an item, raw and near mint. */
+export const variantPrice = z.object({ variant: z.string(), usd: z.number().nullable(), eur: z.number().nullable() });
+export type VariantPrice = z.infer<typeof variantPrice>;
+
 export const catalogItem = z.object({
   id: z.string(),
   kind: itemKind,
@@ -27,6 +33,8 @@ export const catalogItem = z.object({
   barcode: z.string().nullable(),
   releaseDate: z.string().nullable(),
   price: priceRecord.nullable(),
+  variantPrices: z.array(variantPrice).optional(),
+  pictures: cardPictures.nullable().optional(),
 });
 export type CatalogItem = z.infer<typeof catalogItem>;
 
@@ -41,6 +49,7 @@ export const catalogSet = z.object({
   abbreviation: z.string().nullable(),
   setType: z.string(),
   languages: z.array(z.string()),
+  pictures: z.object({ symbol: z.string(), logo: z.string() }).nullable().optional(),
 });
 export type CatalogSet = z.infer<typeof catalogSet>;
 

@@ -34,6 +34,13 @@ export const copyRecord = z.object({
   updatedAt: isoDateTime,
 });
 export type CopyRecord = z.infer<typeof copyRecord>;
+
+/** A lot's value now and what was paid, in US dollars; the gain leaves out lots without a price paid. */
+const valueAgainstCost = {
+  valueUsd: z.number().nullable(),
+  costUsd: z.number().nullable().optional(),
+  gainUsd: z.number().nullable().optional(),
+};
 export const copyPage = cursorPage(copyRecord);
 
 /** What a change of one lot answers: the lot as it is now (null once gone) and the journal entry to undo. */
@@ -77,7 +84,7 @@ export const disposeAnswer = z.object({
 
 export const lots = z.object({
   itemId: z.string(),
-  items: z.array(copyRecord),
+  items: z.array(copyRecord.extend({ ...valueAgainstCost, valueUsd: valueAgainstCost.valueUsd.optional() })),
   quantity: z.number().int(),
   reservedQuantity: z.number().int(),
 });
@@ -89,7 +96,7 @@ export const ownedCard = z.object({
   tradeQuantity: z.number().int(),
   lots: z.number().int(),
   variants: z.array(z.string()),
-  valueUsd: z.number().nullable(),
+  ...valueAgainstCost,
   lastAddedAt: isoDateTime,
 });
 export type OwnedCard = z.infer<typeof ownedCard>;
@@ -97,7 +104,14 @@ export const ownedCardPage = cursorPage(ownedCard);
 
 const ownedFacet = z.object({ value: z.string(), count: z.number() });
 export const inventoryFacets = z.object({
-  totals: z.object({ copies: z.number(), items: z.number(), valueUsd: z.number(), forTrade: z.number() }),
+  totals: z.object({
+    copies: z.number(),
+    items: z.number(),
+    valueUsd: z.number(),
+    costUsd: z.number().nullable().optional(),
+    gainUsd: z.number().nullable().optional(),
+    forTrade: z.number(),
+  }),
   sets: z.array(ownedFacet.extend({ name: z.string() })),
   rarities: z.array(ownedFacet),
   conditions: z.array(ownedFacet),

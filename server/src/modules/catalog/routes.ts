@@ -19,6 +19,7 @@ import {
 } from "@quorvel/domain";
 import type { CatalogIndex } from "./search-index";
 import { CatalogService } from "./service";
+import { setPictureHost } from "./views";
 
 const setsQuery = z.object({
   lang: cardLanguage.optional(),
@@ -37,6 +38,7 @@ const idParams = z.object({ id: z.string() });
 const listPage = typedOnly(itemPage);
 
 export function catalogRoutes(app: App, ctx: AppContext, index: CatalogIndex): void {
+  setPictureHost(ctx.config.pictureHost);
   const catalog = new CatalogService(ctx.db, index);
   ctx.catalog = catalog;
   app.addHook("onClose", async () => catalog.close());

@@ -19,6 +19,7 @@ import { ItemCache } from "./item-cache";
 import { PageCache } from "./page-cache";
 import { normalizeName } from "./text";
 import { itemView, setView } from "./views";
+import { dayString, daysBetween, priceInput, priceModel, rateOn } from "../../seed/prices";
 
 type ItemQuery = SelectQueryBuilder<Database, "items", ItemTable>;
 type FilterLists = Omit<CatalogFilter, "kind" | "nameContains" | "releasedAfter" | "releasedBefore" | "promo" | "not">;
@@ -115,9 +116,19 @@ export class CatalogService {
   }
 
   private async browsePage(body: z.output<typeof browseBody>, offset: number) {
+    if (body.q) {
+      const sort = body.sort === "relevance" ? "relevance" : body.sort;
+      const ids = this.index.search(
+        body.q,
+        { ...body.filter, language: body.lang === "all" ? undefined : body.lang },
+        sort,
+      );
+      return this.pageOf(ids, offset, body.limit);
+    }
     let query = applyFilter(this.db.selectFrom("items").selectAll(), body.filter);
     if (body.lang !== "all") query = query.where("language", "=", body.lang);
     switch (body.sort) {
+      case "relevance":
       case "release_desc":
         query = query.orderBy("release_date", "desc").orderBy("set_id").orderBy("sort_number").orderBy("id");
         break;
@@ -144,9 +155,23 @@ export class CatalogService {
       .limit(body.limit + 1)
       .offset(offset)
       .execute();
+    const counted = await query
+      .clearSelect()
+      .clearOrderBy()
+      .select((eb) => eb.fn.countAll<number>().as("total"))
+      .executeTakeFirst();
     return {
       items: await this.items.views(rows.slice(0, body.limit).map((r) => r.id)),
+      total: Number(counted?.total ?? 0),
       nextCursor: rows.length > body.limit ? encodeCursor({ o: offset + body.limit }) : null,
+    };
+  }
+
+  private async pageOf(ids: string[], offset: number, limit: number) {
+    return {
+      items: await this.items.views(ids.slice(offset, offset + limit)),
+      total: ids.length,
+      nextCursor: offset + limit < ids.length ? encodeCursor({ o: offset + limit }) : null,
     };
   }
 
@@ -154,14 +179,13 @@ export class CatalogService {
   async search(q: z.output<typeof searchQuery>): Promise<Buffer> {
     const offset = decodeCursor(q.cursor, isOffset)?.o ?? 0;
     const key = `search|${q.kind ?? ""}|${q.lang}|${offset}|${q.limit}|${q.q}`;
-    return this.pages.get(key, async () => {
-      const ids = this.index.search(q.q, { kind: q.kind, language: q.lang === "all" ? undefined : q.lang });
-      return {
-        items: await this.items.views(ids.slice(offset, offset + q.limit)),
-        total: ids.length,
-        nextCursor: offset + q.limit < ids.length ? encodeCursor({ o: offset + q.limit }) : null,
-      };
-    });
+    return this.pages.get(key, () =>
+      this.pageOf(
+        this.index.search(q.q, { kind: q.kind, language: q.lang === "all" ? undefined : q.lang }),
+        offset,
+        q.limit,
+      ),
+    );
   }
 
   async facets(q: { lang?: string; kind?: ItemKind }): Promise<Facets> {
@@ -226,21 +250,36 @@ export class CatalogService {
 
   async priceHistory(id: string, range: (typeof PRICE_HISTORY_RANGES)[number]) {
     const { db } = this;
-    const item = await db.selectFrom("items").select(["id"]).where("id", "=", id).executeTakeFirst();
+    const item = await db
+      .selectFrom("items")
+      .select(["id", "kind", "rarity", "product_type", "release_date", "language", "variants", "dex_ids"])
+      .where("id", "=", id)
+      .executeTakeFirst();
     if (!item) throw notFound("no such item");
-    const from = new Date(Date.now() - HISTORY_DAYS[range] * 86_400_000).toISOString().slice(0, 10);
-    const points = await db
+    const from = dayString(new Date(Date.now() - HISTORY_DAYS[range] * 86_400_000));
+    const stored = await db
       .selectFrom("price_points")
       .select(["date", "usd", "eur"])
       .where("item_id", "=", id)
       .where("date", ">=", from)
       .orderBy("date")
       .execute();
+    // The recorded feed reaches back some months; before it, the price model gives the
+    // same walk the feed records, a point a week (every other week over the whole history).
+    const model = priceModel(priceInput(item));
+    const until = stored[0]?.date ?? dayString(new Date());
+    const older: Array<{ date: string; usd: number | null; eur: number | null }> = [];
+    const step = range === "all" ? 14 : 7;
+    const start = model.firstDay.localeCompare(from) > 0 ? model.firstDay : from;
+    for (const day of daysBetween(start, until, step)) {
+      const usd = model.usdOn(day);
+      if (usd !== null) older.push({ date: day, usd, eur: model.eurOn(day, rateOn("EUR", day)) });
+    }
     return {
       itemId: id,
       range,
       currency: "USD",
-      points: points.map((p) => ({ date: p.date, usd: p.usd, eur: p.eur })),
+      points: [...older, ...stored.map((p) => ({ date: p.date, usd: p.usd, eur: p.eur }))],
     };
   }
 

@@ -2,6 +2,7 @@ import type { DB } from "../../db/database";
 import { displayPrice, type Rates } from "@quorvel/domain";
 import { priceView } from "../catalog/views";
 import { lastPriceRun, latestRates } from "../meta/service";
+import { lotFactor, VALUED_LOT_COLUMNS } from "../inventory/value";
 import { loadProfile } from "../me/service";
 import { badgeView } from "../badges/service";
 import type { EventBus } from "../realtime/bus";
@@ -22,6 +23,11 @@ interface OwnedItem {
   itemId: string;
   kind: string;
   quantity: number;
+  /**
+   * The copies counted at what each is worth against a near-mint copy of the item's headline
+   * printing: a first edition counts for several, a played copy for part of one.
+   */
+  weight?: number;
   usd: number | null;
   eur: number | null;
 }
@@ -46,7 +52,7 @@ export function collectionValue(owned: OwnedItem[], wanted: string, rates: Rates
       continue;
     }
     unit.set(o.itemId, price.amount);
-    amount += price.amount * o.quantity;
+    amount += price.amount * (o.weight ?? o.quantity);
     pricedCopies += o.quantity;
     currency = price.currency;
   }
@@ -100,8 +106,8 @@ async function valueChange(
     if (!point) continue;
     const price = displayPrice(priceView({ usd: point.usd, eur: point.eur, price_updated_at: null }), wanted, rates);
     if (!price) continue;
-    then += price.amount * o.quantity;
-    nowValue += unit.get(o.itemId)! * o.quantity;
+    then += price.amount * (o.weight ?? o.quantity);
+    nowValue += unit.get(o.itemId)! * (o.weight ?? o.quantity);
     matched++;
   }
   if (matched === 0) return null;
@@ -168,24 +174,25 @@ async function summarizeCollection(db: DB, userId: string, currency: string, rat
   const rows = await db
     .selectFrom("copies")
     .innerJoin("items", "items.id", "copies.item_id")
-    .select((eb) => [
-      "copies.item_id as itemId",
-      "items.kind",
-      "items.usd",
-      "items.eur",
-      eb.fn.sum<number>("copies.quantity").as("quantity"),
-    ])
+    .select(["copies.item_id as itemId", "items.kind", "items.eur", ...VALUED_LOT_COLUMNS])
     .where("copies.user_id", "=", userId)
     .where("copies.quantity", ">", 0)
-    .groupBy(["copies.item_id", "items.kind", "items.usd", "items.eur"])
     .execute();
-  const owned: OwnedItem[] = rows.map((r) => ({
-    itemId: r.itemId,
-    kind: r.kind,
-    usd: r.usd,
-    eur: r.eur,
-    quantity: Number(r.quantity),
-  }));
+  const byItem = new Map<string, OwnedItem>();
+  for (const r of rows) {
+    const item = byItem.get(r.itemId) ?? {
+      itemId: r.itemId,
+      kind: r.kind,
+      usd: r.usd,
+      eur: r.eur,
+      quantity: 0,
+      weight: 0,
+    };
+    item.quantity += r.quantity;
+    item.weight = (item.weight ?? 0) + r.quantity * lotFactor(r);
+    byItem.set(r.itemId, item);
+  }
+  const owned = [...byItem.values()];
   const value = collectionValue(owned, currency, rates);
   const sum = (kind?: string) => owned.filter((o) => !kind || o.kind === kind).reduce((n, o) => n + o.quantity, 0);
   return {

@@ -9,6 +9,8 @@ import { decodeCursor, encodeCursor, isOffset, isTimeCursor, json, newId, nowIso
 import { readSettings } from "../me/service";
 import { itemView } from "../catalog/views";
 import { normalizeName } from "../catalog/text";
+import { latestRates } from "../meta/service";
+import { VALUED_LOT_COLUMNS, valueAgainstCost } from "./value";
 import { copyView, ownCopies, ownCopy, saveCopy, undoEvents, type Trx } from "./service";
 import type {
   AddCopyBody,
@@ -322,9 +324,18 @@ export class InventoryRepository {
       .orderBy("created_at", "desc")
       .orderBy("id", "desc")
       .execute();
+    const item = await this.db
+      .selectFrom("items")
+      .select(["usd", "variants", "rarity", "release_date"])
+      .where("id", "=", itemId)
+      .executeTakeFirst();
+    const { perUsd } = await latestRates(this.db);
     return {
       itemId,
-      items: rows.map(copyView),
+      items: rows.map((r) => ({
+        ...copyView(r),
+        ...(item ? valueAgainstCost([{ ...r, ...item }], perUsd) : {}),
+      })),
       quantity: rows.reduce((n, r) => n + r.quantity, 0),
       reservedQuantity: rows.reduce((n, r) => n + r.reserved_quantity, 0),
     };
@@ -368,16 +379,26 @@ export class InventoryRepository {
       .execute();
     const page = rows.slice(0, q.limit);
     const itemIds = page.map((r) => r.id);
-    const variantRows = itemIds.length
+    const lotRows = itemIds.length
       ? await db
           .selectFrom("copies")
-          .select(["item_id", "variant"])
-          .distinct()
+          .select([
+            "item_id",
+            "variant",
+            "condition",
+            "sealed_condition",
+            "grader",
+            "grade",
+            "quantity",
+            "purchase_price",
+            "purchase_currency",
+          ])
           .where("user_id", "=", userId)
           .where("item_id", "in", itemIds)
           .orderBy("variant")
           .execute()
       : [];
+    const { perUsd } = itemIds.length ? await latestRates(db) : { perUsd: {} };
     const setIds = [...new Set(rows.map((r) => r.set_id))];
     const sets = setIds.length
       ? await db.selectFrom("sets").select(["id", "name"]).where("id", "in", setIds).execute()
@@ -389,8 +410,11 @@ export class InventoryRepository {
         quantity: Number(r.owned_quantity),
         tradeQuantity: Number(r.owned_trade),
         lots: Number(r.lots),
-        variants: variantRows.filter((v) => v.item_id === r.id).map((v) => v.variant),
-        valueUsd: r.usd === null ? null : Math.round(r.usd * Number(r.owned_quantity) * 100) / 100,
+        variants: [...new Set(lotRows.filter((v) => v.item_id === r.id).map((v) => v.variant))],
+        ...valueAgainstCost(
+          lotRows.filter((l) => l.item_id === r.id).map((l) => ({ ...l, ...r })),
+          perUsd,
+        ),
         lastAddedAt: r.last_added_at,
       })),
       nextCursor: rows.length > q.limit ? encodeCursor({ o: offset + q.limit }) : null,
@@ -420,10 +444,14 @@ export class InventoryRepository {
       .select([
         sql<number>`coalesce(sum(copies.quantity), 0)`.as("copies"),
         sql<number>`count(distinct copies.item_id)`.as("items"),
-        sql<number>`coalesce(sum(coalesce(items.usd, 0) * copies.quantity), 0)`.as("value"),
         sql<number>`coalesce(sum(copies.trade_quantity), 0)`.as("trade"),
       ])
       .executeTakeFirstOrThrow();
+    // Values depend on each lot's printing, condition and grade, so they are summed here.
+    const valued = await owned(db, userId, f)
+      .select([...VALUED_LOT_COLUMNS])
+      .execute();
+    const worth = valueAgainstCost(valued, (await latestRates(db)).perUsd);
     const sets = await group("items.set_id");
     const names = sets.length
       ? await db
@@ -440,7 +468,9 @@ export class InventoryRepository {
       totals: {
         copies: Number(totals.copies),
         items: Number(totals.items),
-        valueUsd: Math.round(Number(totals.value) * 100) / 100,
+        valueUsd: worth.valueUsd ?? 0,
+        costUsd: worth.costUsd,
+        gainUsd: worth.gainUsd,
         forTrade: Number(totals.trade),
       },
       sets: sets.map((s) => ({ ...s, name: names.find((n) => n.id === s.value)?.name ?? s.value })),

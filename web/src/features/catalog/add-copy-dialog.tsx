@@ -171,7 +171,7 @@ export function AddCopyDialog({ item, onClose }: { item: ItemDetail; onClose: ()
   );
 }
 
-function failureText(error: unknown): string {
+export function failureText(error: unknown): string {
   if (error instanceof ApiError) {
     if (error.code === "network") return m.catalog_add_offline();
     if (error.code === "validation_failed") return m.catalog_add_invalid();

@@ -186,7 +186,10 @@ export const PAGE_SIZE = 30;
 // printings of the same sets would put every newest Japanese set first. "all" is a choice.
 export const DEFAULT_CARD_LANGUAGE = "en";
 
-/** The browse request for the filters of the address (everything but the text search). */
+/**
+ * The browse request for the address: the typed search together with every filter. A search
+ * is ranked by best match unless another order is chosen.
+ */
 export function browseRequest(search: CardsSearch, cursor?: string) {
   const filter: CatalogFilter = {};
   if (search.kind) filter.kind = search.kind;
@@ -194,38 +197,22 @@ export function browseRequest(search: CardsSearch, cursor?: string) {
   if (search.rarity) filter.rarities = [search.rarity];
   if (search.type) filter.types = [search.type];
   return {
+    ...(search.q ? { q: search.q } : {}),
     filter,
-    sort: search.sort ?? "release_desc",
+    sort: search.sort ?? defaultSort(search),
     lang: search.lang ?? DEFAULT_CARD_LANGUAGE,
     limit: PAGE_SIZE,
     ...(cursor ? { cursor } : {}),
   };
 }
 
-/**
- * Text goes to the search endpoint, which narrows by kind and language only; without text the
- * browse endpoint applies every filter and the sort.
- */
+export const defaultSort = (search: Pick<CardsSearch, "q">) => (search.q ? "relevance" : "release_desc");
+
 export function cardsQueryOptions(full: CardsSearch) {
   const { tab: _tab, ...search } = full;
   return infiniteQueryOptions({
     queryKey: catalogKeys.list(search),
-    queryFn: async ({ pageParam }) => {
-      if (search.q) {
-        return unwrap(
-          await api.catalog.search.get<ItemPage>({
-            query: {
-              q: search.q,
-              kind: search.kind,
-              lang: search.lang ?? DEFAULT_CARD_LANGUAGE,
-              limit: PAGE_SIZE,
-              cursor: pageParam,
-            },
-          }),
-        );
-      }
-      return unwrap(await api.catalog.browse.post<ItemPage>(browseRequest(search, pageParam)));
-    },
+    queryFn: async ({ pageParam }) => unwrap(await api.catalog.browse.post<ItemPage>(browseRequest(search, pageParam))),
     initialPageParam: undefined as string | undefined,
     getNextPageParam: (last) => last.nextCursor ?? undefined,
   });
@@ -265,6 +252,17 @@ export async function afterCopyAdded(queryClient: QueryClient, copy: Lot): Promi
       queryKey: ["inventory"],
       predicate: (q) => !(q.queryKey[1] === "items" && q.queryKey[2] === copy.itemId),
     }),
+    queryClient.invalidateQueries({ queryKey: ["dashboard"] }),
+    queryClient.invalidateQueries({ queryKey: ["portfolio"] }),
+  ]);
+}
+
+/** Takes back an addition through the inventory journal, then refreshes what it changed. */
+export async function undoAddedCopy(queryClient: QueryClient, copy: Lot, eventId: string): Promise<void> {
+  unwrap(await api.inventory.undo(eventId).post<{ undone: number }>({}));
+  await Promise.all([
+    queryClient.invalidateQueries({ queryKey: ["inventory"] }),
+    queryClient.invalidateQueries({ queryKey: catalogKeys.lots(copy.itemId) }),
     queryClient.invalidateQueries({ queryKey: ["dashboard"] }),
     queryClient.invalidateQueries({ queryKey: ["portfolio"] }),
   ]);

@@ -1,5 +1,5 @@
-// "Cards & products": search the catalogue by name, or browse it by set, rarity, type, language
-// and kind in a chosen order; a second tab lists the sets. The filters live in the address so
+// "Cards & products": search the catalogue as collectors write it (names, numbers, sets) and
+// narrow by set, rarity, type, language and kind in a chosen order; a second tab lists the sets. The filters live in the address so
 // a list can be linked to and the loader fills the cache before the screen renders.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
@@ -13,15 +13,19 @@ import {
   cardsQueryOptions,
   cardsSearch,
   DEFAULT_CARD_LANGUAGE,
+  defaultSort,
   facetsQueryOptions,
   setsQueryOptions,
   type CardsSearch,
-  type CatalogSet,
 } from "./api";
-import { formatDay, ItemGrid, languageName, Loading } from "./components";
+import { formatDay, ItemGrid, languageName, Loading, SetPicture } from "./components";
+import { groupSets } from "./model";
+import { sessionQueryOptions } from "@/features/session";
+import { metaQueryOptions } from "@/lib/meta";
 import { SEARCH_DELAY_MS, SEARCH_TEXT_MAX_LENGTH } from "@/lib/limits";
 
 const SORT_NAMES: Record<(typeof CATALOG_SORTS)[number], () => string> = {
+  relevance: () => m.catalog_sort_relevance(),
   release_desc: () => m.catalog_sort_release_desc(),
   release_asc: () => m.catalog_sort_release_asc(),
   name: () => m.catalog_sort_name(),
@@ -74,9 +78,15 @@ function Browser({ search }: { search: CardsSearch }) {
       {m.catalog_clear_filters()}
     </Button>
   );
+  const total = query.data?.pages[0]?.total;
   return (
     <>
       <Filters search={search} />
+      {total !== undefined && total > 0 ? (
+        <p role="status" className="mb-3 text-sm text-zinc-600 dark:text-zinc-400">
+          {m.catalog_results_count({ count: new Intl.NumberFormat(getLocale()).format(total) })}
+        </p>
+      ) : null}
       <ItemGrid
         query={query}
         empty={
@@ -124,6 +134,7 @@ function Filters({ search }: { search: CardsSearch }) {
   }, [search.q]);
 
   const searching = !!search.q;
+  const sortShown = search.sort ?? defaultSort(search);
   const f = facets.data;
   return (
     // biome-ignore lint/a11y/useSemanticElements: a form with the search role is the same landmark, and the search element is newer than the WebKitGTK the program runs on
@@ -145,6 +156,7 @@ function Filters({ search }: { search: CardsSearch }) {
         autoComplete="off"
         onChange={(e) => setText(e.target.value)}
         placeholder={m.catalog_search_placeholder()}
+        hint={m.catalog_search_examples()}
       />
       <div className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-6">
         <LabeledSelect
@@ -174,7 +186,6 @@ function Filters({ search }: { search: CardsSearch }) {
           id="catalog-set"
           label={m.catalog_filter_set()}
           value={search.set ?? ""}
-          disabled={searching}
           onChange={(v) => go({ set: v || undefined })}
         >
           <option value="">{m.catalog_set_all()}</option>
@@ -188,7 +199,6 @@ function Filters({ search }: { search: CardsSearch }) {
           id="catalog-rarity"
           label={m.catalog_filter_rarity()}
           value={search.rarity ?? ""}
-          disabled={searching}
           onChange={(v) => go({ rarity: v || undefined })}
         >
           <option value="">{m.catalog_rarity_all()}</option>
@@ -202,7 +212,6 @@ function Filters({ search }: { search: CardsSearch }) {
           id="catalog-type"
           label={m.catalog_filter_type()}
           value={search.type ?? ""}
-          disabled={searching}
           onChange={(v) => go({ type: v || undefined })}
         >
           <option value="">{m.catalog_type_all()}</option>
@@ -215,18 +224,17 @@ function Filters({ search }: { search: CardsSearch }) {
         <LabeledSelect
           id="catalog-sort"
           label={m.catalog_sort_label()}
-          value={search.sort ?? "release_desc"}
-          disabled={searching}
-          onChange={(v) => go({ sort: v === "release_desc" ? undefined : (v as CardsSearch["sort"]) })}
+          value={sortShown}
+          onChange={(v) => go({ sort: v === defaultSort(search) ? undefined : (v as CardsSearch["sort"]) })}
         >
-          {CATALOG_SORTS.map((s) => (
+          {/* Best match means something only for a search. */}
+          {CATALOG_SORTS.filter((s) => searching || s !== "relevance").map((s) => (
             <option key={s} value={s}>
               {SORT_NAMES[s]()}
             </option>
           ))}
         </LabeledSelect>
       </div>
-      {searching ? <p className="text-xs text-zinc-600 dark:text-zinc-400">{m.catalog_search_hint()}</p> : null}
       {/* The list follows every change at once; the button is there for keyboards that submit. */}
       <button type="submit" className="sr-only">
         {m.catalog_search_button()}
@@ -235,23 +243,24 @@ function Filters({ search }: { search: CardsSearch }) {
   );
 }
 
+/** The user's catalogue languages, from their settings or else the server's defaults. */
+function useCatalogLanguages(): string[] {
+  const { data: session } = useQuery(sessionQueryOptions);
+  const { data: meta } = useQuery(metaQueryOptions);
+  const chosen = (session?.me?.settings as { catalogLangs?: unknown } | undefined)?.catalogLangs;
+  return Array.isArray(chosen) && chosen.length ? (chosen as string[]) : (meta?.catalogLangs ?? ["en"]);
+}
+
 function SetsList() {
   const sets = useQuery(setsQueryOptions);
   const facets = useQuery(facetsQueryOptions);
+  const languages = useCatalogLanguages();
   const [filter, setFilter] = useState("");
   const locale = getLocale();
-  const groups = useMemo(() => {
-    const wanted = filter.trim().toLowerCase();
-    const series = new Map((facets.data?.series ?? []).map((s) => [s.id, s.name]));
-    const out = new Map<string, { name: string; sets: CatalogSet[] }>();
-    for (const set of sets.data ?? []) {
-      if (wanted && !`${set.name} ${set.abbreviation ?? ""} ${set.id}`.toLowerCase().includes(wanted)) continue;
-      const key = set.seriesId ?? "";
-      if (!out.has(key)) out.set(key, { name: series.get(key) ?? key, sets: [] });
-      out.get(key)!.sets.push(set);
-    }
-    return [...out.entries()];
-  }, [sets.data, facets.data, filter]);
+  const groups = useMemo(
+    () => groupSets(sets.data ?? [], facets.data?.series ?? [], languages, filter),
+    [sets.data, facets.data, languages, filter],
+  );
 
   if (sets.isPending) return <Loading />;
   if (sets.isError) return <RetryError text={m.catalog_sets_error()} onRetry={sets.refetch} busy={sets.isFetching} />;
@@ -267,34 +276,43 @@ function SetsList() {
         onChange={(e) => setFilter(e.target.value)}
       />
       {!groups.length ? <EmptyState title={m.catalog_no_match_title()} text={m.catalog_sets_none()} /> : null}
-      {groups.map(([id, group]) => (
-        <section key={id} aria-labelledby={`series-${id}`}>
-          <h2 id={`series-${id}`} className="mb-2 text-lg font-semibold">
-            {group.name || m.catalog_series_other()}
+      {groups.map((language) => (
+        <section key={language.code} aria-labelledby={`sets-lang-${language.code}`} className="flex flex-col gap-4">
+          <h2
+            id={`sets-lang-${language.code}`}
+            className="border-b border-zinc-200 pb-1 text-xl font-bold dark:border-zinc-800"
+          >
+            {language.code ? languageName(language.code) : m.catalog_series_other()}
           </h2>
-          <ul className="grid gap-2 sm:grid-cols-2 xl:grid-cols-3">
-            {group.sets.map((set) => (
-              <li key={set.id}>
-                <Link
-                  to="/sets/$setId"
-                  params={{ setId: set.id }}
-                  className="flex items-center justify-between gap-3 rounded-xl border border-zinc-200 bg-white px-4 py-3 hover:border-amber-400 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500 dark:border-zinc-800 dark:bg-zinc-900"
-                >
-                  <span className="min-w-0">
-                    <span className="block truncate font-semibold">{set.name}</span>
-                    <span className="block text-xs text-zinc-600 dark:text-zinc-400">
-                      {[formatDay(set.releaseDate, locale), languageName(set.languages[0] ?? "")]
-                        .filter(Boolean)
-                        .join(" · ")}
-                    </span>
-                  </span>
-                  <span className="shrink-0 text-sm tabular-nums text-zinc-600 dark:text-zinc-400">
-                    {m.catalog_set_cards({ count: String(set.cardCount) })}
-                  </span>
-                </Link>
-              </li>
-            ))}
-          </ul>
+          {language.series.map((group) => (
+            <section key={group.id} aria-labelledby={`series-${language.code}-${group.id}`}>
+              <h3 id={`series-${language.code}-${group.id}`} className="mb-2 text-lg font-semibold">
+                {group.name || m.catalog_series_other()}
+              </h3>
+              <ul className="grid gap-2 sm:grid-cols-2 xl:grid-cols-3">
+                {group.sets.map((set) => (
+                  <li key={set.id}>
+                    <Link
+                      to="/sets/$setId"
+                      params={{ setId: set.id }}
+                      className="flex items-center justify-between gap-3 rounded-xl border border-zinc-200 bg-white px-4 py-3 hover:border-amber-400 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500 dark:border-zinc-800 dark:bg-zinc-900"
+                    >
+                      <SetPicture set={set} kind="symbol" className="h-7 w-7" />
+                      <span className="min-w-0 flex-1">
+                        <span className="block truncate font-semibold">{set.name}</span>
+                        <span className="block text-xs text-zinc-600 dark:text-zinc-400">
+                          {[formatDay(set.releaseDate, locale), set.abbreviation].filter(Boolean).join(" · ")}
+                        </span>
+                      </span>
+                      <span className="shrink-0 text-sm tabular-nums text-zinc-600 dark:text-zinc-400">
+                        {m.catalog_set_cards({ count: String(set.cardCount) })}
+                      </span>
+                    </Link>
+                  </li>
+                ))}
+              </ul>
+            </section>
+          ))}
         </section>
       ))}
     </div>

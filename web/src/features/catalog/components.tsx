@@ -2,17 +2,17 @@
 // paged grid of them with its loading, error, empty and "Load more" states.
 import { Link } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
-import type { ReactNode } from "react";
+import { type ReactNode, useState } from "react";
 import { EmptyState, LoadMoreButton, RetryError, Spinner } from "@/components/ui";
 import { CARD_LANGUAGES } from "@quorvel/domain";
 import { ApiError } from "@/lib/api/client";
-import { CardFace } from "@/components/card-face";
+import { CardPicture } from "@/components/card-picture";
 import { formatMoney } from "@/lib/money";
 import { sessionQueryOptions } from "@/features/session";
 import { currentEdition, metaQueryOptions } from "@/lib/meta";
 import { m } from "@/paraglide/messages.js";
-import type { CatalogItem } from "./api";
-import { itemPrice, variantParts } from "./model";
+import type { CatalogItem, CatalogSet } from "./api";
+import { itemPrice, scaledPrice, variantParts } from "./model";
 
 /** The currency the user sees prices in, the rates to convert with and the edition. */
 export function useMoney() {
@@ -76,7 +76,18 @@ const SEALED_TYPES: Record<string, () => string> = {
 export const productTypeName = (type: string | null | undefined): string =>
   type && Object.hasOwn(SEALED_TYPES, type) ? SEALED_TYPES[type]!() : (type ?? "");
 
-export function ItemTile({ item, variant, owned }: { item: CatalogItem; variant?: string | null; owned?: boolean }) {
+export function ItemTile({
+  item,
+  variant,
+  owned,
+  action,
+}: {
+  item: CatalogItem;
+  variant?: string | null;
+  owned?: boolean;
+  /** A control of its own at the tile's foot, outside the link to the item. */
+  action?: ReactNode;
+}) {
   const facts = [item.setName, item.number ? `#${item.number}` : null].filter(Boolean).join(" · ");
   const detail = variant
     ? variantName(variant)
@@ -84,15 +95,15 @@ export function ItemTile({ item, variant, owned }: { item: CatalogItem; variant?
       ? productTypeName(item.productType)
       : item.rarity;
   return (
-    <li>
+    <li className="relative">
       <Link
         to="/items/$itemId"
         params={{ itemId: item.id }}
-        className="group flex h-full flex-col gap-2 rounded-2xl border border-zinc-200 bg-white p-3 shadow-sm transition hover:border-amber-400 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500 dark:border-zinc-800 dark:bg-zinc-900 dark:hover:border-amber-400"
+        className={`group flex h-full flex-col gap-2 rounded-2xl ${action ? "pb-12" : ""} border border-zinc-200 bg-white p-3 shadow-sm transition hover:border-amber-400 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500 dark:border-zinc-800 dark:bg-zinc-900 dark:hover:border-amber-400`}
       >
         <div className="relative mx-auto w-2/3 max-w-36">
           {/* The tile is named by its heading; the drawn face would only repeat it. */}
-          <CardFace item={{ ...item, image: null }} decorative className={owned === false ? "opacity-60" : ""} />
+          <CardPicture item={item} decorative className={owned === false ? "opacity-60" : ""} />
           {owned ? (
             <span className="absolute right-1 top-1 rounded-full bg-emerald-600 px-1.5 py-0.5 text-[0.65rem] font-bold text-white">
               {m.catalog_owned_badge()}
@@ -103,10 +114,46 @@ export function ItemTile({ item, variant, owned }: { item: CatalogItem; variant?
           <h2 className="line-clamp-2 text-sm font-semibold group-hover:underline">{item.name}</h2>
           <p className="truncate text-xs text-zinc-600 dark:text-zinc-400">{facts}</p>
           {detail ? <p className="truncate text-xs text-zinc-600 dark:text-zinc-400">{detail}</p> : null}
-          <PriceTag price={item.price} className="mt-auto pt-1 text-sm font-bold" />
+          <PriceTag price={tilePrice(item, variant)} className="mt-auto pt-1 text-sm font-bold" />
         </div>
       </Link>
+      {action ? <div className="absolute bottom-3 right-3">{action}</div> : null}
     </li>
+  );
+}
+
+/** A tile of one printing shows that printing's price; a tile of the whole item, the item's. */
+function tilePrice(item: CatalogItem, variant: string | null | undefined): CatalogItem["price"] {
+  if (!variant || !item.price?.usd) return item.price;
+  const own = item.variantPrices?.find((v) => v.variant === variant)?.usd;
+  return own ? scaledPrice(item.price, own / item.price.usd) : item.price;
+}
+
+/**
+ * A set's symbol or logo from the picture host. Without one, or when it fails, a symbol keeps
+ * its place empty (the list stays aligned) and a logo leaves nothing.
+ */
+export function SetPicture({
+  set,
+  kind,
+  className = "",
+}: {
+  set: CatalogSet;
+  kind: "symbol" | "logo";
+  className?: string;
+}) {
+  const [failed, setFailed] = useState(false);
+  const src = set.pictures?.[kind];
+  if (!src || failed) return kind === "symbol" ? <span aria-hidden="true" className={`shrink-0 ${className}`} /> : null;
+  return (
+    <img
+      src={src}
+      alt=""
+      loading="lazy"
+      decoding="async"
+      onError={() => setFailed(true)}
+      className={`shrink-0 object-contain ${className}`}
+    />
   );
 }
 

@@ -5,9 +5,10 @@ import { getRouteApi, Link, useNavigate, useRouter } from "@tanstack/react-route
 import { useQuery } from "@tanstack/react-query";
 import { Button, Card, EmptyState, RetryError } from "@/components/ui";
 import { PRICE_HISTORY_RANGES } from "@quorvel/domain";
-import { CardFace } from "@/components/card-face";
+import { CardPicture } from "@/components/card-picture";
+import { LabeledSelect } from "@/components/ui/select-field";
 import { Modal } from "@/components/ui/modal";
-import { formatMoney } from "@/lib/money";
+import { formatMoney, usdValue } from "@/lib/money";
 import { isSafeRedirect } from "@/lib/paths";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
@@ -32,7 +33,7 @@ import {
   useMoney,
 } from "./components";
 import { variantName } from "./components";
-import { chartGeometry, itemPrice } from "./model";
+import { chartGeometry, GRADE_CHOICES, type GradeChoice, itemPrice, printingScale, scaledPrice } from "./model";
 import { AddCopyDialog } from "./add-copy-dialog";
 
 const route = getRouteApi("/_authed/items/$itemId");
@@ -81,8 +82,16 @@ function BackLink({ to }: { to: string | null }) {
   );
 }
 
+/** The printing a page opens on: the plainest one, whose price is the item's own. */
+const headlineVariant = (item: ItemDetail) =>
+  item.variantPrices?.find((v) => v.usd !== null && v.usd === item.price?.usd)?.variant ?? item.variants[0] ?? null;
+
 function ItemView({ item, back, zoomed }: { item: ItemDetail; back: string | null; zoomed: boolean }) {
   const [adding, setAdding] = useState(false);
+  const [variant, setVariant] = useState<string | null>(() => headlineVariant(item));
+  const [grade, setGrade] = useState<GradeChoice>("raw");
+  const scale = printingScale(item, variant, grade);
+  const price = scaledPrice(item.price, scale);
   const navigate = useNavigate();
   const unzoom = () =>
     void navigate({
@@ -119,7 +128,7 @@ function ItemView({ item, back, zoomed }: { item: ItemDetail; back: string | nul
             aria-label={m.catalog_zoom({ name: item.name })}
             className="block rounded-lg focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500"
           >
-            <CardFace item={{ ...item, image: null }} decorative />
+            <CardPicture item={item} size="large" decorative />
           </Link>
         </div>
         <div className="flex min-w-0 flex-col gap-4">
@@ -142,17 +151,17 @@ function ItemView({ item, back, zoomed }: { item: ItemDetail; back: string | nul
             ))}
           </dl>
           <div className="flex flex-wrap items-center gap-3">
-            <PriceTag price={item.price} className="text-2xl font-bold" />
+            <PriceTag price={price} className="text-2xl font-bold" />
             <Button onClick={() => setAdding(true)}>{m.catalog_add_button()}</Button>
           </div>
         </div>
       </div>
 
       <div className="grid gap-6 lg:grid-cols-2">
-        <Prices item={item} />
-        <Variants item={item} />
+        <Prices item={item} price={price} />
+        <Variants item={item} variant={variant} onVariant={setVariant} grade={grade} onGrade={setGrade} />
       </div>
-      <PriceHistorySection item={item} />
+      <PriceHistorySection item={item} scale={scale} />
       <OwnCopies item={item} onAdd={() => setAdding(true)} />
       {item.sealedProducts.length ? (
         <section aria-labelledby="item-sealed">
@@ -175,7 +184,7 @@ function ItemView({ item, back, zoomed }: { item: ItemDetail; back: string | nul
           onClose={unzoom}
         >
           <div className="mx-auto flex w-full max-w-xs flex-col gap-4">
-            <CardFace item={{ ...item, image: null }} />
+            <CardPicture item={item} size="large" />
             <Button variant="secondary" onClick={unzoom}>
               {m.toast_close()}
             </Button>
@@ -186,14 +195,14 @@ function ItemView({ item, back, zoomed }: { item: ItemDetail; back: string | nul
   );
 }
 
-/** The price in the user's currency and the two markets' own prices it comes from. */
-function Prices({ item }: { item: ItemDetail }) {
+/** The chosen printing's price in the user's currency and the two markets' own prices it comes from. */
+function Prices({ item, price }: { item: ItemDetail; price: ItemDetail["price"] }) {
   const { currency, rates } = useMoney();
-  const shown = itemPrice(item.price, currency, rates);
+  const shown = itemPrice(price, currency, rates);
   const rows: Array<[string, string]> = [];
-  if (item.price?.usd != null) rows.push([m.catalog_price_tcgplayer(), formatMoney(item.price.usd, "USD")]);
-  if (item.price?.cardmarket?.eur != null)
-    rows.push([m.catalog_price_cardmarket(), formatMoney(item.price.cardmarket.eur, "EUR")]);
+  if (price?.usd != null) rows.push([m.catalog_price_tcgplayer(), formatMoney(price.usd, "USD")]);
+  if (price?.cardmarket?.eur != null)
+    rows.push([m.catalog_price_cardmarket(), formatMoney(price.cardmarket.eur, "EUR")]);
   return (
     <Card className="flex flex-col gap-3">
       <h2 className="text-lg font-semibold">{m.catalog_prices()}</h2>
@@ -224,7 +233,7 @@ function Prices({ item }: { item: ItemDetail }) {
             </tbody>
           </table>
           <p className="text-xs text-zinc-600 dark:text-zinc-400">
-            {item.variants.length > 1 ? m.catalog_price_all_variants() : m.catalog_price_source()}
+            {item.variants.length > 1 ? m.catalog_price_printing() : m.catalog_price_source()}
           </p>
         </>
       ) : (
@@ -234,17 +243,63 @@ function Prices({ item }: { item: ItemDetail }) {
   );
 }
 
-function Variants({ item }: { item: ItemDetail }) {
+const gradeName = (grade: GradeChoice) => (grade === "raw" ? m.catalog_grade_raw() : grade.replace(":", " "));
+
+/** The item's printings with their prices; choosing one (and a grade) prices the page by it. */
+function Variants({
+  item,
+  variant,
+  onVariant,
+  grade,
+  onGrade,
+}: {
+  item: ItemDetail;
+  variant: string | null;
+  onVariant: (v: string) => void;
+  grade: GradeChoice;
+  onGrade: (g: GradeChoice) => void;
+}) {
+  const { currency, rates } = useMoney();
+  const priceOf = (v: string) => {
+    const usd = item.variantPrices?.find((p) => p.variant === v)?.usd ?? null;
+    return usd === null ? null : usdValue(usd, currency, rates);
+  };
   return (
     <Card className="flex flex-col gap-3">
       <h2 className="text-lg font-semibold">{m.catalog_variants()}</h2>
-      <ul className="flex flex-wrap gap-2">
-        {item.variants.map((v) => (
-          <li key={v} className="rounded-full border border-zinc-300 px-3 py-1 text-sm dark:border-zinc-700">
-            {variantName(v)}
-          </li>
-        ))}
-      </ul>
+      {/* biome-ignore lint/a11y/useSemanticElements: a fieldset sizes itself to its content, which this wrapping row cannot take */}
+      <div role="group" aria-label={m.catalog_variants()} className="flex flex-wrap gap-2">
+        {item.variants.map((v) => {
+          const amount = priceOf(v);
+          return (
+            <button
+              key={v}
+              type="button"
+              aria-pressed={v === variant}
+              onClick={() => onVariant(v)}
+              className={`rounded-full border px-3 py-1 text-left text-sm ${v === variant ? "border-amber-500 bg-amber-50 font-semibold dark:bg-amber-950" : "border-zinc-300 hover:bg-zinc-100 dark:border-zinc-700 dark:hover:bg-zinc-800"}`}
+            >
+              {variantName(v)}
+              {amount ? <span className="ml-2 tabular-nums text-zinc-600 dark:text-zinc-400">{amount}</span> : null}
+            </button>
+          );
+        })}
+      </div>
+      {item.kind === "card" ? (
+        <LabeledSelect
+          id="item-grade"
+          label={m.catalog_grade_label()}
+          value={grade}
+          onChange={(g) => onGrade(g as GradeChoice)}
+          className="max-w-xs"
+        >
+          {GRADE_CHOICES.map((g) => (
+            <option key={g} value={g}>
+              {gradeName(g)}
+            </option>
+          ))}
+        </LabeledSelect>
+      ) : null}
     </Card>
   );
 }
@@ -261,12 +316,18 @@ const SEALED_PRODUCTS_SHOWN = 5;
 const W = 640;
 const H = 200;
 
-function PriceHistorySection({ item }: { item: ItemDetail }) {
+/** The item's price history, scaled to the printing and grade the page is priced by. */
+function PriceHistorySection({ item, scale }: { item: ItemDetail; scale: number }) {
   const [range, setRange] = useState<PriceHistoryRange>("90d");
   const history = useQuery(priceHistoryQueryOptions(item.id, range));
   const { currency, rates } = useMoney();
   const locale = getLocale();
-  const chart = history.data ? chartGeometry(history.data.points, currency, rates, W, H) : null;
+  const points = history.data?.points.map((p) => ({
+    ...p,
+    usd: p.usd === null ? null : p.usd * scale,
+    eur: p.eur === null ? null : p.eur * scale,
+  }));
+  const chart = points ? chartGeometry(points, currency, rates, W, H) : null;
   const money = (n: number) => formatMoney(n, chart?.currency ?? "USD");
   const first = chart?.points[0];
   const last = chart?.points[chart.points.length - 1];
@@ -411,7 +472,9 @@ function OwnCopies({ item, onAdd }: { item: ItemDetail; onAdd: () => void }) {
   );
 }
 
-function LotRow({ lot }: { lot: Lot }) {
+function LotRow({ lot }: { lot: Lot & { valueUsd?: number | null } }) {
+  const { currency, rates } = useMoney();
+  const value = lot.valueUsd != null ? usdValue(lot.valueUsd, currency, rates) : null;
   const condition = lot.sealedCondition ? sealedConditionName(lot.sealedCondition) : lot.condition;
   const details = [
     variantName(lot.variant),
@@ -426,11 +489,16 @@ function LotRow({ lot }: { lot: Lot }) {
       <span className="min-w-0">
         <span className="font-semibold tabular-nums">×{lot.quantity}</span> <span>{details}</span>
       </span>
-      {lot.purchasePrice != null && lot.purchaseCurrency ? (
-        <span className="text-zinc-600 dark:text-zinc-400">
-          {m.catalog_paid({ price: formatMoney(lot.purchasePrice, lot.purchaseCurrency) })}
-        </span>
-      ) : null}
+      <span className="flex flex-wrap gap-x-3 text-zinc-600 dark:text-zinc-400">
+        {lot.purchasePrice != null && lot.purchaseCurrency ? (
+          <span>{m.catalog_paid({ price: formatMoney(lot.purchasePrice, lot.purchaseCurrency) })}</span>
+        ) : null}
+        {value ? (
+          <span className="font-semibold text-zinc-900 dark:text-zinc-100">
+            {m.catalog_lot_worth({ amount: value })}
+          </span>
+        ) : null}
+      </span>
     </li>
   );
 }

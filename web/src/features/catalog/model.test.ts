@@ -1,7 +1,17 @@
 import { describe, expect, it } from "vitest";
 import type { CatalogItem, Lot, PricePoint } from "./api";
 import { addLotToCache, browseRequest, cardsSearch } from "./api";
-import { chartGeometry, copyBody, setProgress, setTiles, type CopyForm } from "./model";
+import type { CatalogSet } from "./api";
+import {
+  chartGeometry,
+  copyBody,
+  groupSets,
+  printingScale,
+  scaledPrice,
+  setProgress,
+  setTiles,
+  type CopyForm,
+} from "./model";
 
 const card = (id: string, number: string, variants: string[], extra: Partial<CatalogItem> = {}): CatalogItem => ({
   id,
@@ -179,6 +189,13 @@ describe("cards & products", () => {
       limit: 30,
       cursor: "c1",
     });
+    // A typed search goes with every filter, ranked by best match unless an order is chosen.
+    expect(browseRequest({ q: "charizard 4", set: "base1", rarity: "Rare" })).toMatchObject({
+      q: "charizard 4",
+      filter: { setIds: ["base1"], rarities: ["Rare"] },
+      sort: "relevance",
+    });
+    expect(browseRequest({ q: "charizard", sort: "price_desc" }).sort).toBe("price_desc");
   });
 
   it("adds a new lot to the cached lots once, even when the answer is a replay", () => {
@@ -186,5 +203,66 @@ describe("cards & products", () => {
     const once = addLotToCache(undefined, lot, "c2");
     expect(once).toMatchObject({ quantity: 2, items: [lot] });
     expect(addLotToCache(once, lot, "c2")).toBe(once);
+  });
+});
+
+describe("printing and grade prices", () => {
+  const charizard = card("base1-4", "4", ["holo:unlimited", "holo:shadowless:first-edition"], {
+    price: {
+      usd: 200,
+      source: "tcgplayer",
+      basis: "market",
+      flags: { estimatedFromCardmarket: false, allLanguages: false },
+      cardmarket: { eur: 180, allLanguages: false },
+    },
+    variantPrices: [
+      { variant: "holo:unlimited", usd: 200, eur: 180 },
+      { variant: "holo:shadowless:first-edition", usd: 2000, eur: 1800 },
+    ],
+  });
+
+  it("prices the chosen printing and grade from the headline price, both markets alike", () => {
+    const raw = printingScale(charizard, "holo:unlimited", "raw");
+    const first = printingScale(charizard, "holo:shadowless:first-edition", "raw");
+    const psa10 = printingScale(charizard, "holo:unlimited", "PSA:10");
+    const psa9 = printingScale(charizard, "holo:unlimited", "PSA:9");
+    expect(raw).toBe(1);
+    expect(first).toBe(10);
+    expect(psa10).toBeGreaterThan(psa9);
+    expect(psa9).toBeGreaterThan(raw);
+    expect(scaledPrice(charizard.price, first)).toMatchObject({ usd: 2000, cardmarket: { eur: 1800 } });
+    // A printing the answer does not price falls back to the item's price.
+    expect(printingScale(charizard, "holo:jumbo", "raw")).toBe(1);
+    expect(scaledPrice(null, 3)).toBeNull();
+  });
+});
+
+describe("sets list", () => {
+  const set = (id: string, languages: string[], seriesId = "base"): CatalogSet => ({
+    id,
+    name: id,
+    names: {},
+    seriesId,
+    releaseDate: null,
+    officialCount: null,
+    cardCount: 1,
+    abbreviation: null,
+    setType: "main",
+    languages,
+  });
+
+  it("groups by language, the user's languages first, then by series", () => {
+    const sets = [set("base1", ["en"]), set("PMCG1", ["ja"], "PMCG"), set("fr1", ["fr"]), set("miscp", ["en", "ja"])];
+    const series = [
+      { id: "base", name: "Base" },
+      { id: "PMCG", name: "Pokémon Card Game" },
+    ];
+    const groups = groupSets(sets, series, ["ja", "en"], "");
+    expect(groups.map((g) => g.code)).toEqual(["ja", "en", "fr"]);
+    expect(groups[0].series.map((s) => [s.name, s.sets.map((x) => x.id)])).toEqual([
+      ["Pokémon Card Game", ["PMCG1"]],
+      ["Base", ["miscp"]],
+    ]);
+    expect(groupSets(sets, series, ["en"], "PMCG").map((g) => g.code)).toEqual(["ja"]);
   });
 });

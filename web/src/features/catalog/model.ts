@@ -3,6 +3,8 @@
 import {
   addCopyBody,
   CARD_CONDITIONS,
+  CARD_LANGUAGES,
+  copyValueFactor,
   displayPrice,
   LOT_QUANTITY_MAX,
   PRICE_MAX,
@@ -13,7 +15,7 @@ import {
   type PriceRecord,
   type Rates,
 } from "@quorvel/domain";
-import type { CatalogItem, PricePoint, SetDetail } from "./api";
+import type { CatalogItem, CatalogSet, PricePoint, SetDetail } from "./api";
 
 /** "normal:shadowless:first-edition" → ["normal", "shadowless", "first-edition"]. */
 export const variantParts = (variant: string): string[] => variant.split(":").filter(Boolean);
@@ -31,6 +33,50 @@ export const isPrintingStamp = (value: string | undefined): value is (typeof PRI
 
 export function itemPrice(price: PriceRecord | null | undefined, currency: string, rates: Rates): DisplayPrice | null {
   return displayPrice(price ?? null, currency, rates);
+}
+
+/** Grades the item page prices, best known first; "raw" is an ungraded near-mint copy. */
+export const GRADE_CHOICES = [
+  "raw",
+  "PSA:10",
+  "PSA:9",
+  "PSA:8",
+  "PSA:7",
+  "BGS:10",
+  "BGS:9.5",
+  "BGS:9",
+  "CGC:10",
+  "CGC:9.5",
+  "CGC:9",
+] as const;
+export type GradeChoice = (typeof GRADE_CHOICES)[number];
+
+/**
+ * How much one printing in one grade is worth against the item's headline price: the
+ * printing's own price (from the answer) over the headline, times the grade's premium.
+ */
+export function printingScale(
+  item: Pick<CatalogItem, "price" | "variantPrices" | "releaseDate">,
+  variant: string | null,
+  grade: GradeChoice,
+): number {
+  const headline = item.price?.usd ?? null;
+  const own = item.variantPrices?.find((v) => v.variant === variant)?.usd ?? null;
+  const printing = headline && own ? own / headline : 1;
+  if (grade === "raw") return printing;
+  const [grader, value] = grade.split(":");
+  return printing * copyValueFactor({ grader, grade: Number(value) }, item.releaseDate);
+}
+
+/** The item's price record scaled to one printing and grade, for the display-price rule. */
+export function scaledPrice(price: PriceRecord | null | undefined, scale: number): PriceRecord | null {
+  if (!price) return null;
+  const cents = (n: number | null | undefined) => (n == null ? null : Math.round(n * scale * 100) / 100);
+  return {
+    ...price,
+    usd: cents(price.usd),
+    cardmarket: price.cardmarket ? { ...price.cardmarket, eur: cents(price.cardmarket.eur) } : price.cardmarket,
+  };
 }
 
 /** One history point read as a price record, so the chart follows the same display rule as the page. */
@@ -256,4 +302,47 @@ export function copyBody(
     return { errors: Object.keys(errors).length ? errors : { variant: "variant" } };
   }
   return { body: parsed.data };
+}
+
+// ---------------------------------------------------------------------------------------
+// The sets list
+
+type SeriesName = { id: string; name: string };
+export type SetGroups = Array<{
+  code: string;
+  series: Array<{ id: string; name: string; sets: CatalogSet[] }>;
+}>;
+
+/**
+ * Sets by language, the user's catalogue languages first (in their order) and the others in
+ * the catalogue's order; within a language by series, newest first as the list comes. A set
+ * printed in several languages is listed under the first of them the user reads. `filter`
+ * keeps the sets whose name, code or id contains it.
+ */
+export function groupSets(
+  sets: CatalogSet[],
+  series: SeriesName[],
+  languages: readonly string[],
+  filter: string,
+): SetGroups {
+  const order = [...languages, ...CARD_LANGUAGES.map((l) => l.code).filter((c) => !languages.includes(c))];
+  const rank = (code: string) => {
+    const i = order.indexOf(code);
+    return i < 0 ? order.length : i;
+  };
+  const wanted = filter.trim().toLowerCase();
+  const names = new Map(series.map((s) => [s.id, s.name]));
+  const byLanguage = new Map<string, Map<string, { id: string; name: string; sets: CatalogSet[] }>>();
+  for (const set of sets) {
+    if (wanted && !`${set.name} ${set.abbreviation ?? ""} ${set.id}`.toLowerCase().includes(wanted)) continue;
+    const code = [...set.languages].sort((a, b) => rank(a) - rank(b))[0] ?? "";
+    const seriesId = set.seriesId ?? "";
+    if (!byLanguage.has(code)) byLanguage.set(code, new Map());
+    const groups = byLanguage.get(code)!;
+    if (!groups.has(seriesId)) groups.set(seriesId, { id: seriesId, name: names.get(seriesId) ?? seriesId, sets: [] });
+    groups.get(seriesId)!.sets.push(set);
+  }
+  return [...byLanguage.entries()]
+    .sort(([a], [b]) => (a ? rank(a) : order.length + 1) - (b ? rank(b) : order.length + 1))
+    .map(([code, groups]) => ({ code, series: [...groups.values()] }));
 }

@@ -10,7 +10,8 @@ import { LabeledSelect } from "@/components/ui/select-field";
 import { m } from "@/paraglide/messages.js";
 import type { searchRules } from "@/routes/search";
 import { facetsQueryOptions, ownedInSetQueryOptions, setQueryOptions, type SetDetail } from "./api";
-import { formatDay, GRID, isNotFound, ItemTile, languageName, Loading } from "./components";
+import { formatDay, GRID, isNotFound, ItemTile, languageName, Loading, SetPicture } from "./components";
+import { QuickAdd } from "./quick-add";
 import { collectMode, isPrintingStamp, setProgress, setSort, setTiles, type SetTab } from "./model";
 
 type SetSearch = ReturnType<typeof searchRules.set.parse>;
@@ -92,7 +93,7 @@ function SetView({ set, search }: { set: SetDetail; search: SetSearch }) {
     <div className="flex flex-col gap-6">
       <div className="flex flex-col gap-2">
         <BackLink />
-        <PageTitle>{set.name}</PageTitle>
+        <PageTitle actions={<SetPicture set={set} kind="logo" className="h-12 max-w-40" />}>{set.name}</PageTitle>
         <dl className="-mt-4 flex flex-wrap gap-x-6 gap-y-1 text-sm text-zinc-600 dark:text-zinc-400">
           {series ? <Fact label={m.catalog_set_series()}>{series}</Fact> : null}
           {released ? <Fact label={m.catalog_set_released()}>{released}</Fact> : null}
@@ -220,6 +221,7 @@ function SetView({ set, search }: { set: SetDetail; search: SetSearch }) {
               item={t.item}
               variant={t.variant}
               owned={owned.data && tab !== "missing" ? t.owned : undefined}
+              action={<QuickAdd item={t.item} variant={t.variant} />}
             />
           ))}
         </ul>

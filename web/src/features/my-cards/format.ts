@@ -1,6 +1,4 @@
 // Texts of "My cards": names of codes, lot summaries and values in the user's currency.
-import { displayPrice, type PriceRecord, type Rates } from "@quorvel/domain";
-import { formatMoney } from "@/lib/money";
 import { m } from "@/paraglide/messages.js";
 import type { Copy } from "./api";
 
@@ -42,29 +40,4 @@ export const sortName = (sort: string): string =>
     }) as Record<string, () => string>
   )[sort]?.() ?? sort;
 
-/**
- * A sum in US dollars shown by the display-price rule, as if it were one item's price. Sums
- * carry no European market price, so they convert from dollars.
- */
-export function usdValue(usd: number | null, currency: string, rates: Rates): string | null {
-  if (usd === null) return null;
-  const record: PriceRecord = {
-    usd,
-    source: "sum",
-    basis: "market",
-    flags: { estimatedFromCardmarket: false, allLanguages: false },
-  };
-  const shown = displayPrice(record, currency, rates);
-  return shown ? formatMoney(shown.amount, shown.currency) : null;
-}
-
-/** One card's value for the copies owned, by the display-price rule of its own price record. */
-export function cardValue(
-  price: PriceRecord | null | undefined,
-  quantity: number,
-  currency: string,
-  rates: Rates,
-): string | null {
-  const shown = displayPrice(price, currency, rates);
-  return shown ? formatMoney(shown.amount * quantity, shown.currency) : null;
-}
+export { usdValue } from "@/lib/money";

@@ -4,8 +4,8 @@ import { useInfiniteQuery, useQuery, useQueryClient } from "@tanstack/react-quer
 import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
 import { useState } from "react";
 import { Button, EmptyState, ErrorText, Field, LoadMoreButton, PageTitle, Spinner } from "@/components/ui";
-import { CARD_LANGUAGES, GRADING_COMPANIES } from "@quorvel/domain";
-import { CardFace } from "@/components/card-face";
+import { CARD_LANGUAGES, GRADING_COMPANIES, type Rates } from "@quorvel/domain";
+import { CardPicture } from "@/components/card-picture";
 import { LabeledSelect } from "@/components/ui/select-field";
 import { metaQueryOptions } from "@/lib/meta";
 import { m } from "@/paraglide/messages.js";
@@ -23,7 +23,7 @@ import {
   type OwnedFilter,
 } from "./api";
 import { CardDialog } from "./card-dialog";
-import { cardValue, sortName, usdValue, variantName } from "./format";
+import { sortName, usdValue, variantName } from "./format";
 import { inputClass, useOwnCurrency } from "./offer-form";
 import { copyFailure, doneWithUndo } from "./undo";
 import { SEARCH_TEXT_MAX_LENGTH } from "@/lib/limits";
@@ -80,7 +80,9 @@ function Totals({ filter }: { filter: OwnedFilter }) {
   const currency = useOwnCurrency();
   const t = facets.data?.totals;
   if (!t?.copies) return null;
-  const value = usdValue(t.valueUsd, currency, meta?.fx.perUsd ?? {});
+  const rates = meta?.fx.perUsd ?? {};
+  const value = usdValue(t.valueUsd, currency, rates);
+  const paid = t.costUsd != null ? usdValue(t.costUsd, currency, rates) : null;
   return (
     <p className="-mt-3 mb-5 flex flex-wrap gap-x-4 gap-y-1 text-sm text-zinc-600 dark:text-zinc-400">
       <span>{m.mycards_total_cards({ count: String(t.items) })}</span>
@@ -91,6 +93,8 @@ function Totals({ filter }: { filter: OwnedFilter }) {
           {m.mycards_total_value({ amount: value })}
         </span>
       ) : null}
+      {paid ? <span>{m.mycards_total_paid({ amount: paid })}</span> : null}
+      <Gain usd={t.gainUsd ?? null} currency={currency} rates={rates} long />
     </p>
   );
 }
@@ -365,7 +369,8 @@ function Results({
             <CardTile
               key={card.item.id}
               card={card}
-              value={cardValue(card.item.price, card.quantity, currency, rates)}
+              value={usdValue(card.valueUsd, currency, rates)}
+              gain={<Gain usd={card.gainUsd ?? null} currency={currency} rates={rates} />}
               selected={isSelected(card.item.id)}
               onToggle={() => toggle(card.item.id)}
               onOpen={() => setOpen(card.item.id)}
@@ -378,7 +383,8 @@ function Results({
             <CardRow
               key={card.item.id}
               card={card}
-              value={cardValue(card.item.price, card.quantity, currency, rates)}
+              value={usdValue(card.valueUsd, currency, rates)}
+              gain={<Gain usd={card.gainUsd ?? null} currency={currency} rates={rates} />}
               selected={isSelected(card.item.id)}
               onToggle={() => toggle(card.item.id)}
               onOpen={() => setOpen(card.item.id)}
@@ -393,7 +399,46 @@ function Results({
   );
 }
 
-type CardProps = { card: OwnedCard; value: string | null; selected: boolean; onToggle: () => void; onOpen: () => void };
+type CardProps = {
+  card: OwnedCard;
+  value: string | null;
+  /** The gain or loss against what was paid, where a price paid is known. */
+  gain: React.ReactNode;
+  selected: boolean;
+  onToggle: () => void;
+  onOpen: () => void;
+};
+
+/** A gain in green with "+", a loss in red with "−"; nothing while no price paid is known. */
+function Gain({
+  usd,
+  currency,
+  rates,
+  long = false,
+}: {
+  usd: number | null;
+  currency: string;
+  rates: Rates;
+  long?: boolean;
+}) {
+  if (usd === null) return null;
+  const amount = usdValue(Math.abs(usd), currency, rates);
+  if (!amount) return null;
+  const loss = usd < 0;
+  const text = long
+    ? loss
+      ? m.mycards_total_loss({ amount })
+      : m.mycards_total_gain({ amount })
+    : `${loss ? "−" : "+"}${amount}`;
+  return (
+    <span
+      title={loss ? m.mycards_loss_hint({ amount }) : m.mycards_gain_hint({ amount })}
+      className={`tabular-nums ${loss ? "text-red-700 dark:text-red-400" : "text-emerald-700 dark:text-emerald-400"}`}
+    >
+      {text}
+    </span>
+  );
+}
 
 function SelectBox({
   card,
@@ -412,7 +457,7 @@ function SelectBox({
   );
 }
 
-function CardTile({ card, value, selected, onToggle, onOpen }: CardProps) {
+function CardTile({ card, value, gain, selected, onToggle, onOpen }: CardProps) {
   return (
     <li
       className={`relative flex flex-col gap-2 rounded-2xl border bg-white p-3 shadow-sm dark:bg-zinc-900 ${selected ? "border-amber-500 ring-2 ring-amber-400/60" : "border-zinc-200 dark:border-zinc-800"}`}
@@ -424,7 +469,7 @@ function CardTile({ card, value, selected, onToggle, onOpen }: CardProps) {
         className="group flex flex-1 flex-col gap-2 rounded-lg text-left focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500"
       >
         <div className="relative mx-auto w-3/4 max-w-40">
-          <CardFace item={card.item} decorative />
+          <CardPicture item={card.item} decorative />
           <span className="absolute right-1 top-1 rounded-full bg-zinc-950/80 px-2 py-0.5 text-xs font-bold text-white">
             ×{card.quantity}
           </span>
@@ -442,14 +487,17 @@ function CardTile({ card, value, selected, onToggle, onOpen }: CardProps) {
           ) : (
             <span />
           )}
-          {value ? <span className="font-semibold tabular-nums">{value}</span> : null}
+          <span className="flex flex-col items-end">
+            {value ? <span className="font-semibold tabular-nums">{value}</span> : null}
+            {gain}
+          </span>
         </span>
       </button>
     </li>
   );
 }
 
-function CardRow({ card, value, selected, onToggle, onOpen }: CardProps) {
+function CardRow({ card, value, gain, selected, onToggle, onOpen }: CardProps) {
   return (
     <li className={`flex items-center gap-3 px-3 py-2 ${selected ? "bg-amber-50 dark:bg-amber-400/10" : ""}`}>
       <SelectBox card={card} selected={selected} onToggle={onToggle} />
@@ -459,7 +507,7 @@ function CardRow({ card, value, selected, onToggle, onOpen }: CardProps) {
         className="group flex min-w-0 flex-1 items-center gap-3 rounded-lg text-left focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-amber-500"
       >
         <div className="w-10 shrink-0">
-          <CardFace item={card.item} decorative />
+          <CardPicture item={card.item} decorative thumbnail />
         </div>
         <span className="flex min-w-0 flex-1 flex-col">
           <span className="truncate font-semibold group-hover:underline">{card.item.name}</span>
@@ -473,7 +521,10 @@ function CardRow({ card, value, selected, onToggle, onOpen }: CardProps) {
             {m.mycards_for_trade_count({ count: String(card.tradeQuantity) })}
           </span>
         ) : null}
-        <span className="w-20 shrink-0 text-right text-sm tabular-nums">{value ?? "—"}</span>
+        <span className="flex w-24 shrink-0 flex-col items-end text-sm tabular-nums">
+          <span>{value ?? "—"}</span>
+          <span className="text-xs">{gain}</span>
+        </span>
         <span className="w-10 shrink-0 text-right font-bold tabular-nums">×{card.quantity}</span>
       </button>
     </li>
