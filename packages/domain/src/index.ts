@@ -5,6 +5,7 @@ export * from "./money";
 export * from "./phone";
 export * from "./inputs";
 export * from "./inputs-trading";
+export * from "./binders";
 export * from "./restriction";
 export * from "./api";
 export * from "./social";
