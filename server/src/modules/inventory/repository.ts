@@ -10,6 +10,8 @@ import { readSettings } from "../me/service";
 import { itemView } from "../catalog/views";
 import { normalizeName } from "../catalog/text";
 import { copyView, ownCopies, ownCopy, saveCopy, undoEvents, type Trx } from "./service";
+import { checkCopyBinder } from "../binders/repository";
+import { autoAssign, placeAssigned } from "../binders/sync";
 import type {
   AddCopyBody,
   disposeCopyBody,
@@ -109,6 +111,7 @@ export class InventoryRepository {
         issues: [{ path: "variant", message: `one of ${variants.join(", ")}` }],
       });
     }
+    await checkCopyBinder(trx, userId, body.binderId);
     const settings = await readSettings(trx, userId, "settings");
     const defaultCondition = typeof settings.defaultCondition === "string" ? settings.defaultCondition : "NM";
     const now = nowIso();
@@ -134,8 +137,11 @@ export class InventoryRepository {
       created_at: now,
       updated_at: now,
     };
+    // A copy added without a binder goes where the user's binders want it.
+    if (!copy.binder_id) copy.binder_id = await autoAssign(trx, userId, copy);
     const batchId = newId();
     const eventId = await saveCopy(trx, userId, batchId, "add", null, copy);
+    if (copy.binder_id && !body.binderId) await placeAssigned(trx, userId, copy.binder_id, copy.id);
     return { copy: copyView(copy), eventId, batchId };
   }
 
@@ -157,6 +163,7 @@ export class InventoryRepository {
 
   edit(userId: string, id: string, patch: EditPatch) {
     return this.change(userId, id, "edit", async (c, trx) => {
+      await checkCopyBinder(trx, userId, patch.binderId);
       if (patch.variant && patch.variant !== c.variant) {
         const item = await trx
           .selectFrom("items")
@@ -202,6 +209,7 @@ export class InventoryRepository {
   move(userId: string, id: string, body: z.infer<typeof moveCopyBody>) {
     return this.db.transaction().execute(async (trx) => {
       const before = await ownCopy(trx, userId, id);
+      await checkCopyBinder(trx, userId, body.binderId);
       const batchId = newId();
       const now = nowIso();
       if (!body.quantity || body.quantity >= before.quantity) {
