@@ -7,7 +7,14 @@ import { runAppendSync } from "../src/modules/binders/sync";
 // Binders and pocket planning: fill, moves, layout changes, re-plan and sort-in, placing
 // copies, auto-assign, the nightly append run and the public trade binder.
 
-type Slot = { id: string; position: number; page: number; itemId: string; variant: string; copy: { id: string } | null };
+type Slot = {
+  id: string;
+  position: number;
+  page: number;
+  itemId: string;
+  variant: string;
+  copy: { id: string } | null;
+};
 
 async function makeBinder(user: TestUser, body: Record<string, unknown> = {}) {
   const res = await api("/v1/binders", { token: user.token, body: { name: "Test binder", ...body } });
@@ -24,7 +31,10 @@ async function slots(user: TestUser, id: string): Promise<Slot[]> {
 /** Adds a copy in the item's first variant, the one a fill plans by default. */
 async function addCopy(user: TestUser, body: Record<string, unknown>) {
   const item = await api(`/v1/catalog/items/${body.itemId}`);
-  return api("/v1/inventory/copies", { token: user.token, body: { variant: item.body.variants[0], quantity: 1, ...body } });
+  return api("/v1/inventory/copies", {
+    token: user.token,
+    body: { variant: item.body.variants[0], quantity: 1, ...body },
+  });
 }
 
 let user: TestUser;
@@ -68,7 +78,14 @@ describe("binders", () => {
     const filled = await fill(user, id, { source: "series", id: "base" });
     expect(filled.body.added).toBe(360);
     expect(filled.body.skippedNoSpace).toBeGreaterThan(0);
-    const layout = { pageRows: 2, pageCols: 2, pageCount: 40, sideBySide: true, singleFirstPage: false, singleLastPage: false };
+    const layout = {
+      pageRows: 2,
+      pageCols: 2,
+      pageCount: 40,
+      sideBySide: true,
+      singleFirstPage: false,
+      singleLastPage: false,
+    };
     const refused = await api(`/v1/binders/${id}/layout`, { method: "PUT", token: user.token, body: layout });
     expect(refused.status).toBe(409);
     expect(refused.body.error.code).toBe("slot_out_of_range");
@@ -87,9 +104,9 @@ describe("binders", () => {
       body: { ...layout, pageRows: 3, pageCols: 3 },
     });
     expect(wrong.status).toBe(400);
-    expect((await api("/v1/binders", { token: user.token, body: { name: "S", kind: "slab", pageRows: 4 } })).status).toBe(
-      400,
-    );
+    expect(
+      (await api("/v1/binders", { token: user.token, body: { name: "S", kind: "slab", pageRows: 4 } })).status,
+    ).toBe(400);
   });
 
   it("moves pockets together, and refuses a taken pocket or one past the end", async () => {
@@ -98,7 +115,12 @@ describe("binders", () => {
     const [a, b, c] = await slots(user, id);
     const swap = await api(`/v1/binders/${id}/slots/move`, {
       token: user.token,
-      body: { moves: [{ slotId: a.id, position: 1 }, { slotId: b.id, position: 0 }] },
+      body: {
+        moves: [
+          { slotId: a.id, position: 1 },
+          { slotId: b.id, position: 0 },
+        ],
+      },
     });
     expect(swap.body).toEqual({ moved: 2 });
     const after = await slots(user, id);
@@ -129,7 +151,12 @@ describe("binders", () => {
       const sections =
         rng() < 0.5
           ? [
-              { name: "Fossil", filter: { setIds: ["base3"] }, start: { kind: pick(["continue", "next_page", "next_spread"]) }, sort: [] },
+              {
+                name: "Fossil",
+                filter: { setIds: ["base3"] },
+                start: { kind: pick(["continue", "next_page", "next_spread"]) },
+                sort: [],
+              },
               { name: "Jungle", filter: { setIds: ["base2"] }, start: { kind: "page", page: 12 }, sort },
             ]
           : [];
@@ -160,7 +187,9 @@ describe("binders", () => {
       expect(new Map(now.map((s) => [s.id, s.position]))).toEqual(expected);
       expect(new Set(now.map((s) => s.position)).size).toBe(now.length);
       // A second re-plan finds nothing left to move.
-      expect((await api(`/v1/binders/${id}/replan`, { token: user.token, body: { dryRun: true } })).body.moves).toEqual([]);
+      expect((await api(`/v1/binders/${id}/replan`, { token: user.token, body: { dryRun: true } })).body.moves).toEqual(
+        [],
+      );
     }
   });
 
@@ -171,10 +200,15 @@ describe("binders", () => {
     const lot = (await addCopy(owner, { itemId: "base1-2", quantity: 2 })).body.copy;
     const other = (await addCopy(owner, { itemId: "base1-3" })).body.copy;
     // The user has binders, and none takes new cards: the copies wait in Bulk.
-    const bulk = (await api("/v1/binders", { token: owner.token })).body.items.find((b: { isBulk: boolean }) => b.isBulk);
+    const bulk = (await api("/v1/binders", { token: owner.token })).body.items.find(
+      (b: { isBulk: boolean }) => b.isBulk,
+    );
     expect(lot.binderId).toBe(bulk.id);
 
-    const preview = await api(`/v1/binders/${id}/sort-in`, { token: owner.token, body: { dryRun: true, bulkOnly: true } });
+    const preview = await api(`/v1/binders/${id}/sort-in`, {
+      token: owner.token,
+      body: { dryRun: true, bulkOnly: true },
+    });
     expect(preview.body.placements.map((p: { itemId: string }) => p.itemId)).toEqual(["base1-2", "base1-3"]);
     expect((await slots(owner, id)).filter((s) => s.copy)).toEqual([]);
     const applied = await api(`/v1/binders/${id}/sort-in`, { token: owner.token, body: { dryRun: false } });
@@ -183,9 +217,15 @@ describe("binders", () => {
     expect(placed.map((s) => s.copy?.id)).toEqual([lot.id, other.id]);
 
     // Plan base1-2 a second time: the lot's second unit may go there, a third may not.
-    const extra = await api(`/v1/binders/${id}/slots`, { token: owner.token, body: { itemId: "base1-2", variant: lot.variant } });
+    const extra = await api(`/v1/binders/${id}/slots`, {
+      token: owner.token,
+      body: { itemId: "base1-2", variant: lot.variant },
+    });
     expect(extra.status).toBe(201);
-    const again = await api(`/v1/binders/${id}/slots`, { token: owner.token, body: { itemId: "base1-2", variant: lot.variant } });
+    const again = await api(`/v1/binders/${id}/slots`, {
+      token: owner.token,
+      body: { itemId: "base1-2", variant: lot.variant },
+    });
     const choices = await api(`/v1/binders/${id}/slots/${extra.body.id}/copies`, { token: owner.token });
     expect(choices.body.items).toMatchObject([{ copy: { id: lot.id }, placedHere: 1, available: true }]);
     const put = (slotId: string, copyId: string | null) =>
@@ -195,7 +235,9 @@ describe("binders", () => {
     expect([full.status, full.body.error.code]).toEqual([409, "copy_all_placed"]);
     expect((await put(again.body.id, other.id)).body.error.code).toBe("wrong_card");
     expect((await put(extra.body.id, null)).body.copy).toBeNull();
-    const summary = (await api("/v1/binders", { token: owner.token })).body.items.find((b: { id: string }) => b.id === id);
+    const summary = (await api("/v1/binders", { token: owner.token })).body.items.find(
+      (b: { id: string }) => b.id === id,
+    );
     expect(summary).toMatchObject({ owned: 2, copies: 3 });
   });
 
@@ -212,7 +254,9 @@ describe("binders", () => {
     const bulk = list.find((b: { isBulk: boolean }) => b.isBulk);
     expect((await addCopy(owner, { itemId: "base1-4" })).body.copy.binderId).toBe(bulk.id);
     const graded = (await addCopy(owner, { itemId: "base1-4", grader: "PSA", grade: 9 })).body.copy;
-    const slabs = (await api("/v1/binders", { token: owner.token })).body.items.find((b: { isSlabs: boolean }) => b.isSlabs);
+    const slabs = (await api("/v1/binders", { token: owner.token })).body.items.find(
+      (b: { isSlabs: boolean }) => b.isSlabs,
+    );
     expect(graded.binderId).toBe(slabs.id);
     expect((await api(`/v1/binders/${bulk.id}`, { method: "DELETE", token: owner.token })).status).toBe(409);
   });
@@ -261,10 +305,9 @@ describe("binders", () => {
     const fossilEnd = Math.max(...after.filter((s) => s.itemId.startsWith("base3-")).map((s) => s.position));
     const jungleStart = Math.min(...after.filter((s) => s.itemId.startsWith("base2-")).map((s) => s.position));
     expect(fossilEnd).toBeLessThan(jungleStart);
-    expect(after.filter((s) => s.position > fossilEnd - 2 && s.itemId.startsWith("base3-")).map((s) => s.itemId)).toEqual([
-      "base3-1",
-      "base3-2",
-    ]);
+    expect(
+      after.filter((s) => s.position > fossilEnd - 2 && s.itemId.startsWith("base3-")).map((s) => s.itemId),
+    ).toEqual(["base3-1", "base3-2"]);
     const binder = (await api(`/v1/binders/${id}/pages`, { token: owner.token })).body.binder;
     expect(binder.lastSync).toMatchObject({ added: 2, shifted: 64 });
     // Once a day: a second run on the same day does nothing.
@@ -281,11 +324,18 @@ describe("binders", () => {
     for (const b of [open, hidden, friends]) {
       const copy = (await addCopy(owner, { itemId: "base3-1" })).body.copy;
       const slot = (await slots(owner, b))[0];
-      await api(`/v1/binders/${b}/slots/${slot.id}/copy`, { method: "PUT", token: owner.token, body: { copyId: copy.id } });
+      await api(`/v1/binders/${b}/slots/${slot.id}/copy`, {
+        method: "PUT",
+        token: owner.token,
+        body: { copyId: copy.id },
+      });
     }
     const seen = await api(`/v1/users/${owner.username}/trade-binder`, { token: viewer.token });
     expect(seen.body.binders.map((b: { id: string }) => b.id)).toEqual([open]);
-    expect(seen.body.binders[0]).toMatchObject({ tradePercent: 90, cards: [{ item: { id: "base3-1" }, forTrade: true }] });
+    expect(seen.body.binders[0]).toMatchObject({
+      tradePercent: 90,
+      cards: [{ item: { id: "base3-1" }, forTrade: true }],
+    });
     const anonymous = await api(`/v1/users/${owner.username}/trade-binder`);
     expect(anonymous.body.binders.map((b: { id: string }) => b.id)).toEqual([open]);
     const self = await api(`/v1/users/${owner.username}/trade-binder`, { token: owner.token });
@@ -296,7 +346,9 @@ describe("binders", () => {
 
   it("keeps placeholder preferences and previews them", async () => {
     const prefs = { style: "outline", showName: true, showNumber: false, showPrice: true };
-    expect((await api("/v1/placeholders/prefs", { method: "PUT", token: user.token, body: prefs })).body).toEqual(prefs);
+    expect((await api("/v1/placeholders/prefs", { method: "PUT", token: user.token, body: prefs })).body).toEqual(
+      prefs,
+    );
     expect((await api("/v1/placeholders/prefs", { token: user.token })).body).toEqual(prefs);
     const preview = await api("/v1/placeholders/preview", { token: user.token, body: { prefs, itemIds: ["base1-4"] } });
     expect(preview.body.items[0]).toMatchObject({ itemId: "base1-4", style: "outline", lines: ["Charizard"] });

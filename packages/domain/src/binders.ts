@@ -110,11 +110,20 @@ export const fillBody = z.strictObject({
   source: z.enum(FILL_SOURCES),
   id: z.string().min(1).max(64).optional(),
   variants: z.enum(["all", "default"]).default("default"),
-  startPosition: z.number().int().min(0).max(BINDER_MAX_POSITIONS - 1).optional(),
+  startPosition: z
+    .number()
+    .int()
+    .min(0)
+    .max(BINDER_MAX_POSITIONS - 1)
+    .optional(),
 });
 export type FillBody = z.input<typeof fillBody>;
 
-const position = z.number().int().min(0).max(BINDER_MAX_POSITIONS - 1);
+const position = z
+  .number()
+  .int()
+  .min(0)
+  .max(BINDER_MAX_POSITIONS - 1);
 export const moveSlotsBody = z.strictObject({
   moves: z
     .array(z.strictObject({ slotId: z.string().min(1).max(64), position }))
@@ -129,7 +138,10 @@ export const addSlotBody = z.strictObject({
   variant: z.string().min(1).max(40),
   position: position.optional(),
 });
-export const patchSlotBody = z.strictObject({ variant: z.string().min(1).max(40).optional(), position: position.optional() });
+export const patchSlotBody = z.strictObject({
+  variant: z.string().min(1).max(40).optional(),
+  position: position.optional(),
+});
 export const slotCopyBody = z.strictObject({ copyId: z.string().min(1).max(64).nullable() });
 export const replanBody = z.strictObject({ dryRun: z.boolean().default(true) });
 export const sortInBody = z.strictObject({ dryRun: z.boolean().default(true), bulkOnly: z.boolean().default(false) });

@@ -79,7 +79,12 @@ export const fillAnswer = z.object({
   skippedNoSpace: z.number().int(),
 });
 export const moveAnswer = z.object({ moved: z.number().int() });
-export const slotMove = z.object({ slotId: z.string(), itemId: z.string(), from: z.number().int(), to: z.number().int() });
+export const slotMove = z.object({
+  slotId: z.string(),
+  itemId: z.string(),
+  from: z.number().int(),
+  to: z.number().int(),
+});
 export const replanAnswer = z.object({ dryRun: z.boolean(), moves: z.array(slotMove) });
 export type ReplanAnswer = z.infer<typeof replanAnswer>;
 export const sortInPlacement = z.object({

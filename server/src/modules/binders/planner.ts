@@ -104,7 +104,8 @@ export function layOut(
 ): { placed: Array<{ candidate: Candidate; position: number }>; overflow: Candidate[] } {
   const occupied = options.occupied ?? new Set<number>();
   const breakBy = options.breakBy ?? "none";
-  const starts = breakBy !== "none" || blocks.some((b) => b.start.kind === "next_spread") ? spreadStartPages(layout) : null;
+  const starts =
+    breakBy !== "none" || blocks.some((b) => b.start.kind === "next_spread") ? spreadStartPages(layout) : null;
   const placed: Array<{ candidate: Candidate; position: number }> = [];
   const overflow: Candidate[] = [];
   let cursor = options.from ?? 0;

@@ -1,10 +1,5 @@
 import { notFound } from "../../http/errors";
-import {
-  DEFAULT_PLACEHOLDER_PREFS,
-  placeholderPrefs,
-  type PlaceholderPrefs,
-  type TradeBinder,
-} from "@quorvel/domain";
+import { DEFAULT_PLACEHOLDER_PREFS, placeholderPrefs, type PlaceholderPrefs, type TradeBinder } from "@quorvel/domain";
 import { readSetting, readSettings, writeSetting } from "../me/service";
 import { type Db, itemViews } from "./repository";
 

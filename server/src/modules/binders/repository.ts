@@ -147,7 +147,10 @@ export async function specialBinder(db: Db, userId: string, special: string): Pr
     kind,
     visibility: "private",
   });
-  await db.insertInto("binders").values({ ...row, special }).execute();
+  await db
+    .insertInto("binders")
+    .values({ ...row, special })
+    .execute();
   return { ...row, special };
 }
 
@@ -156,7 +159,16 @@ export async function specialBinder(db: Db, userId: string, special: string): Pr
 
 type CandidateRow = Pick<
   ItemTable,
-  "id" | "variants" | "set_id" | "series_id" | "name_norm" | "release_date" | "sort_number" | "dex_ids" | "rarity" | "usd"
+  | "id"
+  | "variants"
+  | "set_id"
+  | "series_id"
+  | "name_norm"
+  | "release_date"
+  | "sort_number"
+  | "dex_ids"
+  | "rarity"
+  | "usd"
 >;
 
 function toCandidates(rows: CandidateRow[], variants: "all" | "default"): Candidate[] {
@@ -204,7 +216,10 @@ export async function filterCandidates(
     let q = applyFilter(db.selectFrom("items").selectAll(), filter).where("kind", "=", "card");
     if (lang !== "both") q = q.where("language", "=", lang);
     if (ids) q = q.where("id", "in", ids);
-    return q.clearSelect().select([...CANDIDATE_COLUMNS]).execute();
+    return q
+      .clearSelect()
+      .select([...CANDIDATE_COLUMNS])
+      .execute();
   };
   const rows = onlyIds ? await inChunks(onlyIds, read) : await read();
   return toCandidates(rows, variants);

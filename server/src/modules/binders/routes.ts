@@ -91,7 +91,8 @@ export function binderRoutes(app: App, ctx: AppContext): void {
   app.post(
     "/v1/binders/:id/slots",
     { config: signedIn, schema: { params: idParams, body: addSlotBody, response: { 201: slotAnswer } } },
-    async (request, reply) => reply.status(201).send(await binders.addSlot(owner(request), request.params.id, request.body)),
+    async (request, reply) =>
+      reply.status(201).send(await binders.addSlot(owner(request), request.params.id, request.body)),
   );
 
   app.patch(
@@ -136,8 +137,10 @@ export function binderRoutes(app: App, ctx: AppContext): void {
     (request) => tradeBinder(ctx.db, request.params.username, request.auth?.user.id ?? null),
   );
 
-  app.get("/v1/placeholders/prefs", { config: signedIn, schema: { response: { 200: placeholderPrefsAnswer } } }, (request) =>
-    readPlaceholderPrefs(ctx.db, owner(request)),
+  app.get(
+    "/v1/placeholders/prefs",
+    { config: signedIn, schema: { response: { 200: placeholderPrefsAnswer } } },
+    (request) => readPlaceholderPrefs(ctx.db, owner(request)),
   );
 
   app.put(

@@ -18,7 +18,16 @@ import {
   type SortInAnswer,
 } from "@quorvel/domain";
 import { copyView } from "../inventory/service";
-import { candidateKey, layOut, replan, sortIn, sortCandidates, type SortKey, type PlannedSlot } from "./planner";
+import {
+  type Block,
+  candidateKey,
+  layOut,
+  type PlannedSlot,
+  replan,
+  type SortKey,
+  sortCandidates,
+  sortIn,
+} from "./planner";
 import {
   binderView,
   type Db,
@@ -265,7 +274,7 @@ export class BinderService {
       const b = await ownBinder(trx, userId, id);
       const record = binderView(b);
       const sort = binderSortOrDefault(record.ruleSortKeys) as SortKey[];
-      let blocks;
+      let blocks: Block[] | null;
       if (body.source === "rule") {
         blocks = await ruleBlocks(trx, b, body.variants);
         if (!blocks) throw refuse(409, "rule_incomplete", "this binder has no rule to fill from");
@@ -307,7 +316,11 @@ export class BinderService {
         copy_id: null,
         created_at: now,
       }));
-      for (let i = 0; i < rows.length; i += 200) await trx.insertInto("binder_slots").values(rows.slice(i, i + 200)).execute();
+      for (let i = 0; i < rows.length; i += 200)
+        await trx
+          .insertInto("binder_slots")
+          .values(rows.slice(i, i + 200))
+          .execute();
       return { added: rows.length, skippedPlanned, skippedNoSpace: overflow.length };
     });
   }
@@ -369,7 +382,11 @@ export class BinderService {
       const b = await ownBinder(trx, userId, id);
       const slot = await ownSlot(trx, b.id, slotId);
       if (body.variant !== undefined) {
-        const item = await trx.selectFrom("items").select("variants").where("id", "=", slot.item_id).executeTakeFirstOrThrow();
+        const item = await trx
+          .selectFrom("items")
+          .select("variants")
+          .where("id", "=", slot.item_id)
+          .executeTakeFirstOrThrow();
         if (!json<string[]>(item.variants, []).includes(body.variant))
           throw refuse(400, "validation_failed", "this item has no such variant", { issues: [{ path: "variant" }] });
         await trx.updateTable("binder_slots").set({ variant: body.variant }).where("id", "=", slot.id).execute();
@@ -453,7 +470,11 @@ export class BinderService {
           .where("copy_id", "=", lot.id)
           .where("binder_id", "!=", b.id)
           .execute();
-        await trx.updateTable("copies").set({ binder_id: b.id, updated_at: nowIso() }).where("id", "=", lot.id).execute();
+        await trx
+          .updateTable("copies")
+          .set({ binder_id: b.id, updated_at: nowIso() })
+          .where("id", "=", lot.id)
+          .execute();
       }
       const placed = await trx
         .selectFrom("binder_slots")

@@ -128,7 +128,11 @@ export async function appendNewMatches(db: Db, b: BinderTable, now = nowIso()) {
       copy_id: null,
       created_at: now,
     }));
-    for (let k = 0; k < rows.length; k += 200) await db.insertInto("binder_slots").values(rows.slice(k, k + 200)).execute();
+    for (let k = 0; k < rows.length; k += 200)
+      await db
+        .insertInto("binder_slots")
+        .values(rows.slice(k, k + 200))
+        .execute();
     positions.push(...rows.map((r) => ({ id: r.id, position: r.position, item_id: r.item_id, variant: r.variant })));
     added += rows.length;
   }
@@ -144,9 +148,17 @@ export async function appendNewMatches(db: Db, b: BinderTable, now = nowIso()) {
 const SYNC_JOB = "binder_append";
 
 /** The nightly run over every binder that adds new cards at the end. Runs once per UTC day. */
-export async function runAppendSync(db: Db, now = new Date(), force = false): Promise<{ binders: number; added: number }> {
+export async function runAppendSync(
+  db: Db,
+  now = new Date(),
+  force = false,
+): Promise<{ binders: number; added: number }> {
   const today = now.toISOString().slice(0, 10);
-  const last = await db.selectFrom("sync_runs").select("last_success_at").where("job", "=", SYNC_JOB).executeTakeFirst();
+  const last = await db
+    .selectFrom("sync_runs")
+    .select("last_success_at")
+    .where("job", "=", SYNC_JOB)
+    .executeTakeFirst();
   if (!force && last?.last_success_at && last.last_success_at.slice(0, 10) >= today) return { binders: 0, added: 0 };
   let binders = 0;
   let added = 0;
@@ -174,8 +186,9 @@ export async function runAppendSync(db: Db, now = new Date(), force = false): Pr
   await db
     .insertInto("sync_runs")
     .values({ job: SYNC_JOB, last_success_at: at, last_error_at: null, detail: JSON.stringify({ binders, added }) })
-    .onConflict((oc) => oc.column("job").doUpdateSet({ last_success_at: at, detail: JSON.stringify({ binders, added }) }))
+    .onConflict((oc) =>
+      oc.column("job").doUpdateSet({ last_success_at: at, detail: JSON.stringify({ binders, added }) }),
+    )
     .execute();
   return { binders, added };
 }
-
