@@ -98,7 +98,9 @@ function BinderView({ pages }: { pages: BinderPages }) {
     const onKey = (e: KeyboardEvent) => {
       const el = e.target as HTMLElement | null;
       if (e.defaultPrevented || tool || pocket) return;
-      if (el?.closest("input, select, textarea, [role=dialog], [data-position]")) return;
+      if (el?.closest("input, select, textarea, [role=dialog]")) return;
+      // On a pocket the arrow keys carry it; the page keys still turn pages.
+      if (el?.closest("[data-position]") && e.key.startsWith("Arrow")) return;
       if (e.key === "ArrowLeft" || e.key === "PageUp") goTo(current - 1);
       else if (e.key === "ArrowRight" || e.key === "PageDown") goTo(current + 1);
       else if (e.key === "Home") goTo(0);

@@ -145,12 +145,12 @@ export function SpreadView({
       {(["left", "right"] as const).map((side, i) => {
         const page = spread[i];
         return page === null ? (
-          <div key={side} className="hidden w-full max-w-xl flex-1 sm:block" aria-hidden="true" />
+          <div key={side} className="hidden w-full max-w-md flex-1 sm:block" aria-hidden="true" />
         ) : (
           <section
             key={page}
             aria-label={m.binders_page_label({ page: page + 1 })}
-            className="w-full max-w-xl flex-1 rounded-2xl border border-zinc-200 bg-zinc-50 p-2 shadow-inner sm:p-3 dark:border-zinc-800 dark:bg-zinc-950"
+            className="w-full max-w-md flex-1 rounded-2xl border border-zinc-200 bg-zinc-50 p-2 shadow-inner sm:p-3 dark:border-zinc-800 dark:bg-zinc-950"
           >
             <div
               className="grid gap-1.5 sm:gap-2"
