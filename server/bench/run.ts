@@ -2,11 +2,10 @@ import fs from "node:fs";
 import autocannon from "autocannon";
 import { startServer } from "../test/server";
 import { seedConversations } from "./social";
+import { DURATION_S, measure, RATE, type Result } from "./measure";
 
 // Latency of the catalogue and session routes beside a route that does no work, measured in
 // the same run at a fixed rate so that the figures compare the server's work, not the machine.
-const RATE = Number(process.env.BENCH_RATE ?? 200);
-const DURATION_S = Number(process.env.BENCH_SECONDS ?? 15);
 const GOAL_FACTOR = 3;
 
 const SEARCH_TERMS = [
@@ -21,39 +20,6 @@ const SEARCH_TERMS = [
   "ピカチュウ",
   "lugia",
 ];
-
-interface Result {
-  name: string;
-  p50: number;
-  p99: number;
-  rps: number;
-  errors: number;
-}
-
-function percentile(sorted: number[], p: number): number {
-  return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))] : Number.NaN;
-}
-
-async function measure(name: string, url: string, requests: autocannon.Request[]): Promise<Result> {
-  // autocannon's own percentiles are whole milliseconds; loopback answers take a fraction of
-  // one, so the response times it reports per request are collected instead.
-  const times: number[] = [];
-  // Without a callback autocannon answers its tracker, an event emitter that is also a promise.
-  const instance = autocannon({
-    url,
-    connections: 10,
-    overallRate: RATE,
-    duration: DURATION_S,
-    requests,
-  }) as unknown as Promise<autocannon.Result> & import("node:events").EventEmitter;
-  instance.on("response", (_client: unknown, _status: number, _bytes: number, responseTime: number) =>
-    times.push(responseTime),
-  );
-  const result = await instance;
-  times.sort((a, b) => a - b);
-  const errors = result.errors + result.non2xx;
-  return { name, p50: percentile(times, 50), p99: percentile(times, 99), rps: result.requests.average, errors };
-}
 
 const server = await startServer({ LOG_LEVEL: "warn", QUORVEL_MAIL_LIMIT: "1000", QUORVEL_SIGNIN_LIMIT: "1000" });
 try {

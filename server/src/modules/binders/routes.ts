@@ -1,6 +1,6 @@
 import { z } from "zod";
 import type { AppContext } from "../../context";
-import type { App } from "../../http/schema";
+import { type App, typedOnly } from "../../http/schema";
 import { requireUser } from "../../auth/session";
 import {
   addSlotBody,
@@ -37,12 +37,16 @@ const slotParams = z.object({ id: z.string().max(64), slotId: z.string().max(64)
 const userParams = z.object({ username: z.string().min(1).max(24) });
 const deleted = z.object({ deleted: z.boolean() });
 const signedIn = { access: requireUser };
+// Pages and the list carry a catalogue item per pocket; checking each on every read would
+// cost more than reading them. The contract tests check them all the same.
+const pagesAnswer = typedOnly(binderPages);
+const listAnswer = typedOnly(binderList);
 
 export function binderRoutes(app: App, ctx: AppContext): void {
   const binders = new BinderService(ctx.db);
   const owner = (request: Parameters<typeof requireUser>[0]) => requireUser(request).id;
 
-  app.get("/v1/binders", { config: signedIn, schema: { response: { 200: binderList } } }, (request) =>
+  app.get("/v1/binders", { config: signedIn, schema: { response: { 200: listAnswer } } }, (request) =>
     binders.list(owner(request)),
   );
 
@@ -72,7 +76,7 @@ export function binderRoutes(app: App, ctx: AppContext): void {
 
   app.get(
     "/v1/binders/:id/pages",
-    { config: signedIn, schema: { params: idParams, querystring: pagesQuery, response: { 200: binderPages } } },
+    { config: signedIn, schema: { params: idParams, querystring: pagesQuery, response: { 200: pagesAnswer } } },
     (request) => binders.pages(owner(request), request.params.id, request.query),
   );
 
