@@ -1,7 +1,7 @@
 import { notFound } from "../../http/errors";
 import { DEFAULT_PLACEHOLDER_PREFS, placeholderPrefs, type PlaceholderPrefs, type TradeBinder } from "@quorvel/domain";
 import { readSetting, readSettings, writeSetting } from "../me/service";
-import { type Db, itemViews } from "./repository";
+import { type Db, itemViews, PLACED_COPY_COLUMNS, placedCopyView } from "./repository";
 
 // What others see of a user's binders (the trade binder), and how empty pockets are drawn.
 
@@ -43,14 +43,8 @@ export async function tradeBinder(db: Db, username: string, viewerId: string | n
           "binder_slots.binder_id",
           "binder_slots.position",
           "binder_slots.item_id",
-          "copies.id as copy_id",
-          "copies.variant",
-          "copies.language",
-          "copies.condition",
-          "copies.sealed_condition",
-          "copies.grader",
-          "copies.grade",
-          "copies.quantity",
+          "binder_slots.variant",
+          ...PLACED_COPY_COLUMNS,
         ])
         .where("binder_slots.binder_id", "in", ids)
         .orderBy("binder_slots.position")
@@ -76,16 +70,7 @@ export async function tradeBinder(db: Db, username: string, viewerId: string | n
           slotId: r.id,
           position: r.position,
           item: views.get(r.item_id) as NonNullable<ReturnType<typeof views.get>>,
-          copy: {
-            id: r.copy_id,
-            variant: r.variant,
-            language: r.language,
-            condition: r.condition,
-            sealedCondition: r.sealed_condition,
-            grader: r.grader,
-            grade: r.grade,
-            quantity: r.quantity,
-          },
+          copy: placedCopyView(r, r.variant) as NonNullable<ReturnType<typeof placedCopyView>>,
           forTrade: b.open_for_trade === 1,
           forSale: b.up_for_sale === 1,
         })),

@@ -263,3 +263,83 @@ export async function itemViews(db: Db, ids: readonly string[]) {
 export function refuse(status: number, code: string, message: string, details?: unknown): ApiError {
   return new ApiError(status, code, message, details);
 }
+
+/** Plans pockets: one slot per card at its position, written in batches. Answers the new rows. */
+export async function insertSlots(
+  db: Db,
+  binderId: string,
+  planned: ReadonlyArray<{ itemId: string; variant: string; position: number }>,
+  now = nowIso(),
+) {
+  const rows = planned.map((p) => ({
+    id: newId(),
+    binder_id: binderId,
+    position: p.position,
+    item_id: p.itemId,
+    variant: p.variant,
+    copy_id: null,
+    created_at: now,
+  }));
+  for (let i = 0; i < rows.length; i += 200)
+    await db
+      .insertInto("binder_slots")
+      .values(rows.slice(i, i + 200))
+      .execute();
+  return rows;
+}
+
+/** Moves slots to new positions in two steps, so that no two slots ever share a position. */
+export async function writePositions(db: Db, binderId: string, moves: ReadonlyArray<{ slotId: string; to: number }>) {
+  for (let i = 0; i < moves.length; i++)
+    await db
+      .updateTable("binder_slots")
+      .set({ position: -1 - i })
+      .where("id", "=", moves[i].slotId)
+      .where("binder_id", "=", binderId)
+      .execute();
+  for (const m of moves)
+    await db
+      .updateTable("binder_slots")
+      .set({ position: m.to })
+      .where("id", "=", m.slotId)
+      .where("binder_id", "=", binderId)
+      .execute();
+}
+
+/** The columns of the copy in a pocket, read beside the pocket (the copy joined as `copies`). */
+export const PLACED_COPY_COLUMNS = [
+  "copies.id as copy_id",
+  "copies.variant as copy_variant",
+  "copies.language",
+  "copies.condition",
+  "copies.sealed_condition",
+  "copies.grader",
+  "copies.grade",
+  "copies.quantity",
+] as const;
+
+type PlacedCopyRow = {
+  copy_id: string | null;
+  copy_variant: string | null;
+  language: string | null;
+  condition: string | null;
+  sealed_condition: string | null;
+  grader: string | null;
+  grade: number | null;
+  quantity: number | null;
+};
+
+/** The copy in a pocket as answers show it, or null for a pocket without one. */
+export function placedCopyView(r: PlacedCopyRow, plannedVariant: string) {
+  if (r.copy_id === null) return null;
+  return {
+    id: r.copy_id,
+    variant: r.copy_variant ?? plannedVariant,
+    language: r.language ?? "",
+    condition: r.condition ?? "",
+    sealedCondition: r.sealed_condition,
+    grader: r.grader,
+    grade: r.grade,
+    quantity: r.quantity ?? 1,
+  };
+}

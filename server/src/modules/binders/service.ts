@@ -2,9 +2,10 @@ import { sql } from "kysely";
 import type { z } from "zod";
 import type { BinderTable } from "../../db/schema";
 import { notFound } from "../../http/errors";
-import { json, newId, nowIso } from "../../http/util";
+import { json, nowIso } from "../../http/util";
 import {
   BINDERS_PER_USER_MAX,
+  binderSortOrDefault,
   pageOf,
   slabSizeAllowed,
   type BinderLayout,
@@ -33,17 +34,20 @@ import {
   type Db,
   filterCandidates,
   inChunks,
+  insertSlots,
   itemViews,
   newBinderRow,
   ownBinder,
+  PLACED_COPY_COLUMNS,
+  placedCopyView,
   planLayout,
   refuse,
   ruleBlocks,
   SPECIAL_BULK,
   SPECIAL_SLABS,
   specialBinder,
+  writePositions,
 } from "./repository";
-import { binderSortOrDefault } from "@quorvel/domain";
 
 const OUT_OF_RANGE = "some planned cards would not fit anymore";
 
@@ -70,24 +74,6 @@ async function slotsOf(db: Db, binderId: string): Promise<PlannedSlot[]> {
       .orderBy("position")
       .execute()
   ).map((s) => ({ id: s.id, position: s.position, itemId: s.item_id, variant: s.variant }));
-}
-
-/** Moves slots to new positions in two steps, so that no two slots ever share a position. */
-async function writePositions(db: Db, binderId: string, moves: ReadonlyArray<{ slotId: string; to: number }>) {
-  for (let i = 0; i < moves.length; i++)
-    await db
-      .updateTable("binder_slots")
-      .set({ position: -1 - i })
-      .where("id", "=", moves[i].slotId)
-      .where("binder_id", "=", binderId)
-      .execute();
-  for (const m of moves)
-    await db
-      .updateTable("binder_slots")
-      .set({ position: m.to })
-      .where("id", "=", m.slotId)
-      .where("binder_id", "=", binderId)
-      .execute();
 }
 
 export class BinderService {
@@ -306,21 +292,11 @@ export class BinderService {
         occupied,
         breakBy: record.ruleBreak,
       });
-      const now = nowIso();
-      const rows = placed.map(({ candidate, position }) => ({
-        id: newId(),
-        binder_id: b.id,
-        position,
-        item_id: candidate.itemId,
-        variant: candidate.variant,
-        copy_id: null,
-        created_at: now,
-      }));
-      for (let i = 0; i < rows.length; i += 200)
-        await trx
-          .insertInto("binder_slots")
-          .values(rows.slice(i, i + 200))
-          .execute();
+      const rows = await insertSlots(
+        trx,
+        b.id,
+        placed.map(({ candidate, position }) => ({ ...candidate, position })),
+      );
       return { added: rows.length, skippedPlanned, skippedNoSpace: overflow.length };
     });
   }
@@ -363,16 +339,7 @@ export class BinderService {
       const position = body.position ?? (slots.length ? slots[slots.length - 1].position + 1 : 0);
       if (position >= planLayout(b).capacity) throw outOfRange();
       if (slots.some((s) => s.position === position)) throw slotOccupied();
-      const row = {
-        id: newId(),
-        binder_id: b.id,
-        position,
-        item_id: body.itemId,
-        variant: body.variant,
-        copy_id: null,
-        created_at: nowIso(),
-      };
-      await trx.insertInto("binder_slots").values(row).execute();
+      const [row] = await insertSlots(trx, b.id, [{ itemId: body.itemId, variant: body.variant, position }]);
       return slotView(trx, b, row.id);
     });
   }
@@ -634,14 +601,7 @@ export async function pagesOf(
       "binder_slots.position",
       "binder_slots.item_id",
       "binder_slots.variant",
-      "copies.id as copy_id",
-      "copies.variant as copy_variant",
-      "copies.language",
-      "copies.condition",
-      "copies.sealed_condition",
-      "copies.grader",
-      "copies.grade",
-      "copies.quantity",
+      ...PLACED_COPY_COLUMNS,
     ])
     .where("binder_slots.binder_id", "=", b.id);
   const lo = positions ? positions[0] : range.from !== undefined ? range.from * perPage : undefined;
@@ -671,19 +631,7 @@ export async function pagesOf(
       itemId: r.item_id,
       variant: r.variant,
       item,
-      copy:
-        r.copy_id === null
-          ? null
-          : {
-              id: r.copy_id,
-              variant: r.copy_variant ?? r.variant,
-              language: r.language ?? "",
-              condition: r.condition ?? "",
-              sealedCondition: r.sealed_condition,
-              grader: r.grader,
-              grade: r.grade,
-              quantity: r.quantity ?? 1,
-            },
+      copy: placedCopyView(r, r.variant),
     });
     pages.set(index, page);
   }

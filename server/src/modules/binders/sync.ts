@@ -1,9 +1,19 @@
 import type { BinderTable } from "../../db/schema";
-import { newId, nowIso } from "../../http/util";
+import { nowIso } from "../../http/util";
 import { applyFilter } from "../catalog/service";
 import type { CatalogFilter } from "@quorvel/domain";
 import { candidateKey, type Candidate } from "./planner";
-import { binderView, type Db, planLayout, ruleBlocks, SPECIAL_BULK, SPECIAL_SLABS, specialBinder } from "./repository";
+import {
+  binderView,
+  type Db,
+  insertSlots,
+  planLayout,
+  ruleBlocks,
+  SPECIAL_BULK,
+  SPECIAL_SLABS,
+  specialBinder,
+  writePositions,
+} from "./repository";
 import { applyPlacements, sortInPlan } from "./service";
 
 // Binders that take cards by themselves: new copies find their binder, and every night the
@@ -103,36 +113,20 @@ export async function appendNewMatches(db: Db, b: BinderTable, now = nowIso()) {
     if (!taking.length) continue;
     const blocked = behind.some((s) => s.position < at + taking.length);
     if (blocked) {
-      // Move the pockets behind the section back, last first, through free negative positions.
-      for (let k = 0; k < behind.length; k++)
-        await db
-          .updateTable("binder_slots")
-          .set({ position: -1 - k })
-          .where("id", "=", behind[k].id)
-          .execute();
-      for (const s of behind)
-        await db
-          .updateTable("binder_slots")
-          .set({ position: s.position + taking.length })
-          .where("id", "=", s.id)
-          .execute();
+      await writePositions(
+        db,
+        b.id,
+        behind.map((s) => ({ slotId: s.id, to: s.position + taking.length })),
+      );
       shifted += behind.length;
       positions = positions.map((s) => (s.position >= at ? { ...s, position: s.position + taking.length } : s));
     }
-    const rows = taking.map((c, k) => ({
-      id: newId(),
-      binder_id: b.id,
-      position: at + k,
-      item_id: c.itemId,
-      variant: c.variant,
-      copy_id: null,
-      created_at: now,
-    }));
-    for (let k = 0; k < rows.length; k += 200)
-      await db
-        .insertInto("binder_slots")
-        .values(rows.slice(k, k + 200))
-        .execute();
+    const rows = await insertSlots(
+      db,
+      b.id,
+      taking.map((c, k) => ({ ...c, position: at + k })),
+      now,
+    );
     positions.push(...rows.map((r) => ({ id: r.id, position: r.position, item_id: r.item_id, variant: r.variant })));
     added += rows.length;
   }
