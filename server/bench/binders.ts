@@ -1,6 +1,6 @@
 import fs from "node:fs";
 import { startServer } from "../test/server";
-import { DURATION_S, measure, percentile, RATE, type Result } from "./measure";
+import { benchUser, measure, percentile, printResults, type Result } from "./measure";
 
 // A large binder: 1,000 planned pockets (40 pages of 5 × 5) with 600 copies placed. Its pages
 // are read beside a route that does no work, in the same run; a fill of a 250-card set is
@@ -11,18 +11,7 @@ const WHOLE_RATE = 10;
 
 const server = await startServer({ LOG_LEVEL: "warn", QUORVEL_MAIL_LIMIT: "1000", QUORVEL_SIGNIN_LIMIT: "1000" });
 try {
-  const signUp = await fetch(`${server.url}/v1/auth/sign-up/email`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({
-      name: "Bench",
-      email: "binders@example.com",
-      password: "bench password 1",
-      username: "bench_binders",
-    }),
-  });
-  const { token } = (await signUp.json()) as { token: string };
-  const auth = { authorization: `Bearer ${token}` };
+  const auth = await benchUser(server.url, "bench_binders");
   const call = async <T>(path: string, body?: unknown, method = body === undefined ? "GET" : "POST"): Promise<T> => {
     const res = await fetch(`${server.url}${path}`, {
       method,
@@ -72,20 +61,7 @@ try {
   }
   fills.sort((a, b) => a - b);
 
-  const base = results[0].p50;
-  console.log(`rate ${RATE} req/s for ${DURATION_S} s each, 10 connections, loopback, autocannon`);
-  console.log(["route".padEnd(28), "p50 ms", "p99 ms", "req/s", "errors", "p50 / trivial"].join("\t"));
-  for (const r of results)
-    console.log(
-      [
-        r.name.padEnd(28),
-        r.p50.toFixed(3),
-        r.p99.toFixed(3),
-        r.rps.toFixed(0),
-        String(r.errors),
-        (r.p50 / base).toFixed(2),
-      ].join("\t"),
-    );
+  printResults(results);
   console.log(
     `fill of set ${FILL_SET} (${FILL_RUNS} fresh binders, one at a time): p50 ${percentile(fills, 50).toFixed(1)} ms, max ${fills[fills.length - 1].toFixed(1)} ms`,
   );

@@ -36,3 +36,38 @@ export async function measure(name: string, url: string, requests: autocannon.Re
   const errors = result.errors + result.non2xx;
   return { name, p50: percentile(times, 50), p99: percentile(times, 99), rps: result.requests.average, errors };
 }
+
+/** Signs up the benchmark's user on the server and answers its authorization header. */
+export async function benchUser(url: string, username: string): Promise<{ authorization: string }> {
+  const signUp = await fetch(`${url}/v1/auth/sign-up/email`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({
+      name: "Bench",
+      email: `${username}@example.com`,
+      password: "bench password 1",
+      username,
+    }),
+  });
+  const { token } = (await signUp.json()) as { token: string };
+  return { authorization: `Bearer ${token}` };
+}
+
+/** The table of results, each route's p50 also as a multiple of the first (the trivial route). */
+export function printResults(results: Result[]): void {
+  const base = results[0].p50;
+  console.log(`rate ${RATE} req/s for ${DURATION_S} s each, 10 connections, loopback, autocannon`);
+  console.log(["route".padEnd(28), "p50 ms", "p99 ms", "req/s", "errors", "p50 / trivial"].join("\t"));
+  for (const r of results) {
+    console.log(
+      [
+        r.name.padEnd(28),
+        r.p50.toFixed(3),
+        r.p99.toFixed(3),
+        r.rps.toFixed(0),
+        String(r.errors),
+        (r.p50 / base).toFixed(2),
+      ].join("\t"),
+    );
+  }
+}

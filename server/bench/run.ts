@@ -2,7 +2,7 @@ import fs from "node:fs";
 import autocannon from "autocannon";
 import { startServer } from "../test/server";
 import { seedConversations } from "./social";
-import { DURATION_S, measure, RATE, type Result } from "./measure";
+import { benchUser, measure, printResults, type Result } from "./measure";
 
 // Latency of the catalogue and session routes beside a route that does no work, measured in
 // the same run at a fixed rate so that the figures compare the server's work, not the machine.
@@ -23,18 +23,7 @@ const SEARCH_TERMS = [
 
 const server = await startServer({ LOG_LEVEL: "warn", QUORVEL_MAIL_LIMIT: "1000", QUORVEL_SIGNIN_LIMIT: "1000" });
 try {
-  const signUp = await fetch(`${server.url}/v1/auth/sign-up/email`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({
-      name: "Bench",
-      email: "bench@example.com",
-      password: "bench password 1",
-      username: "bench_user",
-    }),
-  });
-  const { token } = (await signUp.json()) as { token: string };
-  const auth = { authorization: `Bearer ${token}` };
+  const auth = await benchUser(server.url, "bench_user");
 
   // Warm up the search index, the statement caches and the JIT before measuring.
   await autocannon({ url: `${server.url}/v1/catalog/search?q=pikachu`, connections: 4, amount: 500 });
@@ -108,20 +97,7 @@ try {
   );
 
   const base = results[0].p50;
-  console.log(`rate ${RATE} req/s for ${DURATION_S} s each, 10 connections, loopback, autocannon`);
-  console.log(["route".padEnd(28), "p50 ms", "p99 ms", "req/s", "errors", "p50 / trivial"].join("\t"));
-  for (const r of results) {
-    console.log(
-      [
-        r.name.padEnd(28),
-        r.p50.toFixed(3),
-        r.p99.toFixed(3),
-        r.rps.toFixed(0),
-        String(r.errors),
-        (r.p50 / base).toFixed(2),
-      ].join("\t"),
-    );
-  }
+  printResults(results);
   const search = results[1];
   const ok = search.p50 <= GOAL_FACTOR * base && results.every((r) => r.errors === 0);
   console.log(

@@ -88,6 +88,17 @@ export async function ownBinder(db: Db, userId: string, id: string): Promise<Bin
   return row;
 }
 
+/** A user's binders in the order they were made. */
+export function userBinders(db: Db, userId: string): Promise<BinderTable[]> {
+  return db
+    .selectFrom("binders")
+    .selectAll()
+    .where("user_id", "=", userId)
+    .orderBy("created_at")
+    .orderBy("id")
+    .execute();
+}
+
 /** A binder id given for a copy: it must name one of the owner's binders (null is no binder). */
 export async function checkCopyBinder(db: Db, userId: string, binderId: string | null | undefined): Promise<void> {
   if (binderId === null || binderId === undefined) return;

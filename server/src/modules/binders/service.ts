@@ -46,6 +46,7 @@ import {
   SPECIAL_BULK,
   SPECIAL_SLABS,
   specialBinder,
+  userBinders,
   writePositions,
 } from "./repository";
 
@@ -82,13 +83,7 @@ export class BinderService {
   async list(userId: string): Promise<{ items: BinderSummary[] }> {
     const { db } = this;
     await specialBinder(db, userId, SPECIAL_BULK);
-    const binders = await db
-      .selectFrom("binders")
-      .selectAll()
-      .where("user_id", "=", userId)
-      .orderBy("created_at")
-      .orderBy("id")
-      .execute();
+    const binders = await userBinders(db, userId);
     const ids = binders.map((b) => b.id);
     if (!ids.length) return { items: [] };
     const counts = await db

@@ -12,6 +12,7 @@ import {
   SPECIAL_BULK,
   SPECIAL_SLABS,
   specialBinder,
+  userBinders,
   writePositions,
 } from "./repository";
 import { applyPlacements, sortInPlan } from "./service";
@@ -44,13 +45,7 @@ export async function autoAssign(
   userId: string,
   copy: { id: string; item_id: string; grader: string | null },
 ): Promise<string | null> {
-  const binders = await db
-    .selectFrom("binders")
-    .selectAll()
-    .where("user_id", "=", userId)
-    .orderBy("created_at")
-    .orderBy("id")
-    .execute();
+  const binders = await userBinders(db, userId);
   if (!binders.length) return null;
   let target: BinderTable | undefined;
   for (const b of binders) {
