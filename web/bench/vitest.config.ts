@@ -1,5 +1,5 @@
 import { defineConfig, mergeConfig } from "vitest/config";
-import base from "../vitest.config";
+import base from "../vitest.config.ts";
 
 // Client benchmarks: screens drawn in jsdom, timed by Vitest's bench runner.
 export default mergeConfig(
