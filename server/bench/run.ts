@@ -2,12 +2,11 @@ import fs from "node:fs";
 import autocannon from "autocannon";
 import { WebSocket } from "ws";
 import { startServer } from "../test/server";
+import { benchUser, measure, printResults, type Result, watchServer } from "./measure";
 import { seedConversations } from "./social";
 
 // Latency of the catalogue and session routes beside a route that does no work, measured in
 // the same run at a fixed rate so that the figures compare the server's work, not the machine.
-const RATE = Number(process.env.BENCH_RATE ?? 200);
-const DURATION_S = Number(process.env.BENCH_SECONDS ?? 15);
 const SEARCH_GOAL = 3;
 // A search nobody asked before runs the whole ranking; it may take this much longer.
 const UNCACHED_SEARCH_GOAL = 6;
@@ -29,74 +28,11 @@ const SEARCH_TERMS = [
   "lugia",
 ];
 
-interface Result {
-  name: string;
-  p50: number;
-  p99: number;
-  rps: number;
-  errors: number;
-  /** Processor time the server spent per answered request, in milliseconds. */
-  cpu: number;
-}
-
-// Latency on a machine busy with other work says little on its own; the processor time the
-// server spends per request does not depend on what else runs.
-let serverPid = 0;
-const CLOCK_TICKS_PER_MS = 100 / 1000;
-
-function serverCpuMs(): number {
-  const fields = fs.readFileSync(`/proc/${serverPid}/stat`, "utf8").split(") ")[1].split(" ");
-  // utime and stime, the 14th and 15th fields of the whole line.
-  return (Number(fields[11]) + Number(fields[12])) / CLOCK_TICKS_PER_MS;
-}
-
-function percentile(sorted: number[], p: number): number {
-  return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))] : Number.NaN;
-}
-
-async function measure(
-  name: string,
-  url: string,
-  requests: autocannon.Request[],
-  options: { connections?: number; rate?: number | null } = {},
-): Promise<Result> {
-  // autocannon's own percentiles are whole milliseconds; loopback answers take a fraction of
-  // one, so the response times it reports per request are collected instead.
-  const times: number[] = [];
-  // Without a callback autocannon answers its tracker, an event emitter that is also a promise.
-  const instance = autocannon({
-    url,
-    connections: options.connections ?? 10,
-    ...(options.rate === null ? {} : { overallRate: options.rate ?? RATE }),
-    duration: DURATION_S,
-    requests,
-  }) as unknown as Promise<autocannon.Result> & import("node:events").EventEmitter;
-  instance.on("response", (_client: unknown, _status: number, _bytes: number, responseTime: number) =>
-    times.push(responseTime),
-  );
-  const cpuBefore = serverCpuMs();
-  const result = await instance;
-  const cpu = (serverCpuMs() - cpuBefore) / Math.max(1, times.length);
-  times.sort((a, b) => a - b);
-  const errors = result.errors + result.non2xx;
-  return { name, p50: percentile(times, 50), p99: percentile(times, 99), rps: result.requests.average, errors, cpu };
-}
-
 const server = await startServer({ LOG_LEVEL: "warn", QUORVEL_MAIL_LIMIT: "1000", QUORVEL_SIGNIN_LIMIT: "1000" });
-serverPid = server.pid;
+watchServer(server.pid);
 try {
-  const signUp = await fetch(`${server.url}/v1/auth/sign-up/email`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({
-      name: "Bench",
-      email: "bench@example.com",
-      password: "bench password 1",
-      username: "bench_user",
-    }),
-  });
-  const { token } = (await signUp.json()) as { token: string };
-  const auth = { authorization: `Bearer ${token}` };
+  const auth = await benchUser(server.url, "bench_user");
+  const token = auth.authorization.slice("Bearer ".length);
   const get = (path: string): autocannon.Request => ({ method: "GET", path, headers: auth });
   const json = async <T>(path: string, init: RequestInit = {}) =>
     (await (await fetch(`${server.url}${path}`, { ...init, headers: { ...auth, ...init.headers } })).json()) as T;
@@ -193,25 +129,11 @@ try {
   );
 
   const base = trivial.p50;
-  console.log(`rate ${RATE} req/s for ${DURATION_S} s each, 10 connections, loopback, autocannon`);
-  console.log(["route".padEnd(30), "p50 ms", "p99 ms", "req/s", "errors", "p50 / trivial", "cpu ms/req"].join("\t"));
-  for (const r of [...results, flood.result]) {
-    console.log(
-      [
-        r.name.padEnd(30),
-        r.p50.toFixed(3),
-        r.p99.toFixed(3),
-        r.rps.toFixed(0),
-        String(r.errors),
-        (r.p50 / base).toFixed(2),
-        r.cpu.toFixed(3),
-      ].join("\t"),
-    );
-  }
+  printResults([...results, flood.result]);
   console.log(
     `flood: ${flood.frames} typing frames sent on ${flood.sockets} sockets, ${flood.refused} tickets refused`,
   );
-  for (const r of scaling) console.log(`${r.name.padEnd(30)}\t${r.rps.toFixed(0)} req/s\tp50 ${r.p50.toFixed(3)} ms`);
+  for (const r of scaling) console.log(`${r.name.padEnd(32)}\t${r.rps.toFixed(0)} req/s\tp50 ${r.p50.toFixed(3)} ms`);
 
   const errors = [...results, ...scaling, flood.result].every((r) => r.errors === 0);
   const verdict = (ok: boolean) => (ok && errors ? "met" : "NOT met");

@@ -3,11 +3,16 @@ import fs from "node:fs";
 import path from "node:path";
 import type { AppContext } from "./context";
 import { recordDailyPrices } from "./seed/seed";
+import { runAppendSync } from "./modules/binders/sync";
 
 const PRICE_JOB_INTERVAL_MS = 60 * 60 * 1000;
 const DELETION_JOB_INTERVAL_MS = 60 * 60 * 1000;
+const BINDER_SYNC_INTERVAL_MS = 60 * 60 * 1000;
 
-/** Background work: the daily price feed and the removal of accounts whose grace has passed. */
+/**
+ * Background work: the daily price feed, the removal of accounts whose grace has passed and
+ * the nightly run of binders that add new cards at the end.
+ */
 export function startJobs(
   ctx: AppContext,
   sqlite: import("better-sqlite3").Database | null,
@@ -30,13 +35,21 @@ export function startJobs(
   const cleanup = setInterval(() => {
     cleanupExpired(ctx).catch((err) => log.error({ err }, "cleanup job failed"));
   }, DELETION_JOB_INTERVAL_MS);
+  // Checked hourly; the run itself happens once per UTC day, after midnight.
+  const binderSync = setInterval(() => {
+    runAppendSync(ctx.db)
+      .then((r) => r.added && log.info(r, "added new matches to binders"))
+      .catch((err) => log.error({ err }, "binder sync failed"));
+  }, BINDER_SYNC_INTERVAL_MS);
   prices.unref();
   deletions.unref();
   cleanup.unref();
+  binderSync.unref();
   return () => {
     clearInterval(prices);
     clearInterval(deletions);
     clearInterval(cleanup);
+    clearInterval(binderSync);
   };
 }
 

@@ -58,6 +58,9 @@ async function ownedBy(a: TestUser, routes: RouteInput[]): Promise<{ ids: string
       { copyId: third.body.copy?.id, quantity: 1 },
     ],
   });
+  const binder = await make("/v1/binders", { name: "Sweep binder", openForTrade: true });
+  await make(`/v1/binders/${binder.body.id}/slots`, { itemId: "base1-4", variant: "holo:unlimited" });
+  await make(`/v1/binders/${binder.body.id}/slots/fill`, { source: "set", id: "base3" });
   const peer = await signUp();
   const conversation = await make("/v1/conversations", { username: peer.username });
   await make(`/v1/conversations/${conversation.body.id}/messages`, { text: "hello" });

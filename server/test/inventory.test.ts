@@ -154,12 +154,14 @@ describe("changing copies", () => {
     const { body } = await addCopy(owner, { quantity: 3 });
     const id = body.copy.id;
     await api(`/v1/inventory/copies/${id}/trade`, { method: "PUT", token: owner.token, body: { forTrade: true } });
+    // A copy moves only into a binder its owner has.
+    const binderA = (await api("/v1/binders", { token: owner.token, body: { name: "Binder A" } })).body.id;
     const moved = await api(`/v1/inventory/copies/${id}/move`, {
       token: owner.token,
-      body: { binderId: "binder-a", quantity: 1 },
+      body: { binderId: binderA, quantity: 1 },
     });
     expect(moved.body.copy).toMatchObject({ quantity: 2, tradeQuantity: 2, binderId: null });
-    expect(moved.body.moved).toMatchObject({ quantity: 1, tradeQuantity: 1, binderId: "binder-a" });
+    expect(moved.body.moved).toMatchObject({ quantity: 1, tradeQuantity: 1, binderId: binderA });
     const tooMany = await api(`/v1/inventory/copies/${id}/trade`, {
       method: "PUT",
       token: owner.token,

@@ -6,6 +6,7 @@ export * from "./copy-value";
 export * from "./phone";
 export * from "./inputs";
 export * from "./inputs-trading";
+export * from "./binders";
 export * from "./restriction";
 export * from "./api";
 export * from "./social";

@@ -3,6 +3,7 @@ import { copyAttributes, type MigrationDb, ownedByUser, required } from "./migra
 import { social } from "../modules/social/migration";
 import { offersMigration } from "../modules/offers/migration";
 import { collectionVersionsMigration } from "../modules/inventory/version-migration";
+import { bindersMigration } from "../modules/binders/migration";
 
 // Migrations run in name order on every start; Kysely records the applied ones, so a second
 // start does nothing here. Never edit a released migration: add a new one.
@@ -378,5 +379,6 @@ export const migrations: Record<string, Migration> = {
   "0005_offers": offersMigration,
   "0006_social": social,
   "0007_session_families": sessionFamilies,
+  "0030_binders": bindersMigration,
   "0060_collection_versions": collectionVersionsMigration,
 };

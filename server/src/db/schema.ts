@@ -429,6 +429,48 @@ export interface CollectionVersionTable {
   version: number;
 }
 
+export interface BinderTable {
+  id: string;
+  user_id: string;
+  name: string;
+  kind: string;
+  visibility: string;
+  /** `bulk` or `slabs` for the two binders every collector has; null for the user's own. */
+  special: string | null;
+  page_rows: number;
+  page_cols: number;
+  page_count: number | null;
+  side_by_side: number;
+  single_first_page: number;
+  single_last_page: number;
+  open_for_trade: number;
+  up_for_sale: number;
+  sale_percent: number;
+  trade_percent: number;
+  listing_visibility: string;
+  rule_json: string | null;
+  collection_id: string | null;
+  rule_lang: string;
+  rule_sort_json: string;
+  rule_sections_json: string;
+  rule_break: string;
+  rule_sync: string;
+  auto_assign: number;
+  last_sync_json: string | null;
+  created_at: string;
+  updated_at: string;
+}
+
+export interface BinderSlotTable {
+  id: string;
+  binder_id: string;
+  position: number;
+  item_id: string;
+  variant: string;
+  copy_id: string | null;
+  created_at: string;
+}
+
 export interface Database {
   users: UserTable;
   profiles: ProfileTable;
@@ -472,6 +514,8 @@ export interface Database {
   messages: MessageTable;
   offers: OfferTable;
   offer_lines: OfferLineTable;
+  binders: BinderTable;
+  binder_slots: BinderSlotTable;
 }
 
 export type OwnedRecordTableName = "addresses" | "payment_methods" | "meetup_spots" | "alerts";

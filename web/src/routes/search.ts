@@ -23,6 +23,7 @@ export const searchRules = {
     to: redirectParam,
   }),
   extras: z.object({ kind: opt(z.enum(["wts", "wtb", "wtt"])), wishlistId: text(64) }),
+  binder: z.object({ page: int(1, 500), view: opt(z.enum(["spread", "page"])) }),
   set: z.object({
     collect: text(40),
     view: opt(z.enum(["stacked", "variants"])),

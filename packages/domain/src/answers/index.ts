@@ -8,3 +8,4 @@ export * from "./trading";
 export * from "./me";
 export * from "./inventory";
 export * from "./support";
+export * from "./binders";

@@ -12,6 +12,8 @@ import { normalizeName } from "../catalog/text";
 import { latestRates } from "../meta/service";
 import { VALUED_LOT_COLUMNS, valueAgainstCost } from "./value";
 import { copyView, ownCopies, ownCopy, saveCopy, undoEvents, type Trx } from "./service";
+import { checkCopyBinder } from "../binders/repository";
+import { autoAssign, placeAssigned } from "../binders/sync";
 import type {
   AddCopyBody,
   disposeCopyBody,
@@ -111,6 +113,7 @@ export class InventoryRepository {
         issues: [{ path: "variant", message: `one of ${variants.join(", ")}` }],
       });
     }
+    await checkCopyBinder(trx, userId, body.binderId);
     const settings = await readSettings(trx, userId, "settings");
     const defaultCondition = typeof settings.defaultCondition === "string" ? settings.defaultCondition : "NM";
     const now = nowIso();
@@ -136,8 +139,11 @@ export class InventoryRepository {
       created_at: now,
       updated_at: now,
     };
+    // A copy added without a binder goes where the user's binders want it.
+    if (!copy.binder_id) copy.binder_id = await autoAssign(trx, userId, copy);
     const batchId = newId();
     const eventId = await saveCopy(trx, userId, batchId, "add", null, copy);
+    if (copy.binder_id && !body.binderId) await placeAssigned(trx, userId, copy.binder_id, copy.id);
     return { copy: copyView(copy), eventId, batchId };
   }
 
@@ -159,6 +165,7 @@ export class InventoryRepository {
 
   edit(userId: string, id: string, patch: EditPatch) {
     return this.change(userId, id, "edit", async (c, trx) => {
+      await checkCopyBinder(trx, userId, patch.binderId);
       if (patch.variant && patch.variant !== c.variant) {
         const item = await trx
           .selectFrom("items")
@@ -204,6 +211,7 @@ export class InventoryRepository {
   move(userId: string, id: string, body: z.infer<typeof moveCopyBody>) {
     return this.db.transaction().execute(async (trx) => {
       const before = await ownCopy(trx, userId, id);
+      await checkCopyBinder(trx, userId, body.binderId);
       const batchId = newId();
       const now = nowIso();
       if (!body.quantity || body.quantity >= before.quantity) {

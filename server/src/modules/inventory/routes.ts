@@ -5,6 +5,7 @@ import type { App } from "../../http/schema";
 import { requireUser } from "../../auth/session";
 import { idempotent } from "./idempotency";
 import { applyEdit, InventoryRepository } from "./repository";
+import { checkCopyBinder } from "../binders/repository";
 import {
   addCopyAnswer,
   addCopyBody,
@@ -180,20 +181,22 @@ export function inventoryRoutes(app: App, ctx: AppContext): void {
   app.post(
     "/v1/inventory/bulk/edit",
     { config: signedIn, schema: { body: bulkEditBody, response: { 200: bulkAnswer } } },
-    (request) => {
+    async (request) => {
       const { ids, patch } = request.body;
       if (patch.variant)
         throw new ApiError(400, "validation_failed", "the variant cannot be changed in bulk", {
           issues: [{ path: "patch.variant", message: "not allowed" }],
         });
+      await checkCopyBinder(db, requireUser(request).id, patch.binderId);
       return copies.bulk(requireUser(request).id, ids, "edit", (c) => applyEdit(c, patch));
     },
   );
   app.post(
     "/v1/inventory/bulk/move",
     { config: signedIn, schema: { body: bulkMoveBody, response: { 200: bulkAnswer } } },
-    (request) => {
+    async (request) => {
       const { ids, binderId } = request.body;
+      await checkCopyBinder(db, requireUser(request).id, binderId);
       return copies.bulk(requireUser(request).id, ids, "move", (c) => ({ ...c, binder_id: binderId }));
     },
   );

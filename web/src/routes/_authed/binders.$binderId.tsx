@@ -1,10 +1,12 @@
-import { createRoute } from "@tanstack/react-router";
-import { m } from "@/paraglide/messages.js";
+import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
+import { binderPagesQueryOptions } from "@/features/binders/api";
 import { Route as authedRoute } from "../_authed";
-import { placeholder } from "../guards";
+import { searchRules } from "../search";
 
 export const Route = createRoute({
   getParentRoute: () => authedRoute,
   path: "binders/$binderId",
-  component: placeholder(m.title_binder),
+  validateSearch: searchRules.binder,
+  loader: ({ context, params }) => void context.queryClient.prefetchQuery(binderPagesQueryOptions(params.binderId)),
+  component: lazyRouteComponent(() => import("@/features/binders/binder-page"), "BinderPage"),
 });

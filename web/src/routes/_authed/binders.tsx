@@ -1,10 +1,10 @@
-import { createRoute } from "@tanstack/react-router";
-import { m } from "@/paraglide/messages.js";
+import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
+import { bindersQueryOptions } from "@/features/binders/api";
 import { Route as authedRoute } from "../_authed";
-import { placeholder } from "../guards";
 
 export const Route = createRoute({
   getParentRoute: () => authedRoute,
   path: "binders",
-  component: placeholder(m.nav_binders),
+  loader: ({ context }) => void context.queryClient.prefetchQuery(bindersQueryOptions),
+  component: lazyRouteComponent(() => import("@/features/binders/binders-page"), "BindersPage"),
 });

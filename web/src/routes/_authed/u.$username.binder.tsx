@@ -1,11 +1,12 @@
-import { createRoute } from "@tanstack/react-router";
-import { m } from "@/paraglide/messages.js";
+import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
+import { tradeBinderQueryOptions } from "@/features/binders/api";
 import { Route as authedRoute } from "../_authed";
-import { placeholder, requireFeature } from "../guards";
+import { requireFeature } from "../guards";
 
 export const Route = createRoute({
   getParentRoute: () => authedRoute,
   path: "u/$username/binder",
   beforeLoad: ({ context }) => requireFeature("board", context),
-  component: placeholder(m.title_trade_binder),
+  loader: ({ context, params }) => void context.queryClient.prefetchQuery(tradeBinderQueryOptions(params.username)),
+  component: lazyRouteComponent(() => import("@/features/binders/trade-binder-page"), "TradeBinderPage"),
 });

@@ -1,0 +1,113 @@
+import { notFound } from "../../http/errors";
+import { DEFAULT_PLACEHOLDER_PREFS, placeholderPrefs, type PlaceholderPrefs, type TradeBinder } from "@quorvel/domain";
+import { readSetting, readSettings, writeSetting } from "../me/service";
+import { type Db, itemViews, PLACED_COPY_COLUMNS, placedCopyView } from "./repository";
+
+// What others see of a user's binders (the trade binder), and how empty pockets are drawn.
+
+/**
+ * The binders a user opened for trade or sale, with the copies in their pockets. Friends are
+ * not known here yet, so a binder shown to friends only, a listing for friends only and a
+ * profile that is not public show nothing to anyone but the owner.
+ */
+export async function tradeBinder(db: Db, username: string, viewerId: string | null): Promise<TradeBinder> {
+  const owner = await db
+    .selectFrom("users")
+    .innerJoin("profiles", "profiles.user_id", "users.id")
+    .select(["users.id", "users.username", "profiles.display_name", "profiles.visibility"])
+    .where("users.username", "=", username.toLowerCase())
+    .where("users.deletion_scheduled_at", "is", null)
+    .executeTakeFirst();
+  if (!owner?.username) throw notFound("no such user");
+  const self = owner.id === viewerId;
+  if (!self) {
+    const trade = await readSettings(db, owner.id, "trade");
+    if (owner.visibility !== "public" || trade.showTradeBinder === false) throw notFound("no such user");
+  }
+  let q = db
+    .selectFrom("binders")
+    .selectAll()
+    .where("user_id", "=", owner.id)
+    .where((eb) => eb.or([eb("open_for_trade", "=", 1), eb("up_for_sale", "=", 1)]));
+  if (!self) q = q.where("visibility", "=", "public").where("listing_visibility", "=", "everyone");
+  const binders = await q.orderBy("created_at").execute();
+  const ids = binders.map((b) => b.id);
+  const rows = ids.length
+    ? await db
+        .selectFrom("binder_slots")
+        .innerJoin("copies", (j) =>
+          j.onRef("copies.id", "=", "binder_slots.copy_id").onRef("copies.binder_id", "=", "binder_slots.binder_id"),
+        )
+        .select([
+          "binder_slots.id",
+          "binder_slots.binder_id",
+          "binder_slots.position",
+          "binder_slots.item_id",
+          "binder_slots.variant",
+          ...PLACED_COPY_COLUMNS,
+        ])
+        .where("binder_slots.binder_id", "in", ids)
+        .orderBy("binder_slots.position")
+        .execute()
+    : [];
+  const views = await itemViews(
+    db,
+    rows.map((r) => r.item_id),
+  );
+  return {
+    username: owner.username,
+    displayName: owner.display_name,
+    binders: binders.map((b) => ({
+      id: b.id,
+      name: b.name,
+      openForTrade: b.open_for_trade === 1,
+      upForSale: b.up_for_sale === 1,
+      tradePercent: b.trade_percent,
+      salePercent: b.sale_percent,
+      cards: rows
+        .filter((r) => r.binder_id === b.id && views.has(r.item_id))
+        .map((r) => ({
+          slotId: r.id,
+          position: r.position,
+          item: views.get(r.item_id) as NonNullable<ReturnType<typeof views.get>>,
+          copy: placedCopyView(r, r.variant) as NonNullable<ReturnType<typeof placedCopyView>>,
+          forTrade: b.open_for_trade === 1,
+          forSale: b.up_for_sale === 1,
+        })),
+    })),
+  };
+}
+
+const PREFS_KIND = "placeholders";
+
+export async function readPlaceholderPrefs(db: Db, userId: string): Promise<PlaceholderPrefs> {
+  const stored = await readSetting(db, userId, PREFS_KIND, {});
+  const parsed = placeholderPrefs.safeParse({ ...DEFAULT_PLACEHOLDER_PREFS, ...(stored as object) });
+  return parsed.success ? parsed.data : DEFAULT_PLACEHOLDER_PREFS;
+}
+
+export async function writePlaceholderPrefs(db: Db, userId: string, prefs: PlaceholderPrefs) {
+  await writeSetting(db, userId, PREFS_KIND, prefs);
+  return prefs;
+}
+
+/** How the given cards' empty pockets look with these preferences: the lines drawn and the price. */
+export async function placeholderPreview(db: Db, prefs: PlaceholderPrefs, itemIds: readonly string[]) {
+  const views = await itemViews(db, itemIds);
+  return {
+    items: itemIds
+      .filter((id) => views.has(id))
+      .map((id) => {
+        const item = views.get(id) as NonNullable<ReturnType<typeof views.get>>;
+        const lines: string[] = [];
+        if (prefs.style !== "blank" && prefs.showName) lines.push(item.name);
+        if (prefs.style !== "blank" && prefs.showNumber && item.number) lines.push(`${item.setName} #${item.number}`);
+        return {
+          itemId: id,
+          style: prefs.style,
+          lines,
+          priceUsd: prefs.showPrice ? (item.price?.usd ?? null) : null,
+        };
+      }),
+  };
+}

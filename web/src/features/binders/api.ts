@@ -1,0 +1,133 @@
+// Reads and writes of binders: the list, one binder's pages, the copies that fit a pocket,
+// placeholder preferences and a user's public trade binder. Moves are applied to the cached
+// pages at once and sent afterwards; a refused move reloads the binder.
+import { queryOptions, useMutation, useQueryClient, type QueryClient } from "@tanstack/react-query";
+import { api, unwrap } from "@/lib/api/client";
+import type { MutationCallbacks } from "@/lib/api/mutation";
+import type { Revived } from "@/lib/api/revived";
+import type {
+  BinderLayout,
+  binderList,
+  binderPages,
+  binderRecord,
+  CreateBinderBody,
+  fillAnswer,
+  FillBody,
+  PatchBinderBody,
+  PlaceholderPrefs,
+  replanAnswer,
+  slotAnswer,
+  slotCopies,
+  sortInAnswer,
+  tradeBinder,
+} from "@quorvel/domain";
+import { applyMoves, type Move } from "./model";
+
+export type Binder = Revived<typeof binderRecord>;
+export type BinderSummary = Revived<typeof binderList>["items"][number];
+export type BinderPages = Revived<typeof binderPages>;
+export type Slot = BinderPages["pages"][number]["slots"][number];
+export type FillResult = Revived<typeof fillAnswer>;
+export type ReplanResult = Revived<typeof replanAnswer>;
+export type SortInResult = Revived<typeof sortInAnswer>;
+export type SlotCopies = Revived<typeof slotCopies>;
+export type TradeBinder = Revived<typeof tradeBinder>;
+
+export const binderKeys = {
+  all: ["binders"] as const,
+  list: ["binders", "list"] as const,
+  pages: (id: string) => ["binders", "pages", id] as const,
+  slotCopies: (id: string, slotId: string) => ["binders", "slot-copies", id, slotId] as const,
+  placeholders: ["placeholders", "prefs"] as const,
+  tradeBinder: (username: string) => ["users", "trade-binder", username] as const,
+};
+
+export const bindersQueryOptions = queryOptions({
+  queryKey: binderKeys.list,
+  queryFn: async () => unwrap(await api.binders.get<Revived<typeof binderList>>()),
+});
+
+export function binderPagesQueryOptions(id: string) {
+  return queryOptions({
+    queryKey: binderKeys.pages(id),
+    queryFn: async () => unwrap(await api.binders(id).pages.get<BinderPages>()),
+  });
+}
+
+export function slotCopiesQueryOptions(id: string, slotId: string) {
+  return queryOptions({
+    queryKey: binderKeys.slotCopies(id, slotId),
+    queryFn: async () => unwrap(await api.binders(id).slots(slotId).copies.get<SlotCopies>()),
+  });
+}
+
+export const placeholderPrefsQueryOptions = queryOptions({
+  queryKey: binderKeys.placeholders,
+  queryFn: async () => unwrap(await api.placeholders.prefs.get<PlaceholderPrefs>()),
+  staleTime: 5 * 60_000,
+});
+
+export function tradeBinderQueryOptions(username: string) {
+  return queryOptions({
+    queryKey: binderKeys.tradeBinder(username),
+    queryFn: async () => unwrap(await api.users(username)["trade-binder"].get<TradeBinder>()),
+  });
+}
+
+const afterBinderWrite = (queryClient: QueryClient) =>
+  Promise.all([
+    queryClient.invalidateQueries({ queryKey: binderKeys.all }),
+    // Placing copies moves lots between binders, which "My cards" shows.
+    queryClient.invalidateQueries({ queryKey: ["inventory"] }),
+  ]);
+
+export const binders = {
+  create: async (body: CreateBinderBody) => unwrap(await api.binders.post<Binder>(body)),
+  patch: async (id: string, body: PatchBinderBody) => unwrap(await api.binders(id).patch<Binder>(body)),
+  layout: async (id: string, layout: BinderLayout) => unwrap(await api.binders(id).layout.put<Binder>(layout)),
+  remove: async (id: string) => unwrap(await api.binders(id).delete<{ deleted: boolean }>()),
+  fill: async (id: string, body: FillBody) => unwrap(await api.binders(id).slots.fill.post<FillResult>(body)),
+  replan: async (id: string, dryRun: boolean) => unwrap(await api.binders(id).replan.post<ReplanResult>({ dryRun })),
+  sortIn: async (id: string, dryRun: boolean, bulkOnly = false) =>
+    unwrap(await api.binders(id)["sort-in"].post<SortInResult>({ dryRun, bulkOnly })),
+  setCopy: async (id: string, slotId: string, copyId: string | null) =>
+    unwrap(await api.binders(id).slots(slotId).copy.put<Revived<typeof slotAnswer>>({ copyId })),
+  removeSlot: async (id: string, slotId: string) =>
+    unwrap(await api.binders(id).slots(slotId).delete<{ deleted: boolean }>()),
+  savePlaceholders: async (prefs: PlaceholderPrefs) =>
+    unwrap(await api.placeholders.prefs.put<PlaceholderPrefs>(prefs)),
+};
+
+/** Any binder write given as a function; the binder lists and pages fetch again afterwards. */
+export function useBinderWrite<T>(callbacks: MutationCallbacks<T, () => Promise<T>> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: (run: () => Promise<T>) => run(),
+    onMutate: callbacks.onMutate,
+    onSuccess: async (data, run) => {
+      await callbacks.onSuccess?.(data, run);
+      await afterBinderWrite(queryClient);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+/** Pocket moves: shown at once in the cached pages, then sent; on an error the binder reloads. */
+export function useMovePockets(id: string, callbacks: MutationCallbacks<unknown, Move[]> = {}) {
+  const queryClient = useQueryClient();
+  const key = binderKeys.pages(id);
+  return useMutation({
+    mutationFn: async (moves: Move[]) => unwrap(await api.binders(id).slots.move.post<{ moved: number }>({ moves })),
+    onMutate: async (moves) => {
+      await queryClient.cancelQueries({ queryKey: key });
+      queryClient.setQueryData<BinderPages>(key, (pages) => (pages ? applyMoves(pages, moves) : pages));
+      callbacks.onMutate?.(moves);
+    },
+    onSuccess: callbacks.onSuccess,
+    onError: async (error) => {
+      callbacks.onError?.(error);
+      await queryClient.invalidateQueries({ queryKey: key });
+    },
+    onSettled: () => queryClient.invalidateQueries({ queryKey: binderKeys.list }),
+  });
+}
