@@ -26,6 +26,7 @@ import { milestoneRoutes } from "./modules/milestones/routes";
 import { supportRoutes } from "./modules/support/routes";
 import { conversationRoutes } from "./modules/conversations/routes";
 import { offerRoutes } from "./modules/offers/routes";
+import { proposalRoutes } from "./modules/proposals/routes";
 import { dashboardRoutes } from "./modules/dashboard/routes";
 
 const HEADERS_TIMEOUT_MS = 10_000;
@@ -165,6 +166,7 @@ export async function buildApp(
   supportRoutes(app, ctx);
   conversationRoutes(app, ctx);
   offerRoutes(app, ctx);
+  proposalRoutes(app, ctx);
   dashboardRoutes(app, ctx);
   return { app, ctx };
 }

@@ -156,6 +156,21 @@ export const dealRequestInput = z.strictObject({
   note: optionalText(300).optional(),
   delivery: z.enum(DEAL_DELIVERY_MODES),
 });
+/**
+ * A counter or an edit of an open request names only what changes; at least one thing must
+ * change ("nothing to change"), which the server checks against the request as it stands.
+ */
+export const dealRequestPatch = z
+  .strictObject({
+    lines: dealRequestInput.shape.lines.optional(),
+    proposedTotal: z.number().min(0).max(100_000_000).nullable().optional(),
+    note: optionalText(300).optional(),
+    delivery: z.enum(DEAL_DELIVERY_MODES).optional(),
+  })
+  .refine((p) => Object.values(p).some((v) => v !== undefined), "nothing to change");
+export type DealRequestPatch = z.infer<typeof dealRequestPatch>;
+export type DealRequestInput = z.infer<typeof dealRequestInput>;
+
 export const dealChangeInput = z
   .strictObject({
     add: z

@@ -321,6 +321,11 @@ export interface OfferTable {
   created_at: string;
   updated_at: string;
   closed_at: string | null;
+  /** When the offer was last put in front of buyers: listing, bump or relist. */
+  listed_at: string;
+  bumped_at: string | null;
+  relist_count: number;
+  sold_at: string | null;
 }
 
 export interface OfferLineTable {
@@ -423,6 +428,53 @@ export interface MessageTable {
   deleted_at: string | null;
 }
 
+export interface ProposalTable {
+  id: string;
+  /** `request` (a buyer asks for offers) or `trade` (cards for cards, from a conversation). */
+  kind: string;
+  status: string;
+  offer_id: string | null;
+  conversation_id: string | null;
+  from_user_id: string;
+  to_user_id: string;
+  buyer_id: string;
+  seller_id: string;
+  lines_json: string;
+  total: number;
+  currency: string;
+  delivery: string;
+  note: string | null;
+  parent_id: string | null;
+  created_at: string;
+  updated_at: string;
+  expires_at: string;
+  answered_at: string | null;
+}
+
+export interface DealTable {
+  id: string;
+  proposal_id: string | null;
+  offer_id: string | null;
+  seller_id: string;
+  buyer_id: string;
+  status: string;
+  delivery_mode: string | null;
+  total: number;
+  currency: string;
+  lines_json: string;
+  created_at: string;
+  updated_at: string;
+}
+
+export interface DealEventTable {
+  id: string;
+  deal_id: string;
+  type: string;
+  actor_id: string | null;
+  payload: string;
+  created_at: string;
+}
+
 export interface Database {
   users: UserTable;
   profiles: ProfileTable;
@@ -465,6 +517,9 @@ export interface Database {
   messages: MessageTable;
   offers: OfferTable;
   offer_lines: OfferLineTable;
+  proposals: ProposalTable;
+  deals: DealTable;
+  deal_events: DealEventTable;
 }
 
 export type OwnedRecordTableName = "addresses" | "payment_methods" | "meetup_spots" | "alerts";

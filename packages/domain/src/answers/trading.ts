@@ -52,8 +52,78 @@ export const offerRecord = z.object({
   createdAt: isoDateTime,
   updatedAt: isoDateTime,
   closedAt: isoDateTime.nullable(),
+  /** When the offer last moved to the top of the board: listing, bump or relist. */
+  listedAt: isoDateTime,
+  bumpedAt: isoDateTime.nullable(),
+  soldAt: isoDateTime.nullable(),
+  relistCount: z.number().int(),
 });
 export type OfferRecord = z.infer<typeof offerRecord>;
 export const offerPage = cursorPage(offerRecord);
 export type OfferPage = z.infer<typeof offerPage>;
 export const offerDeleted = z.object({ id: z.string(), deleted: z.literal(true) });
+
+// Deal requests and trade proposals (/v1/offers/{id}/deals, /v1/requests, /v1/proposals).
+
+export const PROPOSAL_STATUSES = [
+  "open",
+  "accepted",
+  "declined",
+  "countered",
+  "expired",
+  "withdrawn",
+  "superseded",
+] as const;
+export type ProposalStatus = (typeof PROPOSAL_STATUSES)[number];
+
+const person = z.object({ id: z.string(), username: z.string().nullable(), displayName: z.string() });
+
+export const proposalLine = z.object({
+  offerId: z.string(),
+  title: z.string(),
+  quantity: z.number().int(),
+  /** The price of one copy of a single offer, or of a whole bundle. */
+  unitPrice: z.number(),
+  copies: z.array(z.object({ copyId: z.string(), itemId: z.string(), quantity: z.number().int() })),
+});
+export type ProposalLine = z.infer<typeof proposalLine>;
+
+export const proposalRecord = z.object({
+  id: z.string(),
+  kind: z.enum(["request", "trade"]),
+  status: z.enum(PROPOSAL_STATUSES),
+  offerId: z.string().nullable(),
+  /** Whether the reader sent this proposal (`me`) or received it (`them`). */
+  from: z.enum(["me", "them"]),
+  buyer: person,
+  seller: person,
+  lines: z.array(proposalLine),
+  total: z.number(),
+  /** What the lines add up to at their offers' prices; `total` differs when a price is proposed. */
+  listTotal: z.number(),
+  currency: z.string(),
+  delivery: z.enum(["shipping", "meetup"]),
+  note: z.string().nullable(),
+  parentId: z.string().nullable(),
+  createdAt: isoDateTime,
+  updatedAt: isoDateTime,
+  expiresAt: isoDateTime,
+  answeredAt: isoDateTime.nullable(),
+});
+export type ProposalRecord = z.infer<typeof proposalRecord>;
+export const proposalList = z.object({ items: z.array(proposalRecord) });
+
+export const dealCreated = z.object({
+  id: z.string(),
+  proposalId: z.string().nullable(),
+  offerId: z.string().nullable(),
+  status: z.enum(["pending", "confirmed", "completed", "cancelled"]),
+  role: z.enum(["seller", "buyer"]),
+  counterpartId: z.string(),
+  deliveryMode: z.enum(["shipping", "meetup"]).nullable(),
+  total: z.object({ amount: z.number(), currency: z.string() }),
+  createdAt: isoDateTime,
+});
+export const proposalAccepted = z.object({ proposal: proposalRecord, deal: dealCreated });
+
+export const facebookPostAnswer = z.object({ offerId: z.string(), language: z.string(), text: z.string() });

@@ -221,14 +221,18 @@ export async function offerViews(db: Db, rows: OfferTable[]): Promise<OfferRecor
       createdAt: r.created_at,
       updatedAt: r.updated_at,
       closedAt: r.closed_at,
+      listedAt: r.listed_at,
+      bumpedAt: r.bumped_at,
+      soldAt: r.sold_at,
+      relistCount: r.relist_count,
     };
   });
 }
 
 // Sold or closed offers are records of what happened; changing them would rewrite the past.
-const offerNotActive = () => new ApiError(409, "conflict", "offer_not_active");
+export const offerNotActive = () => new ApiError(409, "conflict", "offer_not_active");
 // Anyone can see an active offer, so saying whose it is gives nothing away.
-const notYours = () => new ApiError(403, "forbidden", "only the seller can change this offer");
+export const notYours = () => new ApiError(403, "forbidden", "only the seller can change this offer");
 
 type OfferQuery = ReturnType<typeof offersOf>;
 const offersOf = (db: Db) => db.selectFrom("offers").selectAll();
@@ -236,16 +240,16 @@ const offersOf = (db: Db) => db.selectFrom("offers").selectAll();
 /** One page of offers, newest first, continuing after the cursor. */
 async function offerPage(db: Db, query: OfferQuery, cursor: string | undefined, limit: number): Promise<OfferPage> {
   const after = decodeCursor(cursor, isTimeCursor);
-  if (after) query = query.where(olderThan("created_at", "id", after));
+  if (after) query = query.where(olderThan("listed_at", "id", after));
   const rows = await query
-    .orderBy("created_at", "desc")
+    .orderBy("listed_at", "desc")
     .orderBy("id", "desc")
     .limit(limit + 1)
     .execute();
   const last = rows.length > limit ? rows[limit - 1] : null;
   return {
     items: await offerViews(db, rows.slice(0, limit)),
-    nextCursor: last ? encodeCursor({ t: last.created_at, id: last.id }) : null,
+    nextCursor: last ? encodeCursor({ t: last.listed_at, id: last.id }) : null,
   };
 }
 
@@ -316,6 +320,10 @@ export async function createOffer(db: Kysely<Database>, userId: string, kind: Of
       created_at: now,
       updated_at: now,
       closed_at: null,
+      listed_at: now,
+      bumped_at: null,
+      relist_count: 0,
+      sold_at: null,
     };
     await trx.insertInto("offers").values(offer).execute();
     await trx.insertInto("offer_lines").values(lines).execute();

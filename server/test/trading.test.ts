@@ -1,0 +1,266 @@
+import WebSocket from "ws";
+import { beforeAll, describe, expect, it } from "vitest";
+import { api, baseUrl, signUp, type TestUser } from "./helpers";
+import { withDb } from "./db";
+
+// Offer actions, deal requests and proposals, and the notifications and board frames they send.
+
+const VENUSAUR = "swsh3.5-1";
+
+const post = (path: string, user: TestUser | null, body: unknown = {}) => api(path, { token: user?.token, body });
+const patch = (path: string, user: TestUser, body: unknown) => api(path, { method: "PATCH", token: user.token, body });
+
+async function copy(user: TestUser, quantity = 3): Promise<string> {
+  const res = await post("/v1/inventory/copies", user, { itemId: VENUSAUR, variant: "holo", quantity });
+  expect(res.status).toBe(201);
+  return res.body.copy.id;
+}
+
+async function offer(user: TestUser, quantity = 2, extra: Record<string, unknown> = {}) {
+  const copyId = await copy(user, 3);
+  const res = await post("/v1/offers", user, {
+    title: "Venusaur V",
+    amount: 450,
+    currency: "PHP",
+    delivery: "both",
+    lines: [{ copyId, quantity }],
+    ...extra,
+  });
+  expect(res.status).toBe(201);
+  return { id: res.body.id as string, copyId };
+}
+
+interface Frame {
+  type: string;
+  data: Record<string, unknown>;
+}
+
+/** An open realtime socket of the user and every frame it received so far. */
+async function connect(user: TestUser) {
+  const { body } = await post("/v1/realtime/ticket", user);
+  const socket = new WebSocket(`${baseUrl().replace(/^http/, "ws")}${body.path}?ticket=${body.ticket}`);
+  const frames: Frame[] = [];
+  socket.on("message", (raw) => frames.push(JSON.parse(String(raw))));
+  const waitFor = async (match: (f: Frame) => boolean): Promise<Frame> => {
+    for (let i = 0; i < 200; i++) {
+      const found = frames.find(match);
+      if (found) return found;
+      await new Promise((r) => setTimeout(r, 10));
+    }
+    throw new Error(`no matching frame among ${frames.map((f) => f.type).join(", ")}`);
+  };
+  await waitFor((f) => f.type === "ready");
+  return { socket, frames, waitFor };
+}
+
+let seller: TestUser;
+let buyer: TestUser;
+
+beforeAll(async () => {
+  [seller, buyer] = await Promise.all([signUp(), signUp()]);
+});
+
+describe("offer actions", () => {
+  it("bumps an active offer once a day and moves it to the top of the board", async () => {
+    const first = await offer(seller);
+    const second = await offer(seller);
+    // Pretend the first offer was listed two days ago.
+    const twoDaysAgo = new Date(Date.now() - 2 * 86_400_000).toISOString();
+    await withDb((db) => db.updateTable("offers").set({ listed_at: twoDaysAgo }).where("id", "=", first.id).execute());
+
+    const bumped = await post(`/v1/offers/${first.id}/bump`, seller);
+    expect(bumped.status).toBe(200);
+    expect(bumped.body.bumpedAt).toBe(bumped.body.listedAt);
+    const mine = (await api("/v1/me/offers?limit=2", { token: seller.token })).body.items.map(
+      (o: { id: string }) => o.id,
+    );
+    expect(mine).toEqual([first.id, second.id]);
+
+    const again = await post(`/v1/offers/${first.id}/bump`, seller);
+    expect(again.status).toBe(429);
+    expect(again.body.error.code).toBe("too_many_bumps");
+    expect(Date.parse(again.body.error.details.retryAt)).toBeGreaterThan(Date.now());
+    expect((await post(`/v1/offers/${second.id}/bump`, buyer)).status).toBe(403);
+  });
+
+  it("relists a closed offer only while its copies are still there, and marks offers sold", async () => {
+    const { id, copyId } = await offer(seller, 2);
+    expect((await post(`/v1/offers/${id}/relist`, seller)).body.error.code).toBe("offer_not_relistable");
+    expect((await post(`/v1/offers/${id}/close`, seller, { reason: "keeping it" })).status).toBe(200);
+    const relisted = await post(`/v1/offers/${id}/relist`, seller);
+    expect(relisted.body).toMatchObject({ status: "active", closedAt: null, relistCount: 1 });
+
+    // Two of the three copies go elsewhere: the closed offer of two can no longer come back.
+    await post(`/v1/offers/${id}/close`, seller);
+    await withDb((db) => db.updateTable("copies").set({ quantity: 1 }).where("id", "=", copyId).execute());
+    const refused = await post(`/v1/offers/${id}/relist`, seller);
+    expect(refused.status).toBe(409);
+    expect(refused.body.error.code).toBe("offer_not_relistable");
+
+    const sold = await post(`/v1/offers/${id}/sold`, seller);
+    expect(sold.body).toMatchObject({ status: "sold", soldAt: expect.any(String) });
+    expect((await post(`/v1/offers/${id}/relist`, seller)).body.error.code).toBe("offer_not_relistable");
+    expect((await post(`/v1/offers/${id}/sold`, seller)).status).toBe(409);
+  });
+
+  it("writes a Facebook post with the items, the price and the offer's address", async () => {
+    const { id } = await offer(seller, 1, { paymentTags: ["gcash"], meetupSpots: "SM North" });
+    const res = await api(`/v1/offers/${id}/fb-post?language=taglish`);
+    expect(res.status).toBe(200);
+    expect(res.body.text).toContain("WTS: Venusaur V");
+    expect(res.body.text).toContain("Venusaur V (");
+    expect(res.body.text).toContain("PHP 450 each");
+    expect(res.body.text).toContain("MOP: GCash");
+    expect(res.body.text).toMatch(new RegExp(`/board/offers/${id}$`));
+    expect((await api(`/v1/offers/${id}/fb-post?language=de`)).status).toBe(400);
+  });
+
+  it("tells a buyer looking at an offer that it was edited and closed", async () => {
+    const { id } = await offer(seller);
+    const watcher = await connect(buyer);
+    watcher.socket.send(JSON.stringify({ type: "watch", offerIds: [id] }));
+    await new Promise((r) => setTimeout(r, 50));
+    await patch(`/v1/offers/${id}`, seller, { amount: 400 });
+    await watcher.waitFor((f) => f.type === "offer.state" && f.data.offerId === id && f.data.state === "edited");
+    await post(`/v1/offers/${id}/close`, seller);
+    await watcher.waitFor((f) => f.type === "offer.state" && f.data.offerId === id && f.data.state === "closed");
+    watcher.socket.close();
+  });
+});
+
+describe("deal requests and proposals", () => {
+  it("notifies the seller live, and accepting creates a pending deal that reserves the copies", async () => {
+    const [s, b] = await Promise.all([signUp(), signUp()]);
+    const { id, copyId } = await offer(s, 2);
+    const live = await connect(s);
+
+    const requested = await post(`/v1/offers/${id}/deals`, b, {
+      lines: [{ offerId: id, quantity: 2 }],
+      proposedTotal: 800,
+      note: "Can we meet at Trinoma?",
+      delivery: "meetup",
+    });
+    expect(requested.status).toBe(201);
+    expect(requested.body).toMatchObject({ status: "open", from: "me", total: 800, listTotal: 900, currency: "PHP" });
+    const note = await live.waitFor((f) => f.type === "notification.created");
+    expect(note.data).toMatchObject({ type: "deal_request", data: { proposalId: requested.body.id, offerId: id } });
+    await live.waitFor((f) => f.type === "unread.count" && f.data.notifications === 1);
+
+    const incoming = await api("/v1/me/proposals?box=incoming", { token: s.token });
+    expect(incoming.body.items.map((p: { id: string; from: string }) => [p.id, p.from])).toEqual([
+      [requested.body.id, "them"],
+    ]);
+    // Only the recipient accepts.
+    expect((await post(`/v1/proposals/${requested.body.id}/accept`, b)).status).toBe(403);
+    const accepted = await post(`/v1/proposals/${requested.body.id}/accept`, s);
+    expect(accepted.status).toBe(200);
+    expect(accepted.body.proposal.status).toBe("accepted");
+    expect(accepted.body.deal).toMatchObject({
+      status: "pending",
+      role: "seller",
+      counterpartId: b.id,
+      deliveryMode: "meetup",
+      total: { amount: 800, currency: "PHP" },
+    });
+    const reserved = await withDb((db) =>
+      db.selectFrom("copies").select("reserved_quantity").where("id", "=", copyId).executeTakeFirstOrThrow(),
+    );
+    expect(reserved.reserved_quantity).toBe(2);
+    // A stale proposal cannot be answered twice.
+    const twice = await post(`/v1/proposals/${requested.body.id}/accept`, s);
+    expect(twice.status).toBe(409);
+    expect(twice.body.error.code).toBe("proposal_not_open");
+    live.socket.close();
+  });
+
+  it("refuses requests for one's own offer, across a block, for a closed offer and twice", async () => {
+    const [s, b, blocked] = await Promise.all([signUp(), signUp(), signUp()]);
+    const open = await offer(s);
+    const closed = await offer(s);
+    await post(`/v1/offers/${closed.id}/close`, s);
+    await post(`/v1/users/${blocked.username}/block`, s);
+    const body = (offerId: string) => ({ lines: [{ offerId, quantity: 1 }], delivery: "shipping" });
+
+    const cases: Array<[TestUser, string, number, string]> = [
+      [s, open.id, 403, "own_offer"],
+      [b, closed.id, 409, "offer_not_active"],
+      [blocked, open.id, 403, "blocked"],
+      [b, open.id, 201, ""],
+      [b, open.id, 409, "request_open"],
+    ];
+    for (const [user, offerId, status, code] of cases) {
+      const res = await post(`/v1/offers/${offerId}/deals`, user, body(offerId));
+      expect([res.status, res.body.error?.code ?? ""]).toEqual([status, code]);
+    }
+    // More copies than the offer holds.
+    const other = await signUp();
+    const tooMany = await post(`/v1/offers/${open.id}/deals`, other, {
+      lines: [{ offerId: open.id, quantity: 5 }],
+      delivery: "shipping",
+    });
+    expect(tooMany.body.error.code).toBe("request_line_unavailable");
+  });
+
+  it("refuses a request across a block the buyer made too", async () => {
+    const [s, b] = await Promise.all([signUp(), signUp()]);
+    const { id } = await offer(s);
+    // The buyer blocked the seller: the offer is hidden from them, and a request by address is refused.
+    await post(`/v1/users/${s.username}/block`, b);
+    const res = await post(`/v1/offers/${id}/deals`, b, { lines: [{ offerId: id, quantity: 1 }], delivery: "meetup" });
+    expect(res.status).toBe(403);
+    expect(res.body.error.code).toBe("blocked");
+  });
+
+  it("counters, edits, declines and withdraws, each by the right side and only while open", async () => {
+    const [s, b] = await Promise.all([signUp(), signUp()]);
+    const { id } = await offer(s, 2);
+    const first = (
+      await post(`/v1/offers/${id}/deals`, b, { lines: [{ offerId: id, quantity: 1 }], delivery: "shipping" })
+    ).body;
+
+    const nothing = await patch(`/v1/requests/${first.id}`, b, { delivery: "shipping" });
+    expect(nothing.body.error).toMatchObject({ code: "validation_failed", message: "nothing to change" });
+    expect((await patch(`/v1/requests/${first.id}`, s, { note: "mine now" })).status).toBe(403);
+    const edited = await patch(`/v1/requests/${first.id}`, b, { lines: [{ offerId: id, quantity: 2 }] });
+    expect(edited.body).toMatchObject({ total: 900, lines: [{ quantity: 2 }] });
+
+    const countered = await post(`/v1/requests/${first.id}/counter`, s, { proposedTotal: 850 });
+    expect(countered.status).toBe(201);
+    expect(countered.body).toMatchObject({ status: "open", from: "me", total: 850, parentId: first.id });
+    // The original is answered now: editing or accepting it is stale.
+    expect((await patch(`/v1/requests/${first.id}`, b, { note: "late" })).body.error.code).toBe("proposal_not_open");
+    expect((await post(`/v1/proposals/${first.id}/accept`, s)).body.error.code).toBe("proposal_not_open");
+
+    // The buyer may not withdraw the seller's counter; the seller may.
+    expect((await post(`/v1/proposals/${countered.body.id}/withdraw`, b)).status).toBe(403);
+    const declined = await post(`/v1/proposals/${countered.body.id}/decline`, b);
+    expect(declined.body.status).toBe("declined");
+    expect((await post(`/v1/proposals/${countered.body.id}/withdraw`, s)).body.error.code).toBe("proposal_not_open");
+    const outsider = await signUp();
+    expect((await post(`/v1/proposals/${countered.body.id}/decline`, outsider)).status).toBe(404);
+  });
+
+  it("closes a proposal whose copies went elsewhere instead of accepting it, and expires old ones", async () => {
+    const [s, b, c] = await Promise.all([signUp(), signUp(), signUp()]);
+    const { id } = await offer(s, 3);
+    const body = { lines: [{ offerId: id, quantity: 2 }], delivery: "meetup" };
+    const fromB = (await post(`/v1/offers/${id}/deals`, b, body)).body;
+    const fromC = (await post(`/v1/offers/${id}/deals`, c, body)).body;
+    expect((await post(`/v1/proposals/${fromB.id}/accept`, s)).status).toBe(200);
+    const late = await post(`/v1/proposals/${fromC.id}/accept`, s);
+    expect(late.status).toBe(409);
+    expect(late.body.error.code).toBe("copy_unavailable");
+    const mine = (await api(`/v1/offers/${id}/requests`, { token: c.token })).body.items;
+    expect(mine.map((p: { status: string }) => p.status)).toEqual(["superseded"]);
+
+    const again = (await post(`/v1/offers/${id}/deals`, c, { ...body, lines: [{ offerId: id, quantity: 1 }] })).body;
+    await withDb((db) =>
+      db
+        .updateTable("proposals")
+        .set({ expires_at: new Date(Date.now() - 1000).toISOString() })
+        .where("id", "=", again.id)
+        .execute(),
+    );
+    expect((await post(`/v1/proposals/${again.id}/accept`, s)).body.error.code).toBe("proposal_expired");
+  });
+});
