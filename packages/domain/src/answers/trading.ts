@@ -97,6 +97,8 @@ export const proposalRecord = z.object({
   from: z.enum(["me", "them"]),
   buyer: person,
   seller: person,
+  /** The other side from the reader's point of view. */
+  counterpart: person,
   lines: z.array(proposalLine),
   total: z.number(),
   /** What the lines add up to at their offers' prices; `total` differs when a price is proposed. */

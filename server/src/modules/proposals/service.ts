@@ -130,6 +130,7 @@ export async function proposalViews(db: Db, rows: ProposalTable[], viewerId: str
       from: r.from_user_id === viewerId ? "me" : "them",
       buyer: who(r.buyer_id),
       seller: who(r.seller_id),
+      counterpart: who(r.buyer_id === viewerId ? r.seller_id : r.buyer_id),
       lines,
       total: r.total,
       listTotal: listTotalOf(lines),

@@ -1,18 +1,39 @@
 // Board offers and bundles: one place for their reads, shared by the route loaders and the
 // screens. Both the offer page and the bundle page read GET /v1/offers/{id}, so they share one
 // cache entry and a redirect between them costs no second request.
-import { infiniteQueryOptions, queryOptions } from "@tanstack/react-query";
+import {
+  infiniteQueryOptions,
+  queryOptions,
+  useMutation,
+  useQueryClient,
+  type QueryClient,
+} from "@tanstack/react-query";
 import { z } from "zod";
 import { api, unwrap } from "@/lib/api/client";
 import type { Revived } from "@/lib/api/revived";
-import { OFFER_KINDS, type offerPage, type offerRecord } from "@quorvel/domain";
+import type { MutationCallbacks } from "@/lib/api/mutation";
+import {
+  OFFER_KINDS,
+  type DealRequestInput,
+  type DealRequestPatch,
+  type offerPage,
+  type offerRecord,
+  type proposalAccepted,
+  type proposalRecord,
+} from "@quorvel/domain";
 
 export type Offer = Revived<typeof offerRecord>;
 export type OfferPage = Revived<typeof offerPage>;
+export type Proposal = Revived<typeof proposalRecord>;
+export type ProposalAccepted = Revived<typeof proposalAccepted>;
 
 export const offerKeys = {
   all: ["board"] as const,
-  detail: (id: string) => ["board", "offer", id] as const,
+  // Realtime frames about an offer refresh everything under ["board", "offers", id].
+  detail: (id: string) => ["board", "offers", id] as const,
+  requests: (id: string) => ["board", "offers", id, "requests"] as const,
+  fbPost: (id: string, language: string) => ["fb-post", id, language] as const,
+  proposals: (box: ProposalBox) => ["board", "proposals", box] as const,
   list: (filter: BoardSearch) => ["board", "list", filter] as const,
   mine: (tab: MyOffersTab) => ["board", "mine", tab] as const,
 };
@@ -45,11 +66,11 @@ export function boardQueryOptions(filter: BoardSearch) {
   });
 }
 
-export type MyOffersTab = "active" | "closed";
+export type MyOffersTab = "active" | "closed" | "requests";
 /** Any other tab in an old link means the default one. */
-export const myOffersTab = (tab: unknown): MyOffersTab => (tab === "closed" ? "closed" : "active");
+export const myOffersTab = (tab: unknown): MyOffersTab => (tab === "closed" || tab === "requests" ? tab : "active");
 
-export function myOffersQueryOptions(tab: MyOffersTab) {
+export function myOffersQueryOptions(tab: Exclude<MyOffersTab, "requests">) {
   return infiniteQueryOptions({
     queryKey: offerKeys.mine(tab),
     queryFn: async ({ pageParam }) => unwrap(await api.me.offers.get<OfferPage>({ query: { tab, cursor: pageParam } })),
@@ -64,3 +85,112 @@ export const offerWrites = {
   createBundle: async (body: unknown) => unwrap(await api.bundles.post<Offer>(body)),
   updateBundle: async (id: string, body: unknown) => unwrap(await api.bundles(id).patch<Offer>(body)),
 };
+
+export function offerRequestsQueryOptions(id: string) {
+  return queryOptions({
+    queryKey: offerKeys.requests(id),
+    queryFn: async () => unwrap(await api.offers(id).requests.get<{ items: Proposal[] }>()).items,
+  });
+}
+
+export type ProposalBox = "incoming" | "outgoing";
+
+export function myProposalsQueryOptions(box: ProposalBox) {
+  return queryOptions({
+    queryKey: offerKeys.proposals(box),
+    queryFn: async () => unwrap(await api.me.proposals.get<{ items: Proposal[] }>({ query: { box } })).items,
+  });
+}
+
+export const FB_POST_LANGUAGES = ["en", "taglish", "fil"] as const;
+export type FbPostLanguage = (typeof FB_POST_LANGUAGES)[number];
+
+export function fbPostQueryOptions(id: string, language: FbPostLanguage) {
+  return queryOptions({
+    queryKey: offerKeys.fbPost(id, language),
+    queryFn: async () => unwrap(await api.offers(id)["fb-post"].get<{ text: string }>({ query: { language } })).text,
+  });
+}
+
+/** After any write of the board: the offer, the lists and the requests are read again. */
+function refreshBoard(queryClient: QueryClient, offer?: Offer) {
+  if (offer) queryClient.setQueryData(offerKeys.detail(offer.id), offer);
+  void queryClient.invalidateQueries({ queryKey: offerKeys.all });
+}
+
+export type SellerAction =
+  | { kind: "bump" | "relist" | "sold" }
+  | { kind: "close"; reason?: string }
+  | { kind: "edit"; patch: Record<string, unknown> };
+
+/** The seller's actions on one offer; each answers with the offer as it is now. */
+export function useSellerActionMutation(offerId: string, callbacks: MutationCallbacks<Offer, SellerAction> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (action: SellerAction) => {
+      const offer = api.offers(offerId);
+      if (action.kind === "edit") return unwrap(await offer.patch<Offer>(action.patch));
+      if (action.kind === "close")
+        return unwrap(await offer.close.post<Offer>(action.reason ? { reason: action.reason } : {}));
+      return unwrap(await offer[action.kind].post<Offer>({}));
+    },
+    onSuccess: (offer, action) => {
+      refreshBoard(queryClient, offer);
+      callbacks.onSuccess?.(offer, action);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+export function useDeleteOfferMutation(offerId: string, callbacks: MutationCallbacks<unknown> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async () => unwrap(await api.offers(offerId).delete()),
+    onSuccess: (answer) => {
+      queryClient.removeQueries({ queryKey: offerKeys.detail(offerId) });
+      refreshBoard(queryClient);
+      callbacks.onSuccess?.(answer);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+export function useRequestDealMutation(offerId: string, callbacks: MutationCallbacks<Proposal, DealRequestInput> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (input: DealRequestInput) => unwrap(await api.offers(offerId).deals.post<Proposal>(input)),
+    onSuccess: (proposal, input) => {
+      void queryClient.invalidateQueries({ queryKey: offerKeys.requests(offerId) });
+      void queryClient.invalidateQueries({ queryKey: ["board", "proposals"] });
+      callbacks.onSuccess?.(proposal, input);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+export type ProposalAction =
+  | { kind: "accept" | "decline" | "withdraw" }
+  | { kind: "counter" | "edit"; patch: DealRequestPatch };
+
+/** Answers to a request or proposal; the offer's requests, the inbox and the deals follow. */
+export function useProposalActionMutation(
+  proposal: Pick<Proposal, "id" | "offerId">,
+  callbacks: MutationCallbacks<Proposal | ProposalAccepted, ProposalAction> = {},
+) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (action: ProposalAction): Promise<Proposal | ProposalAccepted> => {
+      if (action.kind === "edit") return unwrap(await api.requests(proposal.id).patch<Proposal>(action.patch));
+      if (action.kind === "counter")
+        return unwrap(await api.proposals(proposal.id).counter.post<Proposal>(action.patch));
+      return unwrap(await api.proposals(proposal.id)[action.kind].post<Proposal | ProposalAccepted>({}));
+    },
+    onSuccess: (answer, action) => {
+      if (proposal.offerId) void queryClient.invalidateQueries({ queryKey: offerKeys.detail(proposal.offerId) });
+      void queryClient.invalidateQueries({ queryKey: ["board", "proposals"] });
+      void queryClient.invalidateQueries({ queryKey: ["board", "deals"] });
+      callbacks.onSuccess?.(answer, action);
+    },
+    onError: callbacks.onError,
+  });
+}
