@@ -27,6 +27,7 @@ import { supportRoutes } from "./modules/support/routes";
 import { conversationRoutes } from "./modules/conversations/routes";
 import { offerRoutes } from "./modules/offers/routes";
 import { proposalRoutes } from "./modules/proposals/routes";
+import { basketRoutes } from "./modules/baskets/routes";
 import { dashboardRoutes } from "./modules/dashboard/routes";
 
 const HEADERS_TIMEOUT_MS = 10_000;
@@ -167,6 +168,7 @@ export async function buildApp(
   conversationRoutes(app, ctx);
   offerRoutes(app, ctx);
   proposalRoutes(app, ctx);
+  basketRoutes(app, ctx);
   dashboardRoutes(app, ctx);
   return { app, ctx };
 }

@@ -264,3 +264,48 @@ describe("deal requests and proposals", () => {
     expect((await post(`/v1/proposals/${again.id}/accept`, s)).body.error.code).toBe("proposal_expired");
   });
 });
+
+describe("baskets", () => {
+  it("keeps one basket per seller and sends it as one request, then empties it", async () => {
+    const [s1, s2, b] = await Promise.all([signUp(), signUp(), signUp()]);
+    const [a, c, other] = await Promise.all([offer(s1, 2), offer(s1, 1), offer(s2, 1)]);
+    await post("/v1/baskets/lines", b, { offerId: a.id, quantity: 2 });
+    await post("/v1/baskets/lines", b, { offerId: c.id });
+    const both = (await post("/v1/baskets/lines", b, { offerId: other.id })).body.items;
+    expect(both.map((x: { seller: { id: string }; lines: unknown[] }) => [x.seller.id, x.lines.length]).sort()).toEqual(
+      [
+        [s1.id, 2],
+        [s2.id, 1],
+      ].sort(),
+    );
+    const first = both.find((x: { seller: { id: string } }) => x.seller.id === s1.id);
+    expect(first).toMatchObject({ total: 1350, currency: "PHP" });
+
+    // A line belongs to its seller's basket only.
+    expect((await patch(`/v1/baskets/${s2.id}/lines/${a.id}`, b, { quantity: 1 })).status).toBe(404);
+    expect((await post(`/v1/baskets/${s1.id}/renew`, s2)).status).toBe(404);
+    expect((await post("/v1/baskets/lines", s1, { offerId: a.id })).body.error.code).toBe("own_offer");
+
+    expect((await post(`/v1/baskets/${s1.id}/send`, b, {})).body.error.details.issues).toEqual([
+      { path: "delivery", message: "required" },
+    ]);
+    const sent = await post(`/v1/baskets/${s1.id}/send`, b, { delivery: "meetup", note: "All three" });
+    expect(sent.status).toBe(201);
+    expect(sent.body).toMatchObject({ status: "open", total: 1350, note: "All three" });
+    expect(sent.body.lines.map((l: { offerId: string }) => l.offerId)).toEqual([a.id, c.id]);
+    const left = (await api("/v1/baskets", { token: b.token })).body.items;
+    expect(left.map((x: { seller: { id: string } }) => x.seller.id)).toEqual([s2.id]);
+  });
+
+  it("refuses to send a basket with an unavailable line and keeps it", async () => {
+    const [s, b] = await Promise.all([signUp(), signUp()]);
+    const { id } = await offer(s, 1);
+    await post("/v1/baskets/lines", b, { offerId: id });
+    await post(`/v1/offers/${id}/close`, s);
+    const listed = (await api("/v1/baskets", { token: b.token })).body.items[0];
+    expect(listed.lines[0].available).toBe(false);
+    const res = await post(`/v1/baskets/${s.id}/send`, b, { delivery: "shipping" });
+    expect([res.status, res.body.error.code]).toEqual([409, "basket_has_unavailable"]);
+    expect((await api("/v1/baskets", { token: b.token })).body.items).toHaveLength(1);
+  });
+});

@@ -171,6 +171,22 @@ export const dealRequestPatch = z
 export type DealRequestPatch = z.infer<typeof dealRequestPatch>;
 export type DealRequestInput = z.infer<typeof dealRequestInput>;
 
+export const MAX_BASKET_LINES = 30;
+export const basketLineInput = z.strictObject({
+  offerId: z.string().min(1).max(64),
+  quantity: z.number().int().min(1).max(1000).default(1),
+});
+export const basketLinePatch = z.strictObject({ quantity: z.number().int().min(1).max(1000) });
+export const basketPatch = z.strictObject({
+  note: optionalText(300).nullable().optional(),
+  delivery: z.enum(DEAL_DELIVERY_MODES).nullable().optional(),
+});
+export const basketSend = z.strictObject({
+  delivery: z.enum(DEAL_DELIVERY_MODES).optional(),
+  note: optionalText(300).optional(),
+  proposedTotal: z.number().min(0).max(100_000_000).optional(),
+});
+
 export const dealChangeInput = z
   .strictObject({
     add: z

@@ -2,6 +2,7 @@ import { sql, type Migration } from "kysely";
 import { copyAttributes, type MigrationDb, ownedByUser, required } from "./migration-kit";
 import { social } from "../modules/social/migration";
 import { dealsMigration } from "../modules/deals/migration";
+import { basketsMigration } from "../modules/baskets/migration";
 import { offerActionsMigration, offersMigration } from "../modules/offers/migration";
 
 // Migrations run in name order on every start; Kysely records the applied ones, so a second
@@ -380,4 +381,5 @@ export const migrations: Record<string, Migration> = {
   "0007_session_families": sessionFamilies,
   "0050_offer_actions": offerActionsMigration,
   "0051_deals": dealsMigration,
+  "0052_baskets": basketsMigration,
 };

@@ -475,6 +475,23 @@ export interface DealEventTable {
   created_at: string;
 }
 
+export interface BasketTable {
+  user_id: string;
+  seller_id: string;
+  note: string | null;
+  delivery: string | null;
+  created_at: string;
+  expires_at: string;
+}
+
+export interface BasketLineTable {
+  user_id: string;
+  seller_id: string;
+  offer_id: string;
+  quantity: number;
+  added_at: string;
+}
+
 export interface Database {
   users: UserTable;
   profiles: ProfileTable;
@@ -520,6 +537,8 @@ export interface Database {
   proposals: ProposalTable;
   deals: DealTable;
   deal_events: DealEventTable;
+  baskets: BasketTable;
+  basket_lines: BasketLineTable;
 }
 
 export type OwnedRecordTableName = "addresses" | "payment_methods" | "meetup_spots" | "alerts";

@@ -129,3 +129,24 @@ export const dealCreated = z.object({
 export const proposalAccepted = z.object({ proposal: proposalRecord, deal: dealCreated });
 
 export const facebookPostAnswer = z.object({ offerId: z.string(), language: z.string(), text: z.string() });
+
+// Baskets (/v1/baskets): a buyer's offers per seller before they go out as one request.
+
+export const basketLine = z.object({
+  offer: offerRecord,
+  quantity: z.number().int(),
+  /** False once the offer closed or its copies went elsewhere; sending then fails. */
+  available: z.boolean(),
+});
+export const basketRecord = z.object({
+  seller: person,
+  lines: z.array(basketLine),
+  note: z.string().nullable(),
+  delivery: z.enum(["shipping", "meetup"]).nullable(),
+  total: z.number(),
+  currency: z.string().nullable(),
+  createdAt: isoDateTime,
+  expiresAt: isoDateTime,
+});
+export type BasketRecord = z.infer<typeof basketRecord>;
+export const basketList = z.object({ items: z.array(basketRecord) });
