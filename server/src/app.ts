@@ -28,6 +28,10 @@ import { conversationRoutes } from "./modules/conversations/routes";
 import { offerRoutes } from "./modules/offers/routes";
 import { proposalRoutes } from "./modules/proposals/routes";
 import { basketRoutes } from "./modules/baskets/routes";
+import { strikeRoutes } from "./modules/strikes/routes";
+import { reportRoutes } from "./modules/reports/routes";
+import { meetupSpotRoutes } from "./modules/meetup-spots/routes";
+import { matchRoutes } from "./modules/matches/routes";
 import { dashboardRoutes } from "./modules/dashboard/routes";
 
 const HEADERS_TIMEOUT_MS = 10_000;
@@ -169,6 +173,10 @@ export async function buildApp(
   offerRoutes(app, ctx);
   proposalRoutes(app, ctx);
   basketRoutes(app, ctx);
+  strikeRoutes(app, ctx);
+  reportRoutes(app, ctx);
+  meetupSpotRoutes(app, ctx);
+  matchRoutes(app, ctx);
   dashboardRoutes(app, ctx);
   return { app, ctx };
 }

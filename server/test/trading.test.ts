@@ -309,3 +309,124 @@ describe("baskets", () => {
     expect((await api("/v1/baskets", { token: b.token })).body.items).toHaveLength(1);
   });
 });
+
+describe("strikes, reports, meetup spots and matches", () => {
+  it("lists strikes, takes one appeal while a strike counts, and pauses requests at the limit", async () => {
+    const [u, s] = await Promise.all([signUp(), signUp()]);
+    const now = Date.now();
+    const strike = (id: string, expires: number) => ({
+      id,
+      user_id: u.id,
+      reason: "no_show",
+      deal_id: null,
+      created_at: new Date(now - 1000).toISOString(),
+      expires_at: new Date(expires).toISOString(),
+      reversed_at: null,
+      appeal_text: null,
+      appealed_at: null,
+      appeal_decision: null,
+      appeal_note: null,
+      decided_at: null,
+    });
+    const ids = [`${u.id}-a`, `${u.id}-b`, `${u.id}-c`, `${u.id}-old`];
+    await withDb((db) =>
+      db
+        .insertInto("strikes")
+        .values([
+          strike(ids[0], now + 86_400_000),
+          strike(ids[1], now + 86_400_000),
+          strike(ids[2], now + 86_400_000),
+          strike(ids[3], now - 1000),
+        ])
+        .execute(),
+    );
+    const list = (await api("/v1/me/strikes", { token: u.token })).body;
+    expect(list).toMatchObject({ activeCount: 3, limit: 3, tradingPaused: true });
+
+    const { id } = await offer(s);
+    const paused = await post(`/v1/offers/${id}/deals`, u, {
+      lines: [{ offerId: id, quantity: 1 }],
+      delivery: "meetup",
+    });
+    expect([paused.status, paused.body.error.code]).toEqual([403, "trading_paused"]);
+
+    const appeal = (strikeId: string, text = "The buyer never answered my messages.") =>
+      post(`/v1/me/strikes/${strikeId}/appeal`, u, { text });
+    expect((await appeal(ids[0], "short")).status).toBe(400);
+    expect((await appeal(ids[0])).body.appeal).toMatchObject({ decision: null });
+    expect((await appeal(ids[0])).body.error.code).toBe("appeal_exists");
+    expect((await appeal(ids[3])).body.error.code).toBe("strike_not_active");
+    expect((await post(`/v1/me/strikes/${ids[1]}/appeal`, s, { text: "Not my strike at all." })).status).toBe(404);
+  });
+
+  it("stores one report per reporter and target, for things the reporter can see", async () => {
+    const [u, s] = await Promise.all([signUp(), signUp()]);
+    const { id } = await offer(s);
+    const report = (body: Record<string, unknown>) => post("/v1/reports", u, body);
+    expect((await report({ targetType: "offer", targetId: id, reason: "scam" })).status).toBe(201);
+    expect((await report({ targetType: "offer", targetId: id, reason: "spam" })).body.error.code).toBe(
+      "already_reported",
+    );
+    expect((await report({ targetType: "user", targetId: s.id, reason: "other" })).status).toBe(400);
+    expect(
+      (await report({ targetType: "user", targetId: s.id, reason: "other", note: "Asks for payment off the app" }))
+        .status,
+    ).toBe(201);
+    expect((await report({ targetType: "message", targetId: "no-such", reason: "spam" })).status).toBe(404);
+    expect((await report({ targetType: "deal", targetId: id, reason: "spam" })).status).toBe(400);
+    const stored = await withDb((db) => db.selectFrom("reports").selectAll().where("reporter_id", "=", u.id).execute());
+    expect(stored.map((r) => [r.target_type, r.reason, r.status]).sort()).toEqual([
+      ["offer", "scam", "open"],
+      ["user", "other", "open"],
+    ]);
+  });
+
+  it("matches wanted items with offers and trade copies with wanters, respecting blocks and trade settings", async () => {
+    const [wanter, seller, blockedSeller, closedUser] = await Promise.all([signUp(), signUp(), signUp(), signUp()]);
+    const want = (userId: string, itemId: string) =>
+      withDb((db) =>
+        db
+          .insertInto("wishlist_items")
+          .values({
+            id: `${userId}-${itemId}`,
+            user_id: userId,
+            wishlist_id: null,
+            item_id: itemId,
+            created_at: new Date().toISOString(),
+          })
+          .execute(),
+      );
+    await want(wanter.id, VENUSAUR);
+    await want(closedUser.id, VENUSAUR);
+    await post(`/v1/users/${blockedSeller.username}/block`, wanter);
+    const live = await connect(wanter);
+    const blockedOffer = await offer(blockedSeller);
+    const { id } = await offer(seller);
+    // The wanter hears of the new offer at once, and nothing of the blocked seller's.
+    const found = await live.waitFor((f) => f.type === "notification.created" && f.data.type === "match_found");
+    expect(found.data.data).toMatchObject({ offerId: id, itemIds: [VENUSAUR] });
+    expect(live.frames.some((f) => (f.data.data as { offerId?: string })?.offerId === blockedOffer.id)).toBe(false);
+    live.socket.close();
+
+    // Other tests list Venusaur too; this test looks at its own sellers.
+    const matched = async () =>
+      (await api("/v1/me/matches", { token: wanter.token })).body.items as Array<{
+        id: string;
+        itemIds: string[];
+        offer: { seller: { id: string } };
+      }>;
+    const first = await matched();
+    expect(first.find((x) => x.id === id)?.itemIds).toEqual([VENUSAUR]);
+    expect(first.some((x) => x.offer.seller.id === blockedSeller.id)).toBe(false);
+    await post(`/v1/me/matches/${id}/dismiss`, wanter);
+    expect((await matched()).some((x) => x.id === id)).toBe(false);
+
+    // The seller has Venusaur for trade: the wanter shows up, the user closed to trades does not.
+    await withDb((db) =>
+      db.updateTable("copies").set({ trade_quantity: 1 }).where("user_id", "=", seller.id).execute(),
+    );
+    await api("/v1/me/trade-settings", { method: "PATCH", token: closedUser.token, body: { openToTrades: false } });
+    const trades = (await api("/v1/me/trade-matches", { token: seller.token })).body.items;
+    expect(trades.map((t: { user: { id: string } }) => t.user.id)).toEqual([wanter.id]);
+  });
+});

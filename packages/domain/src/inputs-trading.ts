@@ -374,6 +374,9 @@ export const releaseInput = z
   })
   .refine((r) => !!r.phDate || !!r.intlDate, "a_date_is_required");
 
+export const strikeAppealInput = z.strictObject({ text: text(10, 1000) });
+export const REPORT_TARGET_TYPES = ["offer", "user", "message"] as const;
+
 export const contentReport = z
   .strictObject({
     targetType: z.string().min(1).max(40),

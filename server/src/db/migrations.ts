@@ -3,6 +3,7 @@ import { copyAttributes, type MigrationDb, ownedByUser, required } from "./migra
 import { social } from "../modules/social/migration";
 import { dealsMigration } from "../modules/deals/migration";
 import { basketsMigration } from "../modules/baskets/migration";
+import { trustMigration } from "../modules/strikes/migration";
 import { offerActionsMigration, offersMigration } from "../modules/offers/migration";
 
 // Migrations run in name order on every start; Kysely records the applied ones, so a second
@@ -382,4 +383,5 @@ export const migrations: Record<string, Migration> = {
   "0050_offer_actions": offerActionsMigration,
   "0051_deals": dealsMigration,
   "0052_baskets": basketsMigration,
+  "0053_trust": trustMigration,
 };

@@ -492,6 +492,61 @@ export interface BasketLineTable {
   added_at: string;
 }
 
+export interface StrikeTable {
+  id: string;
+  user_id: string;
+  reason: string;
+  deal_id: string | null;
+  created_at: string;
+  expires_at: string;
+  reversed_at: string | null;
+  appeal_text: string | null;
+  appealed_at: string | null;
+  appeal_decision: string | null;
+  appeal_note: string | null;
+  decided_at: string | null;
+}
+
+export interface ReportTable {
+  id: string;
+  reporter_id: string;
+  target_type: string;
+  target_id: string;
+  reason: string;
+  note: string | null;
+  status: string;
+  created_at: string;
+}
+
+export interface PublicMeetupSpotTable {
+  id: string;
+  name: string;
+  type: string;
+  operator: string | null;
+  region_code: string | null;
+  province_code: string | null;
+  city_code: string | null;
+  latitude: number;
+  longitude: number;
+  low_priority: number;
+  active: number;
+  created_at: string;
+}
+
+export interface WishlistItemTable {
+  id: string;
+  user_id: string;
+  wishlist_id: string | null;
+  item_id: string;
+  created_at: string;
+}
+
+export interface MatchDismissalTable {
+  user_id: string;
+  offer_id: string;
+  created_at: string;
+}
+
 export interface Database {
   users: UserTable;
   profiles: ProfileTable;
@@ -539,6 +594,11 @@ export interface Database {
   deal_events: DealEventTable;
   baskets: BasketTable;
   basket_lines: BasketLineTable;
+  strikes: StrikeTable;
+  reports: ReportTable;
+  public_meetup_spots: PublicMeetupSpotTable;
+  wishlist_items: WishlistItemTable;
+  match_dismissals: MatchDismissalTable;
 }
 
 export type OwnedRecordTableName = "addresses" | "payment_methods" | "meetup_spots" | "alerts";

@@ -150,3 +150,62 @@ export const basketRecord = z.object({
 });
 export type BasketRecord = z.infer<typeof basketRecord>;
 export const basketList = z.object({ items: z.array(basketRecord) });
+
+// Strikes (/v1/me/strikes), reports (/v1/reports), public meetup spots and matches.
+
+export const strikeRecord = z.object({
+  id: z.string(),
+  reason: z.string(),
+  dealId: z.string().nullable(),
+  createdAt: isoDateTime,
+  expiresAt: isoDateTime,
+  /** Whether the strike still counts: not expired and not reversed on appeal. */
+  active: z.boolean(),
+  appeal: z
+    .object({
+      text: z.string(),
+      at: isoDateTime,
+      decision: z.enum(["uphold", "reverse"]).nullable(),
+      note: z.string().nullable(),
+      decidedAt: isoDateTime.nullable(),
+    })
+    .nullable(),
+});
+export type StrikeRecord = z.infer<typeof strikeRecord>;
+export const strikeList = z.object({
+  items: z.array(strikeRecord),
+  activeCount: z.number().int(),
+  /** Active strikes at which requesting and claiming pause. */
+  limit: z.number().int(),
+  tradingPaused: z.boolean(),
+});
+
+export const reportCreated = z.object({ id: z.string(), status: z.literal("open") });
+
+export const publicMeetupSpotRecord = z.object({
+  id: z.string(),
+  name: z.string(),
+  type: z.string(),
+  operator: z.string().nullable(),
+  regionCode: z.string().nullable(),
+  provinceCode: z.string().nullable(),
+  cityCode: z.string().nullable(),
+  latitude: z.number(),
+  longitude: z.number(),
+  lowPriority: z.boolean(),
+});
+export const publicMeetupSpotList = z.object({ items: z.array(publicMeetupSpotRecord) });
+
+export const offerMatch = z.object({
+  id: z.string(),
+  offer: offerRecord,
+  /** The wanted items this offer sells. */
+  itemIds: z.array(z.string()),
+});
+export const offerMatchList = z.object({ items: z.array(offerMatch) });
+export const tradeMatch = z.object({
+  user: person,
+  /** Items the user has for trade that the other user wants. */
+  itemIds: z.array(z.string()),
+});
+export const tradeMatchList = z.object({ items: z.array(tradeMatch) });

@@ -38,7 +38,12 @@ export class Notifier {
       read_at: null,
       created_at: now,
     }));
-    await db.insertInto("notifications").values(rows).execute();
+    // Many recipients at once (a match found by hundreds) go in slices the database accepts.
+    for (let i = 0; i < rows.length; i += 500)
+      await db
+        .insertInto("notifications")
+        .values(rows.slice(i, i + 500))
+        .execute();
     return rows;
   }
 

@@ -19,6 +19,7 @@ import {
 import { facebookPostAnswer, OFFER_POST_LANGUAGES } from "@quorvel/domain";
 import { Notifier } from "../notifications/service";
 import { hasOpenDeal } from "../deals/repository";
+import { matchNotifications } from "../matches/service";
 import { bumpOffer, facebookPost, markSold, relistOffer } from "./actions";
 import {
   boardPage,
@@ -80,6 +81,11 @@ export function offerRoutes(app: App, ctx: AppContext): void {
       async (request, reply) => {
         const user = requireUsername(request);
         const record = await createOffer(db, user.id, kind, request.body);
+        // Wanters hear of a new offer once it is listed; a failure there must not fail the listing.
+        const itemIds = [...new Set(record.lines.map((l) => l.item.id))];
+        void matchNotifications(db, { id: record.id, user_id: user.id, title: record.title }, itemIds)
+          .then((events) => notifier.notify(...events))
+          .catch((err) => request.log.error({ err }, "match notifications failed"));
         return reply.status(201).send(record);
       },
     );

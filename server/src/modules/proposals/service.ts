@@ -5,6 +5,7 @@ import { json, newId, nowIso } from "../../http/util";
 import { blockedBetween } from "../conversations/service";
 import { offerLines, visibleOffer } from "../offers/service";
 import { createDeal, dealView, type DealLine } from "../deals/repository";
+import { assertTradingAllowed } from "../strikes/service";
 import type { Notifier, NotificationEvent } from "../notifications/service";
 import type { DealRequestInput, DealRequestPatch, ProposalLine, ProposalRecord } from "@quorvel/domain";
 
@@ -174,6 +175,7 @@ export class Proposals {
       ? input.lines
       : [{ offerId, quantity: 1 }, ...input.lines].slice(0, 30);
     const { row, events } = await this.db.transaction().execute(async (trx) => {
+      await assertTradingAllowed(trx, buyerId);
       const built = await buildRequestLines(trx, buyerId, lines);
       const open = await trx
         .selectFrom("proposals")
