@@ -66,7 +66,9 @@ try {
   const items = (await db.selectFrom("items").select("id").where("kind", "=", "card").limit(5000).execute()).map(
     (i) => i.id,
   );
-  const sellers = await Promise.all(Array.from({ length: 100 }, (_, i) => user(server, `bench_seller_${i}`)));
+  // One at a time: the server hashes only a few passwords at once.
+  const sellers = [];
+  for (let i = 0; i < 100; i++) sellers.push(await user(server, `bench_seller_${i}`));
   const now = Date.now();
   for (let start = 0; start < OFFERS; start += 500) {
     const offers = [];
@@ -219,5 +221,7 @@ try {
 } finally {
   await db.destroy();
   await server.stop();
-  fs.rmSync(server.dataDir, { recursive: true, force: true });
+  // BENCH_KEEP=1 keeps the database for a look at the query plans afterwards.
+  if (process.env.BENCH_KEEP === "1") console.log(`data kept in ${server.dataDir}`);
+  else fs.rmSync(server.dataDir, { recursive: true, force: true });
 }

@@ -6,6 +6,10 @@ import { offerViews } from "../offers/service";
 
 /** At most this many board matches are listed, newest offers first. */
 export const MAX_MATCHES = 100;
+/** Wishlists beyond this many items are matched on their first ones. */
+const MAX_WANTED_ITEMS = 5000;
+/** Bound values per statement, well inside what SQLite and PostgreSQL accept. */
+const SLICE = 500;
 
 /** Users who do not trade with the viewer: blocks either way, and sellers under a restriction. */
 async function excludedUsers(db: Kysely<Database>, userId: string): Promise<Set<string>> {
@@ -62,47 +66,59 @@ async function wantedItems(db: Kysely<Database>, userId: string): Promise<string
  * read through their item index, so the cost follows the wanted items, not the board's size.
  */
 export async function offerMatches(db: Kysely<Database>, userId: string) {
-  const wanted = await wantedItems(db, userId);
+  const wanted = (await wantedItems(db, userId)).slice(0, MAX_WANTED_ITEMS);
   if (!wanted.length) return [];
-  const excluded = await excludedUsers(db, userId);
-  const hits = new Map<string, Set<string>>();
-  // SQLite allows so many bound values per statement; the wanted items go in slices.
-  for (let i = 0; i < wanted.length; i += 500) {
+  // Two steps on purpose: joined with the offers in one statement, SQLite walks the whole
+  // board in date order and probes each offer, instead of starting from the few wanted items.
+  const candidates = new Set<string>();
+  for (let i = 0; i < wanted.length; i += SLICE) {
     const rows = await db
       .selectFrom("offer_lines")
-      .innerJoin("offers", "offers.id", "offer_lines.offer_id")
-      .select(["offer_lines.offer_id", "offer_lines.item_id", "offers.user_id"])
-      .where("offer_lines.item_id", "in", wanted.slice(i, i + 500))
-      .where("offers.status", "=", "active")
+      .select("offer_id")
+      .where("item_id", "in", wanted.slice(i, i + SLICE))
       .execute();
-    for (const r of rows) {
-      if (excluded.has(r.user_id)) continue;
-      let items = hits.get(r.offer_id);
-      if (!items) hits.set(r.offer_id, (items = new Set()));
-      items.add(r.item_id);
-    }
+    for (const r of rows) candidates.add(r.offer_id);
   }
-  if (!hits.size) return [];
+  if (!candidates.size) return [];
+  const excluded = await excludedUsers(db, userId);
   const dismissed = new Set(
     (await db.selectFrom("match_dismissals").select("offer_id").where("user_id", "=", userId).execute()).map(
       (d) => d.offer_id,
     ),
   );
-  const ids = [...hits.keys()].filter((id) => !dismissed.has(id));
-  const offers = [];
-  for (let i = 0; i < ids.length; i += 500) {
-    offers.push(
-      ...(await db
-        .selectFrom("offers")
-        .selectAll()
-        .where("id", "in", ids.slice(i, i + 500))
-        .execute()),
-    );
+  const ids = [...candidates].filter((id) => !dismissed.has(id));
+  const heads: Array<{ id: string; listed_at: string }> = [];
+  for (let i = 0; i < ids.length; i += SLICE) {
+    const rows = await db
+      .selectFrom("offers")
+      .select(["id", "listed_at", "user_id", "status"])
+      .where("id", "in", ids.slice(i, i + SLICE))
+      .execute();
+    // The status is checked here: named in the query, it makes SQLite walk every active offer
+    // by its status index instead of looking the few ids up by their key.
+    for (const r of rows) if (r.status === "active" && !excluded.has(r.user_id)) heads.push(r);
   }
-  offers.sort((a, b) => (a.listed_at < b.listed_at ? 1 : a.listed_at > b.listed_at ? -1 : a.id < b.id ? 1 : -1));
-  const page = offers.slice(0, MAX_MATCHES);
-  const views = await offerViews(db, page);
-  return views.map((offer) => ({ id: offer.id, offer, itemIds: [...(hits.get(offer.id) ?? [])].sort() }));
+  heads.sort((a, b) => (a.listed_at === b.listed_at ? (a.id < b.id ? 1 : -1) : a.listed_at < b.listed_at ? 1 : -1));
+  const page = heads.slice(0, MAX_MATCHES);
+  if (!page.length) return [];
+  const rows = await db
+    .selectFrom("offers")
+    .selectAll()
+    .where(
+      "id",
+      "in",
+      page.map((p) => p.id),
+    )
+    .execute();
+  const order = new Map(page.map((p, i) => [p.id, i]));
+  rows.sort((a, b) => order.get(a.id)! - order.get(b.id)!);
+  const wantedSet = new Set(wanted);
+  const views = await offerViews(db, rows);
+  return views.map((offer) => ({
+    id: offer.id,
+    offer,
+    itemIds: [...new Set(offer.lines.map((l) => l.item.id).filter((id) => wantedSet.has(id)))].sort(),
+  }));
 }
 
 /** Hides one match from the list; only an offer that sells something the user wants is a match. */
