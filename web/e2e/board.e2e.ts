@@ -106,7 +106,7 @@ describe("deal requests", () => {
     await dialog.getByLabel("Delivery").selectOption("meetup");
     await dialog.getByLabel("Note to the seller").fill("Trinoma on Saturday?");
     await dialog.getByRole("button", { name: "Send request" }).click();
-    await b.page.getByText("Request sent.").waitFor();
+    await b.page.getByText("Request sent.", { exact: true }).waitFor();
 
     // Without a reload the seller's bell counts it and the request shows on the offer.
     await s.page.getByTestId("notifications-count").filter({ hasText: "1" }).waitFor();
@@ -116,7 +116,7 @@ describe("deal requests", () => {
     await s.page.getByText("You received a deal request.").click();
     await s.page.waitForURL(`${web}/board/offers/${seller.single}`);
     await request.getByRole("button", { name: "Accept" }).click();
-    await s.page.getByText("Deal created. It now waits for confirmation.").waitFor();
+    await s.page.getByText("Deal created. It now waits for confirmation.", { exact: true }).waitFor();
     await request.getByText("Accepted").waitFor();
 
     // The buyer hears back live as well.
@@ -139,9 +139,9 @@ describe("deal requests", () => {
 
     await page.getByRole("button", { name: "Close offer" }).click();
     await page.getByRole("dialog").getByRole("button", { name: "Close offer" }).click();
-    await page.getByText("Offer closed.").waitFor();
+    await page.getByText("Offer closed.", { exact: true }).waitFor();
     await page.getByRole("button", { name: "Relist" }).click();
-    await page.getByText("Offer is active again").waitFor();
+    await page.getByText("Offer is active again", { exact: true }).waitFor();
 
     await page.getByRole("link", { name: "Facebook post" }).click();
     await page.waitForURL(`${web}/facebook-post?offerId=${seller.single}`);
@@ -151,7 +151,7 @@ describe("deal requests", () => {
     await expect.poll(() => text.inputValue()).toContain("Binebenta: Venusaur V");
     await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
     await page.getByRole("button", { name: "Copy to clipboard" }).click();
-    await page.getByText("Copied. Paste it into your Facebook group.").waitFor();
+    await page.getByText("Copied. Paste it into your Facebook group.", { exact: true }).waitFor();
     await page.context().close();
   });
 });

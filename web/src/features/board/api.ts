@@ -16,8 +16,11 @@ import {
   OFFER_KINDS,
   type DealRequestInput,
   type DealRequestPatch,
+  type offerMatch,
   type offerPage,
   type offerRecord,
+  type strikeList,
+  type tradeMatch,
   type proposalAccepted,
   type proposalRecord,
 } from "@quorvel/domain";
@@ -190,6 +193,51 @@ export function useProposalActionMutation(
       void queryClient.invalidateQueries({ queryKey: ["board", "proposals"] });
       void queryClient.invalidateQueries({ queryKey: ["board", "deals"] });
       callbacks.onSuccess?.(answer, action);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+// Matches and strikes: the frames `nav.counts` and `notification.created` refresh these keys.
+
+export type OfferMatch = Revived<typeof offerMatch>;
+export type TradeMatch = Revived<typeof tradeMatch>;
+export type Strikes = Revived<typeof strikeList>;
+
+export const matchesQueryOptions = queryOptions({
+  queryKey: ["matches", "offers"] as const,
+  queryFn: async () => unwrap(await api.me.matches.get<{ items: OfferMatch[] }>()).items,
+});
+
+export const tradeMatchesQueryOptions = queryOptions({
+  queryKey: ["matches", "trade"] as const,
+  queryFn: async () => unwrap(await api.me["trade-matches"].get<{ items: TradeMatch[] }>()).items,
+});
+
+export const strikesQueryOptions = queryOptions({
+  queryKey: ["strikes"] as const,
+  queryFn: async () => unwrap(await api.me.strikes.get<Strikes>()),
+});
+
+export function useDismissMatchMutation(callbacks: MutationCallbacks<unknown, string> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (offerId: string) => unwrap(await api.me.matches(offerId).dismiss.post({})),
+    onSuccess: (answer, offerId) => {
+      queryClient.setQueryData(matchesQueryOptions.queryKey, (items) => items?.filter((x) => x.id !== offerId));
+      callbacks.onSuccess?.(answer, offerId);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+export function useAppealStrikeMutation(strikeId: string, callbacks: MutationCallbacks<unknown, string> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (text: string) => unwrap(await api.me.strikes(strikeId).appeal.post({ text })),
+    onSuccess: (answer, text) => {
+      void queryClient.invalidateQueries({ queryKey: strikesQueryOptions.queryKey });
+      callbacks.onSuccess?.(answer, text);
     },
     onError: callbacks.onError,
   });

@@ -23,6 +23,7 @@ const TYPE_TEXTS: Record<string, () => string> = {
   proposal_declined: () => m.notification_proposal_declined(),
   proposal_countered: () => m.notification_proposal_countered(),
   request_updated: () => m.notification_request_updated(),
+  match_found: () => m.notification_match_found(),
 };
 
 /** A known kind reads in the interface language; any other shows the server's own text, if it sent one. */
