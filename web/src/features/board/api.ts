@@ -16,6 +16,7 @@ import {
   OFFER_KINDS,
   type DealRequestInput,
   type DealRequestPatch,
+  type basketRecord,
   type offerMatch,
   type offerPage,
   type offerRecord,
@@ -238,6 +239,58 @@ export function useAppealStrikeMutation(strikeId: string, callbacks: MutationCal
     onSuccess: (answer, text) => {
       void queryClient.invalidateQueries({ queryKey: strikesQueryOptions.queryKey });
       callbacks.onSuccess?.(answer, text);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+export type Basket = Revived<typeof basketRecord>;
+
+export const basketsQueryOptions = queryOptions({
+  queryKey: ["baskets"] as const,
+  queryFn: async () => unwrap(await api.baskets.get<{ items: Basket[] }>()).items,
+});
+
+export type BasketAction =
+  | { kind: "add"; offerId: string; quantity: number }
+  | { kind: "remove"; sellerId: string; offerId: string }
+  | { kind: "renew" | "clear"; sellerId: string };
+
+/** Changes to the baskets; each answers with all of them, which replace the cached list. */
+export function useBasketMutation(callbacks: MutationCallbacks<Basket[], BasketAction> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (action: BasketAction) => {
+      const answer =
+        action.kind === "add"
+          ? await api.baskets.lines.post<{ items: Basket[] }>({ offerId: action.offerId, quantity: action.quantity })
+          : action.kind === "remove"
+            ? await api.baskets(action.sellerId).lines(action.offerId).delete<{ items: Basket[] }>()
+            : action.kind === "renew"
+              ? await api.baskets(action.sellerId).renew.post<{ items: Basket[] }>({})
+              : await api.baskets(action.sellerId).delete<{ items: Basket[] }>();
+      return unwrap(answer).items;
+    },
+    onSuccess: (items, action) => {
+      queryClient.setQueryData(basketsQueryOptions.queryKey, items);
+      callbacks.onSuccess?.(items, action);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+export function useSendBasketMutation(
+  sellerId: string,
+  callbacks: MutationCallbacks<Proposal, "meetup" | "shipping"> = {},
+) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (delivery: "meetup" | "shipping") =>
+      unwrap(await api.baskets(sellerId).send.post<Proposal>({ delivery })),
+    onSuccess: (proposal, delivery) => {
+      void queryClient.invalidateQueries({ queryKey: basketsQueryOptions.queryKey });
+      void queryClient.invalidateQueries({ queryKey: ["board", "proposals"] });
+      callbacks.onSuccess?.(proposal, delivery);
     },
     onError: callbacks.onError,
   });

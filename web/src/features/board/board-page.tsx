@@ -18,6 +18,7 @@ import {
 } from "./api";
 import { OfferGrid } from "./components";
 import { ProposalList } from "./requests";
+import { BasketList } from "./baskets";
 
 const selectClass =
   "rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900";
@@ -150,6 +151,12 @@ function MyRequests() {
     <div className="grid gap-8 lg:grid-cols-2">
       <RequestBox box="incoming" title={m.board_requests_incoming()} empty={m.board_requests_none_in()} />
       <RequestBox box="outgoing" title={m.board_requests_outgoing()} empty={m.board_requests_none_out()} />
+      <section aria-labelledby="my-baskets" className="flex flex-col gap-3 lg:col-span-2">
+        <h2 id="my-baskets" className="text-lg font-semibold">
+          {m.board_basket_heading()}
+        </h2>
+        <BasketList />
+      </section>
     </div>
   );
 }

@@ -87,6 +87,7 @@ const ERROR_TEXTS: Record<string, () => string> = {
   deal_open: m.board_err_relist,
   too_many_relists: m.board_err_too_many_relists,
   too_many_bumps: m.board_err_too_many_bumps,
+  trading_paused: m.board_strikes_paused_short,
 };
 
 /** The text of a failed board write: the code's own text, "nothing to change", or the generic one. */

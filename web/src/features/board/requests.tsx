@@ -14,6 +14,7 @@ import {
   type Offer,
   type Proposal,
   type ProposalAction,
+  useBasketMutation,
   useProposalActionMutation,
   useRequestDealMutation,
 } from "./api";
@@ -31,10 +32,28 @@ export function BuyerActions({ offer }: { offer: Offer }) {
     onSuccess: (opened) =>
       void navigate({ to: "/messages/$conversationId", params: { conversationId: opened.conversation.id } }),
   });
+  const basket = useBasketMutation({
+    onSuccess: () => toast(m.board_basket_added()),
+    onError: (err) => setError(boardErrorText(err)),
+  });
   const username = offer.seller.username;
   return (
     <div className="flex flex-col gap-2">
-      {offer.status === "active" ? <Button onClick={() => setRequesting(true)}>{m.board_request()}</Button> : null}
+      {offer.status === "active" ? (
+        <>
+          <Button onClick={() => setRequesting(true)}>{m.board_request()}</Button>
+          <Button
+            variant="secondary"
+            busy={basket.isPending}
+            onClick={() => {
+              setError(null);
+              basket.mutate({ kind: "add", offerId: offer.id, quantity: 1 });
+            }}
+          >
+            {m.board_basket_add()}
+          </Button>
+        </>
+      ) : null}
       {username ? (
         <Button
           variant="secondary"
