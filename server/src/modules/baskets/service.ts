@@ -3,7 +3,7 @@ import type { Database, BasketTable } from "../../db/schema";
 import { ApiError, notFound } from "../../http/errors";
 import { nowIso } from "../../http/util";
 import { blockedBetween } from "../conversations/service";
-import { offerViews, visibleOffer } from "../offers/service";
+import { offerViews, people, visibleOffer } from "../offers/service";
 import type { Proposals } from "../proposals/service";
 import { MAX_BASKET_LINES, type BasketRecord } from "@quorvel/domain";
 
@@ -58,18 +58,9 @@ export class Baskets {
           .execute()
       : [];
     const views = new Map((await offerViews(this.db, offers)).map((o) => [o.id, o]));
-    const sellers = await this.db
-      .selectFrom("users")
-      .leftJoin("profiles", "profiles.user_id", "users.id")
-      .select(["users.id", "users.username", "users.name", "profiles.display_name"])
-      .where(
-        "users.id",
-        "in",
-        baskets.map((b) => b.seller_id),
-      )
-      .execute();
-    const sellerById = new Map(
-      sellers.map((s) => [s.id, { id: s.id, username: s.username, displayName: s.display_name ?? s.name }]),
+    const sellerById = await people(
+      this.db,
+      baskets.map((b) => b.seller_id),
     );
     return baskets.map((b) => {
       const own = lines

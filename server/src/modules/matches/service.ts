@@ -2,7 +2,7 @@ import type { Kysely } from "kysely";
 import type { Database } from "../../db/schema";
 import { notFound } from "../../http/errors";
 import { json, nowIso } from "../../http/util";
-import { offerViews } from "../offers/service";
+import { offerViews, people, restrictedSellers } from "../offers/service";
 
 /** At most this many board matches are listed, newest offers first. */
 export const MAX_MATCHES = 100;
@@ -18,17 +18,7 @@ async function excludedUsers(db: Kysely<Database>, userId: string): Promise<Set<
     .select(["user_id", "blocked_user_id"])
     .where((eb) => eb.or([eb("user_id", "=", userId), eb("blocked_user_id", "=", userId)]))
     .execute();
-  const now = nowIso();
-  const restricted = await db
-    .selectFrom("users")
-    .select("id")
-    .where((eb) =>
-      eb.or([
-        eb("restriction_kind", "=", "ban"),
-        eb.and([eb("restriction_kind", "=", "suspension"), eb("restriction_until", ">", now)]),
-      ]),
-    )
-    .execute();
+  const restricted = await restrictedSellers(db, nowIso()).execute();
   return new Set([
     userId,
     ...blocks.map((b) => (b.user_id === userId ? b.blocked_user_id : b.user_id)),
@@ -164,24 +154,19 @@ export async function tradeMatches(db: Kysely<Database>, userId: string) {
       .execute();
     for (const r of rows) {
       if (excluded.has(r.user_id)) continue;
-      let set = wants.get(r.user_id);
-      if (!set) wants.set(r.user_id, (set = new Set()));
+      const set = wants.get(r.user_id) ?? new Set<string>();
       set.add(r.item_id);
+      wants.set(r.user_id, set);
     }
   }
   const closed = await closedToTrades(db, [...wants.keys()]);
   const userIds = [...wants.keys()].filter((id) => !closed.has(id)).slice(0, MAX_MATCHES);
   if (!userIds.length) return [];
-  const users = await db
-    .selectFrom("users")
-    .leftJoin("profiles", "profiles.user_id", "users.id")
-    .select(["users.id", "users.username", "users.name", "profiles.display_name"])
-    .where("users.id", "in", userIds)
-    .execute();
-  return users
-    .map((u) => ({
-      user: { id: u.id, username: u.username, displayName: u.display_name ?? u.name },
-      itemIds: [...(wants.get(u.id) ?? [])].sort(),
+  const users = await people(db, userIds);
+  return userIds
+    .map((id) => ({
+      user: users.get(id) ?? { id, username: null, displayName: "" },
+      itemIds: [...(wants.get(id) ?? [])].sort(),
     }))
     .sort((a, b) => b.itemIds.length - a.itemIds.length || a.user.id.localeCompare(b.user.id));
 }

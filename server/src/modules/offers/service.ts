@@ -140,6 +140,18 @@ export async function offerLines(db: Db, offerId: string): Promise<OfferLineTabl
   return db.selectFrom("offer_lines").selectAll().where("offer_id", "=", offerId).orderBy("position").execute();
 }
 
+/** How trading screens name users (sellers, buyers, counterparts), by id. */
+export async function people(db: Db, ids: string[]) {
+  if (!ids.length) return new Map<string, { id: string; username: string | null; displayName: string }>();
+  const rows = await db
+    .selectFrom("users")
+    .leftJoin("profiles", "profiles.user_id", "users.id")
+    .select(["users.id", "users.username", "users.name", "profiles.display_name"])
+    .where("users.id", "in", ids)
+    .execute();
+  return new Map(rows.map((r) => [r.id, { id: r.id, username: r.username, displayName: r.display_name ?? r.name }]));
+}
+
 /** Full records of offers, with sellers, lines and their catalogue items read in a few queries. */
 export async function offerViews(db: Db, rows: OfferTable[]): Promise<OfferRecord[]> {
   if (!rows.length) return [];
@@ -157,18 +169,9 @@ export async function offerViews(db: Db, rows: OfferTable[]): Promise<OfferRecor
   const sets = setIds.length
     ? await db.selectFrom("sets").select(["id", "name"]).where("id", "in", setIds).execute()
     : [];
-  const userIds = [...new Set(rows.map((r) => r.user_id))];
-  const sellers = await db
-    .selectFrom("users")
-    .leftJoin("profiles", "profiles.user_id", "users.id")
-    .select(["users.id", "users.username", "users.name", "profiles.display_name"])
-    .where("users.id", "in", userIds)
-    .execute();
+  const sellerById = await people(db, [...new Set(rows.map((r) => r.user_id))]);
   const itemById = new Map(items.map((i) => [i.id, i]));
   const setName = new Map(sets.map((s) => [s.id, s.name]));
-  const sellerById = new Map(
-    sellers.map((s) => [s.id, { id: s.id, username: s.username, displayName: s.display_name ?? s.name }]),
-  );
 
   const lineView = (l: OfferLineTable): OfferLineRecord => {
     const item = itemById.get(l.item_id);
@@ -262,7 +265,7 @@ async function sellerRestricted(db: Db, userId: string): Promise<boolean> {
 }
 
 /** The users whose offers nobody else sees right now. */
-const restrictedSellers = (db: Db, now: string) =>
+export const restrictedSellers = (db: Db, now: string) =>
   db
     .selectFrom("users")
     .select("id")

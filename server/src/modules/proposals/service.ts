@@ -3,7 +3,7 @@ import type { Database, OfferTable, ProposalTable } from "../../db/schema";
 import { ApiError, notFound } from "../../http/errors";
 import { json, newId, nowIso } from "../../http/util";
 import { blockedBetween } from "../conversations/service";
-import { offerLines, visibleOffer } from "../offers/service";
+import { offerLines, people, visibleOffer } from "../offers/service";
 import { createDeal, dealView, type DealLine } from "../deals/repository";
 import { assertTradingAllowed } from "../strikes/service";
 import type { Notifier, NotificationEvent } from "../notifications/service";
@@ -106,16 +106,6 @@ export async function buildRequestLines(
 const storedLines = (row: ProposalTable) => json<ProposalLine[]>(row.lines_json, []);
 const listTotalOf = (lines: ProposalLine[]) =>
   Math.round(lines.reduce((sum, l) => sum + l.unitPrice * l.quantity, 0) * 100) / 100;
-
-async function people(db: Db, ids: string[]) {
-  const rows = await db
-    .selectFrom("users")
-    .leftJoin("profiles", "profiles.user_id", "users.id")
-    .select(["users.id", "users.username", "users.name", "profiles.display_name"])
-    .where("users.id", "in", ids)
-    .execute();
-  return new Map(rows.map((r) => [r.id, { id: r.id, username: r.username, displayName: r.display_name ?? r.name }]));
-}
 
 export async function proposalViews(db: Db, rows: ProposalTable[], viewerId: string): Promise<ProposalRecord[]> {
   if (!rows.length) return [];

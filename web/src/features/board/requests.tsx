@@ -18,6 +18,7 @@ import {
   useProposalActionMutation,
   useRequestDealMutation,
 } from "./api";
+import { DialogActions } from "./components";
 import { boardErrorText, deliveryName, personName } from "./format";
 
 const selectClass =
@@ -153,14 +154,12 @@ function RequestDealDialog({ offer, onClose }: { offer: Offer; onClose: () => vo
         </LabeledSelect>
         <NoteField value={note} onChange={setNote} />
         {error ? <ErrorText>{error}</ErrorText> : null}
-        <div className="flex justify-end gap-2">
-          <Button type="button" variant="ghost" onClick={onClose}>
-            {m.board_cancel()}
-          </Button>
-          <Button type="submit" busy={request.isPending} disabled={price === undefined}>
-            {m.board_request_send()}
-          </Button>
-        </div>
+        <DialogActions
+          label={m.board_request_send()}
+          busy={request.isPending}
+          disabled={price === undefined}
+          onCancel={onClose}
+        />
       </form>
     </Modal>
   );
@@ -368,14 +367,12 @@ function ReviseDialog({
         </LabeledSelect>
         <NoteField value={note} onChange={setNote} />
         {error ? <ErrorText>{error}</ErrorText> : null}
-        <div className="flex justify-end gap-2">
-          <Button type="button" variant="ghost" onClick={onClose}>
-            {m.board_cancel()}
-          </Button>
-          <Button type="submit" busy={busy} disabled={price === undefined}>
-            {kind === "counter" ? m.board_prop_counter() : m.board_save()}
-          </Button>
-        </div>
+        <DialogActions
+          label={kind === "counter" ? m.board_prop_counter() : m.board_save()}
+          busy={busy}
+          disabled={price === undefined}
+          onCancel={onClose}
+        />
       </form>
     </Modal>
   );

@@ -7,6 +7,7 @@ import { Modal } from "@/components/ui/modal";
 import { toast } from "@/components/ui/toast";
 import { m } from "@/paraglide/messages.js";
 import { type Offer, type SellerAction, useDeleteOfferMutation, useSellerActionMutation } from "./api";
+import { DialogActions } from "./components";
 import { boardErrorText } from "./format";
 
 const DONE_TEXTS: Record<SellerAction["kind"], () => string> = {
@@ -178,14 +179,7 @@ function EditOfferDialog({
           />
         </label>
         {error ? <ErrorText>{error}</ErrorText> : null}
-        <div className="flex justify-end gap-2">
-          <Button type="button" variant="ghost" onClick={onClose}>
-            {m.board_cancel()}
-          </Button>
-          <Button type="submit" busy={busy} disabled={!valid}>
-            {m.board_save()}
-          </Button>
-        </div>
+        <DialogActions label={m.board_save()} busy={busy} disabled={!valid} onCancel={onClose} />
       </form>
     </Modal>
   );
@@ -220,14 +214,7 @@ function CloseOfferDialog({
           onChange={(e) => setReason(e.target.value)}
         />
         {error ? <ErrorText>{error}</ErrorText> : null}
-        <div className="flex justify-end gap-2">
-          <Button type="button" variant="ghost" onClick={onClose}>
-            {m.board_cancel()}
-          </Button>
-          <Button type="submit" busy={busy}>
-            {m.board_act_close()}
-          </Button>
-        </div>
+        <DialogActions label={m.board_act_close()} busy={busy} onCancel={onClose} />
       </form>
     </Modal>
   );

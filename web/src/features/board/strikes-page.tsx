@@ -8,6 +8,7 @@ import { toast } from "@/components/ui/toast";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 import { type Strikes, strikesQueryOptions, useAppealStrikeMutation } from "./api";
+import { DialogActions } from "./components";
 
 type Strike = Strikes["items"][number];
 
@@ -125,14 +126,7 @@ function AppealDialog({ strikeId, onClose }: { strikeId: string; onClose: () => 
           />
         </label>
         {error ? <ErrorText>{error}</ErrorText> : null}
-        <div className="flex justify-end gap-2">
-          <Button type="button" variant="ghost" onClick={onClose}>
-            {m.board_cancel()}
-          </Button>
-          <Button type="submit" busy={send.isPending} disabled={length < 10}>
-            {m.board_appeal_send()}
-          </Button>
-        </div>
+        <DialogActions label={m.board_appeal_send()} busy={send.isPending} disabled={length < 10} onCancel={onClose} />
       </form>
     </Modal>
   );
