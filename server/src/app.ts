@@ -26,6 +26,12 @@ import { milestoneRoutes } from "./modules/milestones/routes";
 import { supportRoutes } from "./modules/support/routes";
 import { conversationRoutes } from "./modules/conversations/routes";
 import { offerRoutes } from "./modules/offers/routes";
+import { proposalRoutes } from "./modules/proposals/routes";
+import { basketRoutes } from "./modules/baskets/routes";
+import { strikeRoutes } from "./modules/strikes/routes";
+import { reportRoutes } from "./modules/reports/routes";
+import { meetupSpotRoutes } from "./modules/meetup-spots/routes";
+import { matchRoutes } from "./modules/matches/routes";
 import { dashboardRoutes } from "./modules/dashboard/routes";
 import { binderRoutes } from "./modules/binders/routes";
 
@@ -166,6 +172,12 @@ export async function buildApp(
   supportRoutes(app, ctx);
   conversationRoutes(app, ctx);
   offerRoutes(app, ctx);
+  proposalRoutes(app, ctx);
+  basketRoutes(app, ctx);
+  strikeRoutes(app, ctx);
+  reportRoutes(app, ctx);
+  meetupSpotRoutes(app, ctx);
+  matchRoutes(app, ctx);
   dashboardRoutes(app, ctx);
   binderRoutes(app, ctx);
   return { app, ctx };

@@ -84,3 +84,74 @@ describe("board offers", () => {
     await page.context().close();
   });
 });
+
+describe("deal requests", () => {
+  it("lets a buyer request a deal that the seller sees live and accepts", async () => {
+    const seller = await sellerWithOffers();
+    const buyer = await onboardedUser();
+    const s = await signedIn(seller.token);
+    const b = await signedIn(buyer.token);
+
+    // The seller looks at the offer: their own actions, and no requests yet.
+    await s.page.goto(`${web}/board/offers/${seller.single}`);
+    await s.page.getByRole("button", { name: "Bump" }).waitFor();
+    await s.page.getByText("No requests yet.").waitFor();
+
+    // The buyer asks for both copies at a lower price.
+    await b.page.goto(`${web}/board/offers/${seller.single}`);
+    await b.page.getByRole("button", { name: "Request a deal" }).click();
+    const dialog = b.page.getByRole("dialog");
+    await dialog.getByLabel("Quantity").fill("2");
+    await dialog.getByLabel("Your price for everything (PHP)").fill("800");
+    await dialog.getByLabel("Delivery").selectOption("meetup");
+    await dialog.getByLabel("Note to the seller").fill("Trinoma on Saturday?");
+    await dialog.getByRole("button", { name: "Send request" }).click();
+    await b.page.getByText("Request sent.", { exact: true }).waitFor();
+
+    // Without a reload the seller's bell counts it and the request shows on the offer.
+    await s.page.getByTestId("notifications-count").filter({ hasText: "1" }).waitFor();
+    const request = s.page.getByTestId("proposal").filter({ hasText: "Trinoma on Saturday?" });
+    await request.getByText("Your answer").waitFor();
+    await s.page.getByTestId("notifications-link").click();
+    await s.page.getByText("You received a deal request.").click();
+    await s.page.waitForURL(`${web}/board/offers/${seller.single}`);
+    await request.getByRole("button", { name: "Accept" }).click();
+    await s.page.getByText("Deal created. It now waits for confirmation.", { exact: true }).waitFor();
+    await request.getByText("Accepted").waitFor();
+
+    // The buyer hears back live as well.
+    await b.page.getByTestId("notifications-count").filter({ hasText: "1" }).waitFor();
+    const deal = await call<{ items: Array<{ status: string }> }>(`/v1/offers/${seller.single}/requests`, buyer.token);
+    expect(deal.items.map((p) => p.status)).toEqual(["accepted"]);
+    expect(s.errors).toEqual([]);
+    expect(b.errors).toEqual([]);
+    await s.page.context().close();
+    await b.page.context().close();
+  });
+
+  it("lets the seller bump, close and relist an offer and copy its Facebook post", async () => {
+    const seller = await sellerWithOffers();
+    const { page } = await signedIn(seller.token);
+    await page.goto(`${web}/board/offers/${seller.single}`);
+    // Just listed: a bump has to wait a day.
+    await page.getByRole("button", { name: "Bump" }).click();
+    await page.getByText("You can bump an offer once a day. Try again later.").waitFor();
+
+    await page.getByRole("button", { name: "Close offer" }).click();
+    await page.getByRole("dialog").getByRole("button", { name: "Close offer" }).click();
+    await page.getByText("Offer closed.", { exact: true }).waitFor();
+    await page.getByRole("button", { name: "Relist" }).click();
+    await page.getByText("Offer is active again", { exact: true }).waitFor();
+
+    await page.getByRole("link", { name: "Facebook post" }).click();
+    await page.waitForURL(`${web}/facebook-post?offerId=${seller.single}`);
+    const text = page.getByLabel("Post text");
+    await expect.poll(() => text.inputValue()).toContain("WTS: Venusaur V");
+    await page.getByLabel("Language").selectOption("fil");
+    await expect.poll(() => text.inputValue()).toContain("Binebenta: Venusaur V");
+    await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+    await page.getByRole("button", { name: "Copy to clipboard" }).click();
+    await page.getByText("Copied. Paste it into your Facebook group.", { exact: true }).waitFor();
+    await page.context().close();
+  });
+});

@@ -156,6 +156,37 @@ export const dealRequestInput = z.strictObject({
   note: optionalText(300).optional(),
   delivery: z.enum(DEAL_DELIVERY_MODES),
 });
+/**
+ * A counter or an edit of an open request names only what changes; at least one thing must
+ * change ("nothing to change"), which the server checks against the request as it stands.
+ */
+export const dealRequestPatch = z
+  .strictObject({
+    lines: dealRequestInput.shape.lines.optional(),
+    proposedTotal: z.number().min(0).max(100_000_000).nullable().optional(),
+    note: optionalText(300).optional(),
+    delivery: z.enum(DEAL_DELIVERY_MODES).optional(),
+  })
+  .refine((p) => Object.values(p).some((v) => v !== undefined), "nothing to change");
+export type DealRequestPatch = z.infer<typeof dealRequestPatch>;
+export type DealRequestInput = z.infer<typeof dealRequestInput>;
+
+export const MAX_BASKET_LINES = 30;
+export const basketLineInput = z.strictObject({
+  offerId: z.string().min(1).max(64),
+  quantity: z.number().int().min(1).max(1000).default(1),
+});
+export const basketLinePatch = z.strictObject({ quantity: z.number().int().min(1).max(1000) });
+export const basketPatch = z.strictObject({
+  note: optionalText(300).nullable().optional(),
+  delivery: z.enum(DEAL_DELIVERY_MODES).nullable().optional(),
+});
+export const basketSend = z.strictObject({
+  delivery: z.enum(DEAL_DELIVERY_MODES).optional(),
+  note: optionalText(300).optional(),
+  proposedTotal: z.number().min(0).max(100_000_000).optional(),
+});
+
 export const dealChangeInput = z
   .strictObject({
     add: z
@@ -342,6 +373,9 @@ export const releaseInput = z
     imageUrl: secureUrl.optional(),
   })
   .refine((r) => !!r.phDate || !!r.intlDate, "a_date_is_required");
+
+export const strikeAppealInput = z.strictObject({ text: text(10, 1000) });
+export const REPORT_TARGET_TYPES = ["offer", "user", "message"] as const;
 
 export const contentReport = z
   .strictObject({

@@ -1,9 +1,12 @@
 import { sql, type Migration } from "kysely";
 import { copyAttributes, type MigrationDb, ownedByUser, required } from "./migration-kit";
 import { social } from "../modules/social/migration";
-import { offersMigration } from "../modules/offers/migration";
 import { collectionVersionsMigration } from "../modules/inventory/version-migration";
 import { bindersMigration } from "../modules/binders/migration";
+import { dealsMigration } from "../modules/deals/migration";
+import { basketsMigration } from "../modules/baskets/migration";
+import { trustMigration } from "../modules/strikes/migration";
+import { offerActionsMigration, offersMigration } from "../modules/offers/migration";
 
 // Migrations run in name order on every start; Kysely records the applied ones, so a second
 // start does nothing here. Never edit a released migration: add a new one.
@@ -380,5 +383,9 @@ export const migrations: Record<string, Migration> = {
   "0006_social": social,
   "0007_session_families": sessionFamilies,
   "0030_binders": bindersMigration,
+  "0050_offer_actions": offerActionsMigration,
+  "0051_deals": dealsMigration,
+  "0052_baskets": basketsMigration,
+  "0053_trust": trustMigration,
   "0060_collection_versions": collectionVersionsMigration,
 };

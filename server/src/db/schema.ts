@@ -321,6 +321,11 @@ export interface OfferTable {
   created_at: string;
   updated_at: string;
   closed_at: string | null;
+  /** When the offer was last put in front of buyers: listing, bump or relist. */
+  listed_at: string;
+  bumped_at: string | null;
+  relist_count: number;
+  sold_at: string | null;
 }
 
 export interface OfferLineTable {
@@ -423,6 +428,125 @@ export interface MessageTable {
   deleted_at: string | null;
 }
 
+export interface ProposalTable {
+  id: string;
+  /** `request` (a buyer asks for offers) or `trade` (cards for cards, from a conversation). */
+  kind: string;
+  status: string;
+  offer_id: string | null;
+  conversation_id: string | null;
+  from_user_id: string;
+  to_user_id: string;
+  buyer_id: string;
+  seller_id: string;
+  lines_json: string;
+  total: number;
+  currency: string;
+  delivery: string;
+  note: string | null;
+  parent_id: string | null;
+  created_at: string;
+  updated_at: string;
+  expires_at: string;
+  answered_at: string | null;
+}
+
+export interface DealTable {
+  id: string;
+  proposal_id: string | null;
+  offer_id: string | null;
+  seller_id: string;
+  buyer_id: string;
+  status: string;
+  delivery_mode: string | null;
+  total: number;
+  currency: string;
+  lines_json: string;
+  created_at: string;
+  updated_at: string;
+}
+
+export interface DealEventTable {
+  id: string;
+  deal_id: string;
+  type: string;
+  actor_id: string | null;
+  payload: string;
+  created_at: string;
+}
+
+export interface BasketTable {
+  user_id: string;
+  seller_id: string;
+  note: string | null;
+  delivery: string | null;
+  created_at: string;
+  expires_at: string;
+}
+
+export interface BasketLineTable {
+  user_id: string;
+  seller_id: string;
+  offer_id: string;
+  quantity: number;
+  added_at: string;
+}
+
+export interface StrikeTable {
+  id: string;
+  user_id: string;
+  reason: string;
+  deal_id: string | null;
+  created_at: string;
+  expires_at: string;
+  reversed_at: string | null;
+  appeal_text: string | null;
+  appealed_at: string | null;
+  appeal_decision: string | null;
+  appeal_note: string | null;
+  decided_at: string | null;
+}
+
+export interface ReportTable {
+  id: string;
+  reporter_id: string;
+  target_type: string;
+  target_id: string;
+  reason: string;
+  note: string | null;
+  status: string;
+  created_at: string;
+}
+
+export interface PublicMeetupSpotTable {
+  id: string;
+  name: string;
+  type: string;
+  operator: string | null;
+  region_code: string | null;
+  province_code: string | null;
+  city_code: string | null;
+  latitude: number;
+  longitude: number;
+  low_priority: number;
+  active: number;
+  created_at: string;
+}
+
+export interface WishlistItemTable {
+  id: string;
+  user_id: string;
+  wishlist_id: string | null;
+  item_id: string;
+  created_at: string;
+}
+
+export interface MatchDismissalTable {
+  user_id: string;
+  offer_id: string;
+  created_at: string;
+}
+
 /** Moves whenever any of the user's copies changes; kept by triggers on `copies`. */
 export interface CollectionVersionTable {
   user_id: string;
@@ -516,6 +640,16 @@ export interface Database {
   offer_lines: OfferLineTable;
   binders: BinderTable;
   binder_slots: BinderSlotTable;
+  proposals: ProposalTable;
+  deals: DealTable;
+  deal_events: DealEventTable;
+  baskets: BasketTable;
+  basket_lines: BasketLineTable;
+  strikes: StrikeTable;
+  reports: ReportTable;
+  public_meetup_spots: PublicMeetupSpotTable;
+  wishlist_items: WishlistItemTable;
+  match_dismissals: MatchDismissalTable;
 }
 
 export type OwnedRecordTableName = "addresses" | "payment_methods" | "meetup_spots" | "alerts";

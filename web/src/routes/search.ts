@@ -74,6 +74,7 @@ export const searchRules = {
   }),
   scan: z.object({ binderId: text(64) }),
   offer: z.object({ fb: text(10) }),
+  facebookPost: z.object({ offerId: text(64), language: opt(z.enum(["en", "taglish", "fil"])) }),
   tabbed: z.object({ tab: z.string().max(40).catch("active").default("active") }),
   friends: z.object({
     reason: opt(z.enum(["wishlist", "owned_copy", "friend_owned", "trade"])),

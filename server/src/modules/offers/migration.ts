@@ -1,4 +1,4 @@
-import type { Migration } from "kysely";
+import { sql, type Migration } from "kysely";
 import { copyAttributes, type MigrationDb, ownedByUser, required } from "../../db/migration-kit";
 
 // Offers of the trading board and the copies each one sells. A line keeps a snapshot of its
@@ -46,5 +46,29 @@ export const offersMigration: Migration = {
       .execute();
     await db.schema.createIndex("offer_lines_offer").on("offer_lines").columns(["offer_id", "position"]).execute();
     await db.schema.createIndex("offer_lines_copy").on("offer_lines").column("copy_id").execute();
+  },
+};
+
+// The board sorts by when an offer was last put in front of buyers: listing, a bump or a
+// relist move it up, while `created_at` keeps the day it was first listed.
+export const offerActionsMigration: Migration = {
+  async up(db: MigrationDb) {
+    await db.schema
+      .alterTable("offers")
+      .addColumn("listed_at", "text", (c) => c.notNull().defaultTo(""))
+      .execute();
+    await db.schema.alterTable("offers").addColumn("bumped_at", "text").execute();
+    await db.schema
+      .alterTable("offers")
+      .addColumn("relist_count", "integer", (c) => c.notNull().defaultTo(0))
+      .execute();
+    await db.schema.alterTable("offers").addColumn("sold_at", "text").execute();
+    await db.updateTable("offers").set({ listed_at: sql`created_at` }).execute();
+    await db.schema.createIndex("offers_board_listed").on("offers").columns(["status", "listed_at", "id"]).execute();
+    await db.schema
+      .createIndex("offers_user_listed")
+      .on("offers")
+      .columns(["user_id", "status", "listed_at"])
+      .execute();
   },
 };

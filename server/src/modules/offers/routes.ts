@@ -14,7 +14,13 @@ import {
   offerRecord,
   singleOfferInput,
   type OfferKind,
+  type OfferRecord,
 } from "@quorvel/domain";
+import { facebookPostAnswer, OFFER_POST_LANGUAGES } from "@quorvel/domain";
+import { Notifier } from "../notifications/service";
+import { hasOpenDeal } from "../deals/repository";
+import { matchNotifications } from "../matches/service";
+import { bumpOffer, facebookPost, markSold, relistOffer } from "./actions";
 import {
   boardPage,
   closeOffer,
@@ -27,6 +33,9 @@ import {
 } from "./service";
 
 const idParams = z.object({ id: z.string() });
+const emptyBody = z.strictObject({}).optional();
+const relistBody = z.strictObject({ endsAt: z.iso.datetime({ offset: true }).optional() }).optional();
+const postQuery = z.object({ language: z.enum(OFFER_POST_LANGUAGES).default("en") });
 /**
  * An edit changes only the fields it names. Parsing fills in defaults (a sale format), so the
  * names the request sent are kept beside the parsed fields.
@@ -48,6 +57,7 @@ const offerEdit = z.unknown().transform((raw, ctx) => {
  */
 export function offerRoutes(app: App, ctx: AppContext): void {
   const { db } = ctx;
+  const notifier = new Notifier(db, ctx.bus);
   const viewer = (request: FastifyRequest) => request.auth?.user.id ?? null;
 
   app.get("/v1/offers", { schema: { querystring: boardQuery, response: { 200: offerPage } } }, (request) =>
@@ -71,6 +81,11 @@ export function offerRoutes(app: App, ctx: AppContext): void {
       async (request, reply) => {
         const user = requireUsername(request);
         const record = await createOffer(db, user.id, kind, request.body);
+        // Wanters hear of a new offer once it is listed; a failure there must not fail the listing.
+        const itemIds = [...new Set(record.lines.map((l) => l.item.id))];
+        void matchNotifications(db, { id: record.id, user_id: user.id, title: record.title }, itemIds)
+          .then((events) => notifier.notify(...events))
+          .catch((err) => request.log.error({ err }, "match notifications failed"));
         return reply.status(201).send(record);
       },
     );
@@ -87,7 +102,9 @@ export function offerRoutes(app: App, ctx: AppContext): void {
       async (request) => {
         const user = requireUsername(request);
         const { patch, named } = request.body;
-        return editOffer(db, user.id, request.params.id, kind, patch, named);
+        const record = await editOffer(db, user.id, request.params.id, kind, patch, named);
+        notifier.offerChanged({ id: record.id, user_id: user.id }, "edited");
+        return record;
       },
     );
   edit(undefined, "/v1/offers/:id");
@@ -100,6 +117,7 @@ export function offerRoutes(app: App, ctx: AppContext): void {
   app.delete("/v1/offers/:id", { schema: { params: idParams, response: { 200: offerDeleted } } }, async (request) => {
     const user = requireUsername(request);
     await deleteOffer(db, user.id, request.params.id);
+    notifier.offerChanged({ id: request.params.id, user_id: user.id }, "deleted");
     return { id: request.params.id, deleted: true as const };
   });
 
@@ -109,6 +127,46 @@ export function offerRoutes(app: App, ctx: AppContext): void {
       config: { access: requireUsername },
       schema: { params: idParams, body: closeOfferInput, response: { 200: offerRecord } },
     },
-    async (request) => closeOffer(db, requireUsername(request).id, request.params.id, request.body.reason),
+    async (request) => {
+      const user = requireUsername(request);
+      const record = await closeOffer(db, user.id, request.params.id, request.body.reason);
+      notifier.offerChanged({ id: record.id, user_id: user.id }, "closed");
+      return record;
+    },
+  );
+
+  /** A seller's action on one offer, told to everyone looking at it once it is done. */
+  const sellerAction = (
+    path: string,
+    state: string,
+    body: z.ZodType,
+    run: (userId: string, id: string, body: unknown) => Promise<OfferRecord>,
+  ) =>
+    app.post(
+      path,
+      { config: { access: requireUsername }, schema: { params: idParams, body, response: { 200: offerRecord } } },
+      async (request) => {
+        const user = requireUsername(request);
+        const record = await run(user.id, request.params.id, request.body);
+        notifier.offerChanged({ id: record.id, user_id: user.id }, state);
+        return record;
+      },
+    );
+  sellerAction("/v1/offers/:id/bump", "bumped", emptyBody, (userId, id) => bumpOffer(db, userId, id));
+  sellerAction("/v1/offers/:id/relist", "active", relistBody, async (userId, id) =>
+    relistOffer(db, userId, id, await hasOpenDeal(db, id)),
+  );
+  sellerAction("/v1/offers/:id/sold", "sold", emptyBody, (userId, id) => markSold(db, userId, id));
+  sellerAction("/v1/bundles/:id/sold", "sold", emptyBody, (userId, id) => markSold(db, userId, id, "bundle"));
+
+  app.get(
+    "/v1/offers/:id/fb-post",
+    { schema: { params: idParams, querystring: postQuery, response: { 200: facebookPostAnswer } } },
+    async (request) => {
+      const offer = await recordOf(db, await visibleOffer(db, request.params.id, viewer(request)));
+      const url = `${ctx.config.publicWebUrl}/board/offers/${encodeURIComponent(offer.id)}`;
+      const { language } = request.query;
+      return { offerId: offer.id, language, text: facebookPost(offer, language, url) };
+    },
   );
 }

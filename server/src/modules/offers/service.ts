@@ -140,6 +140,18 @@ export async function offerLines(db: Db, offerId: string): Promise<OfferLineTabl
   return db.selectFrom("offer_lines").selectAll().where("offer_id", "=", offerId).orderBy("position").execute();
 }
 
+/** How trading screens name users (sellers, buyers, counterparts), by id. */
+export async function people(db: Db, ids: string[]) {
+  if (!ids.length) return new Map<string, { id: string; username: string | null; displayName: string }>();
+  const rows = await db
+    .selectFrom("users")
+    .leftJoin("profiles", "profiles.user_id", "users.id")
+    .select(["users.id", "users.username", "users.name", "profiles.display_name"])
+    .where("users.id", "in", ids)
+    .execute();
+  return new Map(rows.map((r) => [r.id, { id: r.id, username: r.username, displayName: r.display_name ?? r.name }]));
+}
+
 /** Full records of offers, with sellers, lines and their catalogue items read in a few queries. */
 export async function offerViews(db: Db, rows: OfferTable[]): Promise<OfferRecord[]> {
   if (!rows.length) return [];
@@ -157,18 +169,9 @@ export async function offerViews(db: Db, rows: OfferTable[]): Promise<OfferRecor
   const sets = setIds.length
     ? await db.selectFrom("sets").select(["id", "name"]).where("id", "in", setIds).execute()
     : [];
-  const userIds = [...new Set(rows.map((r) => r.user_id))];
-  const sellers = await db
-    .selectFrom("users")
-    .leftJoin("profiles", "profiles.user_id", "users.id")
-    .select(["users.id", "users.username", "users.name", "profiles.display_name"])
-    .where("users.id", "in", userIds)
-    .execute();
+  const sellerById = await people(db, [...new Set(rows.map((r) => r.user_id))]);
   const itemById = new Map(items.map((i) => [i.id, i]));
   const setName = new Map(sets.map((s) => [s.id, s.name]));
-  const sellerById = new Map(
-    sellers.map((s) => [s.id, { id: s.id, username: s.username, displayName: s.display_name ?? s.name }]),
-  );
 
   const lineView = (l: OfferLineTable): OfferLineRecord => {
     const item = itemById.get(l.item_id);
@@ -221,14 +224,18 @@ export async function offerViews(db: Db, rows: OfferTable[]): Promise<OfferRecor
       createdAt: r.created_at,
       updatedAt: r.updated_at,
       closedAt: r.closed_at,
+      listedAt: r.listed_at,
+      bumpedAt: r.bumped_at,
+      soldAt: r.sold_at,
+      relistCount: r.relist_count,
     };
   });
 }
 
 // Sold or closed offers are records of what happened; changing them would rewrite the past.
-const offerNotActive = () => new ApiError(409, "conflict", "offer_not_active");
+export const offerNotActive = () => new ApiError(409, "conflict", "offer_not_active");
 // Anyone can see an active offer, so saying whose it is gives nothing away.
-const notYours = () => new ApiError(403, "forbidden", "only the seller can change this offer");
+export const notYours = () => new ApiError(403, "forbidden", "only the seller can change this offer");
 
 type OfferQuery = ReturnType<typeof offersOf>;
 const offersOf = (db: Db) => db.selectFrom("offers").selectAll();
@@ -236,16 +243,16 @@ const offersOf = (db: Db) => db.selectFrom("offers").selectAll();
 /** One page of offers, newest first, continuing after the cursor. */
 async function offerPage(db: Db, query: OfferQuery, cursor: string | undefined, limit: number): Promise<OfferPage> {
   const after = decodeCursor(cursor, isTimeCursor);
-  if (after) query = query.where(olderThan("created_at", "id", after));
+  if (after) query = query.where(olderThan("listed_at", "id", after));
   const rows = await query
-    .orderBy("created_at", "desc")
+    .orderBy("listed_at", "desc")
     .orderBy("id", "desc")
     .limit(limit + 1)
     .execute();
   const last = rows.length > limit ? rows[limit - 1] : null;
   return {
     items: await offerViews(db, rows.slice(0, limit)),
-    nextCursor: last ? encodeCursor({ t: last.created_at, id: last.id }) : null,
+    nextCursor: last ? encodeCursor({ t: last.listed_at, id: last.id }) : null,
   };
 }
 
@@ -258,7 +265,7 @@ async function sellerRestricted(db: Db, userId: string): Promise<boolean> {
 }
 
 /** The users whose offers nobody else sees right now. */
-const restrictedSellers = (db: Db, now: string) =>
+export const restrictedSellers = (db: Db, now: string) =>
   db
     .selectFrom("users")
     .select("id")
@@ -316,6 +323,10 @@ export async function createOffer(db: Kysely<Database>, userId: string, kind: Of
       created_at: now,
       updated_at: now,
       closed_at: null,
+      listed_at: now,
+      bumped_at: null,
+      relist_count: 0,
+      sold_at: null,
     };
     await trx.insertInto("offers").values(offer).execute();
     await trx.insertInto("offer_lines").values(lines).execute();

@@ -1,18 +1,43 @@
 // Board offers and bundles: one place for their reads, shared by the route loaders and the
 // screens. Both the offer page and the bundle page read GET /v1/offers/{id}, so they share one
 // cache entry and a redirect between them costs no second request.
-import { infiniteQueryOptions, queryOptions } from "@tanstack/react-query";
+import {
+  infiniteQueryOptions,
+  queryOptions,
+  useMutation,
+  useQueryClient,
+  type QueryClient,
+} from "@tanstack/react-query";
 import { z } from "zod";
 import { api, unwrap } from "@/lib/api/client";
 import type { Revived } from "@/lib/api/revived";
-import { OFFER_KINDS, type offerPage, type offerRecord } from "@quorvel/domain";
+import type { MutationCallbacks } from "@/lib/api/mutation";
+import {
+  OFFER_KINDS,
+  type DealRequestInput,
+  type DealRequestPatch,
+  type basketRecord,
+  type offerMatch,
+  type offerPage,
+  type offerRecord,
+  type strikeList,
+  type tradeMatch,
+  type proposalAccepted,
+  type proposalRecord,
+} from "@quorvel/domain";
 
 export type Offer = Revived<typeof offerRecord>;
 export type OfferPage = Revived<typeof offerPage>;
+export type Proposal = Revived<typeof proposalRecord>;
+export type ProposalAccepted = Revived<typeof proposalAccepted>;
 
 export const offerKeys = {
   all: ["board"] as const,
-  detail: (id: string) => ["board", "offer", id] as const,
+  // Realtime frames about an offer refresh everything under ["board", "offers", id].
+  detail: (id: string) => ["board", "offers", id] as const,
+  requests: (id: string) => ["board", "offers", id, "requests"] as const,
+  fbPost: (id: string, language: string) => ["fb-post", id, language] as const,
+  proposals: (box: ProposalBox) => ["board", "proposals", box] as const,
   list: (filter: BoardSearch) => ["board", "list", filter] as const,
   mine: (tab: MyOffersTab) => ["board", "mine", tab] as const,
 };
@@ -45,11 +70,11 @@ export function boardQueryOptions(filter: BoardSearch) {
   });
 }
 
-export type MyOffersTab = "active" | "closed";
+export type MyOffersTab = "active" | "closed" | "requests";
 /** Any other tab in an old link means the default one. */
-export const myOffersTab = (tab: unknown): MyOffersTab => (tab === "closed" ? "closed" : "active");
+export const myOffersTab = (tab: unknown): MyOffersTab => (tab === "closed" || tab === "requests" ? tab : "active");
 
-export function myOffersQueryOptions(tab: MyOffersTab) {
+export function myOffersQueryOptions(tab: Exclude<MyOffersTab, "requests">) {
   return infiniteQueryOptions({
     queryKey: offerKeys.mine(tab),
     queryFn: async ({ pageParam }) => unwrap(await api.me.offers.get<OfferPage>({ query: { tab, cursor: pageParam } })),
@@ -64,3 +89,209 @@ export const offerWrites = {
   createBundle: async (body: unknown) => unwrap(await api.bundles.post<Offer>(body)),
   updateBundle: async (id: string, body: unknown) => unwrap(await api.bundles(id).patch<Offer>(body)),
 };
+
+export function offerRequestsQueryOptions(id: string) {
+  return queryOptions({
+    queryKey: offerKeys.requests(id),
+    queryFn: async () => unwrap(await api.offers(id).requests.get<{ items: Proposal[] }>()).items,
+  });
+}
+
+export type ProposalBox = "incoming" | "outgoing";
+
+export function myProposalsQueryOptions(box: ProposalBox) {
+  return queryOptions({
+    queryKey: offerKeys.proposals(box),
+    queryFn: async () => unwrap(await api.me.proposals.get<{ items: Proposal[] }>({ query: { box } })).items,
+  });
+}
+
+export const FB_POST_LANGUAGES = ["en", "taglish", "fil"] as const;
+export type FbPostLanguage = (typeof FB_POST_LANGUAGES)[number];
+
+export function fbPostQueryOptions(id: string, language: FbPostLanguage) {
+  return queryOptions({
+    queryKey: offerKeys.fbPost(id, language),
+    queryFn: async () => unwrap(await api.offers(id)["fb-post"].get<{ text: string }>({ query: { language } })).text,
+  });
+}
+
+/** After any write of the board: the offer, the lists and the requests are read again. */
+function refreshBoard(queryClient: QueryClient, offer?: Offer) {
+  if (offer) queryClient.setQueryData(offerKeys.detail(offer.id), offer);
+  void queryClient.invalidateQueries({ queryKey: offerKeys.all });
+}
+
+export type SellerAction =
+  | { kind: "bump" | "relist" | "sold" }
+  | { kind: "close"; reason?: string }
+  | { kind: "edit"; patch: Record<string, unknown> };
+
+/** The seller's actions on one offer; each answers with the offer as it is now. */
+export function useSellerActionMutation(offerId: string, callbacks: MutationCallbacks<Offer, SellerAction> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (action: SellerAction) => {
+      const offer = api.offers(offerId);
+      if (action.kind === "edit") return unwrap(await offer.patch<Offer>(action.patch));
+      if (action.kind === "close")
+        return unwrap(await offer.close.post<Offer>(action.reason ? { reason: action.reason } : {}));
+      return unwrap(await offer[action.kind].post<Offer>({}));
+    },
+    onSuccess: (offer, action) => {
+      refreshBoard(queryClient, offer);
+      callbacks.onSuccess?.(offer, action);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+export function useDeleteOfferMutation(offerId: string, callbacks: MutationCallbacks<unknown> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async () => unwrap(await api.offers(offerId).delete()),
+    onSuccess: (answer) => {
+      queryClient.removeQueries({ queryKey: offerKeys.detail(offerId) });
+      refreshBoard(queryClient);
+      callbacks.onSuccess?.(answer);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+export function useRequestDealMutation(offerId: string, callbacks: MutationCallbacks<Proposal, DealRequestInput> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (input: DealRequestInput) => unwrap(await api.offers(offerId).deals.post<Proposal>(input)),
+    onSuccess: (proposal, input) => {
+      void queryClient.invalidateQueries({ queryKey: offerKeys.requests(offerId) });
+      void queryClient.invalidateQueries({ queryKey: ["board", "proposals"] });
+      callbacks.onSuccess?.(proposal, input);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+export type ProposalAction =
+  | { kind: "accept" | "decline" | "withdraw" }
+  | { kind: "counter" | "edit"; patch: DealRequestPatch };
+
+/** Answers to a request or proposal; the offer's requests, the inbox and the deals follow. */
+export function useProposalActionMutation(
+  proposal: Pick<Proposal, "id" | "offerId">,
+  callbacks: MutationCallbacks<Proposal | ProposalAccepted, ProposalAction> = {},
+) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (action: ProposalAction): Promise<Proposal | ProposalAccepted> => {
+      if (action.kind === "edit") return unwrap(await api.requests(proposal.id).patch<Proposal>(action.patch));
+      if (action.kind === "counter")
+        return unwrap(await api.proposals(proposal.id).counter.post<Proposal>(action.patch));
+      return unwrap(await api.proposals(proposal.id)[action.kind].post<Proposal | ProposalAccepted>({}));
+    },
+    onSuccess: (answer, action) => {
+      if (proposal.offerId) void queryClient.invalidateQueries({ queryKey: offerKeys.detail(proposal.offerId) });
+      void queryClient.invalidateQueries({ queryKey: ["board", "proposals"] });
+      void queryClient.invalidateQueries({ queryKey: ["board", "deals"] });
+      callbacks.onSuccess?.(answer, action);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+// Matches and strikes: the frames `nav.counts` and `notification.created` refresh these keys.
+
+export type OfferMatch = Revived<typeof offerMatch>;
+export type TradeMatch = Revived<typeof tradeMatch>;
+export type Strikes = Revived<typeof strikeList>;
+
+export const matchesQueryOptions = queryOptions({
+  queryKey: ["matches", "offers"] as const,
+  queryFn: async () => unwrap(await api.me.matches.get<{ items: OfferMatch[] }>()).items,
+});
+
+export const tradeMatchesQueryOptions = queryOptions({
+  queryKey: ["matches", "trade"] as const,
+  queryFn: async () => unwrap(await api.me["trade-matches"].get<{ items: TradeMatch[] }>()).items,
+});
+
+export const strikesQueryOptions = queryOptions({
+  queryKey: ["strikes"] as const,
+  queryFn: async () => unwrap(await api.me.strikes.get<Strikes>()),
+});
+
+export function useDismissMatchMutation(callbacks: MutationCallbacks<unknown, string> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (offerId: string) => unwrap(await api.me.matches(offerId).dismiss.post({})),
+    onSuccess: (answer, offerId) => {
+      queryClient.setQueryData(matchesQueryOptions.queryKey, (items) => items?.filter((x) => x.id !== offerId));
+      callbacks.onSuccess?.(answer, offerId);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+export function useAppealStrikeMutation(strikeId: string, callbacks: MutationCallbacks<unknown, string> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (text: string) => unwrap(await api.me.strikes(strikeId).appeal.post({ text })),
+    onSuccess: (answer, text) => {
+      void queryClient.invalidateQueries({ queryKey: strikesQueryOptions.queryKey });
+      callbacks.onSuccess?.(answer, text);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+export type Basket = Revived<typeof basketRecord>;
+
+export const basketsQueryOptions = queryOptions({
+  queryKey: ["baskets"] as const,
+  queryFn: async () => unwrap(await api.baskets.get<{ items: Basket[] }>()).items,
+});
+
+export type BasketAction =
+  | { kind: "add"; offerId: string; quantity: number }
+  | { kind: "remove"; sellerId: string; offerId: string }
+  | { kind: "renew" | "clear"; sellerId: string };
+
+/** Changes to the baskets; each answers with all of them, which replace the cached list. */
+export function useBasketMutation(callbacks: MutationCallbacks<Basket[], BasketAction> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (action: BasketAction) => {
+      const answer =
+        action.kind === "add"
+          ? await api.baskets.lines.post<{ items: Basket[] }>({ offerId: action.offerId, quantity: action.quantity })
+          : action.kind === "remove"
+            ? await api.baskets(action.sellerId).lines(action.offerId).delete<{ items: Basket[] }>()
+            : action.kind === "renew"
+              ? await api.baskets(action.sellerId).renew.post<{ items: Basket[] }>({})
+              : await api.baskets(action.sellerId).delete<{ items: Basket[] }>();
+      return unwrap(answer).items;
+    },
+    onSuccess: (items, action) => {
+      queryClient.setQueryData(basketsQueryOptions.queryKey, items);
+      callbacks.onSuccess?.(items, action);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+export function useSendBasketMutation(
+  sellerId: string,
+  callbacks: MutationCallbacks<Proposal, "meetup" | "shipping"> = {},
+) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (delivery: "meetup" | "shipping") =>
+      unwrap(await api.baskets(sellerId).send.post<Proposal>({ delivery })),
+    onSuccess: (proposal, delivery) => {
+      void queryClient.invalidateQueries({ queryKey: basketsQueryOptions.queryKey });
+      void queryClient.invalidateQueries({ queryKey: ["board", "proposals"] });
+      callbacks.onSuccess?.(proposal, delivery);
+    },
+    onError: callbacks.onError,
+  });
+}

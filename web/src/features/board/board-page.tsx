@@ -1,8 +1,8 @@
 // The board: everyone's active offers, newest first, narrowed by the filters in the address.
 import { useState } from "react";
 import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
-import { useInfiniteQuery } from "@tanstack/react-query";
-import { Button, Field, PageTitle } from "@/components/ui";
+import { useInfiniteQuery, useQuery } from "@tanstack/react-query";
+import { Button, ErrorText, Field, PageTitle, Spinner } from "@/components/ui";
 import { LabeledSelect } from "@/components/ui/select-field";
 import { m } from "@/paraglide/messages.js";
 import {
@@ -11,10 +11,14 @@ import {
   boardSearch,
   myOffersQueryOptions,
   myOffersTab,
+  myProposalsQueryOptions,
+  type ProposalBox,
   type BoardSearch,
   type MyOffersTab,
 } from "./api";
 import { OfferGrid } from "./components";
+import { ProposalList } from "./requests";
+import { BasketList } from "./baskets";
 
 const selectClass =
   "rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900";
@@ -92,11 +96,11 @@ function BoardFilters({ search }: { search: BoardSearch }) {
 const TABS: Array<{ tab: MyOffersTab; label: () => string }> = [
   { tab: "active", label: () => m.board_tab_active() },
   { tab: "closed", label: () => m.board_tab_closed() },
+  { tab: "requests", label: () => m.board_tab_requests() },
 ];
 
 export function MyOffersPage() {
   const tab = myOffersTab(myOffersRoute.useSearch().tab);
-  const query = useInfiniteQuery(myOffersQueryOptions(tab));
   const newBundle = (
     <Link
       to="/board/bundles/new"
@@ -121,15 +125,56 @@ export function MyOffersPage() {
           </Link>
         ))}
       </nav>
-      <OfferGrid
-        query={query}
-        showStatus={tab === "closed"}
-        empty={
-          tab === "active"
-            ? { title: m.board_mine_empty_title(), text: m.board_mine_empty_text(), action: newBundle }
-            : { title: m.board_closed_empty_title(), text: m.board_closed_empty_text() }
-        }
-      />
+      {tab === "requests" ? <MyRequests /> : <MyOfferGrid key={tab} tab={tab} newBundle={newBundle} />}
     </div>
+  );
+}
+
+function MyOfferGrid({ tab, newBundle }: { tab: "active" | "closed"; newBundle: React.ReactNode }) {
+  const query = useInfiniteQuery(myOffersQueryOptions(tab));
+  return (
+    <OfferGrid
+      query={query}
+      showStatus={tab === "closed"}
+      empty={
+        tab === "active"
+          ? { title: m.board_mine_empty_title(), text: m.board_mine_empty_text(), action: newBundle }
+          : { title: m.board_closed_empty_title(), text: m.board_closed_empty_text() }
+      }
+    />
+  );
+}
+
+/** Requests waiting for the user's answer, and the user's own still open. */
+function MyRequests() {
+  return (
+    <div className="grid gap-8 lg:grid-cols-2">
+      <RequestBox box="incoming" title={m.board_requests_incoming()} empty={m.board_requests_none_in()} />
+      <RequestBox box="outgoing" title={m.board_requests_outgoing()} empty={m.board_requests_none_out()} />
+      <section aria-labelledby="my-baskets" className="flex flex-col gap-3 lg:col-span-2">
+        <h2 id="my-baskets" className="text-lg font-semibold">
+          {m.board_basket_heading()}
+        </h2>
+        <BasketList />
+      </section>
+    </div>
+  );
+}
+
+function RequestBox({ box, title, empty }: { box: ProposalBox; title: string; empty: string }) {
+  const query = useQuery(myProposalsQueryOptions(box));
+  return (
+    <section aria-labelledby={`requests-${box}`} className="flex flex-col gap-3">
+      <h2 id={`requests-${box}`} className="text-lg font-semibold">
+        {title}
+      </h2>
+      {query.isPending ? (
+        <Spinner label={m.loading()} />
+      ) : query.isError ? (
+        <ErrorText>{m.board_requests_error()}</ErrorText>
+      ) : (
+        <ProposalList proposals={query.data} empty={empty} />
+      )}
+    </section>
   );
 }

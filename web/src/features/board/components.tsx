@@ -153,3 +153,27 @@ export function OfferGrid({
     </div>
   );
 }
+
+/** The foot of a board form dialog: "Cancel" and the submit button that names the action. */
+export function DialogActions({
+  label,
+  busy,
+  disabled,
+  onCancel,
+}: {
+  label: string;
+  busy: boolean;
+  disabled?: boolean;
+  onCancel: () => void;
+}) {
+  return (
+    <div className="flex justify-end gap-2">
+      <Button type="button" variant="ghost" onClick={onCancel}>
+        {m.board_cancel()}
+      </Button>
+      <Button type="submit" busy={busy} disabled={disabled}>
+        {label}
+      </Button>
+    </div>
+  );
+}

@@ -70,3 +70,33 @@ export const statusName = (status: string): string =>
     },
     status,
   );
+
+const ERROR_TEXTS: Record<string, () => string> = {
+  request_open: m.board_err_request_open,
+  request_line_unavailable: m.board_err_line_unavailable,
+  basket_has_unavailable: m.board_err_line_unavailable,
+  currency_mismatch: m.board_err_currency_mismatch,
+  own_offer: m.board_err_own_offer,
+  blocked: m.board_err_blocked,
+  offer_format: m.board_err_offer_format,
+  proposal_not_open: m.board_err_proposal_not_open,
+  proposal_expired: m.board_err_proposal_expired,
+  copy_unavailable: m.board_err_copy_unavailable,
+  offer_not_active: m.board_err_not_active,
+  offer_not_relistable: m.board_err_relist,
+  deal_open: m.board_err_relist,
+  too_many_relists: m.board_err_too_many_relists,
+  too_many_bumps: m.board_err_too_many_bumps,
+  trading_paused: m.board_strikes_paused_short,
+};
+
+/** The text of a failed board write: the code's own text, "nothing to change", or the generic one. */
+export function boardErrorText(error: unknown): string {
+  const e = error as { code?: unknown; message?: unknown } | null;
+  const code = typeof e?.code === "string" ? e.code : "";
+  if (Object.hasOwn(ERROR_TEXTS, code)) return ERROR_TEXTS[code]!();
+  // The server's own message for a conflict lives in `message`; "conflict" alone says nothing.
+  if (code === "conflict" && e?.message === "offer_not_active") return m.board_err_not_active();
+  if (code === "validation_failed" && e?.message === "nothing to change") return m.board_err_nothing();
+  return m.board_err_generic();
+}

@@ -8,7 +8,9 @@ import { metaQueryOptions } from "@/lib/meta";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 import type { OfferLineRecord } from "@quorvel/domain";
-import { offerQueryOptions, type Offer } from "./api";
+import { offerQueryOptions, offerRequestsQueryOptions, type Offer } from "./api";
+import { SellerActions } from "./seller-actions";
+import { BuyerActions, ProposalList } from "./requests";
 import { CardFace } from "@/components/card-face";
 import { KindBadge, OfferPrice, StatusBadge } from "./components";
 import { deliveryName, marketValue, paymentName, personName, saleFormatName, shippingPayerName } from "./format";
@@ -77,15 +79,6 @@ function OfferView({ offer }: { offer: Offer }) {
             <h1 className="text-2xl font-bold tracking-tight break-words">{offer.title}</h1>
             <p className="text-sm text-zinc-600 dark:text-zinc-400">{m.board_listed({ date: listed })}</p>
           </div>
-          {own && bundle ? (
-            <Link
-              to="/board/bundles/$bundleId/edit"
-              params={{ bundleId: offer.id }}
-              className="inline-flex items-center rounded-lg border border-zinc-300 bg-white px-4 py-2 text-sm font-semibold hover:bg-zinc-50 dark:border-zinc-700 dark:bg-zinc-900 dark:hover:bg-zinc-800"
-            >
-              {m.title_edit_bundle()}
-            </Link>
-          ) : null}
         </div>
       </div>
 
@@ -109,6 +102,7 @@ function OfferView({ offer }: { offer: Offer }) {
               <p className="whitespace-pre-line break-words text-sm leading-relaxed">{offer.description}</p>
             </section>
           ) : null}
+          {session?.me ? <OfferRequests offer={offer} own={own} /> : null}
         </div>
 
         {/* On a narrow window the price and the seller come before the cards. */}
@@ -132,6 +126,7 @@ function OfferView({ offer }: { offer: Offer }) {
                 {m.board_own_offer()}
               </p>
             ) : null}
+            {own ? <SellerActions offer={offer} /> : session?.me ? <BuyerActions offer={offer} /> : null}
           </Card>
           <Card className="flex flex-col gap-3 text-sm">
             <Fact label={m.board_seller()}>
@@ -178,6 +173,24 @@ function OfferView({ offer }: { offer: Offer }) {
         </aside>
       </div>
     </article>
+  );
+}
+
+/** The requests for this offer: all of them for the seller, the reader's own for a buyer. */
+function OfferRequests({ offer, own }: { offer: Offer; own: boolean }) {
+  const query = useQuery(offerRequestsQueryOptions(offer.id));
+  if (!query.data?.length && !own) return null;
+  return (
+    <section aria-labelledby="offer-requests">
+      <h2 id="offer-requests" className="mb-3 text-lg font-semibold">
+        {m.board_requests_heading()}
+      </h2>
+      {query.isError ? (
+        <ErrorText>{m.board_requests_error()}</ErrorText>
+      ) : query.data ? (
+        <ProposalList proposals={query.data} empty={m.board_requests_empty()} />
+      ) : null}
+    </section>
   );
 }
 

@@ -18,6 +18,12 @@ const TYPE_TEXTS: Record<string, () => string> = {
   sale_strike: () => m.notification_sale_strike(),
   sale_appeal: () => m.notification_sale_appeal(),
   completion_milestone: () => m.notification_completion_milestone(),
+  deal_request: () => m.notification_deal_request(),
+  proposal_accepted: () => m.notification_proposal_accepted(),
+  proposal_declined: () => m.notification_proposal_declined(),
+  proposal_countered: () => m.notification_proposal_countered(),
+  request_updated: () => m.notification_request_updated(),
+  match_found: () => m.notification_match_found(),
 };
 
 /** A known kind reads in the interface language; any other shows the server's own text, if it sent one. */

@@ -1,10 +1,10 @@
-import { createRoute } from "@tanstack/react-router";
-import { m } from "@/paraglide/messages.js";
+import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
 import { Route as authedRoute } from "../_authed";
-import { placeholder } from "../guards";
+import { searchRules } from "../search";
 
 export const Route = createRoute({
   getParentRoute: () => authedRoute,
   path: "facebook-post",
-  component: placeholder(m.title_facebook_post),
+  validateSearch: searchRules.facebookPost,
+  component: lazyRouteComponent(() => import("@/features/board/facebook-post-page"), "FacebookPostPage"),
 });

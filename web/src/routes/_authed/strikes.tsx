@@ -1,11 +1,12 @@
-import { createRoute } from "@tanstack/react-router";
-import { m } from "@/paraglide/messages.js";
+import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
+import { strikesQueryOptions } from "@/features/board/api";
 import { Route as authedRoute } from "../_authed";
-import { placeholder, requireFeature } from "../guards";
+import { requireFeature } from "../guards";
 
 export const Route = createRoute({
   getParentRoute: () => authedRoute,
   path: "strikes",
   beforeLoad: ({ context }) => requireFeature("board", context),
-  component: placeholder(m.title_strikes),
+  loader: ({ context }) => void context.queryClient.prefetchQuery(strikesQueryOptions),
+  component: lazyRouteComponent(() => import("@/features/board/strikes-page"), "StrikesPage"),
 });
