@@ -13,6 +13,7 @@ import { CardFace } from "@/components/card-face";
 import { KindBadge, OfferPrice, StatusBadge } from "./components";
 import { deliveryName, marketValue, paymentName, personName, saleFormatName, shippingPayerName } from "./format";
 import { formatMoney } from "@/lib/money";
+import { copyDescription } from "@/lib/catalogue-names";
 
 const offerRoute = getRouteApi("/_authed/board/offers/$offerId");
 const bundleRoute = getRouteApi("/_authed/board/bundles/$bundleId");
@@ -200,14 +201,7 @@ function LineTile({
   rates: Record<string, number | undefined>;
 }) {
   const market = marketValue([{ ...line, quantity: 1 }], currency, rates);
-  const details = [
-    line.condition,
-    line.language.toUpperCase(),
-    line.variant.split(":").join(" · "),
-    line.grader ? `${line.grader} ${line.grade ?? ""}`.trim() : null,
-  ]
-    .filter(Boolean)
-    .join(" · ");
+  const details = copyDescription(line);
   return (
     <li className="flex flex-col gap-2">
       <div className="relative">

@@ -6,7 +6,7 @@ import { Link } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import { Card, RetryError } from "@/components/ui";
 import { formatMoney } from "@/lib/money";
-import { variantName } from "@/features/catalog";
+import { variantName } from "@/lib/catalogue-names";
 import { conversationsUnreadQueryOptions, notificationsUnreadQueryOptions } from "@/features/realtime";
 import { useRealtimeStatus } from "@/features/realtime";
 import { sessionQueryOptions } from "@/features/session";

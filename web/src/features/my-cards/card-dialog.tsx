@@ -19,7 +19,8 @@ import {
   type Copy,
   type OwnedCard,
 } from "./api";
-import { disposalName, lotSummary } from "./format";
+import { copyDescription } from "@/lib/catalogue-names";
+import { disposalName } from "./format";
 import { OfferFields, inputClass, offerFailure, useOwnCurrency } from "./offer-form";
 import {
   OFFER_LINE_QUANTITY_MAX,
@@ -149,7 +150,7 @@ function LotRow({ copy, onSell }: { copy: Copy; onSell: () => void }) {
     <li className="rounded-xl border border-zinc-200 p-4 dark:border-zinc-800">
       <div className="flex flex-wrap items-center justify-between gap-3">
         <div className="min-w-0">
-          <p className="font-semibold">{lotSummary(copy)}</p>
+          <p className="font-semibold">{copyDescription(copy)}</p>
           <p className="flex flex-wrap gap-x-3 text-xs text-zinc-600 dark:text-zinc-400">
             {copy.forTrade ? (
               <span className="font-semibold text-emerald-700 dark:text-emerald-300">
@@ -483,7 +484,7 @@ function SellPanel({ card, copy, onCancel }: { card: OwnedCard; copy: Copy; onCa
     >
       <div className="flex flex-wrap items-end gap-4 rounded-lg bg-zinc-50 p-3 text-sm dark:bg-zinc-800/50">
         <p className="min-w-0 flex-1 basis-48">
-          <span className="font-semibold">{lotSummary(copy)}</span>
+          <span className="font-semibold">{copyDescription(copy)}</span>
           <br />
           <span className="text-zinc-600 dark:text-zinc-400">{m.mycards_free({ count: String(free) })}</span>
         </p>

@@ -23,7 +23,8 @@ import {
   type OwnedFilter,
 } from "./api";
 import { CardDialog } from "./card-dialog";
-import { cardValue, sortName, usdValue, variantName } from "./format";
+import { variantName } from "@/lib/catalogue-names";
+import { cardValue, sortName, usdValue } from "./format";
 import { inputClass, useOwnCurrency } from "./offer-form";
 import { copyFailure, doneWithUndo } from "./undo";
 import { SEARCH_TEXT_MAX_LENGTH } from "@/lib/limits";
