@@ -242,6 +242,21 @@ export async function addCopy(body: AddCopyBody, idempotencyKey: string): Promis
   );
 }
 
+/** Takes an added lot back through the inventory journal (the "Undo" of the notice). */
+export async function undoCopyAdd(eventId: string): Promise<void> {
+  unwrap(await api.inventory.undo(eventId).post({}));
+}
+
+/** After an undone add, the item's lots and every inventory total fetch again. */
+export async function afterCopyUndone(queryClient: QueryClient, itemId: string): Promise<void> {
+  await Promise.all([
+    queryClient.invalidateQueries({ queryKey: catalogKeys.lots(itemId) }),
+    queryClient.invalidateQueries({ queryKey: ["inventory"] }),
+    queryClient.invalidateQueries({ queryKey: ["dashboard"] }),
+    queryClient.invalidateQueries({ queryKey: ["portfolio"] }),
+  ]);
+}
+
 /**
  * Puts a newly added copy into the item's cached lots (a replayed answer may carry a copy the
  * cache already holds), then lets every other inventory list fetch again.

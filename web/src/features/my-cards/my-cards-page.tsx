@@ -429,6 +429,7 @@ function CardTile({ card, value, selected, onToggle, onOpen }: CardProps) {
           <span className="absolute right-1 top-1 rounded-full bg-zinc-950/80 px-2 py-0.5 text-xs font-bold text-white">
             ×{card.quantity}
           </span>
+          {card.gradedQuantity ? <GradedBadge className="absolute bottom-1 left-1" /> : null}
         </div>
         <span className="line-clamp-2 font-semibold group-hover:underline">{card.item.name}</span>
         <span className="truncate text-xs text-zinc-600 dark:text-zinc-400">
@@ -450,6 +451,17 @@ function CardTile({ card, value, selected, onToggle, onOpen }: CardProps) {
   );
 }
 
+/** Marks a card of which at least one copy is in a grader's slab. */
+function GradedBadge({ className = "" }: { className?: string }) {
+  return (
+    <span
+      className={`rounded-full bg-sky-700 px-2 py-0.5 text-xs font-bold text-white dark:bg-sky-300 dark:text-sky-950 ${className}`}
+    >
+      {m.copy_graded_badge()}
+    </span>
+  );
+}
+
 function CardRow({ card, value, selected, onToggle, onOpen }: CardProps) {
   return (
     <li className={`flex items-center gap-3 px-3 py-2 ${selected ? "bg-amber-50 dark:bg-amber-400/10" : ""}`}>
@@ -463,7 +475,10 @@ function CardRow({ card, value, selected, onToggle, onOpen }: CardProps) {
           <CardFace item={card.item} decorative />
         </div>
         <span className="flex min-w-0 flex-1 flex-col">
-          <span className="truncate font-semibold group-hover:underline">{card.item.name}</span>
+          <span className="flex min-w-0 items-center gap-2">
+            <span className="truncate font-semibold group-hover:underline">{card.item.name}</span>
+            {card.gradedQuantity ? <GradedBadge className="shrink-0" /> : null}
+          </span>
           <span className="truncate text-xs text-zinc-600 dark:text-zinc-400">
             {card.item.setName}
             {card.item.number ? ` · #${card.item.number}` : ""} · {card.variants.map(variantName).join(", ")}
