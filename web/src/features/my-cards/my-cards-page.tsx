@@ -541,7 +541,7 @@ function SelectionBar({
   return (
     <section
       aria-label={m.mycards_selection()}
-      className="sticky top-2 z-20 flex flex-col gap-3 rounded-2xl border border-amber-300 bg-amber-50 p-3 shadow-sm dark:border-amber-400/40 dark:bg-zinc-900"
+      className="sticky top-16 z-20 flex flex-col gap-3 rounded-2xl border border-amber-300 bg-amber-50 p-3 shadow-sm dark:border-amber-400/40 dark:bg-zinc-900"
     >
       <div className="flex flex-wrap items-center gap-2">
         <p className="mr-auto text-sm font-semibold" aria-live="polite">
