@@ -19,11 +19,10 @@ async function signUp(page: Page, user = uniqueUser()) {
   await page.getByRole("dialog").waitFor({ state: "detached" });
   await page.waitForTimeout(500);
   expect(await page.getByRole("dialog").count()).toBe(0);
-  await page.getByRole("navigation").getByRole("link", { name: "My cards" }).click();
+  await page.getByRole("main").getByRole("link", { name: "My cards" }).click();
   await page.getByRole("button", { name: "Got it" }).click();
   await page.getByRole("dialog").waitFor({ state: "detached" });
-  await page.getByRole("navigation").getByRole("link", { name: "Dashboard" }).click();
-  await page.waitForURL(`${web}/dashboard`);
+  await page.goto(`${web}/dashboard`);
   return user;
 }
 
