@@ -13,6 +13,7 @@ import { CardFace } from "@/components/card-face";
 import { KindBadge, OfferPrice, StatusBadge } from "./components";
 import { deliveryName, marketValue, paymentName, personName, saleFormatName, shippingPayerName } from "./format";
 import { formatMoney } from "@/lib/money";
+import { isBuiltScreen } from "@/lib/built-screens";
 import { copyDescription } from "@/lib/catalogue-names";
 
 const offerRoute = getRouteApi("/_authed/board/offers/$offerId");
@@ -136,7 +137,7 @@ function OfferView({ offer }: { offer: Offer }) {
           </Card>
           <Card className="flex flex-col gap-3 text-sm">
             <Fact label={m.board_seller()}>
-              {offer.seller.username ? (
+              {offer.seller.username && isBuiltScreen("/u/") ? (
                 <Link
                   to="/u/$username"
                   params={{ username: offer.seller.username }}
