@@ -4,7 +4,7 @@ import { useInfiniteQuery, useQuery, useQueryClient } from "@tanstack/react-quer
 import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
 import { useState } from "react";
 import { Button, EmptyState, ErrorText, Field, LoadMoreButton, PageTitle, Spinner } from "@/components/ui";
-import { CARD_LANGUAGES, GRADING_COMPANIES } from "@quorvel/domain";
+import { GRADING_COMPANIES } from "@quorvel/domain";
 import { CardFace } from "@/components/card-face";
 import { LabeledSelect } from "@/components/ui/select-field";
 import { metaQueryOptions } from "@/lib/meta";
@@ -23,7 +23,7 @@ import {
   type OwnedFilter,
 } from "./api";
 import { CardDialog } from "./card-dialog";
-import { variantName } from "@/lib/catalogue-names";
+import { cardLanguageName, conditionName, graderName, rarityName, variantName } from "@/lib/catalogue-names";
 import { cardValue, sortName, usdValue } from "./format";
 import { inputClass, useOwnCurrency } from "./offer-form";
 import { copyFailure, doneWithUndo } from "./undo";
@@ -131,7 +131,6 @@ function Filters({ filter, sort, view }: { filter: OwnedFilter; sort: string; vi
     };
     void navigate({ to: "/my-cards", search: merge, replace: true });
   };
-  const languageName = (code: string) => CARD_LANGUAGES.find((l) => l.code === code)?.nativeName ?? code;
   const selects: Array<{ key: string; label: string; value?: string; items: Array<{ value: string; label: string }> }> =
     [
       {
@@ -144,19 +143,19 @@ function Filters({ filter, sort, view }: { filter: OwnedFilter; sort: string; vi
         key: "rarity",
         label: m.mycards_filter_rarity(),
         value: filter.rarity,
-        items: options(facets.data?.rarities, filter.rarity),
+        items: options(facets.data?.rarities, filter.rarity, (f) => rarityName(f.value) ?? f.value),
       },
       {
         key: "condition",
         label: m.mycards_condition(),
         value: filter.condition,
-        items: options(facets.data?.conditions, filter.condition),
+        items: options(facets.data?.conditions, filter.condition, (f) => conditionName(f.value)),
       },
       {
         key: "lang",
         label: m.mycards_filter_language(),
         value: filter.lang,
-        items: options(facets.data?.languages, filter.lang, (f) => languageName(f.value)),
+        items: options(facets.data?.languages, filter.lang, (f) => cardLanguageName(f.value)),
       },
       {
         key: "variant",
@@ -168,7 +167,11 @@ function Filters({ filter, sort, view }: { filter: OwnedFilter; sort: string; vi
         key: "grader",
         label: m.mycards_filter_grader(),
         value: filter.grader,
-        items: options(facets.data?.graders ?? GRADING_COMPANIES.map((g) => ({ value: g, count: 0 })), filter.grader),
+        items: options(
+          facets.data?.graders ?? GRADING_COMPANIES.map((g) => ({ value: g, count: 0 })),
+          filter.grader,
+          (f) => graderName(f.value),
+        ),
       },
       {
         key: "graded",
