@@ -21,6 +21,7 @@ import { AppLock } from "@/features/shell/app-lock";
 import { UpdatePrompt } from "@/features/shell/update-prompt";
 import { RealtimeConnectionPart } from "@/features/realtime/realtime-connection";
 import { chatRealtimePart } from "@/features/messages/realtime-part";
+import { MessageNotices } from "@/features/messages/message-notices";
 import { OfflineBanner } from "@/features/offline/offline-banner";
 import { registerRealtimePart } from "@/lib/realtime-parts";
 import { Celebrations } from "@/features/celebrations/celebrations";
@@ -93,6 +94,7 @@ function RootLayout() {
       <UpdatePrompt />
       <NativeEffects />
       <RealtimeConnectionPart />
+      <MessageNotices />
       <ReferralRecorder />
       <Celebrations />
       <UsernameOnboarding />

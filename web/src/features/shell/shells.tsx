@@ -10,7 +10,7 @@ import { isStaff } from "@/lib/roles";
 import { useReloadSession } from "@/routes/__root";
 import { signOut } from "@/features/auth";
 import { ThemeSwitch } from "./theme-switch";
-import { notificationsUnreadQueryOptions } from "@/features/realtime";
+import { conversationsUnreadQueryOptions, notificationsUnreadQueryOptions } from "@/features/realtime";
 import { useRealtimeStatus } from "@/features/realtime";
 import { StrokeIcon } from "@/components/ui/icon";
 import { m } from "@/paraglide/messages.js";
@@ -31,6 +31,13 @@ function NavList({ onNavigate }: { onNavigate?: () => void }) {
   const items = PRIMARY_NAV.filter(
     (item) => (!item.feature || featureEnabled(meta, item.feature)) && (!item.staff || isStaff(session?.me?.user.role)),
   );
+  const channelOpen = useRealtimeStatus() === "open";
+  const { data: unreadConversations = 0 } = useQuery({
+    ...conversationsUnreadQueryOptions(channelOpen),
+    enabled: !!session?.me?.user.username,
+  });
+  // New messages are visible from every screen: the Messages entry counts the unread conversations.
+  const unread = (to: string) => (to === "/messages" ? unreadConversations : 0);
   return (
     <nav aria-label={m.nav_primary()}>
       <ul className="flex flex-col gap-0.5">
@@ -40,13 +47,26 @@ function NavList({ onNavigate }: { onNavigate?: () => void }) {
               to={item.to}
               onClick={onNavigate}
               activeOptions={{ exact: item.to === "/board" }}
-              className="block rounded-lg px-3 py-2 text-sm font-medium text-zinc-700 hover:bg-zinc-100 dark:text-zinc-300 dark:hover:bg-zinc-800"
+              className="flex items-center justify-between gap-2 rounded-lg px-3 py-2 text-sm font-medium text-zinc-700 hover:bg-zinc-100 dark:text-zinc-300 dark:hover:bg-zinc-800"
               activeProps={{
                 className: "bg-amber-100 text-zinc-950 dark:bg-amber-400/15 dark:text-amber-200",
                 "aria-current": "page",
               }}
+              aria-label={
+                unread(item.to) > 0
+                  ? m.nav_unread({ label: item.label(), count: countText(unread(item.to)) })
+                  : undefined
+              }
             >
               {item.label()}
+              {unread(item.to) > 0 ? (
+                <span
+                  data-testid="nav-unread"
+                  className="min-w-5 rounded-full bg-red-600 px-1.5 text-center text-[11px] font-bold leading-5 text-white"
+                >
+                  {countText(unread(item.to))}
+                </span>
+              ) : null}
             </Link>
           </li>
         ))}
@@ -55,10 +75,13 @@ function NavList({ onNavigate }: { onNavigate?: () => void }) {
   );
 }
 
+/** A count as a badge shows it: above 99 it reads "99+". */
+const countText = (count: number): string => (count > 99 ? "99+" : String(count));
+
 function NotificationsLink() {
   const open = useRealtimeStatus() === "open";
   const { data: unread = 0 } = useQuery(notificationsUnreadQueryOptions(open));
-  const shown = unread > 99 ? "99+" : String(unread);
+  const shown = countText(unread);
   return (
     <Link
       to="/notifications"

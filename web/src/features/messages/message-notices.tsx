@@ -1,0 +1,80 @@
+// A new message shows as a notice wherever the user is, except in its own open conversation,
+// with a button that opens it.
+import { useEffect, useRef } from "react";
+import { useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
+import { useNavigate, useRouterState } from "@tanstack/react-router";
+import { toast } from "@/components/ui/toast";
+import { sessionQueryOptions } from "@/features/session";
+import { subscribeFrames, type ServerFrame } from "@/features/realtime";
+import { m } from "@/paraglide/messages.js";
+import { conversationKeys, type Conversation, type ConversationPage } from "./api";
+
+/** The longest part of a message the notice quotes. */
+const NOTICE_PREVIEW_LENGTH = 80;
+
+export type MessageNotice = { conversationId: string; text: string };
+type Person = { username: string | null; name: string | null };
+
+/**
+ * The notice for a frame, or null: only a new message from someone else, and not while its
+ * conversation is the screen the user is on.
+ */
+export function messageNotice(
+  frame: ServerFrame,
+  ownUserId: string | null,
+  pathname: string,
+  sender: (conversationId: string) => Person | null,
+): MessageNotice | null {
+  if (frame.type !== "message.created") return null;
+  const message = frame.data.message as { conversationId?: unknown; senderId?: unknown; body?: unknown } | undefined;
+  const conversationId = message?.conversationId;
+  if (typeof conversationId !== "string" || !conversationId || message?.senderId === ownUserId) return null;
+  if (pathname === `/messages/${encodeURIComponent(conversationId)}`) return null;
+  const body = typeof message?.body === "string" ? message.body.trim().replace(/\s+/g, " ") : "";
+  const preview =
+    body.length > NOTICE_PREVIEW_LENGTH
+      ? `${body.slice(0, NOTICE_PREVIEW_LENGTH - 1)}…`
+      : body || m.chat_notice_cards();
+  const person = sender(conversationId);
+  const name = person?.username ? `@${person.username}` : person?.name;
+  return {
+    conversationId,
+    text: name ? m.chat_notice_from({ name, preview }) : m.chat_notice_new({ preview }),
+  };
+}
+
+/** The other side of a conversation, from whatever the cache holds of it. */
+function cachedSender(queryClient: QueryClient, conversationId: string): Person | null {
+  const detail = queryClient.getQueryData<Conversation>(conversationKeys.detail(conversationId));
+  if (detail?.otherUser) return detail.otherUser;
+  for (const [, data] of queryClient.getQueriesData<{ pages: ConversationPage[] }>({
+    queryKey: conversationKeys.lists,
+  })) {
+    const hit = data?.pages?.flatMap((p) => p.items).find((c) => c.id === conversationId);
+    if (hit) return hit.otherUser;
+  }
+  return null;
+}
+
+export function MessageNotices() {
+  const queryClient = useQueryClient();
+  const navigate = useNavigate();
+  const { data: session } = useQuery(sessionQueryOptions);
+  const userId = session?.me?.user.id ?? null;
+  const pathname = useRouterState({ select: (s) => s.location.pathname });
+  const where = useRef(pathname);
+  where.current = pathname;
+  useEffect(() => {
+    if (!userId) return;
+    return subscribeFrames((frame) => {
+      const notice = messageNotice(frame, userId, where.current, (id) => cachedSender(queryClient, id));
+      if (!notice) return;
+      toast(notice.text, "info", {
+        label: m.chat_notice_open(),
+        run: () =>
+          void navigate({ to: "/messages/$conversationId", params: { conversationId: notice.conversationId } }),
+      });
+    });
+  }, [userId, queryClient, navigate]);
+  return null;
+}
