@@ -123,47 +123,41 @@ export function CopyFields({
         onChange={(e) => onChange("acquiredAt", e.target.value)}
         error={errors.acquiredAt ? m.copy_error_acquired() : null}
       />
-      {sealed ? null : (
-        <fieldset className="flex min-w-0 flex-col gap-3 rounded-lg border border-zinc-200 p-3 dark:border-zinc-700">
-          <legend className="px-1 text-sm font-medium">{m.copy_grading()}</legend>
-          <div className="grid gap-3 sm:grid-cols-2">
-            <LabeledSelect
-              id={id("grader")}
-              label={m.copy_field_grader()}
-              value={draft.grader}
-              onChange={set("grader")}
-            >
-              <option value="">{m.copy_grader_none()}</option>
-              {GRADING_COMPANIES.map((g) => (
+      {/* Sealed products are graded too (a slabbed booster pack, for one). */}
+      <fieldset className="flex min-w-0 flex-col gap-3 rounded-lg border border-zinc-200 p-3 dark:border-zinc-700">
+        <legend className="px-1 text-sm font-medium">{m.copy_grading()}</legend>
+        <div className="grid gap-3 sm:grid-cols-2">
+          <LabeledSelect id={id("grader")} label={m.copy_field_grader()} value={draft.grader} onChange={set("grader")}>
+            <option value="">{m.copy_grader_none()}</option>
+            {GRADING_COMPANIES.map((g) => (
+              <option key={g} value={g}>
+                {graderName(g)}
+              </option>
+            ))}
+          </LabeledSelect>
+          {draft.grader ? (
+            <LabeledSelect id={id("grade")} label={m.copy_field_grade()} value={draft.grade} onChange={set("grade")}>
+              <option value="">{m.copy_grade_none()}</option>
+              {GRADES.map((g) => (
                 <option key={g} value={g}>
-                  {graderName(g)}
+                  {g}
                 </option>
               ))}
             </LabeledSelect>
-            {draft.grader ? (
-              <LabeledSelect id={id("grade")} label={m.copy_field_grade()} value={draft.grade} onChange={set("grade")}>
-                <option value="">{m.copy_grade_none()}</option>
-                {GRADES.map((g) => (
-                  <option key={g} value={g}>
-                    {g}
-                  </option>
-                ))}
-              </LabeledSelect>
-            ) : null}
-          </div>
-          {draft.grader ? (
-            <Field
-              id={id("cert")}
-              label={m.copy_field_cert()}
-              maxLength={CERT_NUMBER_MAX_LENGTH}
-              autoComplete="off"
-              value={draft.certNumber}
-              onChange={(e) => onChange("certNumber", e.target.value)}
-              error={errors.certNumber ? m.copy_error_cert() : null}
-            />
           ) : null}
-        </fieldset>
-      )}
+        </div>
+        {draft.grader ? (
+          <Field
+            id={id("cert")}
+            label={m.copy_field_cert()}
+            maxLength={CERT_NUMBER_MAX_LENGTH}
+            autoComplete="off"
+            value={draft.certNumber}
+            onChange={(e) => onChange("certNumber", e.target.value)}
+            error={errors.certNumber ? m.copy_error_cert() : null}
+          />
+        ) : null}
+      </fieldset>
       <Labeled htmlFor={id("note")} label={m.mycards_note()}>
         <textarea
           id={id("note")}

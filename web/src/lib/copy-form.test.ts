@@ -85,4 +85,11 @@ describe("editing a copy", () => {
       },
     });
   });
+
+  it("keeps the grading of a sealed product", () => {
+    const sealed = { ...draft, variant: "sealed", condition: "mint", grader: "PSA", grade: "9", certNumber: "77" };
+    expect(editCopyRequest({ sealedCondition: "mint" }, sealed)).toMatchObject({
+      body: { sealedCondition: "mint", grader: "PSA", grade: 9, certNumber: "77" },
+    });
+  });
 });

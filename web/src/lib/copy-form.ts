@@ -117,7 +117,7 @@ function readFields(draft: CopyDraft, sealed: boolean, errors: CopyDraftErrors) 
   }
   const conditions: readonly string[] = sealed ? SEALED_CONDITIONS : CARD_CONDITIONS;
   if (!conditions.includes(draft.condition)) errors.condition = true;
-  const graded = !sealed && draft.grader !== "";
+  const graded = draft.grader !== "";
   const grade = graded && draft.grade ? Number(draft.grade) : null;
   const certNumber = graded ? draft.certNumber.trim() || null : null;
   return {
