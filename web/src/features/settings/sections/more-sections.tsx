@@ -51,13 +51,7 @@ export function NotificationsSection() {
                 </th>
                 {CHANNELS.map((c) => (
                   <th key={c} scope="col" className="py-1">
-                    {
-                      {
-                        inApp: m.settings_notify_in_app(),
-                        push: m.settings_notify_push(),
-                        email: m.settings_notify_email(),
-                      }[c]
-                    }
+                    {CHANNEL_NAMES[c]()}
                   </th>
                 ))}
               </tr>
@@ -65,8 +59,8 @@ export function NotificationsSection() {
             <tbody>
               {NOTIFICATION_CATEGORIES.map((cat) => (
                 <tr key={cat} className="border-t border-zinc-100 dark:border-zinc-800">
-                  <th scope="row" className="py-1 font-normal capitalize">
-                    {cat}
+                  <th scope="row" className="py-1 font-normal">
+                    {CATEGORY_NAMES[cat]()}
                   </th>
                   {CHANNELS.map((channel) => {
                     const on = data.categories?.[cat]?.[channel] !== false;
@@ -74,7 +68,7 @@ export function NotificationsSection() {
                       <td key={channel}>
                         <input
                           type="checkbox"
-                          aria-label={`${cat} ${channel}`}
+                          aria-label={`${CATEGORY_NAMES[cat]()} ${CHANNEL_NAMES[channel]()}`}
                           checked={on}
                           onChange={(e) => {
                             const categories = {
@@ -250,6 +244,21 @@ export function AlertsSection() {
     </form>
   );
 }
+
+const CATEGORY_NAMES: Record<(typeof NOTIFICATION_CATEGORIES)[number], () => string> = {
+  messages: m.settings_notify_messages,
+  deals: m.settings_notify_deals,
+  offers: m.settings_notify_offers,
+  matches: m.settings_notify_matches,
+  wishlist: m.settings_notify_wishlist,
+  alerts: m.settings_notify_alerts,
+  friends: m.settings_notify_friends,
+  events: m.settings_notify_events,
+  releases: m.settings_notify_releases,
+  milestones: m.settings_notify_milestones,
+  account: m.settings_notify_account,
+};
+const CHANNEL_NAMES = { inApp: m.settings_notify_in_app, push: m.settings_notify_push, email: m.settings_notify_email };
 
 /** "Shipping only", "5 km", …, "Any distance". */
 function alertDistanceName(distance: string): string {
