@@ -110,6 +110,8 @@ function FilterSelect(props: FilterSelectProps) {
   return (
     <LabeledSelect
       {...props}
+      // Each filter is as wide as its longest choice, so that no chosen value is cut short.
+      className="flex min-w-36 max-w-full flex-auto flex-col gap-1"
       labelClassName="text-xs font-medium text-zinc-600 dark:text-zinc-400"
       selectClassName={inputClass}
     />
@@ -216,7 +218,7 @@ function Filters({ filter, sort, view }: { filter: OwnedFilter; sort: string; vi
         />
         <Button type="submit">{m.board_search_button()}</Button>
       </form>
-      <div className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-6">
+      <div className="flex flex-wrap gap-3">
         {selects.map((s) => (
           <FilterSelect
             key={s.key}
