@@ -25,17 +25,24 @@ function Logo() {
   );
 }
 
+/** Conversations with unread messages; chat needs a username, so without one there is nothing to count. */
+function useUnreadConversations(): number {
+  const { data: session } = useQuery(sessionQueryOptions);
+  const channelOpen = useRealtimeStatus() === "open";
+  const { data = 0 } = useQuery({
+    ...conversationsUnreadQueryOptions(channelOpen),
+    enabled: !!session?.me?.user.username,
+  });
+  return data;
+}
+
 function NavList({ onNavigate }: { onNavigate?: () => void }) {
   const { data: meta } = useQuery(metaQueryOptions);
   const { data: session } = useQuery(sessionQueryOptions);
   const items = PRIMARY_NAV.filter(
     (item) => (!item.feature || featureEnabled(meta, item.feature)) && (!item.staff || isStaff(session?.me?.user.role)),
   );
-  const channelOpen = useRealtimeStatus() === "open";
-  const { data: unreadConversations = 0 } = useQuery({
-    ...conversationsUnreadQueryOptions(channelOpen),
-    enabled: !!session?.me?.user.username,
-  });
+  const unreadConversations = useUnreadConversations();
   // New messages are visible from every screen: the Messages entry counts the unread conversations.
   const unread = (to: string) => (to === "/messages" ? unreadConversations : 0);
   return (
@@ -128,6 +135,7 @@ function SignOutButton() {
 export function AppShell({ children, banner }: { children: ReactNode; banner?: ReactNode }) {
   const [open, setOpen] = useState(false);
   const { data: session } = useQuery(sessionQueryOptions);
+  const unread = useUnreadConversations();
   return (
     <div className="flex min-h-dvh">
       <aside className="sticky top-0 hidden h-dvh w-60 shrink-0 flex-col gap-4 overflow-y-auto border-r border-zinc-200 p-4 lg:flex dark:border-zinc-800">
@@ -137,8 +145,18 @@ export function AppShell({ children, banner }: { children: ReactNode; banner?: R
       <div className="flex min-w-0 flex-1 flex-col">
         <header className="sticky top-0 z-30 flex h-14 shrink-0 items-center gap-2 border-b border-zinc-200 bg-white/90 px-4 py-2 backdrop-blur dark:border-zinc-800 dark:bg-zinc-950/90">
           <Dialog.Root open={open} onOpenChange={setOpen}>
-            <Dialog.Trigger className="rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 lg:hidden dark:hover:bg-zinc-800">
+            <Dialog.Trigger
+              aria-label={unread > 0 ? m.nav_unread({ label: m.nav_menu(), count: countText(unread) }) : undefined}
+              className="relative rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 lg:hidden dark:hover:bg-zinc-800"
+            >
               {m.nav_menu()}
+              {/* On narrow windows the navigation hides behind the menu, so the menu carries its count. */}
+              {unread > 0 ? (
+                <span
+                  aria-hidden="true"
+                  className="absolute -right-0.5 top-0.5 size-2.5 rounded-full bg-red-600 ring-2 ring-white dark:ring-zinc-950"
+                />
+              ) : null}
             </Dialog.Trigger>
             <Dialog.Portal>
               <Dialog.Overlay className="fixed inset-0 z-40 bg-black/40" />
