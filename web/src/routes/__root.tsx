@@ -7,7 +7,7 @@ import {
   useRouterState,
 } from "@tanstack/react-router";
 import type { QueryClient } from "@tanstack/react-query";
-import { useEffect } from "react";
+import { lazy, Suspense, useEffect } from "react";
 import { loadRootContext, type RootContext } from "@/features/session";
 import { isPublicPath } from "@/lib/paths";
 import { ToastArea } from "@/components/ui/toast";
@@ -21,7 +21,6 @@ import { AppLock } from "@/features/shell/app-lock";
 import { UpdatePrompt } from "@/features/shell/update-prompt";
 import { RealtimeConnectionPart } from "@/features/realtime/realtime-connection";
 import { chatRealtimePart } from "@/features/messages/realtime-part";
-import { MessageNotices } from "@/features/messages/message-notices";
 import { OfflineBanner } from "@/features/offline/offline-banner";
 import { registerRealtimePart } from "@/lib/realtime-parts";
 import { Celebrations } from "@/features/celebrations/celebrations";
@@ -35,6 +34,11 @@ export type RouterContext = { queryClient: QueryClient };
 
 // Chat keeps its conversations and outbox in step over the realtime channel.
 registerRealtimePart(chatRealtimePart);
+
+// Notices of new messages matter only once signed in, so they load apart from the first screen.
+const MessageNotices = lazy(() =>
+  import("@/features/messages/message-notices").then((module) => ({ default: module.MessageNotices })),
+);
 
 export const Route = createRootRouteWithContext<RouterContext>()({
   beforeLoad: async ({ context, location }): Promise<RootContext> => {
@@ -66,6 +70,7 @@ function ClientRootLayout() {
 
 function RootLayout() {
   const { me, restriction } = useRoot();
+  const router = useRouter();
   const pathname = useRouterState({ select: (s) => s.location.pathname });
 
   useEffect(() => {
@@ -94,7 +99,15 @@ function RootLayout() {
       <UpdatePrompt />
       <NativeEffects />
       <RealtimeConnectionPart />
-      <MessageNotices />
+      {me ? (
+        <Suspense fallback={null}>
+          <MessageNotices
+            open={(conversationId) =>
+              void router.navigate({ to: "/messages/$conversationId", params: { conversationId } })
+            }
+          />
+        </Suspense>
+      ) : null}
       <ReferralRecorder />
       <Celebrations />
       <UsernameOnboarding />

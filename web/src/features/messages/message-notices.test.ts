@@ -18,7 +18,7 @@ describe("a notice for a new message", () => {
     ["while its own conversation is open", frame({}), "/messages/c1", null],
     ["of the user's own message", frame({ senderId: "me" }), "/dashboard", null],
     ["for an edit rather than a new message", frame({}, "message.updated"), "/dashboard", null],
-    ["with only cards", frame({ body: null }), "/dashboard", "@ana: sent cards"],
+    ["with only cards", frame({ body: null, cards: [{}, {}] }), "/dashboard", "@ana: Shared cards (2)"],
     ["with a long body, cut short", frame({ body: `${"a".repeat(100)}` }), "/dashboard", `@ana: ${"a".repeat(79)}…`],
   ])("%s", (_case, f, pathname, expected) => {
     expect(messageNotice(f, "me", pathname, ana)?.text ?? null).toBe(expected);

@@ -2,7 +2,6 @@
 // with a button that opens it.
 import { useEffect, useRef } from "react";
 import { useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
-import { useNavigate, useRouterState } from "@tanstack/react-router";
 import { toast } from "@/components/ui/toast";
 import { sessionQueryOptions } from "@/features/session";
 import { subscribeFrames, type ServerFrame } from "@/features/realtime";
@@ -26,21 +25,21 @@ export function messageNotice(
   sender: (conversationId: string) => Person | null,
 ): MessageNotice | null {
   if (frame.type !== "message.created") return null;
-  const message = frame.data.message as { conversationId?: unknown; senderId?: unknown; body?: unknown } | undefined;
+  const message = frame.data.message as
+    | { conversationId?: unknown; senderId?: unknown; body?: unknown; cards?: unknown }
+    | undefined;
   const conversationId = message?.conversationId;
   if (typeof conversationId !== "string" || !conversationId || message?.senderId === ownUserId) return null;
   if (pathname === `/messages/${encodeURIComponent(conversationId)}`) return null;
   const body = typeof message?.body === "string" ? message.body.trim().replace(/\s+/g, " ") : "";
+  const cards = Array.isArray(message?.cards) ? message.cards.length : 0;
   const preview =
     body.length > NOTICE_PREVIEW_LENGTH
       ? `${body.slice(0, NOTICE_PREVIEW_LENGTH - 1)}…`
-      : body || m.chat_notice_cards();
+      : body || m.chat_preview_cards({ count: String(cards) });
   const person = sender(conversationId);
-  const name = person?.username ? `@${person.username}` : person?.name;
-  return {
-    conversationId,
-    text: name ? m.chat_notice_from({ name, preview }) : m.chat_notice_new({ preview }),
-  };
+  const name = (person?.username ? `@${person.username}` : person?.name) || m.chat_new_message();
+  return { conversationId, text: m.chat_notice_from({ name, preview }) };
 }
 
 /** The other side of a conversation, from whatever the cache holds of it. */
@@ -56,25 +55,23 @@ function cachedSender(queryClient: QueryClient, conversationId: string): Person 
   return null;
 }
 
-export function MessageNotices() {
+/**
+ * Shows the notices while mounted. It loads apart from the first screen, so it takes the way
+ * to open a conversation from the layout rather than from the router's hooks.
+ */
+export function MessageNotices({ open }: { open: (conversationId: string) => void }) {
   const queryClient = useQueryClient();
-  const navigate = useNavigate();
   const { data: session } = useQuery(sessionQueryOptions);
   const userId = session?.me?.user.id ?? null;
-  const pathname = useRouterState({ select: (s) => s.location.pathname });
-  const where = useRef(pathname);
-  where.current = pathname;
+  const opener = useRef(open);
+  opener.current = open;
   useEffect(() => {
     if (!userId) return;
     return subscribeFrames((frame) => {
-      const notice = messageNotice(frame, userId, where.current, (id) => cachedSender(queryClient, id));
-      if (!notice) return;
-      toast(notice.text, "info", {
-        label: m.chat_notice_open(),
-        run: () =>
-          void navigate({ to: "/messages/$conversationId", params: { conversationId: notice.conversationId } }),
-      });
+      const notice = messageNotice(frame, userId, window.location.pathname, (id) => cachedSender(queryClient, id));
+      if (notice)
+        toast(notice.text, "info", { label: m.chat_new_open(), run: () => opener.current(notice.conversationId) });
     });
-  }, [userId, queryClient, navigate]);
+  }, [userId, queryClient]);
   return null;
 }
