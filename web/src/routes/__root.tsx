@@ -7,7 +7,7 @@ import {
   useRouterState,
 } from "@tanstack/react-router";
 import type { QueryClient } from "@tanstack/react-query";
-import { lazy, Suspense, useEffect } from "react";
+import { useEffect } from "react";
 import { loadRootContext, type RootContext } from "@/features/session";
 import { isPublicPath } from "@/lib/paths";
 import { ToastArea } from "@/components/ui/toast";
@@ -20,7 +20,7 @@ import { EditionNotice } from "@/features/onboarding/edition-notice";
 import { AppLock } from "@/features/shell/app-lock";
 import { UpdatePrompt } from "@/features/shell/update-prompt";
 import { RealtimeConnectionPart } from "@/features/realtime/realtime-connection";
-import { chatRealtimePart } from "@/features/messages/realtime-part";
+import { chatRealtimePart, setConversationOpener } from "@/features/messages/realtime-part";
 import { OfflineBanner } from "@/features/offline/offline-banner";
 import { registerRealtimePart } from "@/lib/realtime-parts";
 import { Celebrations } from "@/features/celebrations/celebrations";
@@ -34,11 +34,6 @@ export type RouterContext = { queryClient: QueryClient };
 
 // Chat keeps its conversations and outbox in step over the realtime channel.
 registerRealtimePart(chatRealtimePart);
-
-// Notices of new messages matter only once signed in, so they load apart from the first screen.
-const MessageNotices = lazy(() =>
-  import("@/features/messages/message-notices").then((module) => ({ default: module.MessageNotices })),
-);
 
 export const Route = createRootRouteWithContext<RouterContext>()({
   beforeLoad: async ({ context, location }): Promise<RootContext> => {
@@ -71,6 +66,13 @@ function ClientRootLayout() {
 function RootLayout() {
   const { me, restriction } = useRoot();
   const router = useRouter();
+  useEffect(
+    () =>
+      setConversationOpener(
+        (conversationId) => void router.navigate({ to: "/messages/$conversationId", params: { conversationId } }),
+      ),
+    [router],
+  );
   const pathname = useRouterState({ select: (s) => s.location.pathname });
 
   useEffect(() => {
@@ -99,15 +101,6 @@ function RootLayout() {
       <UpdatePrompt />
       <NativeEffects />
       <RealtimeConnectionPart />
-      {me ? (
-        <Suspense fallback={null}>
-          <MessageNotices
-            open={(conversationId) =>
-              void router.navigate({ to: "/messages/$conversationId", params: { conversationId } })
-            }
-          />
-        </Suspense>
-      ) : null}
       <ReferralRecorder />
       <Celebrations />
       <UsernameOnboarding />

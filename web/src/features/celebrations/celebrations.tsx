@@ -85,12 +85,12 @@ export function Celebrations() {
     ];
     void Promise.all(seen).then(() => queryClient.invalidateQueries({ queryKey: ["badges"] }));
   };
-  const only = pending.length === 1 ? pending[0] : null;
-  const title = only
-    ? only.kind === "milestone"
-      ? m.celebrate_milestone_title()
-      : m.celebrate_badge_title()
-    : m.celebrate_many_title({ count: String(pending.length) });
+  const title =
+    pending.length > 1
+      ? m.celebrate_many_title({ count: String(pending.length) })
+      : pending[0]?.kind === "milestone"
+        ? m.celebrate_milestone_title()
+        : m.celebrate_badge_title();
   return (
     <Modal open title={title} onClose={close}>
       <div className="flex flex-col items-center gap-4 py-2 text-center" data-testid="celebration">
@@ -99,12 +99,12 @@ export function Celebrations() {
             <li key={key(c)} className="flex w-28 flex-col items-center gap-2">
               <div
                 aria-hidden="true"
-                className={`flex items-center justify-center rounded-full shadow-inner motion-safe:animate-[pulse_1.5s_ease-in-out_2] ${only ? "size-20 text-3xl" : "size-14 text-2xl"}`}
+                className="flex size-16 items-center justify-center rounded-full text-2xl shadow-inner motion-safe:animate-[pulse_1.5s_ease-in-out_2]"
                 style={{ background: `hsl(${c.hue} 85% 55%)` }}
               >
                 ★
               </div>
-              <p className={`font-display font-bold ${only ? "text-lg" : "text-sm"}`}>{c.name}</p>
+              <p className="font-display font-bold">{c.name}</p>
             </li>
           ))}
         </ul>

@@ -1,10 +1,9 @@
 // A new message shows as a notice wherever the user is, except in its own open conversation,
-// with a button that opens it.
-import { useEffect, useRef } from "react";
-import { useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
+// with a button that opens it. The chat's realtime part loads this on the first new message,
+// so that it stays out of the first screen's code.
+import type { QueryClient } from "@tanstack/react-query";
 import { toast } from "@/components/ui/toast";
-import { sessionQueryOptions } from "@/features/session";
-import { subscribeFrames, type ServerFrame } from "@/features/realtime";
+import type { ServerFrame } from "@/lib/realtime-parts";
 import { m } from "@/paraglide/messages.js";
 import { conversationKeys, type Conversation, type ConversationPage } from "./api";
 
@@ -55,23 +54,14 @@ function cachedSender(queryClient: QueryClient, conversationId: string): Person 
   return null;
 }
 
-/**
- * Shows the notices while mounted. It loads apart from the first screen, so it takes the way
- * to open a conversation from the layout rather than from the router's hooks.
- */
-export function MessageNotices({ open }: { open: (conversationId: string) => void }) {
-  const queryClient = useQueryClient();
-  const { data: session } = useQuery(sessionQueryOptions);
-  const userId = session?.me?.user.id ?? null;
-  const opener = useRef(open);
-  opener.current = open;
-  useEffect(() => {
-    if (!userId) return;
-    return subscribeFrames((frame) => {
-      const notice = messageNotice(frame, userId, window.location.pathname, (id) => cachedSender(queryClient, id));
-      if (notice)
-        toast(notice.text, "info", { label: m.chat_new_open(), run: () => opener.current(notice.conversationId) });
-    });
-  }, [userId, queryClient]);
-  return null;
+/** Shows the notice for a frame that arrived while the user was at `pathname`, if it calls for one. */
+export function announce(
+  queryClient: QueryClient,
+  frame: ServerFrame,
+  ownUserId: string,
+  pathname: string,
+  open: (conversationId: string) => void,
+): void {
+  const notice = messageNotice(frame, ownUserId, pathname, (id) => cachedSender(queryClient, id));
+  if (notice) toast(notice.text, "info", { label: m.chat_new_open(), run: () => open(notice.conversationId) });
 }
