@@ -42,10 +42,52 @@ describe("adding copies", () => {
     [{ quantity: 0 }, 400, "validation_failed"],
     [{ condition: "MINT" }, 400, "validation_failed"],
     [{ colour: "red" }, 400, "validation_failed"],
+    [{ grade: 9 }, 400, "validation_failed"],
+    [{ certNumber: "12345678" }, 400, "validation_failed"],
+    [{ grader: "PSA", grade: 9, certNumber: "12 34;" }, 400, "validation_failed"],
+    [{ grader: "PSA", grade: 9, certNumber: "1".repeat(31) }, 400, "validation_failed"],
+    [{ grader: "PSA", grade: 9.25 }, 400, "validation_failed"],
+    [{ acquiredAt: "2999-01-01" }, 400, "validation_failed"],
+    [{ note: "x".repeat(501) }, 400, "validation_failed"],
   ])("refuses %o", async (body, status, code) => {
     const res = await addCopy(owner, body);
     expect(res.status).toBe(status);
     expect(res.body.error.code).toBe(code);
+  });
+
+  it("keeps every field of a copy, and edits and clears each", async () => {
+    const full = {
+      variant: "holo",
+      language: "ja",
+      condition: "LP",
+      quantity: 2,
+      purchasePrice: 1250.5,
+      purchaseCurrency: "EUR",
+      acquiredAt: "2021-03-14",
+      acquiredHow: "purchase",
+      grader: "BGS",
+      grade: 9.5,
+      certNumber: "0012345678",
+      note: "  from the Manila show ",
+    };
+    const added = await addCopy(owner, full);
+    expect(added.status).toBe(201);
+    const { quantity, ...fields } = full;
+    expect(added.body.copy).toMatchObject({ ...fields, quantity, graded: true, note: "from the Manila show" });
+    const id = added.body.copy.id;
+    // The card's tile knows that its two copies are graded.
+    const cards = await api(`/v1/inventory/cards?item=${CARD}`, { token: owner.token });
+    expect(cards.body.items[0].gradedQuantity).toBeGreaterThanOrEqual(2);
+    const edit = (body: Record<string, unknown>) =>
+      api(`/v1/inventory/copies/${id}`, { method: "PATCH", token: owner.token, body });
+    const regraded = await edit({ grader: "PSA", grade: 10, certNumber: "87654321", acquiredAt: null, note: null });
+    expect(regraded.body.copy).toMatchObject({ grader: "PSA", grade: 10, certNumber: "87654321", acquiredAt: null });
+    // A grade sent to a copy that keeps its grader is fine; one without a grader is refused and changes nothing.
+    expect((await edit({ grader: null, grade: 8 })).body.error.code).toBe("validation_failed");
+    const lots = await api(`/v1/inventory/items/${CARD}/lots`, { token: owner.token });
+    expect(lots.body.items.find((c: { id: string }) => c.id === id)).toMatchObject({ grader: "PSA", grade: 10 });
+    const raw = await edit({ grader: null });
+    expect(raw.body.copy).toMatchObject({ grader: null, grade: null, certNumber: null, graded: false });
   });
 
   it("applies a replayed add once and answers the same", async () => {

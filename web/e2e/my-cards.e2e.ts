@@ -92,6 +92,45 @@ describe("My cards", () => {
     await page.context().close();
   });
 
+  it("edits every field of a copy, marks a graded card on its tile and leads to the card page", async () => {
+    const { token } = await collector([{ itemId: "swsh3.5-1", quantity: 1 }]);
+    const { page, errors } = await signedIn(token);
+    await page.goto(`${web}/my-cards`);
+    await page.getByRole("button", { name: /Venusaur V/ }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByRole("button", { name: "Edit" }).click();
+    await dialog.getByLabel("Purchase price (optional)").fill("1250");
+    await dialog.getByLabel("Acquired on").fill("2024-02-29");
+    await dialog.getByLabel("Grader").selectOption("PSA");
+    // A certificate number with spaces is refused on its field, and nothing typed is lost.
+    await dialog.getByLabel("Certificate number").fill("12 345");
+    await dialog.getByRole("button", { name: "Save" }).click();
+    await dialog.getByText("Letters, digits and dashes only, at most 30.").waitFor();
+    await dialog.getByLabel("Certificate number").fill("12345678");
+    await dialog.getByLabel("Grade", { exact: true }).selectOption("10");
+    await dialog.getByLabel("Note").fill("Slabbed at the Manila show");
+    await dialog.getByRole("button", { name: "Save" }).click();
+    await dialog.getByText(/Holo · PSA 10/).waitFor();
+    expect((await lots(token, "swsh3.5-1")).items[0]).toMatchObject({
+      grader: "PSA",
+      grade: 10,
+      certNumber: "12345678",
+      acquiredAt: "2024-02-29",
+      purchasePrice: 1250,
+      note: "Slabbed at the Manila show",
+    });
+
+    await dialog.getByRole("link", { name: "Open card page" }).click();
+    await page.waitForURL(`${web}/items/swsh3.5-1`);
+    await page.goto(`${web}/my-cards`);
+    await page
+      .getByRole("button", { name: /Venusaur V/ })
+      .getByText("Graded", { exact: true })
+      .waitFor();
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
   it("sells a copy through New offer, and builds and edits a bundle", async () => {
     const { token } = await collector([
       { itemId: "swsh3.5-1", quantity: 2 },

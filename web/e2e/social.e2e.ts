@@ -44,21 +44,43 @@ describe("celebrations", () => {
   });
 });
 
+/** A reader on the dashboard, and a conversation a writer opened with them to send into. */
+async function readerWithConversation() {
+  const [writer, reader] = await Promise.all([collector(), collector()]);
+  const { page, errors } = await signedIn(reader.token);
+  await page.goto(`${web}/dashboard`);
+  await page.getByTestId("signed-in-as").waitFor();
+  const { conversation } = await call<{ conversation: { id: string } }>("/v1/conversations", writer.token, {
+    username: reader.username,
+  });
+  const send = (body: string) => call(`/v1/conversations/${conversation.id}/messages`, writer.token, { body });
+  return { page, errors, reader, conversation, send };
+}
+
 describe("unread conversations", () => {
   it("counts them in the window title as messages arrive and are read", async () => {
-    const [writer, reader] = await Promise.all([collector(), collector()]);
-    const { page, errors } = await signedIn(reader.token);
-    await page.goto(`${web}/dashboard`);
-    await page.getByTestId("signed-in-as").waitFor();
-    const { conversation } = await call<{ conversation: { id: string } }>("/v1/conversations", writer.token, {
-      username: reader.username,
-    });
-    await call(`/v1/conversations/${conversation.id}/messages`, writer.token, {
-      body: "Still trading your Charizard?",
-    });
+    const { page, errors, reader, conversation, send } = await readerWithConversation();
+    await send("Still trading your Charizard?");
     await expect.poll(() => page.title()).toMatch(/^\(1\) /);
     await call(`/v1/conversations/${conversation.id}/read`, reader.token, {});
     await expect.poll(() => page.title()).not.toMatch(/^\(\d+\) /);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
+  it("counts them on the navigation and announces each, except in its open conversation", async () => {
+    const { page, errors, conversation, send } = await readerWithConversation();
+    await send("Still trading your Charizard?");
+    await expect.poll(() => page.getByTestId("nav-unread").textContent()).toBe("1");
+    const notices = page.getByRole("region", { name: /Notifications/ }).locator("li");
+    const notice = notices.filter({ hasText: "Still trading your Charizard?" });
+    await notice.getByRole("button", { name: "Open" }).click();
+    await page.waitForURL(`${web}/messages/${conversation.id}`);
+
+    await send("It is sleeved and top-loaded.");
+    await page.getByTestId("message").filter({ hasText: "It is sleeved and top-loaded." }).waitFor();
+    await page.waitForTimeout(500);
+    expect(await notices.filter({ hasText: "It is sleeved and top-loaded." }).count()).toBe(0);
     expect(errors).toEqual([]);
     await page.context().close();
   });

@@ -12,11 +12,17 @@ async function signUp(page: Page, user = uniqueUser()) {
   await page.getByLabel("Password", { exact: true }).fill(user.password);
   await page.getByRole("button", { name: "Create account" }).click();
   await page.waitForURL(`${web}/dashboard`);
-  // New accounts are asked for their birthday, then shown the edition notice once.
+  // New accounts are asked for their birthday, then shown the edition notice once, on the
+  // next screen rather than straight after the first dialog.
   await page.getByLabel("Date of birth").fill("1990-05-01");
   await page.getByRole("button", { name: "Save" }).click();
+  await page.getByRole("dialog").waitFor({ state: "detached" });
+  await page.waitForTimeout(500);
+  expect(await page.getByRole("dialog").count()).toBe(0);
+  await page.getByRole("main").getByRole("link", { name: "My cards" }).click();
   await page.getByRole("button", { name: "Got it" }).click();
   await page.getByRole("dialog").waitFor({ state: "detached" });
+  await page.goto(`${web}/dashboard`);
   return user;
 }
 

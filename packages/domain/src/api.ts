@@ -254,18 +254,38 @@ export const LOT_QUANTITY_MAX = 1000;
 /** The highest purchase or disposal price. */
 export const PRICE_MAX = 100_000_000;
 const money = z.number().min(0).max(PRICE_MAX);
+/** The longest certificate number of a graded copy; graders print 8 to 12 digits, some with letters. */
+export const CERT_NUMBER_MAX_LENGTH = 30;
+/** The longest note on a copy. */
+export const COPY_NOTE_MAX_LENGTH = 500;
+/**
+ * A date the copy was acquired: not after today. A day of grace covers a user whose calendar
+ * is already on tomorrow while the server's is not.
+ */
+const acquiredDate = z.iso.date().refine((date) => {
+  const tomorrow = new Date(Date.now() + 86_400_000).toISOString().slice(0, 10);
+  return date <= tomorrow;
+}, "must not be in the future");
 export const copyFields = {
   language: cardLanguage.optional(),
   condition: cardCondition.optional(),
   sealedCondition: sealedCondition.nullable().optional(),
   grader: gradingCompany.nullable().optional(),
   grade: z.number().min(1).max(10).multipleOf(0.5).nullable().optional(),
+  certNumber: z
+    .string()
+    .trim()
+    .min(1)
+    .max(CERT_NUMBER_MAX_LENGTH)
+    .regex(/^[A-Za-z0-9-]+$/, "letters, digits and dashes only")
+    .nullable()
+    .optional(),
   acquiredHow: acquisitionKind.optional(),
-  acquiredAt: z.iso.date().nullable().optional(),
+  acquiredAt: acquiredDate.nullable().optional(),
   purchasePrice: money.nullable().optional(),
   purchaseCurrency: currency.nullable().optional(),
   binderId: z.string().max(64).nullable().optional(),
-  note: z.string().trim().max(500).nullable().optional(),
+  note: z.string().trim().max(COPY_NOTE_MAX_LENGTH).nullable().optional(),
 };
 export const addCopyBody = z.strictObject({
   itemId: z.string().min(1).max(80),

@@ -2,6 +2,7 @@ import { sql, type Migration } from "kysely";
 import { copyAttributes, type MigrationDb, ownedByUser, required } from "./migration-kit";
 import { social } from "../modules/social/migration";
 import { collectionVersionsMigration } from "../modules/inventory/version-migration";
+import { copyCertificates } from "../modules/inventory/migration";
 import { bindersMigration } from "../modules/binders/migration";
 import { dealsMigration } from "../modules/deals/migration";
 import { basketsMigration } from "../modules/baskets/migration";
@@ -382,6 +383,7 @@ export const migrations: Record<string, Migration> = {
   "0005_offers": offersMigration,
   "0006_social": social,
   "0007_session_families": sessionFamilies,
+  "0020_copy_certificates": copyCertificates,
   "0030_binders": bindersMigration,
   "0050_offer_actions": offerActionsMigration,
   "0051_deals": dealsMigration,

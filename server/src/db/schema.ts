@@ -236,6 +236,7 @@ export interface CopyTable {
   sealed_condition: string | null;
   grader: string | null;
   grade: number | null;
+  cert_number: string | null;
   acquired_how: string;
   acquired_at: string | null;
   purchase_price: number | null;

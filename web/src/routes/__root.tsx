@@ -20,7 +20,7 @@ import { EditionNotice } from "@/features/onboarding/edition-notice";
 import { AppLock } from "@/features/shell/app-lock";
 import { UpdatePrompt } from "@/features/shell/update-prompt";
 import { RealtimeConnectionPart } from "@/features/realtime/realtime-connection";
-import { chatRealtimePart } from "@/features/messages/realtime-part";
+import { chatRealtimePart, setConversationOpener } from "@/features/messages/realtime-part";
 import { OfflineBanner } from "@/features/offline/offline-banner";
 import { registerRealtimePart } from "@/lib/realtime-parts";
 import { Celebrations } from "@/features/celebrations/celebrations";
@@ -65,6 +65,14 @@ function ClientRootLayout() {
 
 function RootLayout() {
   const { me, restriction } = useRoot();
+  const router = useRouter();
+  useEffect(
+    () =>
+      setConversationOpener(
+        (conversationId) => void router.navigate({ to: "/messages/$conversationId", params: { conversationId } }),
+      ),
+    [router],
+  );
   const pathname = useRouterState({ select: (s) => s.location.pathname });
 
   useEffect(() => {

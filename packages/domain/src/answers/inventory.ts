@@ -20,6 +20,7 @@ export const copyRecord = z.object({
   itemId: z.string(),
   ...copyAttributes.shape,
   graded: z.boolean(),
+  certNumber: z.string().nullable(),
   acquiredHow: z.string(),
   acquiredAt: z.string().nullable(),
   purchasePrice: z.number().nullable(),
@@ -94,6 +95,8 @@ export const ownedCard = z.object({
   item: catalogItem,
   quantity: z.number().int(),
   tradeQuantity: z.number().int(),
+  /** How many of the copies are graded, so that a tile can say so. */
+  gradedQuantity: z.number().int(),
   lots: z.number().int(),
   variants: z.array(z.string()),
   ...valueAgainstCost,

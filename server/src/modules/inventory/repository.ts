@@ -60,22 +60,45 @@ function owned(db: DB, userId: string, f: OwnedFilter) {
   return q;
 }
 
-/** A copy with the fields of an edit applied; a field sent as null clears its column. */
+/**
+ * A grade or a certificate number belongs to a grader: without one it would describe nothing,
+ * so it is refused rather than quietly dropped.
+ */
+function checkGrading(c: Pick<CopyTable, "grader" | "grade" | "cert_number">): void {
+  const orphan = [c.grade !== null ? "grade" : null, c.cert_number !== null ? "certNumber" : null].filter(
+    (path) => path !== null,
+  );
+  if (c.grader === null && orphan.length) {
+    throw new ApiError(400, "validation_failed", "a grade or certificate needs a grader", {
+      issues: orphan.map((path) => ({ path, message: "needs a grader" })),
+    });
+  }
+}
+
+/**
+ * A copy with the fields of an edit applied; a field sent as null clears its column. Clearing
+ * the grader clears the grade and certificate with it, unless the same edit sets them again.
+ */
 export function applyEdit(c: CopyTable, patch: EditPatch): CopyTable {
-  const next: CopyTable = { ...c };
+  const next: CopyTable = { ...c, cert_number: c.cert_number ?? null };
+  if (patch.grader === null) {
+    next.grade = null;
+    next.cert_number = null;
+  }
   if (patch.variant !== undefined) next.variant = patch.variant;
   if (patch.language !== undefined) next.language = patch.language;
   if (patch.condition !== undefined) next.condition = patch.condition;
   if ("sealedCondition" in patch) next.sealed_condition = patch.sealedCondition ?? null;
   if ("grader" in patch) next.grader = patch.grader ?? null;
   if ("grade" in patch) next.grade = patch.grade ?? null;
+  if ("certNumber" in patch) next.cert_number = patch.certNumber ?? null;
   if (patch.acquiredHow !== undefined) next.acquired_how = patch.acquiredHow;
   if ("acquiredAt" in patch) next.acquired_at = patch.acquiredAt ?? null;
   if ("purchasePrice" in patch) next.purchase_price = patch.purchasePrice ?? null;
   if ("purchaseCurrency" in patch) next.purchase_currency = patch.purchaseCurrency ?? null;
   if ("binderId" in patch) next.binder_id = patch.binderId ?? null;
   if ("note" in patch) next.note = patch.note ?? null;
-  if (next.grader === null) next.grade = null;
+  checkGrading(next);
   return next;
 }
 
@@ -126,7 +149,8 @@ export class InventoryRepository {
       condition: body.condition ?? defaultCondition,
       sealed_condition: item.kind === "sealed" ? (body.sealedCondition ?? "mint") : null,
       grader: body.grader ?? null,
-      grade: body.grader ? (body.grade ?? null) : null,
+      grade: body.grade ?? null,
+      cert_number: body.certNumber ?? null,
       acquired_how: body.acquiredHow ?? "unknown",
       acquired_at: body.acquiredAt ?? null,
       purchase_price: body.purchasePrice ?? null,
@@ -139,6 +163,7 @@ export class InventoryRepository {
       created_at: now,
       updated_at: now,
     };
+    checkGrading(copy);
     // A copy added without a binder goes where the user's binders want it.
     if (!copy.binder_id) copy.binder_id = await autoAssign(trx, userId, copy);
     const batchId = newId();
@@ -358,6 +383,7 @@ export class InventoryRepository {
       .select([
         quantity.as("owned_quantity"),
         sql<number>`sum(copies.trade_quantity)`.as("owned_trade"),
+        sql<number>`sum(case when copies.grader is null then 0 else copies.quantity end)`.as("owned_graded"),
         sql<number>`count(copies.id)`.as("lots"),
         sql<string>`max(copies.created_at)`.as("last_added_at"),
       ])
@@ -417,6 +443,7 @@ export class InventoryRepository {
         item: itemView(r, setName.get(r.set_id) ?? r.set_id),
         quantity: Number(r.owned_quantity),
         tradeQuantity: Number(r.owned_trade),
+        gradedQuantity: Number(r.owned_graded),
         lots: Number(r.lots),
         variants: [...new Set(lotRows.filter((v) => v.item_id === r.id).map((v) => v.variant))],
         ...valueAgainstCost(

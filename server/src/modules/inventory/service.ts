@@ -16,6 +16,7 @@ export function copyView(c: CopyTable) {
     grader: c.grader,
     grade: c.grade,
     graded: c.grader !== null,
+    certNumber: c.cert_number ?? null,
     acquiredHow: c.acquired_how,
     acquiredAt: c.acquired_at,
     purchasePrice: c.purchase_price,

@@ -61,7 +61,7 @@ export function SelectField({
       label={label}
       value={value}
       onChange={onChange}
-      selectClassName="w-full min-w-0 truncate rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900"
+      selectClassName="w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900"
     >
       {options.map(([v, l]) => (
         <option key={v} value={v}>

@@ -15,6 +15,8 @@ import { CardFace } from "@/components/card-face";
 import { KindBadge, OfferPrice, StatusBadge } from "./components";
 import { deliveryName, marketValue, paymentName, personName, saleFormatName, shippingPayerName } from "./format";
 import { formatMoney } from "@/lib/money";
+import { isBuiltScreen } from "@/lib/built-screens";
+import { copyDescription } from "@/lib/catalogue-names";
 
 const offerRoute = getRouteApi("/_authed/board/offers/$offerId");
 const bundleRoute = getRouteApi("/_authed/board/bundles/$bundleId");
@@ -130,7 +132,7 @@ function OfferView({ offer }: { offer: Offer }) {
           </Card>
           <Card className="flex flex-col gap-3 text-sm">
             <Fact label={m.board_seller()}>
-              {offer.seller.username ? (
+              {offer.seller.username && isBuiltScreen("/u/") ? (
                 <Link
                   to="/u/$username"
                   params={{ username: offer.seller.username }}
@@ -213,14 +215,7 @@ function LineTile({
   rates: Record<string, number | undefined>;
 }) {
   const market = marketValue([{ ...line, quantity: 1 }], currency, rates);
-  const details = [
-    line.condition,
-    line.language.toUpperCase(),
-    line.variant.split(":").join(" · "),
-    line.grader ? `${line.grader} ${line.grade ?? ""}`.trim() : null,
-  ]
-    .filter(Boolean)
-    .join(" · ");
+  const details = copyDescription(line);
   return (
     <li className="flex flex-col gap-2">
       <div className="relative">

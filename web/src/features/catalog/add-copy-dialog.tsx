@@ -1,25 +1,16 @@
-// "Add to my cards": one lot of copies of an item, with its variant, condition, language,
-// quantity and what was paid for it.
+// "Add to my cards": one lot of copies of an item, with every field a copy has.
+import { useQueryClient } from "@tanstack/react-query";
 import { useRef, useState } from "react";
-import { Button, ErrorText, Field } from "@/components/ui";
-import { toast } from "@/components/ui/toast";
-import { CARD_CONDITIONS, CARD_LANGUAGES, currencyPickerOrder, SEALED_CONDITIONS } from "@quorvel/domain";
+import { Button, ErrorText } from "@/components/ui";
+import { currencyPickerOrder } from "@quorvel/domain";
 import { Modal } from "@/components/ui/modal";
+import { CopyFields } from "@/components/copy-fields";
 import { ApiError } from "@/lib/api/client";
-import { LabeledSelect } from "@/components/ui/select-field";
+import { addCopyRequest, newCopyDraft, type CopyDraft, type CopyDraftErrors, type CopyField } from "@/lib/copy-form";
+import { toastWithUndo } from "@/lib/undo-toast";
 import { m } from "@/paraglide/messages.js";
-import { useAddCopyMutation, type ItemDetail } from "./api";
-import { sealedConditionName, useMoney } from "./components";
-import { variantName } from "./components";
-import { copyBody, type CopyForm, type CopyFormErrors } from "./model";
-
-const CONDITION_NAMES: Record<string, () => string> = {
-  NM: () => m.catalog_condition_nm(),
-  LP: () => m.catalog_condition_lp(),
-  MP: () => m.catalog_condition_mp(),
-  HP: () => m.catalog_condition_hp(),
-  DMG: () => m.catalog_condition_dmg(),
-};
+import { afterCopyUndone, undoCopyAdd, useAddCopyMutation, type ItemDetail } from "./api";
+import { useMoney } from "./components";
 
 /** A new key for each distinct request; the same request sent again keeps its key so it lands once. */
 export function newIdempotencyKey(): string {
@@ -29,35 +20,33 @@ export function newIdempotencyKey(): string {
 }
 
 export function AddCopyDialog({ item, onClose }: { item: ItemDetail; onClose: () => void }) {
+  const queryClient = useQueryClient();
   const { currency, edition, own } = useMoney();
   const sealed = item.kind === "sealed";
   const currencies = currencyPickerOrder(edition, own ?? currency);
-  const [form, setForm] = useState<CopyForm>({
-    variant: item.variants[0] ?? "normal",
-    condition: sealed ? "mint" : "NM",
-    language: item.language,
-    quantity: "1",
-    price: "",
-    currency: currencies[0] ?? "USD",
-  });
-  const [errors, setErrors] = useState<CopyFormErrors>({});
+  const [draft, setDraft] = useState<CopyDraft>(() => newCopyDraft(item, currencies[0] ?? "USD"));
+  const [errors, setErrors] = useState<CopyDraftErrors>({});
   const attempt = useRef<{ key: string; body: string } | null>(null);
-  const set = (field: keyof CopyForm) => (value: string) => {
-    setForm((f) => ({ ...f, [field]: value }));
+  const change = (field: CopyField, value: string) => {
+    setDraft((d) => ({ ...d, [field]: value }));
     setErrors((e) => ({ ...e, [field]: undefined }));
   };
 
   const mutation = useAddCopyMutation({
     onSuccess: (answer) => {
       attempt.current = null;
-      toast(m.catalog_added({ count: String(answer.copy.quantity), name: item.name }));
+      toastWithUndo(
+        m.catalog_added({ count: String(answer.copy.quantity), name: item.name }),
+        () => undoCopyAdd(answer.eventId),
+        () => afterCopyUndone(queryClient, item.id),
+      );
       onClose();
     },
   });
 
   const submit = (event: React.FormEvent) => {
     event.preventDefault();
-    const result = copyBody(item, form);
+    const result = addCopyRequest(item, draft);
     if ("errors" in result) {
       setErrors(result.errors);
       return;
@@ -77,84 +66,17 @@ export function AddCopyDialog({ item, onClose }: { item: ItemDetail; onClose: ()
       onClose={mutation.isPending ? undefined : onClose}
     >
       <form onSubmit={submit} noValidate className="flex flex-col gap-4">
-        {item.variants.length > 1 ? (
-          <LabeledSelect
-            id="add-variant"
-            label={m.catalog_add_variant()}
-            value={form.variant}
-            onChange={set("variant")}
-          >
-            {item.variants.map((v) => (
-              <option key={v} value={v}>
-                {variantName(v)}
-              </option>
-            ))}
-          </LabeledSelect>
-        ) : null}
-        <div className="grid grid-cols-2 gap-3">
-          <LabeledSelect
-            id="add-condition"
-            label={m.catalog_add_condition()}
-            value={form.condition}
-            onChange={set("condition")}
-          >
-            {sealed
-              ? SEALED_CONDITIONS.map((c) => (
-                  <option key={c} value={c}>
-                    {sealedConditionName(c)}
-                  </option>
-                ))
-              : CARD_CONDITIONS.map((c) => (
-                  <option key={c} value={c}>
-                    {CONDITION_NAMES[c]!()}
-                  </option>
-                ))}
-          </LabeledSelect>
-          <LabeledSelect
-            id="add-language"
-            label={m.catalog_filter_language()}
-            value={form.language}
-            onChange={set("language")}
-          >
-            {CARD_LANGUAGES.map((l) => (
-              <option key={l.code} value={l.code}>
-                {l.nativeName}
-              </option>
-            ))}
-          </LabeledSelect>
-        </div>
-        <Field
-          id="add-quantity"
-          label={m.catalog_add_quantity()}
-          inputMode="numeric"
-          value={form.quantity}
-          onChange={(e) => set("quantity")(e.target.value)}
-          error={errors.quantity ? m.catalog_add_quantity_error() : null}
+        <CopyFields
+          idPrefix="add"
+          draft={draft}
+          errors={errors}
+          onChange={change}
+          variants={item.variants}
+          sealed={sealed}
+          currencies={currencies}
+          withQuantity
         />
-        <div className="grid grid-cols-[minmax(0,1fr)_7rem] items-start gap-3">
-          <Field
-            id="add-price"
-            label={m.catalog_add_price()}
-            hint={m.catalog_add_price_hint()}
-            inputMode="decimal"
-            value={form.price}
-            onChange={(e) => set("price")(e.target.value)}
-            error={errors.price ? m.catalog_add_price_error() : null}
-          />
-          <LabeledSelect
-            id="add-currency"
-            label={m.catalog_add_currency()}
-            value={form.currency}
-            onChange={set("currency")}
-          >
-            {currencies.map((c) => (
-              <option key={c} value={c}>
-                {c}
-              </option>
-            ))}
-          </LabeledSelect>
-        </div>
-        {errors.variant || errors.language || errors.condition || errors.currency ? (
+        {errors.variant || errors.language || errors.condition || errors.currency || errors.grade || errors.note ? (
           <ErrorText>{m.catalog_add_invalid()}</ErrorText>
         ) : null}
         {failure ? <ErrorText>{failure}</ErrorText> : null}

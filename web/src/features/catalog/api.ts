@@ -229,6 +229,21 @@ export async function addCopy(body: AddCopyBody, idempotencyKey: string): Promis
   );
 }
 
+/** Takes an added lot back through the inventory journal (the "Undo" of the notice). */
+export async function undoCopyAdd(eventId: string): Promise<void> {
+  unwrap(await api.inventory.undo(eventId).post({}));
+}
+
+/** After an undone add, the item's lots and every inventory total fetch again. */
+export async function afterCopyUndone(queryClient: QueryClient, itemId: string): Promise<void> {
+  await Promise.all([
+    queryClient.invalidateQueries({ queryKey: catalogKeys.lots(itemId) }),
+    queryClient.invalidateQueries({ queryKey: ["inventory"] }),
+    queryClient.invalidateQueries({ queryKey: ["dashboard"] }),
+    queryClient.invalidateQueries({ queryKey: ["portfolio"] }),
+  ]);
+}
+
 /**
  * Puts a newly added copy into the item's cached lots (a replayed answer may carry a copy the
  * cache already holds), then lets every other inventory list fetch again.
@@ -252,17 +267,6 @@ export async function afterCopyAdded(queryClient: QueryClient, copy: Lot): Promi
       queryKey: ["inventory"],
       predicate: (q) => !(q.queryKey[1] === "items" && q.queryKey[2] === copy.itemId),
     }),
-    queryClient.invalidateQueries({ queryKey: ["dashboard"] }),
-    queryClient.invalidateQueries({ queryKey: ["portfolio"] }),
-  ]);
-}
-
-/** Takes back an addition through the inventory journal, then refreshes what it changed. */
-export async function undoAddedCopy(queryClient: QueryClient, copy: Lot, eventId: string): Promise<void> {
-  unwrap(await api.inventory.undo(eventId).post<{ undone: number }>({}));
-  await Promise.all([
-    queryClient.invalidateQueries({ queryKey: ["inventory"] }),
-    queryClient.invalidateQueries({ queryKey: catalogKeys.lots(copy.itemId) }),
     queryClient.invalidateQueries({ queryKey: ["dashboard"] }),
     queryClient.invalidateQueries({ queryKey: ["portfolio"] }),
   ]);

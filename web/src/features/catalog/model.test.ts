@@ -2,16 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { CatalogItem, Lot, PricePoint } from "./api";
 import { addLotToCache, browseRequest, cardsSearch } from "./api";
 import type { CatalogSet } from "./api";
-import {
-  chartGeometry,
-  copyBody,
-  groupSets,
-  printingScale,
-  scaledPrice,
-  setProgress,
-  setTiles,
-  type CopyForm,
-} from "./model";
+import { chartGeometry, groupSets, printingScale, scaledPrice, setProgress, setTiles } from "./model";
 
 const card = (id: string, number: string, variants: string[], extra: Partial<CatalogItem> = {}): CatalogItem => ({
   id,
@@ -123,56 +114,6 @@ describe("price chart", () => {
     const one = chartGeometry([{ date: "2026-11-01", usd: 5, eur: null }], "USD", {}, 100, 50, 0)!;
     expect(one.points[0]).toMatchObject({ x: 50, y: 25 });
     expect(chartGeometry([{ date: "2026-11-01", usd: null, eur: null }], "USD", {}, 100, 50)).toBeNull();
-  });
-});
-
-describe("adding a copy", () => {
-  const form: CopyForm = {
-    variant: "holo",
-    condition: "LP",
-    language: "ja",
-    quantity: "3",
-    price: "",
-    currency: "EUR",
-  };
-  const item = { id: "c2", kind: "card" as const };
-
-  it("builds the request by the inventory rules, reading a comma as the decimal mark", () => {
-    expect(copyBody(item, form)).toEqual({
-      body: { itemId: "c2", variant: "holo", quantity: 3, language: "ja", condition: "LP" },
-    });
-    expect(copyBody(item, { ...form, price: "12,5" })).toEqual({
-      body: {
-        itemId: "c2",
-        variant: "holo",
-        quantity: 3,
-        language: "ja",
-        condition: "LP",
-        purchasePrice: 12.5,
-        purchaseCurrency: "EUR",
-        acquiredHow: "purchase",
-      },
-    });
-    expect(
-      copyBody({ id: "box", kind: "sealed" }, { ...form, variant: "sealed", condition: "no_shrink" }),
-    ).toMatchObject({ body: { sealedCondition: "no_shrink" } });
-  });
-
-  it.each([
-    [{ quantity: "0" }, "quantity"],
-    [{ quantity: "1001" }, "quantity"],
-    [{ quantity: "2.5" }, "quantity"],
-    [{ quantity: "" }, "quantity"],
-    [{ price: "-3" }, "price"],
-    [{ price: "1.234" }, "price"],
-    [{ price: "abc" }, "price"],
-    [{ price: "100000001" }, "price"],
-    [{ condition: "mint" }, "condition"],
-    [{ language: "xx" }, "language"],
-    [{ price: "5", currency: "XYZ" }, "currency"],
-  ])("refuses %j and names the field", (change, field) => {
-    const result = copyBody(item, { ...form, ...change });
-    expect("errors" in result && Object.keys(result.errors)).toEqual([field]);
   });
 });
 

@@ -1,16 +1,10 @@
 // The catalogue screens' logic, kept apart from React so it can be tested on its own: variant
 // names, prices in the user's currency, the set page's tiles and the price chart's geometry.
 import {
-  addCopyBody,
-  CARD_CONDITIONS,
   CARD_LANGUAGES,
   copyValueFactor,
   displayPrice,
-  LOT_QUANTITY_MAX,
-  PRICE_MAX,
   PRINTING_STAMPS,
-  SEALED_CONDITIONS,
-  type AddCopyBody,
   type DisplayPrice,
   type PriceRecord,
   type Rates,
@@ -231,77 +225,6 @@ export function setProgress(
     collect,
   });
   return { owned: tiles.filter((t) => t.owned).length, total: tiles.length };
-}
-
-// ---------------------------------------------------------------------------------------
-// Adding a copy
-
-export type CopyForm = {
-  variant: string;
-  condition: string;
-  language: string;
-  quantity: string;
-  price: string;
-  currency: string;
-};
-export type CopyFormErrors = Partial<Record<keyof CopyForm, string>>;
-
-/**
- * Reads the dialog's fields into the request body by the shared inventory rules. A price is
- * optional; written, it is a number with at most two decimals, a comma read as the decimal
- * mark. Returns the problems per field instead, so nothing typed is lost.
- */
-export function copyBody(
-  item: Pick<CatalogItem, "id" | "kind">,
-  form: CopyForm,
-): { body: AddCopyBody } | { errors: CopyFormErrors } {
-  const errors: CopyFormErrors = {};
-  const quantityText = form.quantity.trim();
-  const quantity = /^\d+$/.test(quantityText) ? Number(quantityText) : NaN;
-  if (!Number.isInteger(quantity) || quantity < 1 || quantity > LOT_QUANTITY_MAX) errors.quantity = "quantity";
-  const priceText = form.price.trim().replace(",", ".");
-  let purchasePrice: number | undefined;
-  if (priceText) {
-    purchasePrice = /^\d+(\.\d{1,2})?$/.test(priceText) ? Number(priceText) : NaN;
-    if (!Number.isFinite(purchasePrice) || purchasePrice > PRICE_MAX) errors.price = "price";
-  }
-  const sealed = item.kind === "sealed";
-  if (
-    sealed
-      ? !(SEALED_CONDITIONS as readonly string[]).includes(form.condition)
-      : !(CARD_CONDITIONS as readonly string[]).includes(form.condition)
-  )
-    errors.condition = "condition";
-  const raw = {
-    itemId: item.id,
-    variant: form.variant,
-    quantity,
-    language: form.language,
-    ...(sealed ? { sealedCondition: form.condition } : { condition: form.condition }),
-    ...(purchasePrice !== undefined
-      ? { purchasePrice, purchaseCurrency: form.currency, acquiredHow: "purchase" as const }
-      : {}),
-  };
-  if (Object.keys(errors).length) return { errors };
-  const parsed = addCopyBody.safeParse(raw);
-  if (!parsed.success) {
-    for (const issue of parsed.error.issues) {
-      const key = (
-        {
-          variant: "variant",
-          language: "language",
-          quantity: "quantity",
-          purchasePrice: "price",
-          purchaseCurrency: "currency",
-          condition: "condition",
-          sealedCondition: "condition",
-        } as const
-      )[String(issue.path[0]) as "variant"];
-      if (key) errors[key] = key;
-    }
-    return { errors: Object.keys(errors).length ? errors : { variant: "variant" } };
-  }
-  return { body: parsed.data };
 }
 
 // ---------------------------------------------------------------------------------------

@@ -5,10 +5,11 @@ import { useRef, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { toast } from "@/components/ui/toast";
 import { m } from "@/paraglide/messages.js";
-import { type CatalogItem, undoAddedCopy, useAddCopyMutation } from "./api";
+import { afterCopyUndone, type CatalogItem, undoCopyAdd, useAddCopyMutation } from "./api";
+import { toastWithUndo } from "@/lib/undo-toast";
 import { failureText, newIdempotencyKey } from "./add-copy-dialog";
 import { variantName } from "./components";
-import { copyBody } from "./model";
+import { addCopyRequest, newCopyDraft } from "@/lib/copy-form";
 
 export function QuickAdd({ item, variant }: { item: CatalogItem; variant: string | null }) {
   const [quantity, setQuantity] = useState("1");
@@ -21,31 +22,16 @@ export function QuickAdd({ item, variant }: { item: CatalogItem; variant: string
     onSuccess: (answer, variables) => {
       attempt.current = null;
       setQuantity("1");
-      const undo = async () => {
-        try {
-          await undoAddedCopy(queryClient, answer.copy, answer.eventId);
-          toast(m.mycards_undone());
-        } catch {
-          // The journal refuses once the copy was changed again; saying so beats a silent failure.
-          toast(m.mycards_undo_failed(), "error");
-        }
-      };
-      toast(m.catalog_added({ count: String(variables.body.quantity), name: item.name }), "info", {
-        label: m.mycards_undo(),
-        run: () => void undo(),
-      });
+      toastWithUndo(
+        m.catalog_added({ count: String(variables.body.quantity), name: item.name }),
+        () => undoCopyAdd(answer.eventId),
+        () => afterCopyUndone(queryClient, item.id),
+      );
     },
   });
 
   const add = () => {
-    const result = copyBody(item, {
-      variant: printing,
-      condition: item.kind === "sealed" ? "mint" : "NM",
-      language: item.language,
-      quantity,
-      price: "",
-      currency: "USD",
-    });
+    const result = addCopyRequest(item, { ...newCopyDraft(item, "USD"), variant: printing, quantity });
     if ("errors" in result) {
       setInvalid(true);
       return;

@@ -1,5 +1,5 @@
-// Milestone and badge celebrations: every milestone or badge the user has not seen yet is
-// shown once, one at a time, and marked as seen on the server when the user moves on.
+// Milestone and badge celebrations: the milestones and badges the user has not seen yet are
+// shown once, together in one dialog, and marked as seen on the server when the user moves on.
 import { useState } from "react";
 import { Link } from "@tanstack/react-router";
 import { queryOptions, useQuery, useQueryClient } from "@tanstack/react-query";
@@ -8,6 +8,7 @@ import { api, unwrap } from "@/lib/api/client";
 import { sessionQueryOptions } from "@/features/session";
 import { Modal } from "@/components/ui/modal";
 import { Button } from "@/components/ui";
+import { useFirstUseTurn } from "@/lib/first-use";
 import { m } from "@/paraglide/messages.js";
 
 export type Celebration = { kind: "milestone" | "badge"; id: string; name: string; hue: number };
@@ -62,33 +63,51 @@ export const celebrationsQueryOptions = queryOptions({
   staleTime: 5 * 60_000,
 });
 
+const key = (c: Celebration) => `${c.kind}:${c.id}`;
+
+/** Everything earned and not yet seen, celebrated together in one dialog. */
 export function Celebrations() {
   const { data: session } = useQuery(sessionQueryOptions);
   const signedIn = !!session?.me?.user.username;
   const { data } = useQuery({ ...celebrationsQueryOptions, enabled: signedIn });
   const queryClient = useQueryClient();
   const [done, setDone] = useState<Set<string>>(() => new Set());
-  const next = data?.find((c) => !done.has(`${c.kind}:${c.id}`));
-  if (!signedIn || !next) return null;
+  const pending = (data ?? []).filter((c) => !done.has(key(c)));
+  const turn = useFirstUseTurn("celebration", signedIn && pending.length > 0);
+  if (!turn) return null;
 
   const close = () => {
-    setDone((d) => new Set(d).add(`${next.kind}:${next.id}`));
-    const seen =
-      next.kind === "milestone" ? api.me.milestones(next.id).seen.post({}) : api.badges.seen.post({ ids: [next.id] });
-    void seen.then(() => queryClient.invalidateQueries({ queryKey: ["badges"] }));
+    setDone((d) => new Set([...d, ...pending.map(key)]));
+    const badges = pending.filter((c) => c.kind === "badge").map((c) => c.id);
+    const seen = [
+      ...pending.filter((c) => c.kind === "milestone").map((c) => api.me.milestones(c.id).seen.post({})),
+      ...(badges.length ? [api.badges.seen.post({ ids: badges })] : []),
+    ];
+    void Promise.all(seen).then(() => queryClient.invalidateQueries({ queryKey: ["badges"] }));
   };
-  const title = next.kind === "milestone" ? m.celebrate_milestone_title() : m.celebrate_badge_title();
+  const title =
+    pending.length > 1
+      ? m.celebrate_many_title({ count: String(pending.length) })
+      : pending[0]?.kind === "milestone"
+        ? m.celebrate_milestone_title()
+        : m.celebrate_badge_title();
   return (
     <Modal open title={title} onClose={close}>
       <div className="flex flex-col items-center gap-4 py-2 text-center" data-testid="celebration">
-        <div
-          aria-hidden="true"
-          className="flex size-20 items-center justify-center rounded-full text-3xl shadow-inner motion-safe:animate-[pulse_1.5s_ease-in-out_2]"
-          style={{ background: `hsl(${next.hue} 85% 55%)` }}
-        >
-          ★
-        </div>
-        <p className="font-display text-lg font-bold">{next.name}</p>
+        <ul className="flex flex-wrap justify-center gap-x-6 gap-y-4">
+          {pending.map((c) => (
+            <li key={key(c)} className="flex w-28 flex-col items-center gap-2">
+              <div
+                aria-hidden="true"
+                className="flex size-16 items-center justify-center rounded-full text-2xl shadow-inner motion-safe:animate-[pulse_1.5s_ease-in-out_2]"
+                style={{ background: `hsl(${c.hue} 85% 55%)` }}
+              >
+                ★
+              </div>
+              <p className="font-display font-bold">{c.name}</p>
+            </li>
+          ))}
+        </ul>
         <div className="flex flex-wrap justify-center gap-2">
           <Button onClick={close}>{m.celebrate_continue()}</Button>
           <Link

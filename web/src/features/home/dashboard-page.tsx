@@ -6,7 +6,7 @@ import { Link } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import { Card, RetryError } from "@/components/ui";
 import { formatMoney } from "@/lib/money";
-import { variantName } from "@/features/catalog";
+import { variantName } from "@/lib/catalogue-names";
 import { conversationsUnreadQueryOptions, notificationsUnreadQueryOptions } from "@/features/realtime";
 import { useRealtimeStatus } from "@/features/realtime";
 import { sessionQueryOptions } from "@/features/session";
@@ -45,7 +45,7 @@ export function DashboardPage() {
 function Summary({ summary }: { summary: DashboardSummary }) {
   if (summary.totals.copies === 0) {
     return (
-      <div className="grid gap-6 lg:grid-cols-3">
+      <div className="grid grid-cols-1 gap-6 lg:grid-cols-3">
         <FirstSteps />
         <div className="flex flex-col gap-6">
           <QuickActions />
@@ -55,7 +55,7 @@ function Summary({ summary }: { summary: DashboardSummary }) {
     );
   }
   return (
-    <div className="grid gap-6 lg:grid-cols-3">
+    <div className="grid grid-cols-1 gap-6 lg:grid-cols-3">
       <ValueCard summary={summary} />
       <QuickActions />
       <RecentlyAdded summary={summary} />
@@ -350,7 +350,7 @@ function NewestBadges({ summary }: { summary: DashboardSummary }) {
       {summary.newestBadges.length === 0 ? (
         <p className={muted}>{m.home_badges_none()}</p>
       ) : (
-        <ul className="grid gap-3 sm:grid-cols-3">
+        <ul className="grid grid-cols-1 gap-3 sm:grid-cols-3">
           {summary.newestBadges.map((badge) => (
             <li key={badge.id} className="flex items-center gap-3">
               <BadgeEmblem earned size="size-10" />
@@ -412,7 +412,7 @@ function DashboardSkeleton() {
   const card = "rounded-2xl border border-zinc-200 bg-white p-5 shadow-sm dark:border-zinc-800 dark:bg-zinc-900";
   return (
     <Skeleton label={m.home_loading()}>
-      <div className="grid gap-6 lg:grid-cols-3">
+      <div className="grid grid-cols-1 gap-6 lg:grid-cols-3">
         <div className={`${card} flex flex-col gap-3 lg:col-span-2`}>
           <Bone className="h-4 w-32" />
           <Bone className="h-10 w-56" />

@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { BADGES } from "@quorvel/domain";
 import type { EarnedBadge } from "./api";
-import { badgeCatalogue, completionPercent, notificationTarget } from "./model";
+import { badgeCatalogue, completionPercent, notificationAddress, notificationTarget } from "./model";
 
-describe("notificationTarget", () => {
+describe("notificationAddress", () => {
   it.each([
     ["an address inside the client", { path: "/board/offers/o1?fb=1" }, "/board/offers/o1?fb=1"],
     ["a conversation", { conversationId: "c 1" }, "/messages/c%201"],
@@ -20,11 +20,23 @@ describe("notificationTarget", () => {
     ["an id that would change the path", { offerId: "../admin" }, null],
     ["an id that is not text", { offerId: 42 }, null],
   ])("leads %s to the right place", (_case, data, expected) => {
-    expect(notificationTarget({ type: "other", data })).toBe(expected);
+    expect(notificationAddress({ type: "other", data })).toBe(expected);
   });
 
   it("sends strikes to the strikes screen even without an id", () => {
-    expect(notificationTarget({ type: "sale_strike", data: {} })).toBe("/strikes");
+    expect(notificationAddress({ type: "sale_strike", data: {} })).toBe("/strikes");
+  });
+});
+
+describe("notificationTarget", () => {
+  it.each([
+    ["a built screen", { type: "other", data: { offerId: "o1" } }, "/board/offers/o1"],
+    ["strikes, not built yet", { type: "sale_strike", data: {} }, null],
+    ["a profile, not built yet", { type: "other", data: { username: "ash" } }, null],
+    ["a deal, not built yet", { type: "deal_update", data: { dealId: "d1" } }, null],
+    ["a placeholder by explicit path", { type: "other", data: { path: "/binders/b1?x=1" } }, null],
+  ])("links %s only when the screen exists", (_case, n, expected) => {
+    expect(notificationTarget(n)).toBe(expected);
   });
 });
 

@@ -1,6 +1,7 @@
 // The logic of the home screens that is worth testing apart from the screens: where a
 // notification leads, which badges are still to earn, and how far a set is.
 import { BADGES, type Badge } from "@quorvel/domain";
+import { isBuiltScreen } from "@/lib/built-screens";
 import type { EarnedBadge, NotificationRecord } from "./api";
 
 /** A value in a notification longer than this is not a name or an id, so it is ignored. */
@@ -19,6 +20,13 @@ const segment = (v: unknown): string | null => {
  * in a notification's data is ignored rather than followed.
  */
 export function notificationTarget(n: Pick<NotificationRecord, "type" | "data">): string | null {
+  const target = notificationAddress(n);
+  // A notification about something whose screen is not built yet reads as text, not as a link to nothing.
+  return target && isBuiltScreen(target) ? target : null;
+}
+
+/** The client address a notification names, whether or not its screen is built yet. */
+export function notificationAddress(n: Pick<NotificationRecord, "type" | "data">): string | null {
   const d = n.data ?? {};
   const path = text(d.path);
   if (path?.startsWith("/") && !path.startsWith("//") && !path.includes("\\") && !/^\/[^/?#]*:/.test(path)) return path;

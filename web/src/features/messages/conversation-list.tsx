@@ -87,7 +87,7 @@ export function ConversationList({ selected, headingLevel }: { selected: string 
           className="w-full min-w-0 rounded-lg border border-zinc-300 bg-white px-3 py-1.5 text-sm placeholder:text-zinc-500 dark:border-zinc-700 dark:bg-zinc-900 dark:placeholder:text-zinc-400"
         />
         {/* biome-ignore lint/a11y/useSemanticElements: a fieldset sizes itself to its content, which this row's layout cannot take */}
-        <div role="group" aria-label={m.chat_filters_label()} className="-mx-1 flex gap-1 overflow-x-auto px-1 pb-0.5">
+        <div role="group" aria-label={m.chat_filters_label()} className="flex flex-wrap gap-1">
           {CONVERSATION_FILTERS.map((f) => (
             <button
               key={f}

@@ -16,7 +16,7 @@ import {
   type Copy,
   type OwnedCard,
 } from "./api";
-import { lotSummary } from "./format";
+import { copyDescription } from "@/lib/catalogue-names";
 import { OfferFields, inputClass, offerFailure, useOwnCurrency } from "./offer-form";
 import {
   OFFER_LINE_QUANTITY_MAX,
@@ -69,7 +69,7 @@ function usePickedLines(
             copyId: copy.id,
             quantity,
             name: card.item.name,
-            detail: lotSummary(copy),
+            detail: copyDescription(copy),
             item: card.item,
             max: copy.quantity - copy.reservedQuantity,
           })),
@@ -107,7 +107,7 @@ export function EditBundlePage() {
     copyId: l.copyId,
     quantity: l.quantity,
     name: l.item.name,
-    detail: lotSummary(l),
+    detail: copyDescription(l),
     item: l.item,
     max: OFFER_LINE_QUANTITY_MAX,
   }));
@@ -375,20 +375,20 @@ function PickLots({
         return (
           <li key={copy.id} className="flex items-center justify-between gap-2 text-sm">
             <span className="min-w-0 truncate">
-              {lotSummary(copy)} · {m.mycards_free({ count: String(free) })}
+              {copyDescription(copy)} · {m.mycards_free({ count: String(free) })}
             </span>
             <Button
               type="button"
               variant="secondary"
               className="px-3 py-1"
               disabled={taken || free < 1}
-              aria-label={m.bundle_add({ name: `${card.item.name} ${lotSummary(copy)}` })}
+              aria-label={m.bundle_add({ name: `${card.item.name} ${copyDescription(copy)}` })}
               onClick={() =>
                 onAdd({
                   copyId: copy.id,
                   quantity: 1,
                   name: card.item.name,
-                  detail: lotSummary(copy),
+                  detail: copyDescription(copy),
                   item: card.item,
                   max: free,
                 })

@@ -2,12 +2,15 @@
 // dispose and delete. Selling replaces the lots with the New offer form in the same dialog.
 import * as Dialog from "@radix-ui/react-dialog";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useNavigate } from "@tanstack/react-router";
+import { Link, useNavigate } from "@tanstack/react-router";
 import { useRef, useState } from "react";
 import { Button, ErrorText, Spinner } from "@/components/ui";
 import { Labeled } from "@/components/ui/labeled";
 import { toast } from "@/components/ui/toast";
-import { CARD_CONDITIONS, DISPOSAL_KINDS, LOT_QUANTITY_MAX, PRICE_MAX } from "@quorvel/domain";
+import { CURRENCIES, currencyPickerOrder, DISPOSAL_KINDS, LOT_QUANTITY_MAX, PRICE_MAX } from "@quorvel/domain";
+import { CopyFields } from "@/components/copy-fields";
+import { copyDraftOf, editCopyRequest, type CopyDraftErrors, type EditCopyBody } from "@/lib/copy-form";
+import { metaQueryOptions } from "@/lib/meta";
 import { CardFace } from "@/components/card-face";
 import { m } from "@/paraglide/messages.js";
 import {
@@ -19,7 +22,8 @@ import {
   type Copy,
   type OwnedCard,
 } from "./api";
-import { disposalName, lotSummary } from "./format";
+import { copyDescription } from "@/lib/catalogue-names";
+import { disposalName } from "./format";
 import { OfferFields, inputClass, offerFailure, useOwnCurrency } from "./offer-form";
 import {
   OFFER_LINE_QUANTITY_MAX,
@@ -30,9 +34,6 @@ import {
   type FieldErrors,
 } from "./offer-form-model";
 import { copyFailure, doneWithUndo } from "./undo";
-
-/** The longest note on a copy the server keeps. */
-const COPY_NOTE_MAX_LENGTH = 500;
 
 export function CardDialog({ card, onClose }: { card: OwnedCard | null; onClose: () => void }) {
   const [selling, setSelling] = useState<Copy | null>(null);
@@ -60,6 +61,14 @@ export function CardDialog({ card, onClose }: { card: OwnedCard | null; onClose:
                     {card.item.number ? ` · #${card.item.number}` : ""} ·{" "}
                     {m.mycards_owned({ count: String(card.quantity) })}
                   </Dialog.Description>
+                  <Link
+                    to="/items/$itemId"
+                    params={{ itemId: card.item.id }}
+                    onClick={close}
+                    className="mt-1 inline-block text-sm font-semibold text-amber-800 underline-offset-2 hover:underline dark:text-amber-300"
+                  >
+                    {m.copy_open_card_page()}
+                  </Link>
                 </div>
                 <Dialog.Close asChild>
                   <button
@@ -109,7 +118,7 @@ function LotList({ card, onSell }: { card: OwnedCard; onSell: (copy: Copy) => vo
   return (
     <ul className="flex flex-col gap-3" aria-label={m.mycards_lots_label()}>
       {lots.data.items.map((copy) => (
-        <LotRow key={copy.id} copy={copy} onSell={() => onSell(copy)} />
+        <LotRow key={copy.id} copy={copy} variants={card.item.variants} onSell={() => onSell(copy)} />
       ))}
     </ul>
   );
@@ -117,7 +126,7 @@ function LotList({ card, onSell }: { card: OwnedCard; onSell: (copy: Copy) => vo
 
 type Panel = "none" | "edit" | "dispose" | "delete" | "last";
 
-function LotRow({ copy, onSell }: { copy: Copy; onSell: () => void }) {
+function LotRow({ copy, variants, onSell }: { copy: Copy; variants: string[]; onSell: () => void }) {
   const queryClient = useQueryClient();
   const [panel, setPanel] = useState<Panel>("none");
   const [error, setError] = useState<string | null>(null);
@@ -149,7 +158,7 @@ function LotRow({ copy, onSell }: { copy: Copy; onSell: () => void }) {
     <li className="rounded-xl border border-zinc-200 p-4 dark:border-zinc-800">
       <div className="flex flex-wrap items-center justify-between gap-3">
         <div className="min-w-0">
-          <p className="font-semibold">{lotSummary(copy)}</p>
+          <p className="font-semibold">{copyDescription(copy)}</p>
           <p className="flex flex-wrap gap-x-3 text-xs text-zinc-600 dark:text-zinc-400">
             {copy.forTrade ? (
               <span className="font-semibold text-emerald-700 dark:text-emerald-300">
@@ -233,6 +242,7 @@ function LotRow({ copy, onSell }: { copy: Copy; onSell: () => void }) {
       {panel === "edit" ? (
         <EditPanel
           copy={copy}
+          variants={variants}
           busy={write.isPending}
           onCancel={() => setPanel("none")}
           onSave={(patch) =>
@@ -305,52 +315,48 @@ function Confirm({
 
 function EditPanel({
   copy,
+  variants,
   busy,
   onCancel,
   onSave,
 }: {
   copy: Copy;
+  variants: string[];
   busy: boolean;
   onCancel: () => void;
-  onSave: (patch: { condition?: string; note: string | null }) => void;
+  onSave: (patch: EditCopyBody) => void;
 }) {
-  const [condition, setCondition] = useState(copy.condition);
-  const [note, setNote] = useState(copy.note ?? "");
-  const base = `edit-${copy.id}`;
+  const currency = useOwnCurrency();
+  const { data: meta } = useQuery(metaQueryOptions);
+  const currencies = currencyPickerOrder(meta?.edition ?? "ph", currency, CURRENCIES);
+  const [draft, setDraft] = useState(() => copyDraftOf(copy, currency));
+  const [errors, setErrors] = useState<CopyDraftErrors>({});
+  const fixable = Object.keys(errors).length > 0;
   return (
     <form
+      noValidate
       className="mt-3 flex flex-col gap-3 rounded-lg bg-zinc-50 p-3 dark:bg-zinc-800/50"
       onSubmit={(e) => {
         e.preventDefault();
-        onSave({ ...(copy.sealedCondition ? {} : { condition }), note: note.trim() || null });
+        const result = editCopyRequest(copy, draft);
+        if ("errors" in result) return setErrors(result.errors);
+        onSave(result.body);
       }}
     >
-      {copy.sealedCondition ? null : (
-        <Labeled htmlFor={`${base}-condition`} label={m.mycards_condition()}>
-          <select
-            id={`${base}-condition`}
-            value={condition}
-            onChange={(e) => setCondition(e.target.value)}
-            className={inputClass}
-          >
-            {CARD_CONDITIONS.map((c) => (
-              <option key={c} value={c}>
-                {c}
-              </option>
-            ))}
-          </select>
-        </Labeled>
-      )}
-      <Labeled htmlFor={`${base}-note`} label={m.mycards_note()}>
-        <textarea
-          id={`${base}-note`}
-          rows={2}
-          maxLength={COPY_NOTE_MAX_LENGTH}
-          value={note}
-          onChange={(e) => setNote(e.target.value)}
-          className={inputClass}
-        />
-      </Labeled>
+      <CopyFields
+        idPrefix={`edit-${copy.id}`}
+        draft={draft}
+        errors={errors}
+        onChange={(field, value) => {
+          setDraft((d) => ({ ...d, [field]: value }));
+          setErrors((e) => ({ ...e, [field]: undefined }));
+        }}
+        variants={variants}
+        sealed={copy.sealedCondition !== null}
+        currencies={currencies}
+        withQuantity={false}
+      />
+      {fixable ? <ErrorText>{m.copy_fix_fields()}</ErrorText> : null}
       <div className="flex flex-wrap justify-end gap-2">
         <Button type="button" variant="secondary" onClick={onCancel}>
           {m.mycards_cancel()}
@@ -483,7 +489,7 @@ function SellPanel({ card, copy, onCancel }: { card: OwnedCard; copy: Copy; onCa
     >
       <div className="flex flex-wrap items-end gap-4 rounded-lg bg-zinc-50 p-3 text-sm dark:bg-zinc-800/50">
         <p className="min-w-0 flex-1 basis-48">
-          <span className="font-semibold">{lotSummary(copy)}</span>
+          <span className="font-semibold">{copyDescription(copy)}</span>
           <br />
           <span className="text-zinc-600 dark:text-zinc-400">{m.mycards_free({ count: String(free) })}</span>
         </p>

@@ -1,22 +1,5 @@
-// Texts of "My cards": names of codes, lot summaries and values in the user's currency.
+// Texts of "My cards": names of codes and values in the user's currency.
 import { m } from "@/paraglide/messages.js";
-import type { Copy } from "./api";
-
-export const variantName = (variant: string): string => variant.split(":").join(" · ");
-
-/** What sets one lot apart from another lot of the same card. */
-export function lotSummary(
-  copy: Pick<Copy, "condition" | "language" | "variant" | "grader" | "grade" | "sealedCondition">,
-): string {
-  return [
-    copy.sealedCondition ?? copy.condition,
-    copy.language.toUpperCase(),
-    variantName(copy.variant),
-    copy.grader ? `${copy.grader} ${copy.grade ?? ""}`.trim() : null,
-  ]
-    .filter(Boolean)
-    .join(" · ");
-}
 
 export const disposalName = (kind: string): string =>
   (

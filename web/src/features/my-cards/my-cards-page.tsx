@@ -4,7 +4,7 @@ import { useInfiniteQuery, useQuery, useQueryClient } from "@tanstack/react-quer
 import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
 import { useState } from "react";
 import { Button, EmptyState, ErrorText, Field, LoadMoreButton, PageTitle, Spinner } from "@/components/ui";
-import { CARD_LANGUAGES, GRADING_COMPANIES, type Rates } from "@quorvel/domain";
+import { GRADING_COMPANIES, type Rates } from "@quorvel/domain";
 import { CardPicture } from "@/components/card-picture";
 import { LabeledSelect } from "@/components/ui/select-field";
 import { metaQueryOptions } from "@/lib/meta";
@@ -23,7 +23,8 @@ import {
   type OwnedFilter,
 } from "./api";
 import { CardDialog } from "./card-dialog";
-import { sortName, usdValue, variantName } from "./format";
+import { cardLanguageName, conditionName, graderName, rarityName, variantName } from "@/lib/catalogue-names";
+import { sortName, usdValue } from "./format";
 import { inputClass, useOwnCurrency } from "./offer-form";
 import { copyFailure, doneWithUndo } from "./undo";
 import { SEARCH_TEXT_MAX_LENGTH } from "@/lib/limits";
@@ -113,6 +114,8 @@ function FilterSelect(props: FilterSelectProps) {
   return (
     <LabeledSelect
       {...props}
+      // Each filter is as wide as its longest choice, so that no chosen value is cut short.
+      className="flex min-w-36 max-w-full flex-auto flex-col gap-1"
       labelClassName="text-xs font-medium text-zinc-600 dark:text-zinc-400"
       selectClassName={inputClass}
     />
@@ -134,7 +137,6 @@ function Filters({ filter, sort, view }: { filter: OwnedFilter; sort: string; vi
     };
     void navigate({ to: "/my-cards", search: merge, replace: true });
   };
-  const languageName = (code: string) => CARD_LANGUAGES.find((l) => l.code === code)?.nativeName ?? code;
   const selects: Array<{ key: string; label: string; value?: string; items: Array<{ value: string; label: string }> }> =
     [
       {
@@ -147,19 +149,19 @@ function Filters({ filter, sort, view }: { filter: OwnedFilter; sort: string; vi
         key: "rarity",
         label: m.mycards_filter_rarity(),
         value: filter.rarity,
-        items: options(facets.data?.rarities, filter.rarity),
+        items: options(facets.data?.rarities, filter.rarity, (f) => rarityName(f.value) ?? f.value),
       },
       {
         key: "condition",
         label: m.mycards_condition(),
         value: filter.condition,
-        items: options(facets.data?.conditions, filter.condition),
+        items: options(facets.data?.conditions, filter.condition, (f) => conditionName(f.value)),
       },
       {
         key: "lang",
         label: m.mycards_filter_language(),
         value: filter.lang,
-        items: options(facets.data?.languages, filter.lang, (f) => languageName(f.value)),
+        items: options(facets.data?.languages, filter.lang, (f) => cardLanguageName(f.value)),
       },
       {
         key: "variant",
@@ -171,7 +173,11 @@ function Filters({ filter, sort, view }: { filter: OwnedFilter; sort: string; vi
         key: "grader",
         label: m.mycards_filter_grader(),
         value: filter.grader,
-        items: options(facets.data?.graders ?? GRADING_COMPANIES.map((g) => ({ value: g, count: 0 })), filter.grader),
+        items: options(
+          facets.data?.graders ?? GRADING_COMPANIES.map((g) => ({ value: g, count: 0 })),
+          filter.grader,
+          (f) => graderName(f.value),
+        ),
       },
       {
         key: "graded",
@@ -216,7 +222,7 @@ function Filters({ filter, sort, view }: { filter: OwnedFilter; sort: string; vi
         />
         <Button type="submit">{m.board_search_button()}</Button>
       </form>
-      <div className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-6">
+      <div className="flex flex-wrap gap-3">
         {selects.map((s) => (
           <FilterSelect
             key={s.key}
@@ -473,6 +479,7 @@ function CardTile({ card, value, gain, selected, onToggle, onOpen }: CardProps) 
           <span className="absolute right-1 top-1 rounded-full bg-zinc-950/80 px-2 py-0.5 text-xs font-bold text-white">
             ×{card.quantity}
           </span>
+          {card.gradedQuantity ? <GradedBadge className="absolute bottom-1 left-1" /> : null}
         </div>
         <span className="line-clamp-2 font-semibold group-hover:underline">{card.item.name}</span>
         <span className="truncate text-xs text-zinc-600 dark:text-zinc-400">
@@ -497,6 +504,17 @@ function CardTile({ card, value, gain, selected, onToggle, onOpen }: CardProps) 
   );
 }
 
+/** Marks a card of which at least one copy is in a grader's slab. */
+function GradedBadge({ className = "" }: { className?: string }) {
+  return (
+    <span
+      className={`rounded-full bg-sky-700 px-2 py-0.5 text-xs font-bold text-white dark:bg-sky-300 dark:text-sky-950 ${className}`}
+    >
+      {m.copy_graded_badge()}
+    </span>
+  );
+}
+
 function CardRow({ card, value, gain, selected, onToggle, onOpen }: CardProps) {
   return (
     <li className={`flex items-center gap-3 px-3 py-2 ${selected ? "bg-amber-50 dark:bg-amber-400/10" : ""}`}>
@@ -510,7 +528,10 @@ function CardRow({ card, value, gain, selected, onToggle, onOpen }: CardProps) {
           <CardPicture item={card.item} decorative thumbnail />
         </div>
         <span className="flex min-w-0 flex-1 flex-col">
-          <span className="truncate font-semibold group-hover:underline">{card.item.name}</span>
+          <span className="flex min-w-0 items-center gap-2">
+            <span className="truncate font-semibold group-hover:underline">{card.item.name}</span>
+            {card.gradedQuantity ? <GradedBadge className="shrink-0" /> : null}
+          </span>
           <span className="truncate text-xs text-zinc-600 dark:text-zinc-400">
             {card.item.setName}
             {card.item.number ? ` · #${card.item.number}` : ""} · {card.variants.map(variantName).join(", ")}
@@ -576,7 +597,7 @@ function SelectionBar({
   return (
     <section
       aria-label={m.mycards_selection()}
-      className="sticky top-2 z-20 flex flex-col gap-3 rounded-2xl border border-amber-300 bg-amber-50 p-3 shadow-sm dark:border-amber-400/40 dark:bg-zinc-900"
+      className="sticky top-16 z-20 flex flex-col gap-3 rounded-2xl border border-amber-300 bg-amber-50 p-3 shadow-sm dark:border-amber-400/40 dark:bg-zinc-900"
     >
       <div className="flex flex-wrap items-center gap-2">
         <p className="mr-auto text-sm font-semibold" aria-live="polite">

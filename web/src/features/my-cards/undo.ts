@@ -1,6 +1,6 @@
 // Notices after a change to copies, with "Undo" where the server journalled the change.
 import type { QueryClient } from "@tanstack/react-query";
-import { toast } from "@/components/ui/toast";
+import { toastWithUndo } from "@/lib/undo-toast";
 import { m } from "@/paraglide/messages.js";
 import { afterInventoryWrite, inventory } from "./api";
 
@@ -9,19 +9,12 @@ export function doneWithUndo(
   text: string,
   undo: { eventId?: string; batchId?: string; bulk?: boolean },
 ): void {
-  const run = async () => {
-    try {
-      if (undo.bulk && undo.batchId) await inventory.bulkUndo(undo.batchId);
-      else if (undo.eventId) await inventory.undo(undo.eventId);
-      toast(m.mycards_undone());
-    } catch {
-      // The journal refuses an undo once the copy changed again; saying so beats a silent failure.
-      toast(m.mycards_undo_failed(), "error");
-    }
-    await afterInventoryWrite(queryClient);
-  };
-  const canUndo = undo.bulk ? !!undo.batchId : !!undo.eventId;
-  toast(text, "info", canUndo ? { label: m.mycards_undo(), run: () => void run() } : undefined);
+  const { eventId, batchId } = undo;
+  let run: (() => Promise<unknown>) | null = null;
+  if (undo.bulk) {
+    if (batchId) run = () => inventory.bulkUndo(batchId);
+  } else if (eventId) run = () => inventory.undo(eventId);
+  toastWithUndo(text, run, () => afterInventoryWrite(queryClient));
 }
 
 /** A message for a refused change to copies. */

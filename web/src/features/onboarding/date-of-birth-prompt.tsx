@@ -5,6 +5,7 @@ import { ApiError } from "@/lib/api/client";
 import { sessionQueryOptions } from "@/features/session";
 import { Button, Field, ErrorText } from "@/components/ui";
 import { Modal } from "@/components/ui/modal";
+import { useFirstUseTurn } from "@/lib/first-use";
 import { m } from "@/paraglide/messages.js";
 import { useDateOfBirthMutation } from "./api";
 
@@ -20,7 +21,8 @@ export function DateOfBirthPrompt() {
       setError(e instanceof ApiError && e.code === "age_restricted" ? m.dob_too_young() : m.auth_error_generic()),
   });
   const me = session?.me;
-  if (!me?.user.username || me.profile?.dateOfBirth || dismissed) return null;
+  const turn = useFirstUseTurn("birthday", !!me?.user.username && !me.profile?.dateOfBirth && !dismissed);
+  if (!turn) return null;
   const dismiss = () => {
     dismissedThisPageLoad = true;
     setDismissed(true);

@@ -4,15 +4,20 @@ import { api } from "@/lib/api/client";
 import { sessionQueryOptions } from "@/features/session";
 import { Button } from "@/components/ui";
 import { Modal } from "@/components/ui/modal";
+import { useFirstUseTurn } from "@/lib/first-use";
 import { m } from "@/paraglide/messages.js";
 
-/** Shown once per account, after the username and birthday steps, to explain the edition. */
+/** Shown once per account, after the username and birthday steps and on a later screen, to explain the edition. */
 export function EditionNotice() {
   const { data: session } = useQuery(sessionQueryOptions);
   const queryClient = useQueryClient();
   const [closed, setClosed] = useState(false);
   const me = session?.me;
-  if (!me?.user.username || !me.profile?.dateOfBirth || me.profile?.editionNoticeSeenAt || closed) return null;
+  const turn = useFirstUseTurn(
+    "edition",
+    !!me?.user.username && !!me.profile?.dateOfBirth && !me.profile?.editionNoticeSeenAt && !closed,
+  );
+  if (!turn) return null;
   const close = () => {
     setClosed(true);
     void api.me["edition-notice-seen"].post({}).then(() => queryClient.invalidateQueries({ queryKey: ["me"] }));

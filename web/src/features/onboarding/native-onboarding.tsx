@@ -8,6 +8,7 @@ import { invoke } from "@/lib/native/native-plugin";
 import { isNativeMobile } from "@/lib/native/platform";
 import { Button } from "@/components/ui";
 import { Modal } from "@/components/ui/modal";
+import { useFirstUseTurn } from "@/lib/first-use";
 import { m } from "@/paraglide/messages.js";
 
 type Step = "lock" | "push";
@@ -43,7 +44,8 @@ export function NativeOnboarding() {
   }, [hasUsername]);
 
   const step = steps[0];
-  if (!step) return null;
+  const turn = useFirstUseTurn("native", !!step);
+  if (!step || !turn) return null;
   const advance = () => {
     if (steps.length === 1) void storeSet("settings.json", "onboardingDone", true);
     setSteps(steps.slice(1));

@@ -6,6 +6,7 @@ import { sessionQueryOptions } from "@/features/session";
 import { Button, Field } from "@/components/ui";
 import { Modal } from "@/components/ui/modal";
 import { authErrorText } from "@/features/auth";
+import { useFirstUseTurn } from "@/lib/first-use";
 import { m } from "@/paraglide/messages.js";
 
 export function UsernameOnboarding() {
@@ -18,8 +19,8 @@ export function UsernameOnboarding() {
   useEffect(() => onUsernameRequired(() => setAsked(true)), []);
 
   const me = session?.me;
-  const open = me != null && (!me.user.username || asked);
-  if (!open) return null;
+  const turn = useFirstUseTurn("username", me != null && (!me.user.username || asked));
+  if (!turn) return null;
 
   const submit = async (event: React.FormEvent) => {
     event.preventDefault();

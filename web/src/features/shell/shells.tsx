@@ -10,7 +10,7 @@ import { isStaff } from "@/lib/roles";
 import { useReloadSession } from "@/routes/__root";
 import { signOut } from "@/features/auth";
 import { ThemeSwitch } from "./theme-switch";
-import { notificationsUnreadQueryOptions } from "@/features/realtime";
+import { conversationsUnreadQueryOptions, notificationsUnreadQueryOptions } from "@/features/realtime";
 import { useRealtimeStatus } from "@/features/realtime";
 import { StrokeIcon } from "@/components/ui/icon";
 import { m } from "@/paraglide/messages.js";
@@ -25,12 +25,26 @@ function Logo() {
   );
 }
 
+/** Conversations with unread messages; chat needs a username, so without one there is nothing to count. */
+function useUnreadConversations(): number {
+  const { data: session } = useQuery(sessionQueryOptions);
+  const channelOpen = useRealtimeStatus() === "open";
+  const { data = 0 } = useQuery({
+    ...conversationsUnreadQueryOptions(channelOpen),
+    enabled: !!session?.me?.user.username,
+  });
+  return data;
+}
+
 function NavList({ onNavigate }: { onNavigate?: () => void }) {
   const { data: meta } = useQuery(metaQueryOptions);
   const { data: session } = useQuery(sessionQueryOptions);
   const items = PRIMARY_NAV.filter(
     (item) => (!item.feature || featureEnabled(meta, item.feature)) && (!item.staff || isStaff(session?.me?.user.role)),
   );
+  const unreadConversations = useUnreadConversations();
+  // New messages are visible from every screen: the Messages entry counts the unread conversations.
+  const unread = (to: string) => (to === "/messages" ? unreadConversations : 0);
   return (
     <nav aria-label={m.nav_primary()}>
       <ul className="flex flex-col gap-0.5">
@@ -40,13 +54,26 @@ function NavList({ onNavigate }: { onNavigate?: () => void }) {
               to={item.to}
               onClick={onNavigate}
               activeOptions={{ exact: item.to === "/board" }}
-              className="block rounded-lg px-3 py-2 text-sm font-medium text-zinc-700 hover:bg-zinc-100 dark:text-zinc-300 dark:hover:bg-zinc-800"
+              className="flex items-center justify-between gap-2 rounded-lg px-3 py-2 text-sm font-medium text-zinc-700 hover:bg-zinc-100 dark:text-zinc-300 dark:hover:bg-zinc-800"
               activeProps={{
                 className: "bg-amber-100 text-zinc-950 dark:bg-amber-400/15 dark:text-amber-200",
                 "aria-current": "page",
               }}
+              aria-label={
+                unread(item.to) > 0
+                  ? m.nav_unread({ label: item.label(), count: countText(unread(item.to)) })
+                  : undefined
+              }
             >
               {item.label()}
+              {unread(item.to) > 0 ? (
+                <span
+                  data-testid="nav-unread"
+                  className="min-w-5 rounded-full bg-red-600 px-1.5 text-center text-[11px] font-bold leading-5 text-white"
+                >
+                  {countText(unread(item.to))}
+                </span>
+              ) : null}
             </Link>
           </li>
         ))}
@@ -55,10 +82,13 @@ function NavList({ onNavigate }: { onNavigate?: () => void }) {
   );
 }
 
+/** A count as a badge shows it: above 99 it reads "99+". */
+const countText = (count: number): string => (count > 99 ? "99+" : String(count));
+
 function NotificationsLink() {
   const open = useRealtimeStatus() === "open";
   const { data: unread = 0 } = useQuery(notificationsUnreadQueryOptions(open));
-  const shown = unread > 99 ? "99+" : String(unread);
+  const shown = countText(unread);
   return (
     <Link
       to="/notifications"
@@ -105,6 +135,7 @@ function SignOutButton() {
 export function AppShell({ children, banner }: { children: ReactNode; banner?: ReactNode }) {
   const [open, setOpen] = useState(false);
   const { data: session } = useQuery(sessionQueryOptions);
+  const unread = useUnreadConversations();
   return (
     <div className="flex min-h-dvh">
       <aside className="sticky top-0 hidden h-dvh w-60 shrink-0 flex-col gap-4 overflow-y-auto border-r border-zinc-200 p-4 lg:flex dark:border-zinc-800">
@@ -112,10 +143,20 @@ export function AppShell({ children, banner }: { children: ReactNode; banner?: R
         <NavList />
       </aside>
       <div className="flex min-w-0 flex-1 flex-col">
-        <header className="sticky top-0 z-10 flex items-center gap-2 border-b border-zinc-200 bg-white/90 px-4 py-2 backdrop-blur dark:border-zinc-800 dark:bg-zinc-950/90">
+        <header className="sticky top-0 z-30 flex h-14 shrink-0 items-center gap-2 border-b border-zinc-200 bg-white/90 px-4 py-2 backdrop-blur dark:border-zinc-800 dark:bg-zinc-950/90">
           <Dialog.Root open={open} onOpenChange={setOpen}>
-            <Dialog.Trigger className="rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 lg:hidden dark:hover:bg-zinc-800">
+            <Dialog.Trigger
+              aria-label={unread > 0 ? m.nav_unread({ label: m.nav_menu(), count: countText(unread) }) : undefined}
+              className="relative rounded-lg px-3 py-2 text-sm font-medium hover:bg-zinc-100 lg:hidden dark:hover:bg-zinc-800"
+            >
               {m.nav_menu()}
+              {/* On narrow windows the navigation hides behind the menu, so the menu carries its count. */}
+              {unread > 0 ? (
+                <span
+                  aria-hidden="true"
+                  className="absolute -right-0.5 top-0.5 size-2.5 rounded-full bg-red-600 ring-2 ring-white dark:ring-zinc-950"
+                />
+              ) : null}
             </Dialog.Trigger>
             <Dialog.Portal>
               <Dialog.Overlay className="fixed inset-0 z-40 bg-black/40" />

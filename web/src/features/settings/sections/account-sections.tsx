@@ -19,6 +19,7 @@ import { issuesToErrors, type FieldErrors } from "../owned-list";
 import { PlacePicker, type PlaceValue } from "@/components/place-picker";
 import { SelectField } from "@/components/ui/select-field";
 import { Toggle } from "../section";
+import { isBuiltScreen } from "@/lib/built-screens";
 import { useSave } from "../api";
 import { m } from "@/paraglide/messages.js";
 import type { Locale } from "@/paraglide/runtime.js";
@@ -379,12 +380,14 @@ export function ExtrasSection() {
     <div className="flex flex-col items-start gap-3 text-sm">
       <p>{m.settings_extras_text()}</p>
       <p className="text-zinc-600 dark:text-zinc-400">{m.settings_extras_how()}</p>
-      <Link
-        to="/extras"
-        className="rounded-lg border border-zinc-300 bg-white px-4 py-2 font-semibold hover:bg-zinc-50 dark:border-zinc-700 dark:bg-zinc-900 dark:hover:bg-zinc-800"
-      >
-        {m.title_extras()}
-      </Link>
+      {isBuiltScreen("/extras") ? (
+        <Link
+          to="/extras"
+          className="rounded-lg border border-zinc-300 bg-white px-4 py-2 font-semibold hover:bg-zinc-50 dark:border-zinc-700 dark:bg-zinc-900 dark:hover:bg-zinc-800"
+        >
+          {m.title_extras()}
+        </Link>
+      ) : null}
     </div>
   );
 }

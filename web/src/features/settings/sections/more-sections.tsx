@@ -14,6 +14,7 @@ import { blocksQueryOptions, exportsQueryOptions, useSave } from "../api";
 import { Loading } from "../section";
 import { SelectField } from "@/components/ui/select-field";
 import { Modal } from "@/components/ui/modal";
+import { conditionName } from "@/lib/catalogue-names";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 
@@ -50,13 +51,7 @@ export function NotificationsSection() {
                 </th>
                 {CHANNELS.map((c) => (
                   <th key={c} scope="col" className="py-1">
-                    {
-                      {
-                        inApp: m.settings_notify_in_app(),
-                        push: m.settings_notify_push(),
-                        email: m.settings_notify_email(),
-                      }[c]
-                    }
+                    {CHANNEL_NAMES[c]()}
                   </th>
                 ))}
               </tr>
@@ -64,8 +59,8 @@ export function NotificationsSection() {
             <tbody>
               {NOTIFICATION_CATEGORIES.map((cat) => (
                 <tr key={cat} className="border-t border-zinc-100 dark:border-zinc-800">
-                  <th scope="row" className="py-1 font-normal capitalize">
-                    {cat}
+                  <th scope="row" className="py-1 font-normal">
+                    {CATEGORY_NAMES[cat]()}
                   </th>
                   {CHANNELS.map((channel) => {
                     const on = data.categories?.[cat]?.[channel] !== false;
@@ -73,7 +68,7 @@ export function NotificationsSection() {
                       <td key={channel}>
                         <input
                           type="checkbox"
-                          aria-label={`${cat} ${channel}`}
+                          aria-label={`${CATEGORY_NAMES[cat]()} ${CHANNEL_NAMES[channel]()}`}
                           checked={on}
                           onChange={(e) => {
                             const categories = {
@@ -185,13 +180,7 @@ export function AlertsSection() {
         label={m.settings_alert_distance()}
         value={draft.distance}
         onChange={(v) => set({ distance: v })}
-        options={ALERT_DISTANCES.map((d): [string, string] => [
-          d,
-          d.replace("km_", "") +
-            (d.startsWith("km_") ? " km" : "")
-              .replace("shipping_only", m.settings_alert_shipping_only())
-              .replace("any", m.settings_alert_any()),
-        ])}
+        options={ALERT_DISTANCES.map((d): [string, string] => [d, alertDistanceName(d)])}
       />
       <SelectField
         name="alert-max"
@@ -199,14 +188,14 @@ export function AlertsSection() {
         value={draft.maxKind}
         onChange={(v) => set({ maxKind: v })}
         options={[
-          ["any", m.settings_alert_any()],
-          ["php", "PHP"],
-          ["percent", "%"],
+          ["any", m.settings_alert_price_any()],
+          ["php", m.settings_alert_price_amount()],
+          ["percent", m.settings_alert_price_percent()],
         ]}
       />
       {draft.maxKind === "php" ? (
         <Field
-          label="PHP"
+          label={m.settings_alert_amount_label()}
           name="alert-amount"
           inputMode="decimal"
           value={draft.amount}
@@ -215,7 +204,7 @@ export function AlertsSection() {
       ) : null}
       {draft.maxKind === "percent" ? (
         <Field
-          label="%"
+          label={m.settings_alert_percent_label()}
           name="alert-percent"
           inputMode="numeric"
           value={draft.percent}
@@ -228,12 +217,8 @@ export function AlertsSection() {
         value={draft.minStars}
         onChange={(v) => set({ minStars: v })}
         options={[
-          ["", "—"],
-          ["1", "1"],
-          ["2", "2"],
-          ["3", "3"],
-          ["4", "4"],
-          ["5", "5"],
+          ["", m.settings_alert_no_minimum()],
+          ...["1", "2", "3", "4", "5"].map((n): [string, string] => [n, m.settings_alert_stars({ count: n })]),
         ]}
       />
       <SelectField
@@ -241,7 +226,10 @@ export function AlertsSection() {
         label={m.settings_alert_min_condition()}
         value={draft.minCondition}
         onChange={(v) => set({ minCondition: v })}
-        options={[["", "—"], ...CARD_CONDITIONS.map((c): [string, string] => [c, c])]}
+        options={[
+          ["", m.settings_alert_no_minimum()],
+          ...CARD_CONDITIONS.map((c): [string, string] => [c, conditionName(c)]),
+        ]}
       />
       {error ? (
         <div className="sm:col-span-2">
@@ -255,6 +243,28 @@ export function AlertsSection() {
       </div>
     </form>
   );
+}
+
+const CATEGORY_NAMES: Record<(typeof NOTIFICATION_CATEGORIES)[number], () => string> = {
+  messages: m.settings_notify_messages,
+  deals: m.settings_notify_deals,
+  offers: m.settings_notify_offers,
+  matches: m.settings_notify_matches,
+  wishlist: m.settings_notify_wishlist,
+  alerts: m.settings_notify_alerts,
+  friends: m.settings_notify_friends,
+  events: m.settings_notify_events,
+  releases: m.settings_notify_releases,
+  milestones: m.settings_notify_milestones,
+  account: m.settings_notify_account,
+};
+const CHANNEL_NAMES = { inApp: m.settings_notify_in_app, push: m.settings_notify_push, email: m.settings_notify_email };
+
+/** "Shipping only", "5 km", …, "Any distance". */
+function alertDistanceName(distance: string): string {
+  if (distance === "shipping_only") return m.settings_alert_shipping_only();
+  if (distance === "any") return m.settings_alert_any();
+  return m.settings_alert_km({ count: distance.replace("km_", "") });
 }
 
 export function BlockedSection() {

@@ -170,12 +170,12 @@ type PaymentDraft = {
   account: string;
   bankName: string;
 };
-const PAYMENT_LABELS: Record<PaymentDraft["type"], string> = {
-  gcash: "GCash",
-  maya: "Maya",
-  bank_transfer: "Bank transfer",
-  paypal: "PayPal",
-  other: "Other",
+const PAYMENT_LABELS: Record<PaymentDraft["type"], () => string> = {
+  gcash: m.payment_gcash,
+  maya: m.payment_maya,
+  bank_transfer: m.payment_bank_transfer,
+  paypal: m.payment_paypal,
+  other: m.payment_other,
 };
 
 export function PaymentMethodsSection() {
@@ -201,7 +201,7 @@ export function PaymentMethodsSection() {
       })}
       summary={(r) => (
         <>
-          <strong>{PAYMENT_LABELS[r.type as PaymentDraft["type"]] ?? str(r.type)}</strong>
+          <strong>{PAYMENT_LABELS[r.type as PaymentDraft["type"]]?.() ?? str(r.type)}</strong>
           {r.label ? ` · ${str(r.label)}` : ""} · {str(r.accountName)} ·{" "}
           {r.type === "gcash" || r.type === "maya" ? formatPhMobile(str(r.account)) : str(r.account)}
         </>
@@ -213,7 +213,7 @@ export function PaymentMethodsSection() {
             label={m.settings_field_type()}
             value={d.type}
             onChange={(v) => set({ ...d, type: v as PaymentDraft["type"] })}
-            options={STORED_PAYMENT_METHOD_TYPES.map((t): [string, string] => [t, PAYMENT_LABELS[t]])}
+            options={STORED_PAYMENT_METHOD_TYPES.map((t): [string, string] => [t, PAYMENT_LABELS[t]()])}
           />
           <Field
             label={m.settings_field_label()}
