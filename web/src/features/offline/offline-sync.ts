@@ -1,0 +1,47 @@
+// What keeps the queue moving while a user is signed in to the app: a replay whenever the
+// network or the window comes back and every 20 seconds while changes wait, the "Synced"
+// notice, and fresh screens after each sync.
+import { useEffect, useSyncExternalStore } from "react";
+import { type QueryClient, useQueryClient } from "@tanstack/react-query";
+import { toast } from "@/components/ui/toast";
+import type { Offline } from "@/lib/offline";
+import { m } from "@/paraglide/messages.js";
+
+export const FLUSH_INTERVAL_MS = 20_000;
+
+/** The families a replayed change can alter; their screens refetch after a sync. */
+export const FAMILIES_CHANGED_BY_SYNC = ["inventory", "portfolio", "sets", "collections", "binders", "dashboard"];
+
+export function refreshAfterSync(queryClient: QueryClient): void {
+  for (const family of FAMILIES_CHANGED_BY_SYNC) void queryClient.invalidateQueries({ queryKey: [family] });
+}
+
+export function useOfflineSync(offline: Offline): void {
+  const queryClient = useQueryClient();
+
+  useEffect(() => {
+    const flush = () => void offline.flush();
+    const onVisible = () => {
+      if (document.visibilityState === "visible") flush();
+    };
+    offline.setOnFlushed(({ applied }) => {
+      if (applied > 0) toast(m.offline_synced({ count: String(applied) }));
+    });
+    window.addEventListener("online", flush);
+    document.addEventListener("visibilitychange", onVisible);
+    const timer = setInterval(() => {
+      if (offline.getSnapshot().pending > 0) flush();
+    }, FLUSH_INTERVAL_MS);
+    return () => {
+      offline.setOnFlushed(null);
+      window.removeEventListener("online", flush);
+      document.removeEventListener("visibilitychange", onVisible);
+      clearInterval(timer);
+    };
+  }, [offline]);
+
+  const syncedAt = useSyncExternalStore(offline.subscribe, () => offline.getSnapshot().syncedAt);
+  useEffect(() => {
+    if (syncedAt > 0) refreshAfterSync(queryClient);
+  }, [syncedAt, queryClient]);
+}
