@@ -10,11 +10,18 @@ import { OFFER_KINDS, type offerPage, type offerRecord } from "@quorvel/domain";
 export type Offer = Revived<typeof offerRecord>;
 export type OfferPage = Revived<typeof offerPage>;
 
+// The one key factory of the board family: the screens cache under it and the realtime
+// frames invalidate through it, so the two cannot drift apart.
 export const offerKeys = {
   all: ["board"] as const,
+  details: ["board", "offer"] as const,
   detail: (id: string) => ["board", "offer", id] as const,
+  history: (id: string) => ["board", "offer", id, "history"] as const,
+  lists: ["board", "list"] as const,
   list: (filter: BoardSearch) => ["board", "list", filter] as const,
   mine: (tab: MyOffersTab) => ["board", "mine", tab] as const,
+  mineAll: ["board", "mine"] as const,
+  deals: ["board", "deals"] as const,
 };
 
 export function offerQueryOptions(id: string) {
