@@ -7,6 +7,7 @@ import { EmptyState, LoadMoreButton, RetryError, Spinner } from "@/components/ui
 import { CARD_LANGUAGES } from "@quorvel/domain";
 import { ApiError } from "@/lib/api/client";
 import { CardFace } from "@/components/card-face";
+import { QuickCopyButtons } from "@/components/quick-copy-buttons";
 import { formatMoney } from "@/lib/money";
 import { sessionQueryOptions } from "@/features/session";
 import { currentEdition, metaQueryOptions } from "@/lib/meta";
@@ -84,7 +85,7 @@ export function ItemTile({ item, variant, owned }: { item: CatalogItem; variant?
       ? productTypeName(item.productType)
       : item.rarity;
   return (
-    <li>
+    <li className="relative">
       <Link
         to="/items/$itemId"
         params={{ itemId: item.id }}
@@ -106,6 +107,13 @@ export function ItemTile({ item, variant, owned }: { item: CatalogItem; variant?
           <PriceTag price={item.price} className="mt-auto pt-1 text-sm font-bold" />
         </div>
       </Link>
+      <QuickCopyButtons
+        itemId={item.id}
+        name={item.name}
+        variant={variant ?? undefined}
+        canRemove={owned !== false}
+        className="absolute bottom-3 right-3"
+      />
     </li>
   );
 }

@@ -6,6 +6,7 @@ import { useQuery } from "@tanstack/react-query";
 import { Button, Card, EmptyState, RetryError } from "@/components/ui";
 import { PRICE_HISTORY_RANGES } from "@quorvel/domain";
 import { CardFace } from "@/components/card-face";
+import { QuickCopyButtons } from "@/components/quick-copy-buttons";
 import { Modal } from "@/components/ui/modal";
 import { formatMoney } from "@/lib/money";
 import { isSafeRedirect } from "@/lib/paths";
@@ -144,6 +145,7 @@ function ItemView({ item, back, zoomed }: { item: ItemDetail; back: string | nul
           <div className="flex flex-wrap items-center gap-3">
             <PriceTag price={item.price} className="text-2xl font-bold" />
             <Button onClick={() => setAdding(true)}>{m.catalog_add_button()}</Button>
+            <QuickCopyButtons itemId={item.id} name={item.name} />
           </div>
         </div>
       </div>

@@ -6,6 +6,7 @@ import { useState } from "react";
 import { Button, EmptyState, ErrorText, Field, LoadMoreButton, PageTitle, Spinner } from "@/components/ui";
 import { CARD_LANGUAGES, GRADING_COMPANIES } from "@quorvel/domain";
 import { CardFace } from "@/components/card-face";
+import { QuickCopyButtons } from "@/components/quick-copy-buttons";
 import { LabeledSelect } from "@/components/ui/select-field";
 import { metaQueryOptions } from "@/lib/meta";
 import { m } from "@/paraglide/messages.js";
@@ -445,6 +446,12 @@ function CardTile({ card, value, selected, onToggle, onOpen }: CardProps) {
           {value ? <span className="font-semibold tabular-nums">{value}</span> : null}
         </span>
       </button>
+      <QuickCopyButtons
+        itemId={card.item.id}
+        name={card.item.name}
+        variant={card.variants[0]}
+        className="justify-end"
+      />
     </li>
   );
 }

@@ -2,19 +2,12 @@
 // network or the window comes back and every 20 seconds while changes wait, the "Synced"
 // notice, and fresh screens after each sync.
 import { useEffect, useSyncExternalStore } from "react";
-import { type QueryClient, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import { toast } from "@/components/ui/toast";
-import type { Offline } from "@/lib/offline";
+import { type Offline, refreshAfterCopyChange } from "@/lib/offline";
 import { m } from "@/paraglide/messages.js";
 
 export const FLUSH_INTERVAL_MS = 20_000;
-
-/** The families a replayed change can alter; their screens refetch after a sync. */
-export const FAMILIES_CHANGED_BY_SYNC = ["inventory", "portfolio", "sets", "collections", "binders", "dashboard"];
-
-export function refreshAfterSync(queryClient: QueryClient): void {
-  for (const family of FAMILIES_CHANGED_BY_SYNC) void queryClient.invalidateQueries({ queryKey: [family] });
-}
 
 export function useOfflineSync(offline: Offline): void {
   const queryClient = useQueryClient();
@@ -42,6 +35,6 @@ export function useOfflineSync(offline: Offline): void {
 
   const syncedAt = useSyncExternalStore(offline.subscribe, () => offline.getSnapshot().syncedAt);
   useEffect(() => {
-    if (syncedAt > 0) refreshAfterSync(queryClient);
+    if (syncedAt > 0) refreshAfterCopyChange(queryClient);
   }, [syncedAt, queryClient]);
 }

@@ -1,5 +1,6 @@
 // The page's offline layer, used only in the app: the fetch handed to the API client, the
 // queue the quick add and remove buttons fill, and the state the banner shows.
+import type { QueryClient } from "@tanstack/react-query";
 import { pageStore } from "./kv-store";
 import { createOffline, newOperationId, type Offline } from "./offline";
 import type { ConflictReason, QueuedOp } from "./offline-state";
@@ -18,6 +19,13 @@ export function pageOffline(): Offline {
     instance.setRunner(runQueuedOp);
   }
   return instance;
+}
+
+/** The families a change of one copy can alter; their screens refetch after it. */
+export const FAMILIES_CHANGED_BY_COPIES = ["inventory", "portfolio", "sets", "collections", "binders", "dashboard"];
+
+export function refreshAfterCopyChange(queryClient: QueryClient): void {
+  for (const family of FAMILIES_CHANGED_BY_COPIES) void queryClient.invalidateQueries({ queryKey: [family] });
 }
 
 export type QuickChange = Pick<QueuedOp, "kind" | "itemId" | "variant" | "binderId" | "label">;

@@ -314,3 +314,55 @@ describe("user switch", () => {
     expect(h.offline.getSnapshot().pending).toBe(1);
   });
 });
+
+describe("quick add and remove", () => {
+  it("queues offline at once, sends online, queues on a lost request with the same id, and reports refusals", async () => {
+    const { quickChange, QuickChangeError } = await import("./index");
+    const h = harness({ online: false });
+    await signIn(h);
+    const sent: QueuedOp[] = [];
+    const run = vi.fn(async (o: QueuedOp): Promise<RunOutcome> => {
+      sent.push(o);
+      return "applied";
+    });
+    const change = { kind: "add" as const, itemId: "sv1-1", variant: "normal", label: "Pikachu" };
+
+    expect(await quickChange(change, h.offline, run)).toBe("queued");
+    expect(run).not.toHaveBeenCalled();
+
+    h.device.online = true;
+    h.offline.setRunner(async () => "offline");
+    await h.offline.flush();
+    // Back online: the press goes to the server, not to the queue.
+    expect(await quickChange(change, h.offline, run)).toBe("applied");
+
+    run.mockImplementationOnce(async (o) => {
+      sent.push(o);
+      return "offline";
+    });
+    expect(await quickChange({ ...change, itemId: "sv1-2" }, h.offline, run)).toBe("queued");
+    const queued = (await h.store.get<QueuedOp[]>("quorvel.offline.u1.queue"))!;
+    expect(queued.at(-1)!.id).toBe(sent.at(-1)!.id);
+
+    run.mockImplementationOnce(async () => "not_owned");
+    await expect(quickChange({ ...change, kind: "remove" }, h.offline, run)).rejects.toEqual(
+      new QuickChangeError("not_owned"),
+    );
+  });
+});
+
+describe("the lot a replayed remove takes from", () => {
+  it("is the newest lot of the variant with a copy that is not reserved", async () => {
+    const { lotToRemoveFrom } = await import("./runner");
+    const lot = (id: string, variant: string, quantity: number, reservedQuantity: number, createdAt: string) =>
+      ({ id, variant, quantity, reservedQuantity, createdAt }) as Parameters<typeof lotToRemoveFrom>[0][number];
+    const lots = [
+      lot("old", "normal", 2, 0, "2026-01-01T00:00:00.000Z"),
+      lot("reserved", "normal", 1, 1, "2026-03-01T00:00:00.000Z"),
+      lot("holo", "holo", 1, 0, "2026-04-01T00:00:00.000Z"),
+      lot("new", "normal", 1, 0, "2026-02-01T00:00:00.000Z"),
+    ];
+    expect(lotToRemoveFrom(lots, "normal")?.id).toBe("new");
+    expect(lotToRemoveFrom(lots.slice(1, 2), "normal")).toBeNull();
+  });
+});
