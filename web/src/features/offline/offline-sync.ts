@@ -4,6 +4,7 @@
 import { useEffect, useSyncExternalStore } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { toast } from "@/components/ui/toast";
+import { logToProgram } from "@/lib/native/native-plugin";
 import { type Offline, refreshAfterCopyChange } from "@/lib/offline";
 import { m } from "@/paraglide/messages.js";
 
@@ -18,7 +19,9 @@ export function useOfflineSync(offline: Offline): void {
       if (document.visibilityState === "visible") flush();
     };
     offline.setOnFlushed(({ applied }) => {
-      if (applied > 0) toast(m.offline_synced({ count: String(applied) }));
+      if (applied === 0) return;
+      toast(m.offline_synced({ count: String(applied) }));
+      logToProgram(`offline: synced ${applied} changes`);
     });
     window.addEventListener("online", flush);
     document.addEventListener("visibilitychange", onVisible);

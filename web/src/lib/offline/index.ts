@@ -1,6 +1,7 @@
 // The page's offline layer, used only in the app: the fetch handed to the API client, the
 // queue the quick add and remove buttons fill, and the state the banner shows.
 import type { QueryClient } from "@tanstack/react-query";
+import { logToProgram } from "@/lib/native/native-plugin";
 import { pageStore } from "./kv-store";
 import { createOffline, newOperationId, type Offline } from "./offline";
 import type { ConflictReason, QueuedOp } from "./offline-state";
@@ -17,8 +18,25 @@ export function pageOffline(): Offline {
   if (!instance) {
     instance = createOffline({ store: pageStore() });
     instance.setRunner(runQueuedOp);
+    logTransitions(instance);
   }
   return instance;
+}
+
+/** The program's log tells when the app went offline, what waits and how a sync ended. */
+function logTransitions(offline: Offline): void {
+  let before = offline.getSnapshot();
+  offline.subscribe(() => {
+    const now = offline.getSnapshot();
+    if (now.savedAt !== null && now.savedAt !== before.savedAt)
+      logToProgram(`offline: showing saved data from ${new Date(now.savedAt).toISOString()}`);
+    if (now.pending !== before.pending) logToProgram(`offline: ${now.pending} changes waiting to sync`);
+    if (now.syncedAt !== before.syncedAt) {
+      const reasons = now.conflicts.map((c) => `${c.op.kind} ${c.op.itemId}: ${c.reason}`).join(", ");
+      logToProgram(`offline: sync ended, ${now.pending} waiting, conflicts: ${reasons || "none"}`);
+    }
+    before = now;
+  });
 }
 
 /** The families a change of one copy can alter; their screens refetch after it. */

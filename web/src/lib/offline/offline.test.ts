@@ -366,3 +366,17 @@ describe("the lot a replayed remove takes from", () => {
     expect(lotToRemoveFrom(lots.slice(1, 2), "normal")).toBeNull();
   });
 });
+
+describe("offline start", () => {
+  it("keeps showing saved data when the first session read names the user from the saved copy", async () => {
+    const h = harness();
+    h.network.mockResolvedValueOnce(json({ user: { id: "u1" } }));
+    await h.get("/v1/me");
+    await h.offline.settled();
+    h.network.mockImplementation(noNetwork);
+    await h.get("/v1/me");
+    await signIn(h, "u1");
+    expect(h.offline.getSnapshot()).toMatchObject({ offline: true });
+    expect(h.offline.shouldQueue()).toBe(true);
+  });
+});

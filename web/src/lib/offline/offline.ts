@@ -136,16 +136,24 @@ export function createOffline(deps: OfflineDeps) {
     return user;
   }
 
-  function save(userKey: string, path: string, response: Response): void {
-    const status = response.status;
-    const contentType = response.headers.get("content-type") ?? "";
+  // Saves waiting on the chain, by record key: a later answer for the same request replaces
+  // the waiting one, so that a burst of equal requests writes once.
+  type Answer = { status: number; contentType: string; body: Promise<string> };
+  const waitingSaves = new Map<string, Answer>();
+
+  function save(userKey: string, path: string, answer: Answer): void {
+    const key = answerKey(userKey, path);
+    const alreadyWaiting = waitingSaves.has(key);
+    waitingSaves.set(key, answer);
+    if (alreadyWaiting) return;
     void serial(async () => {
-      const body = await response.text();
+      const { status, contentType, body } = waitingSaves.get(key)!;
+      waitingSaves.delete(key);
+      const text = await body;
       // An answer that arrives after its user signed out must not be kept for the next one.
       if (userKey !== SESSION_USER_KEY && userKey !== user) return;
       const savedAt = now();
-      const key = answerKey(userKey, path);
-      await store.set(key, { status, contentType, body, savedAt });
+      await store.set(key, { status, contentType, body: text, savedAt });
       const index = validIndex(await store.get(indexKey(userKey))).filter((e) => e.key !== key);
       index.unshift({ key, savedAt });
       for (const old of index.slice(MAX_CACHED_ANSWERS)) await store.delete(old.key).catch(() => undefined);
@@ -187,9 +195,10 @@ export function createOffline(deps: OfflineDeps) {
       return new Response(empty ? null : record.body, { status: record.status, headers });
     }
     reportContact();
-    if (cacheable && response.ok && response.headers.get("content-type")?.includes("json")) {
-      save(userKey, path, response.clone());
-    }
+    const contentType = response.headers.get("content-type") ?? "";
+    if (!cacheable || !response.ok || !contentType.includes("json")) return response;
+    // A second reader of the stream; the caller reads the answer as it arrives.
+    save(userKey, path, { status: response.status, contentType, body: response.clone().text() });
     return response;
   };
 
@@ -212,7 +221,9 @@ export function createOffline(deps: OfflineDeps) {
       const previous = user;
       user = next;
       queue = [];
-      publish({ offline: false, savedAt: null, conflicts: [], syncing: false });
+      // At the page's first session read there is no previous user: the session answer that
+      // named this one may itself have come from the saved copies, and the banner says so.
+      publish(previous === null ? { conflicts: [] } : { offline: false, savedAt: null, conflicts: [], syncing: false });
       if (previous !== null) {
         await serial(async () => {
           await forgetAnswers(previous);
