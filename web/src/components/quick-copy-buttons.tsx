@@ -52,30 +52,25 @@ export function QuickCopyButtons({
       setBusy(false);
     }
   };
+  const buttons = [
+    { kind: "remove" as const, glyph: "−", label: m.offline_quick_remove({ name }) },
+    { kind: "add" as const, glyph: "+", label: m.offline_quick_add({ name }) },
+  ].filter((b) => canRemove || b.kind === "add");
   return (
     <div className={`flex items-center gap-2 ${className}`} data-testid="quick-copy-buttons">
-      {canRemove ? (
+      {buttons.map((b) => (
         <button
+          key={b.kind}
           type="button"
           className={BUTTON}
           disabled={busy}
-          aria-label={m.offline_quick_remove({ name })}
-          title={m.offline_quick_remove({ name })}
-          onClick={() => void press("remove")}
+          aria-label={b.label}
+          title={b.label}
+          onClick={() => void press(b.kind)}
         >
-          −
+          {b.glyph}
         </button>
-      ) : null}
-      <button
-        type="button"
-        className={BUTTON}
-        disabled={busy}
-        aria-label={m.offline_quick_add({ name })}
-        title={m.offline_quick_add({ name })}
-        onClick={() => void press("add")}
-      >
-        +
-      </button>
+      ))}
     </div>
   );
 }
