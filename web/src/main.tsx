@@ -7,7 +7,7 @@ import { hydrate } from "@tanstack/router-core/ssr/client";
 import { loadToken } from "./lib/api/token";
 import { setFetcher } from "./lib/api/client";
 import { isNativeTarget } from "./lib/native/platform";
-import { pageOffline } from "./lib/offline";
+import { loadOffline } from "./lib/offline/lazy";
 import { applyTheme, readTheme, watchSystemTheme } from "./lib/theme";
 import { getLocale } from "./paraglide/runtime.js";
 import { normalizeStartAddress } from "./lib/start-address";
@@ -20,7 +20,7 @@ async function start() {
   watchSystemTheme();
   await loadToken();
   // Every request of the app passes the offline layer, which keeps and serves saved answers.
-  if (isNativeTarget) setFetcher(pageOffline().fetch);
+  if (isNativeTarget) setFetcher((await loadOffline()).pageOffline().fetch);
 
   const loaded = hydrateRouter();
   startTransition(() => {

@@ -3,7 +3,8 @@
 import { useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { toast } from "@/components/ui/toast";
-import { QuickChangeError, quickChange, refreshAfterCopyChange, type QuickChange } from "@/lib/offline";
+import type { QuickChange, QuickChangeError } from "@/lib/offline";
+import { loadOffline } from "@/lib/offline/lazy";
 import { m } from "@/paraglide/messages.js";
 
 const REASONS: Record<QuickChangeError["reason"], () => string> = {
@@ -14,7 +15,8 @@ const REASONS: Record<QuickChangeError["reason"], () => string> = {
 };
 
 export function quickChangeErrorText(error: unknown): string {
-  return error instanceof QuickChangeError ? REASONS[error.reason]() : m.offline_quick_failed();
+  const reason = (error as Partial<QuickChangeError> | null)?.reason;
+  return reason && Object.hasOwn(REASONS, reason) ? REASONS[reason]() : m.offline_quick_failed();
 }
 
 const BUTTON =
@@ -40,6 +42,7 @@ export function QuickCopyButtons({
   const press = async (kind: QuickChange["kind"]) => {
     setBusy(true);
     try {
+      const { quickChange, refreshAfterCopyChange } = await loadOffline();
       const outcome = await quickChange({ kind, itemId, variant, label: name, ...(binderId ? { binderId } : {}) });
       if (outcome === "queued") toast(m.offline_quick_queued());
       else {

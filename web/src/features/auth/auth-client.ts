@@ -2,7 +2,7 @@
 import { apiBase, regionHeaders } from "@/lib/api/client";
 import { getToken, setToken } from "@/lib/api/token";
 import { isApp, isNativeTarget } from "@/lib/native/platform";
-import { pageOffline } from "@/lib/offline";
+import { loadOffline } from "@/lib/offline/lazy";
 import { parseRestriction, type Restriction } from "@quorvel/domain";
 import { m } from "@/paraglide/messages.js";
 
@@ -128,5 +128,5 @@ export async function signOut(): Promise<void> {
   }
   setToken(null);
   // The signed-out device keeps no saved answers of the user; their queue stays stored.
-  if (isApp()) await pageOffline().setUser(null);
+  if (isApp()) await (await loadOffline()).pageOffline().setUser(null);
 }

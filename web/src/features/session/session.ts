@@ -5,7 +5,7 @@ import { restriction as restrictionSchema, type Restriction } from "@quorvel/dom
 import { api, errorCode } from "@/lib/api/client";
 import { getToken } from "@/lib/api/token";
 import { isApp, isNativeTarget } from "@/lib/native/platform";
-import { pageOffline } from "@/lib/offline";
+import { loadOffline } from "@/lib/offline/lazy";
 import { metaQueryOptions } from "@/lib/meta";
 import { readTheme, type Theme } from "@/lib/theme";
 
@@ -31,7 +31,7 @@ export async function fetchSession(): Promise<Session> {
   const session = await readSession();
   // In the app the offline layer keeps answers and queued changes per user. Offline, the
   // session read above was answered from the saved copy, so the saved user comes back.
-  if (isApp()) void pageOffline().setUser(session.me?.user.id ?? null);
+  if (isApp()) void loadOffline().then(({ pageOffline }) => pageOffline().setUser(session.me?.user.id ?? null));
   return session;
 }
 
