@@ -153,8 +153,15 @@ press() { # x y pattern count
   return 1
 }
 
-dismiss_consent() {
-  if wait_pixel "${consent_accept[@]}" "$yellow" "$1"; then click "${consent_reject[@]}" 1; fi
+# The consent banner is drawn before the page takes clicks: press "Reject all" until it goes.
+dismiss_consent() { # seconds to wait for the banner
+  local try
+  wait_pixel "${consent_accept[@]}" "$yellow" "$1" 2>/dev/null || return 0
+  for try in 1 2 3 4 5; do
+    click "${consent_reject[@]}" 1
+    wait_pixel "${consent_accept[@]}" '#([0-9A-E]|F[0-4]|F[6-9A-F])' 2 2>/dev/null && return 0
+    echo "consent banner still shown (try $try)" >&2
+  done
 }
 
 online() {
