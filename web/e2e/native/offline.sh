@@ -129,7 +129,7 @@ printf '{"quorvel.authToken":"%s"}\n' "$token" >"$data/auth.json"
 # the window is raised only focuses it), the consent banner's "Reject all", the sidebar's
 # "My cards" link, and the x of the minus and plus of the first two tiles of the My cards grid.
 # Their row lies lower once the offline banner gains its second line ("… changes waiting to
-# sync") after the first queued change, and higher online without the banner.
+# sync") after the first queued change. Online, without the banner, the grid sits higher.
 blank=(600 26)
 consent_reject=(415 791)
 consent_accept=(568 779) # beside its label
@@ -137,7 +137,9 @@ nav_my_cards=(60 154)
 kept_minus_x=384
 kept_plus_x=424
 sold_minus_x=585
-tile_buttons_y_online=739
+badge_x=392 # the first tile's quantity badge: the grid is drawn
+badge_y_online=478
+badge_y=515
 tile_buttons_y=776
 tile_buttons_y_queued=796
 
@@ -168,7 +170,7 @@ online() {
   click "${blank[@]}"
   dismiss_consent 10
   click "${nav_my_cards[@]}"
-  wait_pixel "$kept_plus_x" "$tile_buttons_y_online" "$dark" 20 || true
+  wait_pixel "$badge_x" "$badge_y_online" "$dark" 20 || true
   shot offline-0-online
   sleep 1.5 # the saved copies of the answers are written in the background
 }
@@ -176,16 +178,16 @@ launch online online
 
 # With MEASURE=1: the time from the click on "My cards" to its first tile on screen, with the
 # server up and then down (answered from the saved copies), in the same run.
-first_screen() { # y of the tile buttons
+first_screen() { # y of the first tile's badge
   local start
   click "${blank[@]}"
   start=$(date +%s%N)
   click "${nav_my_cards[@]}" 0
-  wait_pixel "$kept_plus_x" "$1" "$dark" 20
+  wait_pixel "$badge_x" "$1" "$dark" 20
   echo $((($(date +%s%N) - start) / 1000000)) >>"$work/first-screen"
 }
-up() { first_screen "$tile_buttons_y_online"; }
-down() { first_screen "$tile_buttons_y"; }
+up() { first_screen "$badge_y_online"; }
+down() { first_screen "$badge_y"; }
 if [[ -n "${MEASURE:-}" ]]; then
   for _ in 1 2 3; do launch up up; done
   stop_server
