@@ -65,7 +65,8 @@ json() {
 # $work/<name>.log.
 launch() { # name steps
   local before
-  before=$(wc -l <"$log" 2>/dev/null || echo 0)
+  before=0
+  [[ ! -f "$log" ]] || before=$(wc -l <"$log")
   WEBKIT_DISABLE_COMPOSITING_MODE=1 "$program" >>"$work/stdout" 2>>"$work/stderr" &
   app=$!
   for _ in $(seq 1 600); do
