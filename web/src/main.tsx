@@ -5,6 +5,9 @@ import { hydrateRoot } from "react-dom/client";
 import { RouterProvider } from "@tanstack/react-router";
 import { hydrate } from "@tanstack/router-core/ssr/client";
 import { loadToken } from "./lib/api/token";
+import { setFetcher } from "./lib/api/client";
+import { isNativeTarget } from "./lib/native/platform";
+import { loadOffline } from "./lib/offline/lazy";
 import { applyTheme, readTheme, watchSystemTheme } from "./lib/theme";
 import { getLocale } from "./paraglide/runtime.js";
 import { normalizeStartAddress } from "./lib/start-address";
@@ -16,6 +19,8 @@ async function start() {
   applyTheme(readTheme());
   watchSystemTheme();
   await loadToken();
+  // Every request of the app passes the offline layer, which keeps and serves saved answers.
+  if (isNativeTarget) setFetcher((await loadOffline()).pageOffline().fetch);
 
   const loaded = hydrateRouter();
   startTransition(() => {

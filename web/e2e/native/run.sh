@@ -9,7 +9,6 @@ web=$(cd "$(dirname "$0")/../.." && pwd)
 repo=$(dirname "$web")
 api_port=${E2E_NATIVE_API_PORT:-18797}
 api="http://127.0.0.1:$api_port"
-build_dir="$repo/build-web"
 out=${OUT:-$web/test-results}
 work=$(mktemp -d)
 pids=()
@@ -20,13 +19,7 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$out"
 
-# The program carries a bundle built for this API origin, which its security policy admits.
-(cd "$web" && QUORVEL_API_ORIGIN=$api QUORVEL_WEB_OUT=dist-native-e2e npx vite build --logLevel error \
-  && QUORVEL_API_ORIGIN=$api QUORVEL_WEB_OUT=dist-native-e2e node scripts/finish-bundle.mjs >/dev/null)
-cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_WEB_DIST="$web/dist-native-e2e" \
-  -DQUORVEL_API_ORIGIN="$api" >/dev/null
-cmake --build "$build_dir" --target quorvel -j "${JOBS:-2}" >/dev/null
-program="$build_dir/bin/quorvel"
+program=${QUORVEL_E2E_PROGRAM:-$("$web/e2e/native/build.sh" "$api")}
 
 QUORVEL_DATA_DIR="$work/server" PORT=$api_port QUORVEL_SEED_DEMO=1 QUORVEL_CORS_ORIGINS=quorvel-app://localhost \
   setsid npm --prefix "$repo/server" start >"$work/server.log" 2>&1 &

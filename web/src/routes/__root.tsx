@@ -7,9 +7,10 @@ import {
   useRouterState,
 } from "@tanstack/react-router";
 import type { QueryClient } from "@tanstack/react-query";
-import { useEffect } from "react";
+import { lazy, Suspense, useEffect } from "react";
 import { loadRootContext, type RootContext } from "@/features/session";
 import { isPublicPath } from "@/lib/paths";
+import { isApp } from "@/lib/native/platform";
 import { ToastArea } from "@/components/ui/toast";
 import { ConsentBanner } from "@/features/onboarding/consent-banner";
 import { NativeEffects } from "@/features/shell/native-effects";
@@ -21,7 +22,6 @@ import { AppLock } from "@/features/shell/app-lock";
 import { UpdatePrompt } from "@/features/shell/update-prompt";
 import { RealtimeConnectionPart } from "@/features/realtime/realtime-connection";
 import { chatRealtimePart, setConversationOpener } from "@/features/messages/realtime-part";
-import { OfflineBanner } from "@/features/offline/offline-banner";
 import { registerRealtimePart } from "@/lib/realtime-parts";
 import { Celebrations } from "@/features/celebrations/celebrations";
 import { NativeOnboarding } from "@/features/onboarding/native-onboarding";
@@ -31,6 +31,11 @@ import { NotFound } from "@/features/shell/not-found";
 import { AppDocument, documentHead } from "@/features/shell/document";
 
 export type RouterContext = { queryClient: QueryClient };
+
+// Only the app has an offline banner; the web edition never loads it.
+const OfflineBanner = lazy(() =>
+  import("@/features/offline/offline-banner").then((module) => ({ default: module.OfflineBanner })),
+);
 
 // Chat keeps its conversations and outbox in step over the realtime channel.
 registerRealtimePart(chatRealtimePart);
@@ -85,7 +90,15 @@ function RootLayout() {
   const page = bare ? (
     <Outlet />
   ) : me ? (
-    <AppShell banner={<OfflineBanner />}>
+    <AppShell
+      banner={
+        isApp() ? (
+          <Suspense fallback={null}>
+            <OfflineBanner />
+          </Suspense>
+        ) : null
+      }
+    >
       <Outlet />
     </AppShell>
   ) : (

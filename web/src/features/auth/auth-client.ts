@@ -1,7 +1,8 @@
 // The authentication client at the API base and `/v1/auth`.
 import { apiBase, regionHeaders } from "@/lib/api/client";
 import { getToken, setToken } from "@/lib/api/token";
-import { isNativeTarget } from "@/lib/native/platform";
+import { isApp, isNativeTarget } from "@/lib/native/platform";
+import { loadOffline } from "@/lib/offline/lazy";
 import { parseRestriction, type Restriction } from "@quorvel/domain";
 import { m } from "@/paraglide/messages.js";
 
@@ -126,4 +127,6 @@ export async function signOut(): Promise<void> {
     // The token is dropped below either way.
   }
   setToken(null);
+  // The signed-out device keeps no saved answers of the user; their queue stays stored.
+  if (isApp()) await (await loadOffline()).pageOffline().setUser(null);
 }

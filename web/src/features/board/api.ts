@@ -31,15 +31,22 @@ export type OfferPage = Revived<typeof offerPage>;
 export type Proposal = Revived<typeof proposalRecord>;
 export type ProposalAccepted = Revived<typeof proposalAccepted>;
 
+// The one key factory of the board family: the screens cache under it and the realtime
+// frames invalidate through it, so the two cannot drift apart.
 export const offerKeys = {
   all: ["board"] as const,
-  // Realtime frames about an offer refresh everything under ["board", "offers", id].
-  detail: (id: string) => ["board", "offers", id] as const,
-  requests: (id: string) => ["board", "offers", id, "requests"] as const,
+  details: ["board", "offer"] as const,
+  // Realtime frames about an offer refresh everything under its detail key.
+  detail: (id: string) => ["board", "offer", id] as const,
+  history: (id: string) => ["board", "offer", id, "history"] as const,
+  requests: (id: string) => ["board", "offer", id, "requests"] as const,
   fbPost: (id: string, language: string) => ["fb-post", id, language] as const,
   proposals: (box: ProposalBox) => ["board", "proposals", box] as const,
+  lists: ["board", "list"] as const,
   list: (filter: BoardSearch) => ["board", "list", filter] as const,
   mine: (tab: MyOffersTab) => ["board", "mine", tab] as const,
+  mineAll: ["board", "mine"] as const,
+  deals: ["board", "deals"] as const,
 };
 
 export function offerQueryOptions(id: string) {

@@ -7,6 +7,7 @@ import { EmptyState, LoadMoreButton, RetryError, Spinner } from "@/components/ui
 import { CARD_LANGUAGES } from "@quorvel/domain";
 import { ApiError } from "@/lib/api/client";
 import { CardPicture } from "@/components/card-picture";
+import { QuickCopyButtons } from "@/components/quick-copy-buttons";
 import { formatMoney } from "@/lib/money";
 import { sessionQueryOptions } from "@/features/session";
 import { currentEdition, metaQueryOptions } from "@/lib/meta";
@@ -117,7 +118,17 @@ export function ItemTile({
           <PriceTag price={tilePrice(item, variant)} className="mt-auto pt-1 text-sm font-bold" />
         </div>
       </Link>
-      {action ? <div className="absolute bottom-3 right-3">{action}</div> : null}
+      {action ? (
+        <div className="absolute bottom-3 right-3">{action}</div>
+      ) : (
+        <QuickCopyButtons
+          itemId={item.id}
+          name={item.name}
+          variant={variant ?? undefined}
+          canRemove={owned !== false}
+          className="absolute bottom-3 right-3"
+        />
+      )}
     </li>
   );
 }

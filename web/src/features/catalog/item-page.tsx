@@ -7,6 +7,7 @@ import { Button, Card, EmptyState, RetryError } from "@/components/ui";
 import { PRICE_HISTORY_RANGES } from "@quorvel/domain";
 import { CardPicture } from "@/components/card-picture";
 import { LabeledSelect } from "@/components/ui/select-field";
+import { QuickCopyButtons } from "@/components/quick-copy-buttons";
 import { Modal } from "@/components/ui/modal";
 import { formatMoney, usdValue } from "@/lib/money";
 import { isSafeRedirect } from "@/lib/paths";
@@ -153,6 +154,7 @@ function ItemView({ item, back, zoomed }: { item: ItemDetail; back: string | nul
           <div className="flex flex-wrap items-center gap-3">
             <PriceTag price={price} className="text-2xl font-bold" />
             <Button onClick={() => setAdding(true)}>{m.catalog_add_button()}</Button>
+            <QuickCopyButtons itemId={item.id} name={item.name} />
           </div>
         </div>
       </div>

@@ -7,31 +7,12 @@ import { Button, EmptyState, ErrorText, LoadMoreButton, PageTitle, RetryError } 
 import { toast } from "@/components/ui/toast";
 import { notificationsUnreadQueryOptions } from "@/features/realtime";
 import { useRealtimeStatus } from "@/features/realtime";
+import { notificationText } from "@/lib/notification-text";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 import { markNotificationsRead, notificationsQueryOptions, type NotificationRecord } from "./api";
 import { notificationTarget } from "./model";
 import { Bone, Skeleton, formatAgo, formatDate } from "./parts";
-
-const TYPE_TEXTS: Record<string, () => string> = {
-  welcome: () => m.notification_welcome(),
-  sale_strike: () => m.notification_sale_strike(),
-  sale_appeal: () => m.notification_sale_appeal(),
-  completion_milestone: () => m.notification_completion_milestone(),
-  deal_request: () => m.notification_deal_request(),
-  proposal_accepted: () => m.notification_proposal_accepted(),
-  proposal_declined: () => m.notification_proposal_declined(),
-  proposal_countered: () => m.notification_proposal_countered(),
-  request_updated: () => m.notification_request_updated(),
-  match_found: () => m.notification_match_found(),
-};
-
-/** A known kind reads in the interface language; any other shows the server's own text, if it sent one. */
-function notificationText(n: NotificationRecord): string {
-  if (Object.hasOwn(TYPE_TEXTS, n.type)) return TYPE_TEXTS[n.type]!();
-  const message = n.data?.message;
-  return typeof message === "string" && message.trim() ? message : m.notification_generic();
-}
 
 export function NotificationsPage() {
   const query = useInfiniteQuery(notificationsQueryOptions);

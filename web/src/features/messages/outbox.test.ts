@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "@/lib/api/client";
+import { createKeyValueStore } from "@/lib/offline/kv-store";
 import {
   OUTBOX_STORAGE_PREFIX,
   flushOutbox,
@@ -71,17 +72,37 @@ describe("outbox status", () => {
 });
 
 describe("outbox store", () => {
-  it("adds a client id once and forgets the stored key when empty", () => {
-    outbox.load("u1");
+  it("adds a client id once and forgets the stored key when empty", async () => {
+    await outbox.load("u1");
     outbox.add(entry("k-00000001"));
     outbox.add(entry("k-00000001", { preview: "again" }));
     expect(outbox.get("c1").map((x) => x.preview)).toEqual(["text k-00000001"]);
+    await outbox.settled();
     expect(JSON.parse(localStorage.getItem(`${OUTBOX_STORAGE_PREFIX}u1`)!)).toHaveLength(1);
     outbox.remove("c1", "k-00000001");
+    await outbox.settled();
     expect(localStorage.getItem(`${OUTBOX_STORAGE_PREFIX}u1`)).toBeNull();
   });
 
-  it("restores after a restart: sending comes back queued, failed stays failed, damaged entries are dropped", () => {
+  it("moves messages queued by an older version under the local-storage key into the store", async () => {
+    const store = createKeyValueStore({ indexedDB: null, localStorage: null });
+    resetOutboxForTests(store);
+    await store.set(`${OUTBOX_STORAGE_PREFIX}u1`, [entry("k-00000001", { status: "queued" })]);
+    localStorage.setItem(
+      `${OUTBOX_STORAGE_PREFIX}u1`,
+      JSON.stringify([entry("k-00000001"), entry("k-00000002", { status: "queued" })]),
+    );
+    // A message typed while the stored ones are read must not overwrite them.
+    const loading = outbox.load("u1");
+    outbox.add(entry("k-00000003", { status: "queued" }));
+    await loading;
+    await outbox.settled();
+    const stored = await store.get<OutboxMessage[]>(`${OUTBOX_STORAGE_PREFIX}u1`);
+    expect(stored?.map((x) => x.clientId)).toEqual(["k-00000001", "k-00000002", "k-00000003"]);
+    expect(localStorage.getItem(`${OUTBOX_STORAGE_PREFIX}u1`)).toBeNull();
+  });
+
+  it("restores after a restart: sending comes back queued, failed stays failed, damaged entries are dropped", async () => {
     localStorage.setItem(
       `${OUTBOX_STORAGE_PREFIX}u1`,
       JSON.stringify([
@@ -91,19 +112,19 @@ describe("outbox store", () => {
         entry("k-00000004", { input: { kind: "text", clientId: "other-id-1", body: "x" } }),
       ]),
     );
-    outbox.load("u1");
+    await outbox.load("u1");
     expect(outbox.get("c1").map((x) => [x.clientId, x.status, x.error?.code ?? null])).toEqual([
       ["k-00000001", "queued", null],
       ["k-00000002", "failed", "blocked"],
     ]);
     // Another user on the same machine never sees these.
-    outbox.load("u2");
+    await outbox.load("u2");
     expect(outbox.all()).toEqual([]);
   });
 
-  it("ignores a stored value that is not JSON", () => {
+  it("ignores a stored value that is not JSON", async () => {
     localStorage.setItem(`${OUTBOX_STORAGE_PREFIX}u1`, "{oops");
-    outbox.load("u1");
+    await outbox.load("u1");
     expect(outbox.all()).toEqual([]);
   });
 });

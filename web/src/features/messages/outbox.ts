@@ -4,6 +4,8 @@
 // messages written offline survive a restart of the program.
 import { useSyncExternalStore } from "react";
 import { ApiError } from "@/lib/api/client";
+import { safeLocalGet, safeLocalRemove } from "@/lib/api/token";
+import { type KeyValueStore, pageStore } from "@/lib/offline/kv-store";
 
 export const SEND_TIMEOUT_MS = 15_000;
 export const OUTBOX_STORAGE_PREFIX = "quorvel.chatOutbox.";
@@ -58,15 +60,40 @@ export function newClientId(now = Date.now(), random: () => number = Math.random
 type State = ReadonlyMap<string, readonly OutboxMessage[]>;
 let state: State = new Map();
 let userId: string | null = null;
+// The user whose stored outbox has been read; until then nothing is written for them, so a
+// message typed during the read cannot overwrite the stored ones.
+let loadedFor: string | null = null;
 const listeners = new Set<() => void>();
 const EMPTY: readonly OutboxMessage[] = [];
 
-function storage(): Storage | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage;
-  } catch {
-    return null;
-  }
+let store: KeyValueStore | null = null;
+const kv = () => {
+  store ??= pageStore();
+  return store;
+};
+
+// Writes of one key run one after another; a write is made once per microtask at most.
+const writes = new Map<string, Promise<void>>();
+let writeScheduled = false;
+
+function writeNow(user: string, messages: OutboxMessage[]): Promise<void> {
+  const key = OUTBOX_STORAGE_PREFIX + user;
+  const next = (writes.get(key) ?? Promise.resolve())
+    .then(() => (messages.length ? kv().set(key, messages) : kv().delete(key)))
+    .catch(() => {
+      // A failed write keeps the outbox in memory for this session.
+    });
+  writes.set(key, next);
+  return next;
+}
+
+function persist(): void {
+  if (!userId || loadedFor !== userId || writeScheduled) return;
+  writeScheduled = true;
+  queueMicrotask(() => {
+    writeScheduled = false;
+    if (userId && loadedFor === userId) void writeNow(userId, outbox.all());
+  });
 }
 
 function commit(next: State): void {
@@ -83,6 +110,30 @@ function update(conversationId: string, change: (list: readonly OutboxMessage[])
   if (after.length) next.set(conversationId, after);
   else next.delete(conversationId);
   commit(next);
+}
+
+/** Messages stored in the page's store, and those an older version kept in local storage. */
+async function readStored(user: string): Promise<OutboxMessage[]> {
+  const key = OUTBOX_STORAGE_PREFIX + user;
+  await writes.get(key);
+  const stored = parseStored(
+    await kv()
+      .get(key)
+      .catch(() => undefined),
+  );
+  const legacyText = safeLocalGet(key);
+  if (legacyText === null) return stored;
+  let legacy: unknown;
+  try {
+    legacy = JSON.parse(legacyText);
+  } catch {
+    legacy = null;
+  }
+  // Moved into the store by the write after loading; when the store itself runs on local
+  // storage, that write puts the same key back.
+  safeLocalRemove(key);
+  const seen = new Set(stored.map((x) => x.clientId));
+  return [...stored, ...parseStored(legacy).filter((x) => !seen.has(x.clientId))];
 }
 
 export const outbox = {
@@ -116,21 +167,31 @@ export const outbox = {
     return [...state.values()].flat().sort((a, b) => a.createdAt.localeCompare(b.createdAt));
   },
   /**
-   * Loads the stored outbox of a user (dropping another user's messages from memory). A
-   * message that was being sent when the program stopped comes back queued; failed ones stay
-   * failed, so that the user decides about them.
+   * Loads the stored outbox of a user (writing the previous user's last state and dropping
+   * it from memory). A message that was being sent when the program stopped comes back
+   * queued; failed ones stay failed, so that the user decides about them. Resolves once the
+   * stored messages are back.
    */
-  load(user: string | null): void {
+  async load(user: string | null): Promise<void> {
     if (user === userId) return;
+    if (userId && loadedFor === userId) void writeNow(userId, outbox.all());
     userId = user;
-    const loaded = new Map<string, OutboxMessage[]>();
-    const raw = user ? storage()?.getItem(OUTBOX_STORAGE_PREFIX + user) : null;
-    for (const entry of parseStored(raw)) {
-      const restored: OutboxMessage = entry.status === "failed" ? entry : { ...entry, status: "queued", error: null };
-      loaded.set(restored.conversationId, [...(loaded.get(restored.conversationId) ?? []), restored]);
-    }
-    state = loaded;
+    loadedFor = null;
+    state = new Map();
     for (const l of listeners) l();
+    if (!user) return;
+    const stored = await readStored(user);
+    if (userId !== user) return;
+    loadedFor = user;
+    for (const entry of stored) {
+      outbox.add(entry.status === "failed" ? entry : { ...entry, status: "queued", error: null });
+    }
+    persist();
+  },
+  /** Resolves when every write started so far has ended. */
+  async settled(): Promise<void> {
+    await Promise.resolve();
+    await Promise.all(writes.values());
   },
   subscribe(listener: () => void): () => void {
     listeners.add(listener);
@@ -138,40 +199,20 @@ export const outbox = {
   },
 };
 
-function parseStored(raw: string | null | undefined): OutboxMessage[] {
-  if (!raw) return [];
-  try {
-    const value: unknown = JSON.parse(raw);
-    if (!Array.isArray(value)) return [];
-    return value.filter(
-      (x): x is OutboxMessage =>
-        !!x &&
-        typeof x === "object" &&
-        typeof x.clientId === "string" &&
-        typeof x.conversationId === "string" &&
-        typeof x.createdAt === "string" &&
-        x.input?.kind === "text" &&
-        typeof x.input.body === "string" &&
-        x.input.clientId === x.clientId &&
-        (x.status === "queued" || x.status === "sending" || x.status === "failed"),
-    );
-  } catch {
-    // A damaged entry is not worth breaking the chat for.
-    return [];
-  }
-}
-
-function persist(): void {
-  const store = storage();
-  if (!store || !userId) return;
-  const key = OUTBOX_STORAGE_PREFIX + userId;
-  const all = outbox.all();
-  try {
-    if (all.length) store.setItem(key, JSON.stringify(all));
-    else store.removeItem(key);
-  } catch {
-    // A full storage keeps the outbox in memory for this session.
-  }
+function parseStored(value: unknown): OutboxMessage[] {
+  if (!Array.isArray(value)) return [];
+  return value.filter(
+    (x): x is OutboxMessage =>
+      !!x &&
+      typeof x === "object" &&
+      typeof x.clientId === "string" &&
+      typeof x.conversationId === "string" &&
+      typeof x.createdAt === "string" &&
+      x.input?.kind === "text" &&
+      typeof x.input.body === "string" &&
+      x.input.clientId === x.clientId &&
+      (x.status === "queued" || x.status === "sending" || x.status === "failed"),
+  );
 }
 
 export function useOutbox(conversationId: string): readonly OutboxMessage[] {
@@ -247,9 +288,13 @@ export function flushOutbox<M>(deps: SendDeps<M>): Promise<void> {
   return flushing;
 }
 
-export function resetOutboxForTests(): void {
+export function resetOutboxForTests(testStore: KeyValueStore | null = null): void {
   state = new Map();
   userId = null;
+  loadedFor = null;
+  store = testStore;
+  writes.clear();
+  writeScheduled = false;
   flushing = null;
   again = false;
 }

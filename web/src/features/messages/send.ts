@@ -43,13 +43,12 @@ export function sendText(queryClient: QueryClient, conversationId: string, body:
  * if the user never opens the chat again.
  */
 export function startChatOutbox(queryClient: QueryClient, userId: string): () => void {
-  outbox.load(userId);
   const flush = () => void flushOutbox(chatSendDeps(queryClient));
-  flush();
+  void outbox.load(userId).then(flush);
   window.addEventListener("online", flush);
   return () => {
     window.removeEventListener("online", flush);
-    outbox.load(null);
+    void outbox.load(null);
   };
 }
 

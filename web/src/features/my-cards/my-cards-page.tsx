@@ -6,6 +6,7 @@ import { useState } from "react";
 import { Button, EmptyState, ErrorText, Field, LoadMoreButton, PageTitle, Spinner } from "@/components/ui";
 import { GRADING_COMPANIES, type Rates } from "@quorvel/domain";
 import { CardPicture } from "@/components/card-picture";
+import { QuickCopyButtons } from "@/components/quick-copy-buttons";
 import { LabeledSelect } from "@/components/ui/select-field";
 import { metaQueryOptions } from "@/lib/meta";
 import { m } from "@/paraglide/messages.js";
@@ -500,6 +501,12 @@ function CardTile({ card, value, gain, selected, onToggle, onOpen }: CardProps) 
           </span>
         </span>
       </button>
+      <QuickCopyButtons
+        itemId={card.item.id}
+        name={card.item.name}
+        variant={card.variants[0]}
+        className="justify-end"
+      />
     </li>
   );
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { bannerContent } from "./offline-banner";
-import { createOfflineState, INITIAL_SNAPSHOT, type OfflineSnapshot } from "./offline-state";
+import { createOfflineState, INITIAL_SNAPSHOT, type OfflineSnapshot } from "@/lib/offline/offline-state";
 
 const op = (kind: "add" | "remove", label?: string) => ({
   id: "1",

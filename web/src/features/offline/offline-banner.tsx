@@ -3,14 +3,12 @@
 import { useSyncExternalStore } from "react";
 import { Button } from "@/components/ui";
 import { isApp } from "@/lib/native/platform";
+import { pageOffline, type ConflictReason, type OfflineSnapshot } from "@/lib/offline";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
-import {
-  offlineState as defaultState,
-  type ConflictReason,
-  type OfflineSnapshot,
-  type OfflineState,
-} from "./offline-state";
+import { useOfflineSync } from "./offline-sync";
+
+type BannerState = Pick<ReturnType<typeof pageOffline>, "subscribe" | "getSnapshot" | "dismissConflicts">;
 
 export type BannerContent = {
   tone: "sync" | "offline" | "pending";
@@ -86,10 +84,20 @@ const TONES = {
   pending: "border-amber-200 bg-amber-50 text-amber-950 dark:border-amber-900 dark:bg-amber-950 dark:text-amber-100",
 };
 
-export function OfflineBanner({ state = defaultState }: { state?: OfflineState }) {
+export function OfflineBanner() {
+  if (!isApp()) return null;
+  return <AppOfflineBanner />;
+}
+
+function AppOfflineBanner() {
+  const offline = pageOffline();
+  useOfflineSync(offline);
+  return <BannerView state={offline} />;
+}
+
+export function BannerView({ state }: { state: BannerState }) {
   const snapshot = useSyncExternalStore(state.subscribe, state.getSnapshot);
   const online = useDeviceOnline();
-  if (!isApp()) return null;
   const content = bannerContent(snapshot, online);
   if (!content) return null;
   return (

@@ -8,7 +8,8 @@ import {
   type SocketLike,
   type TicketAnswer,
 } from "./connection";
-import { applyFrame } from "./frames";
+import { applyFrame, catchUp, liveNotice } from "./frames";
+import { boardQueryOptions, offerKeys, offerQueryOptions } from "@/features/board/api";
 import { registerRealtimePart } from "@/lib/realtime-parts";
 
 class FakeSocket implements SocketLike {
@@ -156,6 +157,29 @@ describe("realtime connection", () => {
     expect(sockets[0].closed).toEqual({ code: 1000, reason: "stopped" });
     expect(connection.send({ type: "pong" })).toBe(false);
   });
+
+  it("keeps exactly one socket when the network and the window return while a reconnect waits for its ticket", async () => {
+    const waiting: Array<(answer: TicketAnswer) => void> = [];
+    const { connection, sockets, fetchTicket } = setup();
+    connection.start();
+    await settle();
+    sockets[0].open();
+    sockets[0].receive({ type: "ready", data: {} });
+    sockets[0].serverClose(1006);
+    fetchTicket.mockImplementation(() => new Promise<TicketAnswer>((resolve) => waiting.push(resolve)));
+    await vi.advanceTimersByTimeAsync(reconnectDelay(0, () => 0));
+    expect(connection.getStatus()).toBe("reconnecting");
+    // The window's online event and the page becoming visible, both while the ticket is out.
+    connection.reconnectNow();
+    connection.reconnectNow();
+    for (const resolve of waiting) resolve({ ok: true, ticket: "t" });
+    await settle();
+    const live = sockets.filter((s) => s.readyState !== 3);
+    expect(live).toHaveLength(1);
+    live[0]!.open();
+    live[0]!.receive({ type: "ready", data: {} });
+    expect(connection.getStatus()).toBe("open");
+  });
 });
 
 describe("reconnect delay and socket address", () => {
@@ -209,6 +233,51 @@ describe("frames applied to the cache", () => {
       false,
       true,
     ]);
+  });
+});
+
+describe("live notices", () => {
+  it.each([
+    [{ type: "notification.created", data: { type: "sale_strike" } }, "You received a strike for a sale."],
+    [
+      { type: "notification.created", data: { type: "offer_new", data: { message: "Ana made an offer" } } },
+      "Ana made an offer",
+    ],
+    [{ type: "notification.created", data: { type: "offer_new" } }, "You have a new notification."],
+    [{ type: "unread.count", data: { notifications: 1 } }, null],
+  ])("%j shows %s", (frame, expected) => {
+    expect(liveNotice(frame)).toBe(expected);
+  });
+});
+
+describe("frames and the screens' cache keys", () => {
+  it("refresh an open offer page and the board, on their frames and after a reconnect", () => {
+    const client = new QueryClient();
+    const offer = offerQueryOptions("o1").queryKey;
+    const board = boardQueryOptions({}).queryKey;
+    const history = offerKeys.history("o1");
+    const stale = (key: readonly unknown[]) => client.getQueryState(key)?.isInvalidated ?? false;
+    const fill = () => {
+      for (const key of [offer, board, history]) client.setQueryData(key, { pages: [] });
+    };
+    const cases: Array<[string, () => void, boolean[]]> = [
+      [
+        "offer.state",
+        () => applyFrame(client, { type: "offer.state", data: { offerId: "o1", state: "sold" } }),
+        [true, false, true],
+      ],
+      [
+        "offer.history",
+        () => applyFrame(client, { type: "offer.history", data: { offerId: "o1" } }),
+        [false, false, true],
+      ],
+      ["catch-up", () => catchUp(client), [true, true, true]],
+    ];
+    for (const [name, act, expected] of cases) {
+      fill();
+      act();
+      expect([stale(offer), stale(board), stale(history)], name).toEqual(expected);
+    }
   });
 });
 

@@ -72,6 +72,10 @@ export class RealtimeConnection {
   private heartbeat: ReturnType<typeof setTimeout> | null = null;
   private retry: ReturnType<typeof setTimeout> | null = null;
   private watched: string[] = [];
+  // Counts connection attempts: an attempt whose ticket comes back after a newer attempt
+  // started (or after a stop) opens nothing.
+  private generation = 0;
+  private ticketPending = false;
 
   constructor(private readonly deps: ConnectionDeps) {}
 
@@ -86,6 +90,8 @@ export class RealtimeConnection {
 
   stop(): void {
     this.stopped = true;
+    this.generation += 1;
+    this.ticketPending = false;
     this.clearTimers();
     const socket = this.socket;
     this.socket = null;
@@ -114,6 +120,9 @@ export class RealtimeConnection {
   /** The page came back or the network returned: a waiting client should not sit out its delay. */
   reconnectNow(): void {
     if (this.stopped || this.status === "open" || this.status === "connecting") return;
+    // An attempt waiting for its ticket is already the reconnect asked for; a second one
+    // would open a second socket.
+    if (this.ticketPending) return;
     this.attempt = 0;
     if (this.retry) clearTimeout(this.retry);
     this.retry = null;
@@ -152,14 +161,18 @@ export class RealtimeConnection {
 
   private async connect(): Promise<void> {
     if (this.stopped) return;
+    const generation = ++this.generation;
     this.setStatus(this.everOpen ? "reconnecting" : "connecting");
     let answer: TicketAnswer;
+    this.ticketPending = true;
     try {
       answer = await this.deps.fetchTicket();
     } catch {
       answer = { ok: false, status: 0 };
+    } finally {
+      if (generation === this.generation) this.ticketPending = false;
     }
-    if (this.stopped) return;
+    if (this.stopped || generation !== this.generation) return;
     if (!answer.ok) {
       // The session has ended; the session expiry handling takes the user to sign-in.
       if (answer.status === 401) this.stop();
@@ -173,7 +186,10 @@ export class RealtimeConnection {
       this.scheduleReconnect();
       return;
     }
+    // Exactly one socket at any time: whatever was there before is closed first.
+    const previous = this.socket;
     this.socket = socket;
+    previous?.close(CLOSE_RECONNECT, "reconnect");
     socket.onopen = () => {
       if (socket === this.socket) this.armHeartbeat(socket);
     };

@@ -4,6 +4,8 @@ import type { QueryClient } from "@tanstack/react-query";
 import type { ServerFrame } from "./connection";
 import { conversationsUnreadKey, notificationsUnreadKey } from "./counters";
 import { realtimeParts } from "@/lib/realtime-parts";
+import { offerKeys } from "@/features/board/api";
+import { notificationText } from "@/lib/notification-text";
 
 function text(value: unknown): string | null {
   return typeof value === "string" && value ? value : null;
@@ -15,7 +17,7 @@ function count(value: unknown): number | null {
 
 /** The user's deal list, friend requests and matches: the badges of the navigation. */
 export function refreshNavCounters(queryClient: QueryClient): void {
-  void queryClient.invalidateQueries({ queryKey: ["board", "deals"] });
+  void queryClient.invalidateQueries({ queryKey: offerKeys.deals });
   void queryClient.invalidateQueries({ queryKey: ["friends", "requests"] });
   void queryClient.invalidateQueries({ queryKey: ["matches"] });
 }
@@ -55,9 +57,9 @@ export function applyFrame(queryClient: QueryClient, frame: ServerFrame): void {
     case "offer.mine": {
       const offerId = text(d.offerId);
       if (!offerId) return;
-      if (frame.type === "offer.history") invalidate(["board", "offers", offerId, "history"]);
-      else invalidate(["board", "offers", offerId]);
-      if (frame.type === "offer.mine") invalidate(["board", "deals"]);
+      if (frame.type === "offer.history") invalidate(offerKeys.history(offerId));
+      else invalidate(offerKeys.detail(offerId));
+      if (frame.type === "offer.mine") invalidate(offerKeys.deals);
       return;
     }
     default:
@@ -71,7 +73,20 @@ export function applyFrame(queryClient: QueryClient, frame: ServerFrame): void {
 /** After every (re)connection: whatever happened while we were away is refetched. */
 export function catchUp(queryClient: QueryClient): void {
   void queryClient.invalidateQueries({ queryKey: ["notifications"] });
-  void queryClient.invalidateQueries({ queryKey: ["board", "offers"] });
+  // Every offer view: the offer pages, the board lists and the seller's own offers.
+  void queryClient.invalidateQueries({ queryKey: offerKeys.all });
   refreshNavCounters(queryClient);
   void queryClient.invalidateQueries({ queryKey: ["conversations"] });
+}
+
+/**
+ * What a frame says to the user the moment it arrives: a new notification shows as a notice,
+ * whichever screen is open. The frame carries the notification's kind and, for kinds the
+ * client does not know, the server's own text.
+ */
+export function liveNotice(frame: ServerFrame): string | null {
+  if (frame.type !== "notification.created") return null;
+  const d = frame.data;
+  const inner = d.data && typeof d.data === "object" ? (d.data as Record<string, unknown>) : d;
+  return notificationText({ type: d.type, data: inner });
 }

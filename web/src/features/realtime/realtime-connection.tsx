@@ -6,7 +6,8 @@ import { sessionQueryOptions } from "@/features/session";
 import { api, apiBase } from "@/lib/api/client";
 import { ticketAnswer } from "@quorvel/domain";
 import { RealtimeConnection, type RealtimeStatus, type ServerFrame, type TicketAnswer } from "./connection";
-import { applyFrame, catchUp } from "./frames";
+import { applyFrame, catchUp, liveNotice } from "./frames";
+import { toast } from "@/components/ui/toast";
 import { conversationsUnreadQueryOptions } from "./counters";
 import { realtimeParts } from "@/lib/realtime-parts";
 
@@ -96,6 +97,8 @@ export function RealtimeConnectionPart() {
       openSocket: (url) => new WebSocket(url),
       onFrame: (frame) => {
         applyFrame(queryClient, frame);
+        const notice = liveNotice(frame);
+        if (notice) toast(notice);
         const delivered = deliveredFrame(frame, userId);
         if (delivered) connection.send(delivered);
         for (const listener of frameListeners) {

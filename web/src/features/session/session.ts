@@ -4,7 +4,8 @@ import type { MeRecord, MetaRecord } from "@quorvel/domain";
 import { restriction as restrictionSchema, type Restriction } from "@quorvel/domain";
 import { api, errorCode } from "@/lib/api/client";
 import { getToken } from "@/lib/api/token";
-import { isNativeTarget } from "@/lib/native/platform";
+import { isApp, isNativeTarget } from "@/lib/native/platform";
+import { loadOffline } from "@/lib/offline/lazy";
 import { metaQueryOptions } from "@/lib/meta";
 import { readTheme, type Theme } from "@/lib/theme";
 
@@ -27,6 +28,14 @@ export function restrictionFrom(value: unknown): Restriction | null {
 export async function fetchSession(): Promise<Session> {
   // The bootstrap page is prerendered at build time, where no session exists.
   if (import.meta.env.SSR) return { me: null, restriction: null };
+  const session = await readSession();
+  // In the app the offline layer keeps answers and queued changes per user. Offline, the
+  // session read above was answered from the saved copy, so the saved user comes back.
+  if (isApp()) void loadOffline().then(({ pageOffline }) => pageOffline().setUser(session.me?.user.id ?? null));
+  return session;
+}
+
+async function readSession(): Promise<Session> {
   if (isNativeTarget && !getToken()) {
     lastFresh = { me: null, restriction: null };
     return lastFresh;

@@ -11,6 +11,19 @@ export function invoke<T = unknown>(command: string, args: Record<string, unknow
   }
 }
 
+/** A line in the program's log (level 3 info, 2 warning), for diagnostics of the app. */
+export function logToProgram(message: string, level: 2 | 3 = 3): void {
+  if (!hasNativeBridge()) return;
+  invoke("plugin:log|log", {
+    level,
+    message: `[webview] ${message}`,
+    location: "webview",
+    file: null,
+    line: null,
+    keyValues: null,
+  }).catch(() => {});
+}
+
 let readinessReported = false;
 
 /**
@@ -22,15 +35,7 @@ export function reportBundleReady(): void {
   readinessReported = true;
   invoke("plugin:quorvel|bundle_ready").then(
     // One line in the program's log marks when the client came up, for start-up diagnostics.
-    () =>
-      invoke("plugin:log|log", {
-        level: 3,
-        message: "[webview] bundle ready reported",
-        location: "webview",
-        file: null,
-        line: null,
-        keyValues: null,
-      }).catch(() => {}),
+    () => logToProgram("bundle ready reported"),
     (error) => console.error("bundle_ready failed", error),
   );
 }

@@ -53,6 +53,3 @@ export function createOfflineState(initial: OfflineSnapshot = INITIAL_SNAPSHOT) 
 }
 
 export type OfflineState = ReturnType<typeof createOfflineState>;
-
-/** One per page, shared by the fetch layer, the queue and the banner. */
-export const offlineState: OfflineState = createOfflineState();
