@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { pendingCelebrations } from "./celebrations";
+import { celebratedOn, pendingCelebrations } from "./celebrations";
 import { isOtherBundle } from "@/features/shell";
 import { onboardingSteps } from "@/features/onboarding";
 
@@ -20,6 +20,14 @@ describe("celebrations", () => {
       { kind: "badge", id: "b1", name: "Supporter", hue: 48 },
     ]);
     expect(pendingCelebrations(null, "nonsense")).toEqual([]);
+  });
+
+  it("leaves new badges to the badges screen, which shows them itself, but still celebrates milestones there", () => {
+    const pending = pendingCelebrations({ items: [{ id: "m1", milestone: "cards_100", seenAt: null }] }, [
+      { id: "b1", name: "Supporter" },
+    ]);
+    expect(celebratedOn("/badges", pending).map((c) => c.id)).toEqual(["m1"]);
+    expect(celebratedOn("/dashboard", pending).map((c) => c.id)).toEqual(["m1", "b1"]);
   });
 });
 

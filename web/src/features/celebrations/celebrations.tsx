@@ -1,7 +1,7 @@
 // Milestone and badge celebrations: the milestones and badges the user has not seen yet are
 // shown once, together in one dialog, and marked as seen on the server when the user moves on.
 import { useState } from "react";
-import { Link } from "@tanstack/react-router";
+import { Link, useRouterState } from "@tanstack/react-router";
 import { queryOptions, useQuery, useQueryClient } from "@tanstack/react-query";
 import { MILESTONES } from "@quorvel/domain";
 import { api, unwrap } from "@/lib/api/client";
@@ -65,14 +65,24 @@ export const celebrationsQueryOptions = queryOptions({
 
 const key = (c: Celebration) => `${c.kind}:${c.id}`;
 
+/**
+ * What is celebrated on the screen at `pathname`. The badges screen shows new badges itself,
+ * marked "New", and marks them seen as it opens; a dialog for them there would only open and
+ * vanish under the user's hand.
+ */
+export function celebratedOn(pathname: string, pending: Celebration[]): Celebration[] {
+  return pathname === "/badges" ? pending.filter((c) => c.kind !== "badge") : pending;
+}
+
 /** Everything earned and not yet seen, celebrated together in one dialog. */
 export function Celebrations() {
   const { data: session } = useQuery(sessionQueryOptions);
   const signedIn = !!session?.me?.user.username;
   const { data } = useQuery({ ...celebrationsQueryOptions, enabled: signedIn });
   const queryClient = useQueryClient();
+  const pathname = useRouterState({ select: (s) => s.location.pathname });
   const [done, setDone] = useState<Set<string>>(() => new Set());
-  const pending = (data ?? []).filter((c) => !done.has(key(c)));
+  const pending = celebratedOn(pathname, data ?? []).filter((c) => !done.has(key(c)));
   const turn = useFirstUseTurn("celebration", signedIn && pending.length > 0);
   if (!turn) return null;
 
