@@ -113,7 +113,12 @@ describe("deal requests", () => {
     const request = s.page.getByTestId("proposal").filter({ hasText: "Trinoma on Saturday?" });
     await request.getByText("Your answer").waitFor();
     await s.page.getByTestId("notifications-link").click();
-    await s.page.getByText("You received a deal request.").click();
+    // The live notice says the same; the list's row is the one that leads to the offer.
+    await s.page
+      .getByTestId("notification")
+      .filter({ hasText: "You received a deal request." })
+      .getByRole("link")
+      .click();
     await s.page.waitForURL(`${web}/board/offers/${seller.single}`);
     await request.getByRole("button", { name: "Accept" }).click();
     await s.page.getByText("Deal created. It now waits for confirmation.", { exact: true }).waitFor();

@@ -1,3 +1,4 @@
+import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { e2eSuite } from "./browser";
 
@@ -34,6 +35,12 @@ const lots = (token: string, itemId: string) =>
     token,
   );
 
+/**
+ * A card's tile, whose name opens with the copy count ("×2 Venusaur V …", "×1 Graded Venusaur
+ * V …"), and not the quick +/− buttons, which name the card too.
+ */
+const cardTile = (page: Page, name: string) => page.getByRole("button", { name: new RegExp(`^×\\d+ (.* )?${name} `) });
+
 describe("My cards", () => {
   it("points a new collector to Cards", async () => {
     const { token } = await collector([]);
@@ -53,7 +60,7 @@ describe("My cards", () => {
     ]);
     const { page, errors } = await signedIn(token);
     await page.goto(`${web}/my-cards?q=venusaur`);
-    const venusaur = page.getByRole("button", { name: /Venusaur V/ });
+    const venusaur = cardTile(page, "Venusaur V");
     await venusaur.waitFor();
     expect(await page.getByRole("button", { name: /Pikachu/ }).count()).toBe(0);
 
@@ -81,7 +88,7 @@ describe("My cards", () => {
     await page.getByText("Copies marked for trade: 2.", { exact: true }).waitFor();
     expect((await lots(token, "base1-58")).items[0]!.tradeQuantity).toBe(1);
     await page.goto(`${web}/my-cards?trade=true`);
-    await page.getByRole("button", { name: /Pikachu/ }).waitFor();
+    await cardTile(page, "Pikachu").waitFor();
 
     // Picked cards start a bundle with all their free copies.
     await page.getByRole("checkbox", { name: "Select Venusaur V" }).check();
@@ -96,7 +103,7 @@ describe("My cards", () => {
     const { token } = await collector([{ itemId: "swsh3.5-1", quantity: 1 }]);
     const { page, errors } = await signedIn(token);
     await page.goto(`${web}/my-cards`);
-    await page.getByRole("button", { name: /Venusaur V/ }).click();
+    await cardTile(page, "Venusaur V").click();
     const dialog = page.getByRole("dialog");
     await dialog.getByRole("button", { name: "Edit" }).click();
     await dialog.getByLabel("Purchase price (optional)").fill("1250");
@@ -123,10 +130,7 @@ describe("My cards", () => {
     await dialog.getByRole("link", { name: "Open card page" }).click();
     await page.waitForURL(`${web}/items/swsh3.5-1`);
     await page.goto(`${web}/my-cards`);
-    await page
-      .getByRole("button", { name: /Venusaur V/ })
-      .getByText("Graded", { exact: true })
-      .waitFor();
+    await cardTile(page, "Venusaur V").getByText("Graded", { exact: true }).waitFor();
     expect(errors).toEqual([]);
     await page.context().close();
   });
@@ -138,7 +142,7 @@ describe("My cards", () => {
     ]);
     const { page, errors } = await signedIn(token);
     await page.goto(`${web}/my-cards`);
-    await page.getByRole("button", { name: /Venusaur V/ }).click();
+    await cardTile(page, "Venusaur V").click();
     await page.getByRole("dialog").getByRole("button", { name: "Sell" }).click();
     await page.getByRole("heading", { name: "New offer: Venusaur V" }).waitFor();
     expect(await page.getByLabel("Title").inputValue()).toBe("Venusaur V");
