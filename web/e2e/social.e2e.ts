@@ -48,8 +48,18 @@ describe("celebrations", () => {
 async function readerWithConversation() {
   const [writer, reader] = await Promise.all([collector(), collector()]);
   const { page, errors } = await signedIn(reader.token);
+  // Only what arrives over an open channel is announced live, so nothing is sent before it opens.
+  const ready = new Promise<void>((resolve) =>
+    page.on("websocket", (socket) => {
+      if (!socket.url().includes("/v1/realtime?ticket=")) return;
+      socket.on("framereceived", (f) => {
+        if (String(f.payload).includes('"type":"ready"')) resolve();
+      });
+    }),
+  );
   await page.goto(`${web}/dashboard`);
   await page.getByTestId("signed-in-as").waitFor();
+  await ready;
   const { conversation } = await call<{ conversation: { id: string } }>("/v1/conversations", writer.token, {
     username: reader.username,
   });

@@ -205,6 +205,9 @@ describe("always-mounted parts", () => {
       .toEqual(expect.arrayContaining(["ready", "unread.count"]));
     expect(await page.getByTestId("notifications-count").count()).toBe(0);
 
+    // The program reads its code from its own bundle; here it comes over the network, so the
+    // banner's code must have arrived before the network goes.
+    await page.waitForLoadState("networkidle");
     await page.context().setOffline(true);
     await page.getByText("Offline. Changes are saved and sync when you are back online.").waitFor();
     await page.context().setOffline(false);
