@@ -33,7 +33,7 @@ import {
   sealedConditionName,
   useMoney,
 } from "./components";
-import { variantName } from "./components";
+import { cardTypeName, rarityName, variantName } from "@/lib/catalogue-names";
 import { chartGeometry, GRADE_CHOICES, type GradeChoice, itemPrice, printingScale, scaledPrice } from "./model";
 import { AddCopyDialog } from "./add-copy-dialog";
 
@@ -108,11 +108,12 @@ function ItemView({ item, back, zoomed }: { item: ItemDetail; back: string | nul
       m.catalog_fact_number(),
       item.set.officialCount ? `${item.number} / ${item.set.officialCount}` : item.number,
     ]);
-  if (item.rarity) facts.push([m.catalog_filter_rarity(), item.rarity]);
+  const rarity = rarityName(item.rarity);
+  if (rarity) facts.push([m.catalog_filter_rarity(), rarity]);
   if (item.kind === "sealed" && item.productType)
     facts.push([m.catalog_fact_product(), productTypeName(item.productType)]);
   facts.push([m.catalog_filter_language(), languageName(item.language)]);
-  if (item.types?.length) facts.push([m.catalog_filter_type(), item.types.join(", ")]);
+  if (item.types?.length) facts.push([m.catalog_filter_type(), item.types.map(cardTypeName).join(", ")]);
   if (item.illustrator) facts.push([m.catalog_fact_illustrator(), item.illustrator]);
   const released = formatDay(item.releaseDate, locale);
   if (released) facts.push([m.catalog_set_released(), released]);
