@@ -13,6 +13,7 @@ packages=(
   desktop-file-utils xdg-utils procps
   minisign openssl curl wrk
   chromium fonts-dejavu-core
+  postgresql
   nodejs npm
   python3
 )
