@@ -27,6 +27,9 @@ import { supportRoutes } from "./modules/support/routes";
 import { conversationRoutes } from "./modules/conversations/routes";
 import { offerRoutes } from "./modules/offers/routes";
 import { dashboardRoutes } from "./modules/dashboard/routes";
+import { wishlistRoutes } from "./modules/wishlists/routes";
+import { deckRoutes } from "./modules/decks/routes";
+import { extrasRoutes } from "./modules/extras/routes";
 
 const HEADERS_TIMEOUT_MS = 10_000;
 const KEEP_ALIVE_TIMEOUT_MS = 72_000;
@@ -166,5 +169,8 @@ export async function buildApp(
   conversationRoutes(app, ctx);
   offerRoutes(app, ctx);
   dashboardRoutes(app, ctx);
+  wishlistRoutes(app, ctx);
+  deckRoutes(app, ctx);
+  extrasRoutes(app, ctx);
   return { app, ctx };
 }

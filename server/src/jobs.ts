@@ -3,11 +3,18 @@ import fs from "node:fs";
 import path from "node:path";
 import type { AppContext } from "./context";
 import { recordDailyPrices } from "./seed/seed";
+import { runPriceAlerts } from "./modules/wishlists/alerts";
+import { notifier } from "./modules/wishlists/notify";
 
 const PRICE_JOB_INTERVAL_MS = 60 * 60 * 1000;
 const DELETION_JOB_INTERVAL_MS = 60 * 60 * 1000;
+// Prices change once a day; an hourly look tells a user soon after the day's prices arrive.
+const PRICE_ALERT_INTERVAL_MS = 60 * 60 * 1000;
 
-/** Background work: the daily price feed and the removal of accounts whose grace has passed. */
+/**
+ * Background work: the daily price feed, wishlist price alerts and the removal of accounts
+ * whose grace has passed.
+ */
 export function startJobs(
   ctx: AppContext,
   sqlite: import("better-sqlite3").Database | null,
@@ -30,6 +37,13 @@ export function startJobs(
   const cleanup = setInterval(() => {
     cleanupExpired(ctx).catch((err) => log.error({ err }, "cleanup job failed"));
   }, DELETION_JOB_INTERVAL_MS);
+  const notify = notifier(ctx.db, ctx.bus);
+  const alerts = setInterval(() => {
+    runPriceAlerts(ctx.db, notify)
+      .then((count) => count && log.info({ count }, "sent price alerts"))
+      .catch((err) => log.error({ err }, "price alert job failed"));
+  }, PRICE_ALERT_INTERVAL_MS);
+  alerts.unref();
   prices.unref();
   deletions.unref();
   cleanup.unref();
@@ -37,6 +51,7 @@ export function startJobs(
     clearInterval(prices);
     clearInterval(deletions);
     clearInterval(cleanup);
+    clearInterval(alerts);
   };
 }
 

@@ -2,6 +2,8 @@ import { sql, type Migration } from "kysely";
 import { copyAttributes, type MigrationDb, ownedByUser, required } from "./migration-kit";
 import { social } from "../modules/social/migration";
 import { offersMigration } from "../modules/offers/migration";
+import { wishlistsMigration } from "../modules/wishlists/migration";
+import { decksMigration } from "../modules/decks/migration";
 
 // Migrations run in name order on every start; Kysely records the applied ones, so a second
 // start does nothing here. Never edit a released migration: add a new one.
@@ -377,4 +379,6 @@ export const migrations: Record<string, Migration> = {
   "0005_offers": offersMigration,
   "0006_social": social,
   "0007_session_families": sessionFamilies,
+  "0070_wishlists": wishlistsMigration,
+  "0071_decks": decksMigration,
 };

@@ -258,7 +258,7 @@ async function sellerRestricted(db: Db, userId: string): Promise<boolean> {
 }
 
 /** The users whose offers nobody else sees right now. */
-const restrictedSellers = (db: Db, now: string) =>
+export const restrictedSellers = (db: Db, now: string) =>
   db
     .selectFrom("users")
     .select("id")
