@@ -52,10 +52,13 @@ describe("wishlists and their rows", () => {
     const user = await signUp();
     const id = await wishlist(user);
     const res = await post(`/v1/wishlists/${id}/items/bulk`, user, {
-      items: [{ itemId: PIKACHU }, { itemId: "no-such-card" }],
+      items: [{ itemId: PIKACHU }, { itemId: "no-such-card" }, { itemId: VENUSAUR, variant: "reverse-holo-gold" }],
     });
     expect(res.status).toBe(400);
-    expect(res.body.error.details.issues).toEqual([expect.objectContaining({ path: "items.1.itemId" })]);
+    expect(res.body.error.details.issues.map((i: { path: string }) => i.path)).toEqual([
+      "items.1.itemId",
+      "items.2.variant",
+    ]);
     expect((await api(`/v1/wishlists/${id}`, { token: user.token })).body.itemCount).toBe(0);
   });
 
@@ -66,7 +69,10 @@ describe("wishlists and their rows", () => {
       items: [{ itemId: PIKACHU, quantity: 2 }, { itemId: VENUSAUR }, { itemId: "ex5.5-1" }],
     });
     const [pikachu, venusaur, third] = body.added;
-    const edited = await patch(`/v1/wishlists/${id}/items/${pikachu.id}`, user, { note: "for the binder", quantity: 1 });
+    const edited = await patch(`/v1/wishlists/${id}/items/${pikachu.id}`, user, {
+      note: "for the binder",
+      quantity: 1,
+    });
     expect(edited.body).toMatchObject({ note: "for the binder", quantity: 1 });
 
     await post("/v1/inventory/copies", user, { itemId: PIKACHU, variant: pikachu.item.variants[0], quantity: 1 });
@@ -167,8 +173,12 @@ describe("board matches", () => {
   it("lists other users' open offers of wished cards, without blocked users either way", async () => {
     const [buyer, seller, blocked, blocker] = await Promise.all([signUp(), signUp(), signUp(), signUp()]);
     const id = await wishlist(buyer);
+    const pikachuVariants: string[] = (await api(`/v1/catalog/items/${PIKACHU}`)).body.variants;
     await post(`/v1/wishlists/${id}/items/bulk`, buyer, {
-      items: [{ itemId: VENUSAUR, variant: "holo" }, { itemId: PIKACHU, variant: "1st-edition-not-sold" }],
+      items: [
+        { itemId: VENUSAUR, variant: "holo" },
+        { itemId: PIKACHU, variant: pikachuVariants[1] },
+      ],
     });
     const offer = async (user: TestUser, itemId: string, variant: string) => {
       const copy = await post("/v1/inventory/copies", user, { itemId, variant, quantity: 1 });
@@ -182,9 +192,8 @@ describe("board matches", () => {
       expect(res.status).toBe(201);
       return res.body.id as string;
     };
-    const pikachuVariant = (await api(`/v1/catalog/items/${PIKACHU}`)).body.variants[0];
     const wanted = await offer(seller, VENUSAUR, "holo");
-    await offer(seller, PIKACHU, pikachuVariant); // another printing than the one wished
+    await offer(seller, PIKACHU, pikachuVariants[0]); // another printing than the one wished
     await offer(buyer, VENUSAUR, "holo"); // the buyer's own
     await offer(blocked, VENUSAUR, "holo");
     await offer(blocker, VENUSAUR, "holo");

@@ -282,10 +282,16 @@ export const deckDeleted = z.object({ id: z.string(), deleted: z.literal(true) }
 export const deckImportPreview = z.object({
   cards: z.array(deckCard.extend({ line: z.number().int() })),
   /** Lines that named a card we could not find or could not be read at all, never dropped. */
-  unmatched: z.array(z.object({ line: z.number().int(), text: z.string(), reason: z.enum(["unreadable", "not_found"]) })),
+  unmatched: z.array(
+    z.object({ line: z.number().int(), text: z.string(), reason: z.enum(["unreadable", "not_found"]) }),
+  ),
 });
 export type DeckImportPreview = z.infer<typeof deckImportPreview>;
-export const deckWishlistAnswer = z.object({ wishlistId: z.string(), added: z.number().int(), updated: z.number().int() });
+export const deckWishlistAnswer = z.object({
+  wishlistId: z.string(),
+  added: z.number().int(),
+  updated: z.number().int(),
+});
 export const itemListAnswer = z.object({ items: z.array(catalogItem) });
 
 // ---------------------------------------------------------------------------------------

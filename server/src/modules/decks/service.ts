@@ -16,7 +16,7 @@ import { ApiError, notFound } from "../../http/errors";
 import { newId, nowIso } from "../../http/util";
 import { likeContains } from "../../db/like";
 import { normalizeName } from "../catalog/text";
-import { inChunks, itemViews, ownedCounts } from "../wishlists/items";
+import { inChunks, itemViews } from "../wishlists/items";
 import { addWishItems, createWishlist } from "../wishlists/service";
 import type { DeckTable } from "../wishlists/tables";
 import { parseDeckList } from "./deck-list";
@@ -57,7 +57,12 @@ const ruleCard = (row: ItemTable, count: number): RuleCard => ({
  * Counts, rule problems and, per card, how many copies the user owns of that card name (any
  * printing plays the same) against how many the deck needs.
  */
-export async function analyzeDeck(db: Db, userId: string, format: DeckFormat, input: CardCount[]): Promise<DeckAnalysis> {
+export async function analyzeDeck(
+  db: Db,
+  userId: string,
+  format: DeckFormat,
+  input: CardCount[],
+): Promise<DeckAnalysis> {
   const cards = mergeCards(input);
   const rows = await itemRows(
     db,
@@ -265,7 +270,8 @@ export async function wishlistMissing(db: Kysely<Database>, userId: string, id: 
   const deck = await deckDetail(db, userId, id);
   const missing = deck.analysis.cards.filter((c) => c.missing > 0);
   const targetId =
-    wishlistId ?? (await createWishlist(db, userId, { name: deck.name, visibility: "private" }, { kind: "deck", id })).id;
+    wishlistId ??
+    (await createWishlist(db, userId, { name: deck.name, visibility: "private" }, { kind: "deck", id })).id;
   if (!missing.length) return { wishlistId: targetId, added: 0, updated: 0 };
   const { added, updated } = await addWishItems(
     db,

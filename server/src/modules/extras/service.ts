@@ -127,7 +127,11 @@ export async function extras(
 }
 
 async function surplusRows(db: DB, userId: string, settings: ExtrasSettings) {
-  const [lots, needs, dismissed] = await Promise.all([lotsOf(db, userId), needsOf(db, userId), dismissedOf(db, userId)]);
+  const [lots, needs, dismissed] = await Promise.all([
+    lotsOf(db, userId),
+    needsOf(db, userId),
+    dismissedOf(db, userId),
+  ]);
   return surplus(lots, needs, settings)
     .filter((s) => !dismissed.has(s.itemId))
     .map((s) => ({ itemId: s.itemId, owned: s.owned, needed: s.needed, quantity: s.extra, copyIds: s.copyIds }));
@@ -150,7 +154,11 @@ async function missing(db: DB, userId: string, wishlistId?: string) {
   if (!wishlistId) {
     const decks = await db.selectFrom("decks").select(["id", "format"]).where("user_id", "=", userId).execute();
     for (const deck of decks) {
-      const cards = await db.selectFrom("deck_cards").select(["item_id", "count"]).where("deck_id", "=", deck.id).execute();
+      const cards = await db
+        .selectFrom("deck_cards")
+        .select(["item_id", "count"])
+        .where("deck_id", "=", deck.id)
+        .execute();
       const analysis = await analyzeDeck(
         db,
         userId,

@@ -33,7 +33,7 @@ export async function itemViews(db: Db, ids: readonly string[]): Promise<Map<str
  * in a pending sale still count: they are the user's until the sale completes.
  */
 export async function ownedCounts(db: Db, userId: string, itemIds?: readonly string[]) {
-  let query = db
+  const query = db
     .selectFrom("copies")
     .select(["item_id", "variant", (eb) => eb.fn.sum<number>("quantity").as("quantity")])
     .where("user_id", "=", userId)

@@ -48,8 +48,16 @@ export async function boardMatches(db: DB, userId: string, wishlistId: string): 
       .where("offer_lines.item_id", "in", chunk)
       .where("offers.status", "=", "active")
       .where("offers.user_id", "!=", userId)
-      .where("offers.user_id", "not in", db.selectFrom("blocks").select("blocked_user_id").where("user_id", "=", userId))
-      .where("offers.user_id", "not in", db.selectFrom("blocks").select("user_id").where("blocked_user_id", "=", userId))
+      .where(
+        "offers.user_id",
+        "not in",
+        db.selectFrom("blocks").select("blocked_user_id").where("user_id", "=", userId),
+      )
+      .where(
+        "offers.user_id",
+        "not in",
+        db.selectFrom("blocks").select("user_id").where("blocked_user_id", "=", userId),
+      )
       .where("offers.user_id", "not in", restrictedSellers(db, nowIso()))
       .execute(),
   );

@@ -167,7 +167,11 @@ export function wishlistRoutes(app: App, ctx: AppContext): void {
     async (request) => ({ items: await boardMatches(db, requireUser(request).id, request.params.id) }),
   );
 
-  app.get("/v1/wished-items", { config: signedIn, schema: { response: { 200: wishedItemsAnswer } } }, async (request) => ({
-    items: await wishedItems(db, requireUser(request).id),
-  }));
+  app.get(
+    "/v1/wished-items",
+    { config: signedIn, schema: { response: { 200: wishedItemsAnswer } } },
+    async (request) => ({
+      items: await wishedItems(db, requireUser(request).id),
+    }),
+  );
 }

@@ -12,7 +12,7 @@ import {
 import type { z } from "zod";
 import type { Database } from "../../db/schema";
 import { ApiError, conflict, notFound } from "../../http/errors";
-import { newId, nowIso } from "../../http/util";
+import { json, newId, nowIso } from "../../http/util";
 import { inChunks, itemViews, ownedCounts } from "./items";
 import type { WishlistItemTable, WishlistTable } from "./tables";
 
@@ -27,7 +27,7 @@ const tooManyItems = () =>
     limit: WISHLIST_LIMITS.itemsPerWishlist,
   });
 const unknownItems = (issues: { path: string; code: string; message: string }[]) =>
-  new ApiError(400, "validation_failed", "some cards are not in the catalogue", { issues });
+  new ApiError(400, "validation_failed", "some cards or printings are not in the catalogue", { issues });
 
 /** The user's wishlist; another user's answers as if it did not exist. */
 export async function ownWishlist(db: Db, userId: string, id: string): Promise<WishlistTable> {
@@ -179,6 +179,23 @@ export async function deleteWishlist(db: Db, userId: string, id: string): Promis
   await db.deleteFrom("wishlists").where("id", "=", id).where("user_id", "=", userId).execute();
 }
 
+/** The printings of each item the catalogue knows. */
+async function knownVariants(db: Db, itemIds: string[]): Promise<Map<string, string[]>> {
+  const rows = await inChunks(itemIds, (chunk) =>
+    db.selectFrom("items").select(["id", "variants"]).where("id", "in", chunk).execute(),
+  );
+  return new Map(rows.map((r) => [r.id, json<string[]>(r.variants, [])]));
+}
+
+function rowIssues(known: Map<string, string[]>, row: { itemId: string; variant?: string | null }, path: string) {
+  const variants = known.get(row.itemId);
+  if (!variants)
+    return [{ path: `${path}.itemId`, code: "unknown_item", message: `no card ${row.itemId} in the catalogue` }];
+  if (row.variant && !variants.includes(row.variant))
+    return [{ path: `${path}.variant`, code: "unknown_variant", message: `one of ${variants.join(", ")}` }];
+  return [];
+}
+
 /**
  * Puts cards on one of the user's wishlists: the single way rows are made, for the
  * wishlist screens, decks, set pages and collections alike. Cards must exist in the
@@ -192,20 +209,16 @@ export async function addWishItems(
   wishlistId: string,
   inputs: WishItemInput[],
   options: { merge?: boolean } = {},
-): Promise<{ added: WishlistItemTable[]; updated: number; skipped: { index: number; itemId: string; reason: string }[] }> {
+): Promise<{
+  added: WishlistItemTable[];
+  updated: number;
+  skipped: { index: number; itemId: string; reason: string }[];
+}> {
   return db.transaction().execute(async (trx) => {
     await ownWishlist(trx, userId, wishlistId);
     const itemIds = [...new Set(inputs.map((i) => i.itemId))];
-    const known = new Set(
-      (
-        await inChunks(itemIds, (chunk) => trx.selectFrom("items").select("id").where("id", "in", chunk).execute())
-      ).map((r) => r.id),
-    );
-    const issues = inputs.flatMap((input, index) =>
-      known.has(input.itemId)
-        ? []
-        : [{ path: `items.${index}.itemId`, code: "unknown_item", message: `no card ${input.itemId} in the catalogue` }],
-    );
+    const known = await knownVariants(trx, itemIds);
+    const issues = inputs.flatMap((input, index) => rowIssues(known, input, `items.${index}`));
     if (issues.length) throw unknownItems(issues);
 
     const existing = await inChunks(itemIds, (chunk) =>
@@ -265,8 +278,13 @@ export async function addWishItems(
         .values(added.slice(i, i + 100))
         .execute();
     for (const row of raised)
-      await trx.updateTable("wishlist_items").set({ quantity: row.quantity, updated_at: now }).where("id", "=", row.id).execute();
-    if (added.length || raised.length) await trx.updateTable("wishlists").set({ updated_at: now }).where("id", "=", wishlistId).execute();
+      await trx
+        .updateTable("wishlist_items")
+        .set({ quantity: row.quantity, updated_at: now })
+        .where("id", "=", row.id)
+        .execute();
+    if (added.length || raised.length)
+      await trx.updateTable("wishlists").set({ updated_at: now }).where("id", "=", wishlistId).execute();
     return { added, updated: raised.length, skipped };
   });
 }
@@ -292,6 +310,14 @@ export async function editWishItem(
 ): Promise<WishlistItemTable> {
   const row = await ownRow(db, userId, wishlistId, rowId);
   const next: WishlistItemTable = { ...row, updated_at: nowIso() };
+  if (patch.variant) {
+    const issues = rowIssues(
+      await knownVariants(db, [row.item_id]),
+      { itemId: row.item_id, variant: patch.variant },
+      "",
+    );
+    if (issues.length) throw unknownItems(issues.map((i) => ({ ...i, path: "variant" })));
+  }
   if (patch.variant !== undefined) next.variant = patch.variant ?? "";
   if (patch.quantity !== undefined) next.quantity = patch.quantity;
   if (patch.priority !== undefined) next.priority = patch.priority;
@@ -318,7 +344,10 @@ export async function editWishItem(
       .execute();
   } catch (err) {
     // Changing the printing onto one the list already holds would make two rows of one card.
-    if (String((err as { code?: string }).code ?? "").includes("CONSTRAINT") || (err as { code?: string }).code === "23505")
+    if (
+      String((err as { code?: string }).code ?? "").includes("CONSTRAINT") ||
+      (err as { code?: string }).code === "23505"
+    )
       throw conflict("this printing is already on the list");
     throw err;
   }
