@@ -2,6 +2,7 @@ import fs from "node:fs";
 import autocannon from "autocannon";
 import { startServer } from "../test/server";
 import { seedConversations } from "./social";
+import { seedBoard } from "./wants";
 
 // Latency of the catalogue and session routes beside a route that does no work, measured in
 // the same run at a fixed rate so that the figures compare the server's work, not the machine.
@@ -139,6 +140,13 @@ try {
   }
   results.push(
     await measure("GET /v1/dashboard", server.url, [{ method: "GET", path: "/v1/dashboard", headers: auth }]),
+  );
+
+  const board = await seedBoard(server, token);
+  results.push(
+    await measure("GET wishlist board-matches", server.url, [
+      { method: "GET", path: `/v1/wishlists/${board.wishlistId}/board-matches`, headers: auth },
+    ]),
   );
 
   const base = results[0].p50;
