@@ -8,6 +8,7 @@ import { CARD_LANGUAGES } from "@quorvel/domain";
 import { ApiError } from "@/lib/api/client";
 import { CardFace } from "@/components/card-face";
 import { formatMoney } from "@/lib/money";
+import { WishHeart } from "@/features/wishlists";
 import { sessionQueryOptions } from "@/features/session";
 import { currentEdition, metaQueryOptions } from "@/lib/meta";
 import { m } from "@/paraglide/messages.js";
@@ -84,7 +85,7 @@ export function ItemTile({ item, variant, owned }: { item: CatalogItem; variant?
       ? productTypeName(item.productType)
       : item.rarity;
   return (
-    <li>
+    <li className="relative">
       <Link
         to="/items/$itemId"
         params={{ itemId: item.id }}
@@ -106,6 +107,8 @@ export function ItemTile({ item, variant, owned }: { item: CatalogItem; variant?
           <PriceTag price={item.price} className="mt-auto pt-1 text-sm font-bold" />
         </div>
       </Link>
+      {/* Beside the link rather than in it: a button inside a link is not a control of its own. */}
+      <WishHeart itemId={item.id} itemName={item.name} className="absolute left-2 top-2" />
     </li>
   );
 }

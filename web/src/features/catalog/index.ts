@@ -1,2 +1,2 @@
 // What other features show of the catalogue.
-export { variantName } from "./components";
+export { PriceTag, useMoney, variantName } from "./components";
