@@ -2,13 +2,12 @@
 // paged grid of them with its loading, error, empty and "Load more" states.
 import { Link } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
-import type { ReactNode } from "react";
+import { lazy, Suspense, type ReactNode } from "react";
 import { EmptyState, LoadMoreButton, RetryError, Spinner } from "@/components/ui";
 import { CARD_LANGUAGES } from "@quorvel/domain";
 import { ApiError } from "@/lib/api/client";
 import { CardFace } from "@/components/card-face";
 import { formatMoney } from "@/lib/money";
-import { WishHeart } from "@/features/wishlists";
 import { sessionQueryOptions } from "@/features/session";
 import { currentEdition, metaQueryOptions } from "@/lib/meta";
 import { m } from "@/paraglide/messages.js";
@@ -77,6 +76,10 @@ const SEALED_TYPES: Record<string, () => string> = {
 export const productTypeName = (type: string | null | undefined): string =>
   type && Object.hasOwn(SEALED_TYPES, type) ? SEALED_TYPES[type]!() : (type ?? "");
 
+// The heart comes with the wishlists' code, which the first screens do not need: it loads
+// with the first tile that shows one.
+const WishHeart = lazy(() => import("@/features/wishlists").then((w) => ({ default: w.WishHeart })));
+
 export function ItemTile({ item, variant, owned }: { item: CatalogItem; variant?: string | null; owned?: boolean }) {
   const facts = [item.setName, item.number ? `#${item.number}` : null].filter(Boolean).join(" · ");
   const detail = variant
@@ -108,7 +111,9 @@ export function ItemTile({ item, variant, owned }: { item: CatalogItem; variant?
         </div>
       </Link>
       {/* Beside the link rather than in it: a button inside a link is not a control of its own. */}
-      <WishHeart itemId={item.id} itemName={item.name} className="absolute left-2 top-2" />
+      <Suspense fallback={null}>
+        <WishHeart itemId={item.id} itemName={item.name} className="absolute left-2 top-2" />
+      </Suspense>
     </li>
   );
 }
