@@ -106,13 +106,19 @@ describe("wishlists and their rows", () => {
 
 describe("price alerts", () => {
   it("fires once when the price reaches the target, and again only after it rose above", async () => {
-    // A card of its own, so that no other test's prices reach it.
+    // A card in a set of its own, hidden from set lists, so that no other test's prices reach
+    // it and no other test's set gains a card.
     const itemId = `wish-${crypto.randomBytes(4).toString("hex")}`;
     await withDb(async (db) => {
+      const set = await db.selectFrom("sets").selectAll().where("id", "=", "ex5.5").executeTakeFirstOrThrow();
+      await db
+        .insertInto("sets")
+        .values({ ...set, id: itemId, card_count: 0 })
+        .execute();
       const base = await db.selectFrom("items").selectAll().where("id", "=", "ex5.5-1").executeTakeFirstOrThrow();
       await db
         .insertInto("items")
-        .values({ ...base, id: itemId, name: "Alert test card", name_norm: "alert test card" })
+        .values({ ...base, id: itemId, set_id: itemId, name: "Alert test card", name_norm: "alert test card" })
         .execute();
     });
     const user = await signUp();
@@ -202,8 +208,11 @@ describe("board matches", () => {
 
     const res = await api(`/v1/wishlists/${id}/board-matches`, { token: buyer.token });
     expect(res.status).toBe(200);
-    expect(res.body.items.map((m: { offerId: string }) => m.offerId)).toEqual([wanted]);
-    expect(res.body.items[0]).toMatchObject({
+    // Other tests sell Venusaur V on the same board; only this test's sellers count here.
+    const ours = new Set([seller.id, buyer.id, blocked.id, blocker.id]);
+    const mine = res.body.items.filter((m: { seller: { id: string } }) => ours.has(m.seller.id));
+    expect(mine.map((m: { offerId: string }) => m.offerId)).toEqual([wanted]);
+    expect(mine[0]).toMatchObject({
       seller: { username: seller.username },
       lines: [{ itemId: VENUSAUR, variant: "holo", quantity: 1 }],
     });

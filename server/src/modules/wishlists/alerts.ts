@@ -110,6 +110,7 @@ export async function runPriceAlerts(db: DB, notify: Notify, now = new Date()): 
       if (!reached || Number(result.numUpdatedRows) === 0) continue;
       fired += 1;
       await notify(row.user_id, PRICE_ALERT_TYPE, {
+        path: `/wishlists/${row.wishlist_id}?alerts=1`,
         wishlistId: row.wishlist_id,
         wishlistName: row.wishlist_name,
         itemRowId: row.id,
