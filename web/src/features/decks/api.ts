@@ -1,8 +1,8 @@
 // Decks: the user's decks, the builder's card search, list import and rule analysis, and
 // sending a deck's missing cards to a wishlist.
-import { queryOptions, useMutation, useQueryClient } from "@tanstack/react-query";
+import { queryOptions, useQueryClient } from "@tanstack/react-query";
 import { api, unwrap } from "@/lib/api/client";
-import type { MutationCallbacks } from "@/lib/api/mutation";
+import { type MutationCallbacks, useWrite } from "@/lib/api/mutation";
 import type { Revived } from "@/lib/api/revived";
 import type {
   DeckFormat,
@@ -65,19 +65,16 @@ export type DeckFields = { name: string; format: DeckFormat; description?: strin
 
 function useDeckWrite<TVariables, TData>(
   run: (variables: TVariables) => Promise<TData>,
-  callbacks: MutationCallbacks<TData, TVariables> = {},
+  callbacks?: MutationCallbacks<TData, TVariables>,
 ) {
-  const queryClient = useQueryClient();
-  return useMutation({
-    mutationFn: run,
-    onMutate: callbacks.onMutate,
-    onSuccess: async (data, variables) => {
-      await callbacks.onSuccess?.(data, variables);
+  return useWrite(
+    run,
+    async (queryClient) => {
       await queryClient.invalidateQueries({ queryKey: deckKeys.all });
       await queryClient.invalidateQueries({ queryKey: ["extras"] });
     },
-    onError: callbacks.onError,
-  });
+    callbacks,
+  );
 }
 
 export const useSaveDeck = (id: string | null, callbacks?: MutationCallbacks<DeckDetail, DeckFields>) =>

@@ -1,8 +1,8 @@
 // "Sell your extras": the surplus copies, the cards still missing, their settings and
 // dismissals, and listing an extra on the board through the board's own create path.
-import { queryOptions, useMutation, useQueryClient } from "@tanstack/react-query";
+import { queryOptions } from "@tanstack/react-query";
 import { api, unwrap } from "@/lib/api/client";
-import type { MutationCallbacks } from "@/lib/api/mutation";
+import { type MutationCallbacks, useWrite } from "@/lib/api/mutation";
 import type { Revived } from "@/lib/api/revived";
 import { offerKeys, offerWrites, type Offer } from "@/features/board/api";
 import type { ExtrasSettings, extrasAnswer } from "@quorvel/domain";
@@ -25,20 +25,17 @@ export function extrasQueryOptions(kind: ExtrasKind, wishlistId?: string) {
 
 function useExtrasWrite<TVariables, TData>(
   run: (variables: TVariables) => Promise<TData>,
-  callbacks: MutationCallbacks<TData, TVariables> = {},
+  callbacks?: MutationCallbacks<TData, TVariables>,
   alsoBoard = false,
 ) {
-  const queryClient = useQueryClient();
-  return useMutation({
-    mutationFn: run,
-    onMutate: callbacks.onMutate,
-    onSuccess: async (data, variables) => {
-      await callbacks.onSuccess?.(data, variables);
+  return useWrite(
+    run,
+    async (queryClient) => {
       await queryClient.invalidateQueries({ queryKey: extrasKeys.all });
       if (alsoBoard) await queryClient.invalidateQueries({ queryKey: offerKeys.all });
     },
-    onError: callbacks.onError,
-  });
+    callbacks,
+  );
 }
 
 export const useDismissExtra = (callbacks?: MutationCallbacks<unknown, { itemId: string; undo?: boolean }>) =>

@@ -18,6 +18,7 @@ const TYPE_TEXTS: Record<string, () => string> = {
   sale_strike: () => m.notification_sale_strike(),
   sale_appeal: () => m.notification_sale_appeal(),
   completion_milestone: () => m.notification_completion_milestone(),
+  wishlist_price_alert: () => m.notification_wishlist_price_alert(),
 };
 
 /** A known kind reads in the interface language; any other shows the server's own text, if it sent one. */

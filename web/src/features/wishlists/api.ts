@@ -1,8 +1,8 @@
 // Wishlists, their rows and alerts, board matches and the wished items behind the hearts on
 // card tiles: one place for their reads and writes.
-import { queryOptions, useMutation, useQueryClient, type QueryClient } from "@tanstack/react-query";
+import { queryOptions, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { api, unwrap } from "@/lib/api/client";
-import type { MutationCallbacks } from "@/lib/api/mutation";
+import { type MutationCallbacks, useWrite } from "@/lib/api/mutation";
 import type { Revived } from "@/lib/api/revived";
 import type {
   boardMatches,
@@ -87,18 +87,9 @@ async function afterWishlistWrite(queryClient: QueryClient) {
 
 function useWishlistWrite<TVariables, TData>(
   run: (variables: TVariables) => Promise<TData>,
-  callbacks: MutationCallbacks<TData, TVariables> = {},
+  callbacks?: MutationCallbacks<TData, TVariables>,
 ) {
-  const queryClient = useQueryClient();
-  return useMutation({
-    mutationFn: run,
-    onMutate: callbacks.onMutate,
-    onSuccess: async (data, variables) => {
-      await callbacks.onSuccess?.(data, variables);
-      await afterWishlistWrite(queryClient);
-    },
-    onError: callbacks.onError,
-  });
+  return useWrite(run, afterWishlistWrite, callbacks);
 }
 
 export type WishlistFields = { name: string; description?: string; visibility?: "private" | "friends" | "public" };
