@@ -35,6 +35,10 @@ describe("wishlists and their rows", () => {
     expect(bulk.status).toBe(200);
     expect(bulk.body.added.map((r: { variant: string | null }) => r.variant)).toEqual(["holo", null]);
     expect(bulk.body.skipped).toEqual([{ index: 1, itemId: PIKACHU, reason: "already_on_list" }]);
+    // Turning "any printing" into a printing the list already holds would make two rows of one card.
+    const anyPrinting = bulk.body.added[1].id;
+    const clash = await patch(`/v1/wishlists/${id}/items/${anyPrinting}`, user, { variant: "holo" });
+    expect(clash.status).toBe(409);
 
     await post("/v1/inventory/copies", user, { itemId: VENUSAUR, variant: "holo", quantity: 1 });
     const detail = await api(`/v1/wishlists/${id}`, { token: user.token });

@@ -269,6 +269,8 @@ export async function deleteDeck(db: Db, userId: string, id: string): Promise<vo
 export async function wishlistMissing(db: Kysely<Database>, userId: string, id: string, wishlistId?: string) {
   const deck = await deckDetail(db, userId, id);
   const missing = deck.analysis.cards.filter((c) => c.missing > 0);
+  // A new list for nothing would only be an empty list to delete again.
+  if (!missing.length && !wishlistId) throw new ApiError(409, "nothing_missing", "you own every card of this deck");
   const targetId =
     wishlistId ??
     (await createWishlist(db, userId, { name: deck.name, visibility: "private" }, { kind: "deck", id })).id;

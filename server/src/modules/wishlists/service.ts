@@ -6,11 +6,13 @@ import {
   type WishlistDetail,
   type WishlistInput,
   type WishlistRecord,
+  type wishAlertInput,
   type wishItemPatch,
   type wishlistPatch,
 } from "@quorvel/domain";
 import type { z } from "zod";
 import type { Database } from "../../db/schema";
+import { isUniqueViolation } from "../../db/database";
 import { ApiError, conflict, notFound } from "../../http/errors";
 import { json, newId, nowIso } from "../../http/util";
 import { inChunks, itemViews, ownedCounts } from "./items";
@@ -344,11 +346,7 @@ export async function editWishItem(
       .execute();
   } catch (err) {
     // Changing the printing onto one the list already holds would make two rows of one card.
-    if (
-      String((err as { code?: string }).code ?? "").includes("CONSTRAINT") ||
-      (err as { code?: string }).code === "23505"
-    )
-      throw conflict("this printing is already on the list");
+    if (isUniqueViolation(err)) throw conflict("this printing is already on the list");
     throw err;
   }
   return next;
@@ -378,11 +376,11 @@ export async function setAlert(
   db: Db,
   userId: string,
   wishlistId: string,
-  input: { itemRowId: string; targetPrice: number | null; currency?: string; enabled: boolean },
+  input: z.output<typeof wishAlertInput>,
 ): Promise<WishlistItemTable> {
   return editWishItem(db, userId, wishlistId, input.itemRowId, {
     targetPrice: input.targetPrice,
-    currency: input.currency as never,
+    currency: input.currency,
     alertEnabled: input.enabled,
   });
 }
