@@ -1,5 +1,7 @@
 import type { BoardMatch } from "@quorvel/domain";
+import type { ExpressionBuilder } from "kysely";
 import type { DB } from "../../db/database";
+import type { Database } from "../../db/schema";
 import { nowIso } from "../../http/util";
 import { restrictedSellers } from "../offers/service";
 import { inChunks } from "./items";
@@ -24,67 +26,63 @@ export async function boardMatches(db: DB, userId: string, wishlistId: string): 
   const rowsByItem = new Map<string, { id: string; variant: string }[]>();
   for (const w of wished) rowsByItem.set(w.item_id, [...(rowsByItem.get(w.item_id) ?? []), w]);
 
-  // Lines first, through the item index: a board of many offers holds few of any one card.
+  // Lines first, through the item index (a board of many offers holds few of any one card),
+  // then their offers by key: the cross join keeps SQLite from walking every open offer.
+  const hidden = (eb: ExpressionBuilder<Database, "offers">) =>
+    eb.and([
+      eb("offers.status", "=", "active"),
+      eb("offers.user_id", "!=", userId),
+      // A block works both ways: neither side sees the other's offers.
+      eb("offers.user_id", "not in", eb.selectFrom("blocks").select("blocked_user_id").where("user_id", "=", userId)),
+      eb("offers.user_id", "not in", eb.selectFrom("blocks").select("user_id").where("blocked_user_id", "=", userId)),
+      eb("offers.user_id", "not in", restrictedSellers(db, nowIso())),
+    ]);
   const lines = await inChunks([...rowsByItem.keys()], (chunk) =>
     db
       .selectFrom("offer_lines")
-      .select(["offer_id", "item_id", "variant", "condition", "quantity", "position"])
-      .where("item_id", "in", chunk)
+      .crossJoin("offers")
+      .select([
+        "offer_lines.offer_id",
+        "offer_lines.item_id",
+        "offer_lines.variant",
+        "offer_lines.condition",
+        "offer_lines.quantity",
+        "offer_lines.position",
+        "offers.user_id",
+        "offers.kind",
+        "offers.title",
+        "offers.amount",
+        "offers.currency",
+        "offers.created_at",
+      ])
+      .whereRef("offers.id", "=", "offer_lines.offer_id")
+      .where("offer_lines.item_id", "in", chunk)
+      .where(hidden)
       .execute(),
   );
-  const offerIds = [...new Set(lines.map((l) => l.offer_id))];
-  // Offers by their keys; who may be shown is decided on the few rows that come back.
-  const found = await inChunks(offerIds, (chunk) =>
-    db
-      .selectFrom("offers")
-      .select(["id", "user_id", "kind", "title", "amount", "currency", "created_at", "status"])
-      .where("id", "in", chunk)
-      .execute(),
+  const sellerIds = [...new Set(lines.map((l) => l.user_id))];
+  const sellers = await inChunks(sellerIds, (chunk) =>
+    db.selectFrom("users").select(["id", "username", "name"]).where("id", "in", chunk).execute(),
   );
-  const open = found.filter((o) => o.status === "active" && o.user_id !== userId);
-  const sellerIds = [...new Set(open.map((o) => o.user_id))];
-  const [blocks, restricted, sellers] = await Promise.all([
-    db
-      .selectFrom("blocks")
-      .select(["user_id", "blocked_user_id"])
-      .where((eb) => eb.or([eb("user_id", "=", userId), eb("blocked_user_id", "=", userId)]))
-      .execute(),
-    inChunks(sellerIds, (chunk) => restrictedSellers(db, nowIso()).where("id", "in", chunk).execute()),
-    inChunks(sellerIds, (chunk) =>
-      db.selectFrom("users").select(["id", "username", "name"]).where("id", "in", chunk).execute(),
-    ),
-  ]);
-  // A block works both ways: neither side sees the other's offers.
-  const hidden = new Set([
-    ...blocks.map((b) => (b.user_id === userId ? b.blocked_user_id : b.user_id)),
-    ...restricted.map((r) => r.id),
-  ]);
   const sellerById = new Map(sellers.map((u) => [u.id, u]));
-  const offers = open.flatMap((o) => {
-    const seller = sellerById.get(o.user_id);
-    return seller && !hidden.has(o.user_id)
-      ? [{ ...o, seller_id: seller.id, username: seller.username, name: seller.name }]
-      : [];
-  });
-  const offerById = new Map(offers.map((o) => [o.id, o]));
   lines.sort((a, b) => a.position - b.position);
 
   const byOffer = new Map<string, BoardMatch>();
   for (const l of lines) {
-    const offer = offerById.get(l.offer_id);
+    const seller = sellerById.get(l.user_id);
     const row = rowsByItem.get(l.item_id)?.find((w) => w.variant === "" || w.variant === l.variant);
-    if (!offer || !row) continue;
+    if (!seller || !row) continue;
     let match = byOffer.get(l.offer_id);
     if (!match) {
       match = {
-        offerId: offer.id,
-        kind: offer.kind,
-        title: offer.title,
-        amount: offer.amount,
-        currency: offer.currency,
-        seller: { id: offer.seller_id, username: offer.username, name: offer.name },
+        offerId: l.offer_id,
+        kind: l.kind,
+        title: l.title,
+        amount: l.amount,
+        currency: l.currency,
+        seller: { id: seller.id, username: seller.username, name: seller.name },
         lines: [],
-        createdAt: offer.created_at,
+        createdAt: l.created_at,
       };
       byOffer.set(l.offer_id, match);
     }
