@@ -534,14 +534,6 @@ export interface PublicMeetupSpotTable {
   created_at: string;
 }
 
-export interface WishlistItemTable {
-  id: string;
-  user_id: string;
-  wishlist_id: string | null;
-  item_id: string;
-  created_at: string;
-}
-
 export interface MatchDismissalTable {
   user_id: string;
   offer_id: string;
@@ -649,7 +641,6 @@ export interface Database {
   strikes: StrikeTable;
   reports: ReportTable;
   public_meetup_spots: PublicMeetupSpotTable;
-  wishlist_items: WishlistItemTable;
   match_dismissals: MatchDismissalTable;
 }
 

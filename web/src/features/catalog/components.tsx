@@ -2,7 +2,7 @@
 // paged grid of them with its loading, error, empty and "Load more" states.
 import { Link } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
-import { type ReactNode, useState } from "react";
+import { lazy, Suspense, type ReactNode, useState } from "react";
 import { EmptyState, LoadMoreButton, RetryError, Spinner } from "@/components/ui";
 import { CARD_LANGUAGES } from "@quorvel/domain";
 import { ApiError } from "@/lib/api/client";
@@ -58,6 +58,10 @@ const SEALED_TYPES: Record<string, () => string> = {
 export const productTypeName = (type: string | null | undefined): string =>
   type && Object.hasOwn(SEALED_TYPES, type) ? SEALED_TYPES[type]!() : (type ?? "");
 
+// The heart comes with the wishlists' code, which the first screens do not need: it loads
+// with the first tile that shows one.
+const WishHeart = lazy(() => import("@/features/wishlists").then((w) => ({ default: w.WishHeart })));
+
 export function ItemTile({
   item,
   variant,
@@ -110,6 +114,10 @@ export function ItemTile({
           className="absolute bottom-3 right-3"
         />
       )}
+      {/* Beside the link rather than in it: a button inside a link is not a control of its own. */}
+      <Suspense fallback={null}>
+        <WishHeart itemId={item.id} itemName={item.name} className="absolute left-2 top-2" />
+      </Suspense>
     </li>
   );
 }

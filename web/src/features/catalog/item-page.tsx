@@ -12,6 +12,7 @@ import { Modal } from "@/components/ui/modal";
 import { formatMoney, usdValue } from "@/lib/money";
 import { isSafeRedirect } from "@/lib/paths";
 import { getLocale } from "@/paraglide/runtime.js";
+import { WishHeart } from "@/features/wishlists";
 import { m } from "@/paraglide/messages.js";
 import {
   catalogItemQueryOptions,
@@ -135,7 +136,10 @@ function ItemView({ item, back, zoomed }: { item: ItemDetail; back: string | nul
         </div>
         <div className="flex min-w-0 flex-col gap-4">
           <div className="flex flex-col gap-1">
-            <h1 className="break-words text-2xl font-bold tracking-tight">{item.name}</h1>
+            <div className="flex items-start gap-2">
+              <h1 className="break-words text-2xl font-bold tracking-tight">{item.name}</h1>
+              <WishHeart itemId={item.id} itemName={item.name} className="shrink-0" />
+            </div>
             <Link
               to="/sets/$setId"
               params={{ setId: item.setId }}
