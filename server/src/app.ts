@@ -27,6 +27,7 @@ import { supportRoutes } from "./modules/support/routes";
 import { conversationRoutes } from "./modules/conversations/routes";
 import { offerRoutes } from "./modules/offers/routes";
 import { dashboardRoutes } from "./modules/dashboard/routes";
+import { scanRoutes } from "./modules/scan/routes";
 
 const HEADERS_TIMEOUT_MS = 10_000;
 const KEEP_ALIVE_TIMEOUT_MS = 72_000;
@@ -166,5 +167,6 @@ export async function buildApp(
   conversationRoutes(app, ctx);
   offerRoutes(app, ctx);
   dashboardRoutes(app, ctx);
+  scanRoutes(app, ctx);
   return { app, ctx };
 }

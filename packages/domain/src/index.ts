@@ -9,3 +9,4 @@ export * from "./restriction";
 export * from "./api";
 export * from "./social";
 export * from "./answers";
+export * from "./scan";

@@ -2,6 +2,7 @@ import { sql, type Migration } from "kysely";
 import { copyAttributes, type MigrationDb, ownedByUser, required } from "./migration-kit";
 import { social } from "../modules/social/migration";
 import { offersMigration } from "../modules/offers/migration";
+import { scanMigration } from "../modules/scan/migration";
 
 // Migrations run in name order on every start; Kysely records the applied ones, so a second
 // start does nothing here. Never edit a released migration: add a new one.
@@ -377,4 +378,5 @@ export const migrations: Record<string, Migration> = {
   "0005_offers": offersMigration,
   "0006_social": social,
   "0007_session_families": sessionFamilies,
+  "0080_scan": scanMigration,
 };
