@@ -24,30 +24,33 @@ interface Mask {
   width: number;
   height: number;
   on: Uint8Array;
+  background: [number, number, number];
 }
 
-async function analyse(image: Sharp): Promise<Mask> {
+/**
+ * The card's region in a small copy of the image. The background is the given colour, or else
+ * the median colour of the frame's outermost pixels.
+ */
+async function analyse(image: Sharp, background?: [number, number, number]): Promise<Mask> {
   const { data, info } = await image
-    .clone()
     .resize({ width: ANALYSIS_WIDTH, withoutEnlargement: false })
     .removeAlpha()
     .raw()
     .toBuffer({ resolveWithObject: true });
   const { width, height } = info;
   const pixel = (i: number) => [data[i * 3]!, data[i * 3 + 1]!, data[i * 3 + 2]!] as const;
-  // The background is the median colour of the frame's outermost pixels.
   const border: Array<readonly [number, number, number]> = [];
   for (let x = 0; x < width; x++) border.push(pixel(x), pixel((height - 1) * width + x));
   for (let y = 0; y < height; y++) border.push(pixel(y * width), pixel(y * width + width - 1));
   const median = (c: 0 | 1 | 2) => border.map((p) => p[c]).sort((a, b) => a - b)[border.length >> 1]!;
-  const bg = [median(0), median(1), median(2)];
+  const bg: [number, number, number] = background ?? [median(0), median(1), median(2)];
   const on = new Uint8Array(width * height);
   for (let i = 0; i < width * height; i++) {
     const [r, g, b] = pixel(i);
     const d = Math.abs(r - bg[0]!) + Math.abs(g - bg[1]!) + Math.abs(b - bg[2]!);
     on[i] = d > COLOUR_DISTANCE ? 1 : 0;
   }
-  return { width, height, on: largestRegion(width, height, on) };
+  return { width, height, on: largestRegion(width, height, on), background: bg };
 }
 
 /** Keeps only the largest 4-connected region of the mask. */
@@ -123,39 +126,47 @@ function region(mask: Mask) {
   return { share: n / (mask.width * mask.height), minX, minY, maxX, maxY, tilt };
 }
 
+interface Raw {
+  data: Buffer;
+  width: number;
+  height: number;
+}
+
+const fromRaw = (raw: Raw) => sharp(raw.data, { raw: { width: raw.width, height: raw.height, channels: 3 } });
+
+async function toRaw(image: Sharp): Promise<Raw> {
+  const { data, info } = await image.removeAlpha().raw().toBuffer({ resolveWithObject: true });
+  return { data, width: info.width, height: info.height };
+}
+
 /** Decodes the photo (turning it by its orientation tag) and finds the card in it. */
 export async function locateCard(bytes: Buffer): Promise<Located> {
-  let photo: Sharp;
-  let width: number;
-  let height: number;
+  let photo: Raw;
   try {
-    photo = sharp(bytes, { failOn: "error", limitInputPixels: 40_000_000 }).rotate();
-    const decoded = await photo.clone().png({ compressionLevel: 0 }).toBuffer({ resolveWithObject: true });
-    photo = sharp(decoded.data);
-    width = decoded.info.width;
-    height = decoded.info.height;
+    photo = await toRaw(sharp(bytes, { failOn: "error", limitInputPixels: 40_000_000 }).rotate());
   } catch {
     throw new InvalidImage("the image could not be decoded");
   }
-  const first = region(await analyse(photo));
-  if (first.share < MIN_AREA_SHARE || first.share > FULL_FRAME_SHARE)
-    return { image: await photo.png().toBuffer(), quadFound: false };
-  // Turn the card upright (sharp turns clockwise), then measure it again and cut it out.
+  const whole = async (): Promise<Located> => ({
+    image: await fromRaw(photo).png({ compressionLevel: 1 }).toBuffer(),
+    quadFound: false,
+  });
+  const mask = await analyse(fromRaw(photo));
+  const first = region(mask);
+  if (first.share < MIN_AREA_SHARE || first.share > FULL_FRAME_SHARE) return whole();
+  // Turn the card upright (sharp turns clockwise), filling the corners with the background,
+  // then measure it again and cut it out.
+  const [r, g, b] = mask.background;
   const upright =
-    Math.abs(first.tilt) > 0.5
-      ? sharp(await photo.rotate(-first.tilt, { background: "#000" }).png().toBuffer())
-      : photo;
-  const meta = await upright.metadata();
-  const uw = meta.width ?? width;
-  const uh = meta.height ?? height;
-  const again = await analyse(upright);
+    Math.abs(first.tilt) > 0.5 ? await toRaw(fromRaw(photo).rotate(-first.tilt, { background: { r, g, b } })) : photo;
+  const again = await analyse(fromRaw(upright), mask.background);
   const box = region(again);
-  const scale = uw / again.width;
+  const scale = upright.width / again.width;
   const left = Math.max(0, Math.floor(box.minX * scale));
   const top = Math.max(0, Math.floor(box.minY * scale));
-  const cutWidth = Math.min(uw - left, Math.ceil((box.maxX - box.minX + 1) * scale));
-  const cutHeight = Math.min(uh - top, Math.ceil((box.maxY - box.minY + 1) * scale));
-  if (cutWidth < 16 || cutHeight < 16) return { image: await photo.png().toBuffer(), quadFound: false };
-  const image = await upright.extract({ left, top, width: cutWidth, height: cutHeight }).png().toBuffer();
+  const width = Math.min(upright.width - left, Math.ceil((box.maxX - box.minX + 1) * scale));
+  const height = Math.min(upright.height - top, Math.ceil((box.maxY - box.minY + 1) * scale));
+  if (width < 16 || height < 16) return whole();
+  const image = await fromRaw(upright).extract({ left, top, width, height }).png({ compressionLevel: 1 }).toBuffer();
   return { image, quadFound: true };
 }

@@ -27,7 +27,13 @@ function tesseract(png: Buffer, language: string): Promise<string> {
     const child = execFile(
       "tesseract",
       ["stdin", "stdout", "-l", language, "--psm", "11"],
-      { timeout: OCR_TIMEOUT_MS, maxBuffer: 1024 * 1024, encoding: "utf8" },
+      // One thread per process: the slots above already share the cores between images.
+      {
+        timeout: OCR_TIMEOUT_MS,
+        maxBuffer: 1024 * 1024,
+        encoding: "utf8",
+        env: { ...process.env, OMP_THREAD_LIMIT: "1" },
+      },
       (error, stdout) => (error ? reject(error) : resolve(stdout)),
     );
     child.stdin?.end(png);
@@ -37,7 +43,12 @@ function tesseract(png: Buffer, language: string): Promise<string> {
 /** The words read on the card, in reading order, one line per text fragment. */
 export async function readText(card: Buffer, language = "eng"): Promise<string[]> {
   // Grey levels stretched to full contrast at a height where card text is 20-40 pixels tall.
-  const prepared = await sharp(card).resize({ height: 1000 }).greyscale().normalise().png().toBuffer();
+  const prepared = await sharp(card)
+    .resize({ height: 1000 })
+    .greyscale()
+    .normalise()
+    .png({ compressionLevel: 1 })
+    .toBuffer();
   const text = await slot(() => tesseract(prepared, language));
   return text
     .split("\n")
