@@ -37,12 +37,17 @@ const CARDS: Array<[string, Shot, Fixture["expect"]]> = [
   ["sv08-188", { angle: -3, blur: 1, glare: false, background: "cloth" }, "hard"],
 ];
 
-export function fixtures(): Fixture[] {
+function seed() {
   const dir = path.join(import.meta.dirname, "../../seed-data/catalog");
   const cards = JSON.parse(readFileSync(path.join(dir, "cards-en.json"), "utf8")) as SeedCard[];
   const sets = new Map(
     (JSON.parse(readFileSync(path.join(dir, "sets.json"), "utf8")) as SeedSet[]).map((s) => [s.id, s]),
   );
+  return { cards, sets };
+}
+
+export function fixtures(): Fixture[] {
+  const { cards, sets } = seed();
   return CARDS.map(([id, shot, expect]) => {
     const card = cards.find((c) => c.id === id);
     const set = card && sets.get(card.setId);
@@ -57,3 +62,29 @@ export function fixtures(): Fixture[] {
 }
 
 export const renderFixture = (fixture: Fixture) => renderShot(fixture.face, fixture.shot);
+
+const BENCH_SHOTS: Shot[] = [
+  { angle: 0, blur: 0.6, glare: false, background: "cloth" },
+  { angle: 6, blur: 1, glare: true, background: "wood" },
+  { angle: -10, blur: 1.3, glare: true, glareAt: 0.15, background: "dark" },
+  { angle: 14, blur: 1, glare: false, background: "wood" },
+  { angle: -3, blur: 2.2, glare: true, glareAt: 0.5, background: "cloth" },
+  { angle: 2, blur: 4, glare: false, background: "dark" },
+];
+
+/** A larger spread for the benchmark: `count` cards picked evenly through the catalogue. */
+export function benchFixtures(count: number): Fixture[] {
+  const { cards, sets } = seed();
+  const printable = cards.filter((c) => /^\d+$/.test(c.number) && (sets.get(c.setId)?.cardCount.official ?? 0) > 0);
+  return Array.from({ length: count }, (_, i) => {
+    const card = printable[Math.floor(((i + 0.5) * printable.length) / count)]!;
+    const set = sets.get(card.setId)!;
+    const shot = BENCH_SHOTS[i % BENCH_SHOTS.length]!;
+    return {
+      itemId: card.id,
+      face: { name: card.name, number: card.number, setTotal: set.cardCount.official, setMark: set.abbreviation ?? "" },
+      shot,
+      expect: shot.blur >= 4 ? "hard" : "right",
+    };
+  });
+}
