@@ -1,6 +1,6 @@
 // Requests of the scanners: recognition batches, the daily quota, adding a tray.
 import { queryOptions } from "@tanstack/react-query";
-import type { ScanQuota, ScanResult, ScanSessionBody, scanSessionAnswer } from "@quorvel/domain";
+import type { barcodeLookupAnswer, ScanQuota, ScanResult, ScanSessionBody, scanSessionAnswer } from "@quorvel/domain";
 import { api, unwrap } from "@/lib/api/client";
 import type { Revived } from "@/lib/api/revived";
 import type { SendAnswer } from "./queue";
@@ -31,4 +31,30 @@ export async function addSession(body: ScanSessionBody): Promise<SessionAnswer> 
 
 export async function undoBatch(batchId: string): Promise<void> {
   unwrap(await api.inventory.bulk.undo.post({ batchId }));
+}
+
+export type BarcodeLookup = Revived<typeof barcodeLookupAnswer>;
+export interface SealedHit {
+  id: string;
+  name: string;
+  setName: string;
+}
+
+export async function lookupBarcode(code: string): Promise<BarcodeLookup> {
+  return unwrap(await api.barcodes.lookup.get({ query: { code } })) as BarcodeLookup;
+}
+
+export async function teachBarcode(code: string, itemId: string): Promise<void> {
+  unwrap(await api.barcodes.post({ code, itemId }));
+}
+
+export async function confirmBarcode(id: string): Promise<void> {
+  unwrap(await api.barcodes(id).confirm.post({}));
+}
+
+export async function searchSealed(q: string): Promise<SealedHit[]> {
+  const page = unwrap(await api.catalog.search.get({ query: { q, kind: "sealed", limit: 10 } })) as {
+    items: SealedHit[];
+  };
+  return page.items;
 }
