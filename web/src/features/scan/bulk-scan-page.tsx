@@ -8,8 +8,6 @@ import { formatMoney } from "@/lib/money";
 import { m } from "@/paraglide/messages.js";
 import { addSession, quotaQueryOptions, undoBatch } from "./api";
 import { CameraPanel, type CaptureHandle } from "./camera-panel";
-import type { Thumb } from "./capture";
-import { encodePhoto, isImageFile, PHOTOS_PER_SELECTION } from "./media";
 import { totals, type TrayItem } from "./tray";
 import { PhotoDrop } from "./photo-drop";
 import { TrayList } from "./tray-list";
@@ -22,24 +20,11 @@ export function BulkScanPage() {
   const [live, setLive] = useState(false);
   const liveRef = useRef(false);
   const captureHandle = useRef<CaptureHandle | null>(null);
-  const thumbs = useRef(new Map<string, Thumb>());
   const [refused, setRefused] = useState<string[]>([]);
   const [adding, setAdding] = useState(false);
   const sessionId = useRef(crypto.randomUUID());
 
-  const scanner = useScanner("quorvel-bulk-scan", {
-    live: () => liveRef.current,
-    onResult: (record, result) => {
-      const thumb = thumbs.current.get(record.id);
-      if (!thumb) return;
-      thumbs.current.delete(record.id);
-      const key = result.status === "ok" && result.match !== "weak" ? result.pick.cardKey : null;
-      if (result.status === "limited") return;
-      // A duplicate of the card just captured leaves the tray again.
-      if (captureHandle.current?.settle(thumb, key) === "duplicate")
-        scanner.setItems((items) => items.filter((i) => i.id !== record.id));
-    },
-  });
+  const scanner = useScanner("quorvel-bulk-scan", { live: () => liveRef.current, capture: captureHandle });
   const { items, setItems, defaults, setDefaults } = scanner;
   const sum = totals(items);
   const limited = quota.data?.remaining === 0 || items.some((i) => i.status === "limited");
@@ -49,24 +34,7 @@ export function BulkScanPage() {
     setLive(on);
   }, []);
 
-  const onCapture = async (image: Blob, thumb: Thumb) => {
-    const record = await scanner.add(image, "camera");
-    if (record) thumbs.current.set(record.id, thumb);
-  };
-
-  const onFiles = async (files: FileList | File[]) => {
-    const chosen = [...files].slice(0, PHOTOS_PER_SELECTION);
-    const bad: string[] = [];
-    for (const file of chosen) {
-      try {
-        if (!isImageFile(file)) throw new Error("not an image");
-        await scanner.add(await encodePhoto(file), "upload");
-      } catch {
-        bad.push(file.name);
-      }
-    }
-    setRefused(bad);
-  };
+  const onFiles = async (files: FileList) => setRefused(await scanner.addPhotos(files));
 
   const change = (id: string, patch: Partial<TrayItem>) => {
     setItems((current) => current.map((i) => (i.id === id ? { ...i, ...patch } : i)));
@@ -125,7 +93,7 @@ export function BulkScanPage() {
         <section className="flex flex-col gap-4">
           <CameraPanel
             paused={limited}
-            onCapture={(image, thumb) => void onCapture(image, thumb)}
+            onCapture={(image, thumb) => void scanner.addCapture(image, thumb)}
             onLiveChange={onLiveChange}
             handleRef={captureHandle}
           />

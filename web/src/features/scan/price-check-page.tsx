@@ -3,8 +3,6 @@ import { PageTitle } from "@/components/ui";
 import { formatMoney } from "@/lib/money";
 import { m } from "@/paraglide/messages.js";
 import { CameraPanel, type CaptureHandle } from "./camera-panel";
-import type { Thumb } from "./capture";
-import { encodePhoto, isImageFile, PHOTOS_PER_SELECTION } from "./media";
 import { PhotoDrop } from "./photo-drop";
 import { priceOf } from "./tray";
 import { useScanner } from "./use-scanner";
@@ -13,34 +11,12 @@ import { useScanner } from "./use-scanner";
 export function PriceCheckPage() {
   const liveRef = useRef(false);
   const captureHandle = useRef<CaptureHandle | null>(null);
-  const thumbs = useRef(new Map<string, Thumb>());
   const [refused, setRefused] = useState<string[]>([]);
-  const scanner = useScanner("quorvel-price-check", {
-    live: () => liveRef.current,
-    onResult: (record, result) => {
-      const thumb = thumbs.current.get(record.id);
-      if (!thumb || result.status === "limited") return;
-      thumbs.current.delete(record.id);
-      const key = result.status === "ok" && result.match !== "weak" ? result.pick.cardKey : null;
-      if (captureHandle.current?.settle(thumb, key) === "duplicate")
-        scanner.setItems((items) => items.filter((i) => i.id !== record.id));
-    },
-  });
+  const scanner = useScanner("quorvel-price-check", { live: () => liveRef.current, capture: captureHandle });
   const onLiveChange = useCallback((on: boolean) => {
     liveRef.current = on;
   }, []);
-  const onFiles = async (files: FileList) => {
-    const bad: string[] = [];
-    for (const file of [...files].slice(0, PHOTOS_PER_SELECTION)) {
-      try {
-        if (!isImageFile(file)) throw new Error("not an image");
-        await scanner.add(await encodePhoto(file), "upload");
-      } catch {
-        bad.push(file.name);
-      }
-    }
-    setRefused(bad);
-  };
+  const onFiles = async (files: FileList) => setRefused(await scanner.addPhotos(files));
   const recognised = [...scanner.items].reverse();
 
   return (
@@ -50,9 +26,7 @@ export function PriceCheckPage() {
         <section className="flex flex-col gap-4">
           <CameraPanel
             paused={false}
-            onCapture={(image, thumb) =>
-              void scanner.add(image, "camera").then((record) => record && thumbs.current.set(record.id, thumb))
-            }
+            onCapture={(image, thumb) => void scanner.addCapture(image, thumb)}
             onLiveChange={onLiveChange}
             handleRef={captureHandle}
           />

@@ -2,7 +2,9 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import type { ScanResult } from "@quorvel/domain";
 import { scanKeys, sendBatch } from "./api";
-import { recognisedFeedback } from "./media";
+import type { CaptureHandle } from "./camera-panel";
+import type { Thumb } from "./capture";
+import { encodePhoto, isImageFile, PHOTOS_PER_SELECTION, recognisedFeedback } from "./media";
 import { type QueueState, UploadQueue } from "./queue";
 import { openQueueStore, type UploadRecord } from "./queue-store";
 import { applyResult, type TrayItem, waitingItem } from "./tray";
@@ -49,9 +51,13 @@ function writeDefaults(defaults: ScanDefaults) {
   }
 }
 
+/**
+ * `capture` is the camera panel's handle: a live capture's result tells it whether the card
+ * was new, and a duplicate leaves the tray again.
+ */
 export function useScanner(
   database: string,
-  options: { live: () => boolean; onResult?: (record: UploadRecord, result: ScanResult) => void },
+  options: { live: () => boolean; capture: { current: CaptureHandle | null } },
 ) {
   const queryClient = useQueryClient();
   const [items, setItems] = useState<TrayItem[]>([]);
@@ -65,6 +71,15 @@ export function useScanner(
   defaultsRef.current = defaults;
   const optionsRef = useRef(options);
   optionsRef.current = options;
+  const thumbs = useRef(new Map<string, Thumb>());
+
+  const settle = useCallback((record: UploadRecord, result: ScanResult): boolean => {
+    const thumb = thumbs.current.get(record.id);
+    if (!thumb || result.status === "limited") return false;
+    thumbs.current.delete(record.id);
+    const key = result.status === "ok" && result.match !== "weak" ? result.pick.cardKey : null;
+    return optionsRef.current.capture.current?.settle(thumb, key) === "duplicate";
+  }, []);
 
   const show = useCallback((record: UploadRecord) => {
     const url = URL.createObjectURL(record.image);
@@ -89,7 +104,10 @@ export function useScanner(
           if (cancelled) return;
           records.forEach((record, i) => {
             const result = results[i]!;
-            optionsRef.current.onResult?.(record, result);
+            if (settle(record, result)) {
+              setItems((current) => current.filter((i) => i.id !== record.id));
+              return;
+            }
             if (result.status === "ok" && result.match !== "weak") recognisedFeedback(defaultsRef.current.sound);
             setItems((current) => applyResult(current, record.id, result, optionsRef.current.live()));
           });
@@ -108,7 +126,7 @@ export function useScanner(
       queueRef.current?.stop();
       for (const url of photos.current.values()) URL.revokeObjectURL(url);
     };
-  }, [database, queryClient, show]);
+  }, [database, queryClient, show, settle]);
 
   const add = useCallback(
     async (image: Blob, source: UploadRecord["source"]) => {
@@ -122,6 +140,31 @@ export function useScanner(
     [show],
   );
 
+  const addCapture = useCallback(
+    async (image: Blob, thumb: Thumb) => {
+      const record = await add(image, "camera");
+      if (record) thumbs.current.set(record.id, thumb);
+    },
+    [add],
+  );
+
+  /** Queues chosen or dropped photos; answers the names of those that are no card photo. */
+  const addPhotos = useCallback(
+    async (files: FileList | File[]) => {
+      const refused: string[] = [];
+      for (const file of [...files].slice(0, PHOTOS_PER_SELECTION)) {
+        try {
+          if (!isImageFile(file)) throw new Error("not an image");
+          await add(await encodePhoto(file), "upload");
+        } catch {
+          refused.push(file.name);
+        }
+      }
+      return refused;
+    },
+    [add],
+  );
+
   const setDefaults = useCallback((change: Partial<ScanDefaults>) => {
     setDefaultsState((current) => {
       const next = { ...current, ...change };
@@ -130,5 +173,5 @@ export function useScanner(
     });
   }, []);
 
-  return { items, setItems, add, queueState, defaults, setDefaults };
+  return { items, setItems, addCapture, addPhotos, queueState, defaults, setDefaults };
 }
