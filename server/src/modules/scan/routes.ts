@@ -67,17 +67,13 @@ export function scanRoutes(app: App, ctx: AppContext): void {
    */
   async function recognizeAll(userId: string, images: Buffer[], lang?: string) {
     const { granted } = await scans.take(userId, images.length);
-    const items: ScanResult[] = [];
-    let unspent = 0;
-    for (const [i, image] of images.entries()) {
-      if (i >= granted) {
-        items.push({ status: "limited" });
-        continue;
-      }
-      const result = await recognizer.recognize(image, lang);
-      if (result.status === "error") unspent++;
-      items.push(result);
-    }
+    // The images of a batch are read side by side; the reader itself limits how many at once.
+    const items: ScanResult[] = await Promise.all(
+      images.map((image, i) =>
+        i < granted ? recognizer.recognize(image, lang) : Promise.resolve<ScanResult>({ status: "limited" }),
+      ),
+    );
+    const unspent = items.filter((item) => item.status === "error").length;
     const quota = await scans.giveBack(userId, unspent);
     return { items, quota };
   }
