@@ -58,3 +58,12 @@ export async function searchSealed(q: string): Promise<SealedHit[]> {
   };
   return page.items;
 }
+
+/** Tells the recogniser which card the user chose instead of its pick; a failure is not the user's concern. */
+export function sendFeedback(body: {
+  pickedItemId: string | null;
+  correctItemId: string | null;
+  match: "confident" | "card" | "weak" | "none";
+}) {
+  void api.scan.feedback.post(body).catch(() => {});
+}

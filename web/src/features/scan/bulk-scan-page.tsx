@@ -6,7 +6,7 @@ import { LabeledSelect } from "@/components/ui/select-field";
 import { toast } from "@/components/ui/toast";
 import { formatMoney } from "@/lib/money";
 import { m } from "@/paraglide/messages.js";
-import { addSession, quotaQueryOptions, undoBatch } from "./api";
+import { addSession, quotaQueryOptions, sendFeedback, undoBatch } from "./api";
 import { CameraPanel, type CaptureHandle } from "./camera-panel";
 import { totals, type TrayItem } from "./tray";
 import { PhotoDrop } from "./photo-drop";
@@ -37,6 +37,13 @@ export function BulkScanPage() {
   const onFiles = async (files: FileList) => setRefused(await scanner.addPhotos(files));
 
   const change = (id: string, patch: Partial<TrayItem>) => {
+    const before = items.find((i) => i.id === id);
+    if (patch.pick && before && patch.pick.itemId !== before.pick?.itemId)
+      sendFeedback({
+        pickedItemId: before.pick?.itemId ?? null,
+        correctItemId: patch.pick.itemId,
+        match: before.match ?? "none",
+      });
     setItems((current) => current.map((i) => (i.id === id ? { ...i, ...patch } : i)));
     if (patch.condition) setDefaults({ condition: patch.condition });
   };
