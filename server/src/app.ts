@@ -37,6 +37,7 @@ import { binderRoutes } from "./modules/binders/routes";
 import { wishlistRoutes } from "./modules/wishlists/routes";
 import { deckRoutes } from "./modules/decks/routes";
 import { extrasRoutes } from "./modules/extras/routes";
+import { scanRoutes } from "./modules/scan/routes";
 
 const HEADERS_TIMEOUT_MS = 10_000;
 const KEEP_ALIVE_TIMEOUT_MS = 72_000;
@@ -186,5 +187,6 @@ export async function buildApp(
   wishlistRoutes(app, ctx);
   deckRoutes(app, ctx);
   extrasRoutes(app, ctx);
+  scanRoutes(app, ctx);
   return { app, ctx };
 }

@@ -12,3 +12,4 @@ export * from "./api";
 export * from "./social";
 export * from "./answers";
 export * from "./wants";
+export * from "./scan";
