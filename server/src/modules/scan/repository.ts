@@ -137,6 +137,7 @@ export class ScanRepository {
             sealed_condition: item.kind === "sealed" ? "mint" : null,
             grader: null,
             grade: null,
+            cert_number: null,
             acquired_how: purchase ? "purchase" : (body.acquisitionType ?? "unknown"),
             acquired_at: body.acquiredAt ?? null,
             purchase_price: lot.amount,
