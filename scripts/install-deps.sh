@@ -13,6 +13,8 @@ packages=(
   desktop-file-utils xdg-utils procps
   minisign openssl curl wrk
   chromium fonts-dejavu-core
+  tesseract-ocr tesseract-ocr-eng tesseract-ocr-jpn
+  postgresql
   nodejs npm
   python3
 )

@@ -19,6 +19,7 @@ start_postgres() {
   as_pg_owner "$pg_bin/pg_ctl" -D "$pg_dir/data" -l "$pg_dir/server.log" -w start \
     -o "-p $pg_port -k $pg_dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" >/dev/null
   as_pg_owner "$pg_bin/createdb" -h 127.0.0.1 -p "$pg_port" -U postgres quorvel_test
+  # shellcheck disable=SC2034 # read by the script that sourced this file
   pg_url="postgres://postgres@127.0.0.1:$pg_port/quorvel_test"
   trap stop_postgres EXIT
 }

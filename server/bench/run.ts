@@ -4,6 +4,7 @@ import { WebSocket } from "ws";
 import { startServer } from "../test/server";
 import { benchUser, measure, printResults, type Result, watchServer } from "./measure";
 import { seedConversations } from "./social";
+import { seedBoard } from "./wants";
 
 // Latency of the catalogue and session routes beside a route that does no work, measured in
 // the same run at a fixed rate so that the figures compare the server's work, not the machine.
@@ -126,6 +127,14 @@ try {
   const idleMe = results.find((r) => r.name === "GET /v1/me")!;
   const flood = await typingFlood(server.url, token, chat.conversationId, () =>
     measure("GET /v1/me during a flood", server.url, [get("/v1/me")]),
+  );
+
+  // Board matches of a 300-card wishlist against 10,000 open offers.
+  const wants = await seedBoard(server, token);
+  results.push(
+    await measure("GET wishlist board-matches", server.url, [
+      { method: "GET", path: `/v1/wishlists/${wants.wishlistId}/board-matches`, headers: auth },
+    ]),
   );
 
   const base = trivial.p50;

@@ -3,6 +3,7 @@ import fs from "node:fs";
 import autocannon from "autocannon";
 import WebSocket from "ws";
 import { openDatabase } from "../src/db/database";
+import { addWishItems, createWishlist } from "../src/modules/wishlists/service";
 import { startServer, type RunningServer } from "../test/server";
 
 // Trading figures beside a route that does no work, in one run: the matches of a user with a
@@ -124,18 +125,13 @@ try {
   }
   const wanter = await user(server, "bench_wanter");
   const wanted = items.filter((_, i) => i % 13 === 0).slice(0, WISHLIST);
-  await db
-    .insertInto("wishlist_items")
-    .values(
-      wanted.map((item_id) => ({
-        id: crypto.randomUUID(),
-        user_id: wanter.id,
-        wishlist_id: null,
-        item_id,
-        created_at: new Date().toISOString(),
-      })),
-    )
-    .execute();
+  const wants = await createWishlist(db, wanter.id, { name: "Wants", visibility: "private" });
+  await addWishItems(
+    db,
+    wanter.id,
+    wants.id,
+    wanted.map((itemId) => ({ itemId, quantity: 1, priority: "normal" as const })),
+  );
   const matched = await call<{ items: unknown[] }>(server, "/v1/me/matches", wanter.token);
 
   await autocannon({ url: `${server.url}/v1/health`, connections: 4, amount: 300 });
@@ -146,18 +142,10 @@ try {
   const fanItem = items[items.length - 1];
   const listeners = [];
   for (let i = 0; i < SOCKETS; i++) listeners.push(await user(server, `bench_fan_${i}`));
-  await db
-    .insertInto("wishlist_items")
-    .values(
-      listeners.map((l) => ({
-        id: crypto.randomUUID(),
-        user_id: l.id,
-        wishlist_id: null,
-        item_id: fanItem,
-        created_at: new Date().toISOString(),
-      })),
-    )
-    .execute();
+  for (const l of listeners) {
+    const list = await createWishlist(db, l.id, { name: "Wants", visibility: "private" });
+    await addWishItems(db, l.id, list.id, [{ itemId: fanItem, quantity: 1, priority: "normal" }]);
+  }
   let waiting: { left: number; done: () => void } | null = null;
   const sockets = await Promise.all(
     listeners.map(async (l) => {

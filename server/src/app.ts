@@ -34,6 +34,10 @@ import { meetupSpotRoutes } from "./modules/meetup-spots/routes";
 import { matchRoutes } from "./modules/matches/routes";
 import { dashboardRoutes } from "./modules/dashboard/routes";
 import { binderRoutes } from "./modules/binders/routes";
+import { wishlistRoutes } from "./modules/wishlists/routes";
+import { deckRoutes } from "./modules/decks/routes";
+import { extrasRoutes } from "./modules/extras/routes";
+import { scanRoutes } from "./modules/scan/routes";
 
 const HEADERS_TIMEOUT_MS = 10_000;
 const KEEP_ALIVE_TIMEOUT_MS = 72_000;
@@ -180,5 +184,9 @@ export async function buildApp(
   matchRoutes(app, ctx);
   dashboardRoutes(app, ctx);
   binderRoutes(app, ctx);
+  wishlistRoutes(app, ctx);
+  deckRoutes(app, ctx);
+  extrasRoutes(app, ctx);
+  scanRoutes(app, ctx);
   return { app, ctx };
 }

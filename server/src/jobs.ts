@@ -4,14 +4,18 @@ import path from "node:path";
 import type { AppContext } from "./context";
 import { recordDailyPrices } from "./seed/seed";
 import { runAppendSync } from "./modules/binders/sync";
+import { runPriceAlerts } from "./modules/wishlists/alerts";
+import { notifier } from "./modules/wishlists/notify";
 
 const PRICE_JOB_INTERVAL_MS = 60 * 60 * 1000;
 const DELETION_JOB_INTERVAL_MS = 60 * 60 * 1000;
 const BINDER_SYNC_INTERVAL_MS = 60 * 60 * 1000;
+// Prices change once a day; an hourly look tells a user soon after the day's prices arrive.
+const PRICE_ALERT_INTERVAL_MS = 60 * 60 * 1000;
 
 /**
- * Background work: the daily price feed, the removal of accounts whose grace has passed and
- * the nightly run of binders that add new cards at the end.
+ * Background work: the daily price feed, wishlist price alerts, the removal of accounts whose
+ * grace has passed and the nightly run of binders that add new cards at the end.
  */
 export function startJobs(
   ctx: AppContext,
@@ -41,6 +45,13 @@ export function startJobs(
       .then((r) => r.added && log.info(r, "added new matches to binders"))
       .catch((err) => log.error({ err }, "binder sync failed"));
   }, BINDER_SYNC_INTERVAL_MS);
+  const notify = notifier(ctx.db, ctx.bus);
+  const alerts = setInterval(() => {
+    runPriceAlerts(ctx.db, notify)
+      .then((count) => count && log.info({ count }, "sent price alerts"))
+      .catch((err) => log.error({ err }, "price alert job failed"));
+  }, PRICE_ALERT_INTERVAL_MS);
+  alerts.unref();
   prices.unref();
   deletions.unref();
   cleanup.unref();
@@ -50,6 +61,7 @@ export function startJobs(
     clearInterval(deletions);
     clearInterval(cleanup);
     clearInterval(binderSync);
+    clearInterval(alerts);
   };
 }
 

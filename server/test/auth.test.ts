@@ -12,6 +12,8 @@ function outboxLinks(to: string): string[] {
   return (
     fs
       .readdirSync(dir)
+      // A mail being written is a temporary file until it is renamed into place.
+      .filter((f) => f.endsWith(".eml"))
       .sort()
       .map((f) => fs.readFileSync(path.join(dir, f), "utf8"))
       .filter((mail) => mail.includes(`To: ${to}`))

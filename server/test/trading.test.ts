@@ -1,6 +1,7 @@
 import WebSocket from "ws";
 import { beforeAll, describe, expect, it } from "vitest";
 import { api, baseUrl, signUp, type TestUser } from "./helpers";
+import { addWishItems, createWishlist } from "../src/modules/wishlists/service";
 import { withDb } from "./db";
 
 // Offer actions, deal requests and proposals, and the notifications and board frames they send.
@@ -384,18 +385,10 @@ describe("strikes, reports, meetup spots and matches", () => {
   it("matches wanted items with offers and trade copies with wanters, respecting blocks and trade settings", async () => {
     const [wanter, seller, blockedSeller, closedUser] = await Promise.all([signUp(), signUp(), signUp(), signUp()]);
     const want = (userId: string, itemId: string) =>
-      withDb((db) =>
-        db
-          .insertInto("wishlist_items")
-          .values({
-            id: `${userId}-${itemId}`,
-            user_id: userId,
-            wishlist_id: null,
-            item_id: itemId,
-            created_at: new Date().toISOString(),
-          })
-          .execute(),
-      );
+      withDb(async (db) => {
+        const list = await createWishlist(db, userId, { name: "Wants", visibility: "private" });
+        await addWishItems(db, userId, list.id, [{ itemId, quantity: 1, priority: "normal" }]);
+      });
     await want(wanter.id, VENUSAUR);
     await want(closedUser.id, VENUSAUR);
     await post(`/v1/users/${blockedSeller.username}/block`, wanter);

@@ -57,6 +57,9 @@ else
   expect_line "$log" 'e2e store starts 1'
   expect_line "$log" 'e2e deep-link \["quorvel://cards/42\?lang=de"\]'
   expect_line "$log" 'e2e event e2e://ping \{"n":7\}'
+  expect_line "$log" 'e2e camera answered video'
+  expect_line "$log" 'e2e microphone refused NotAllowedError'
+  expect_line "$log" 'e2e camera-with-microphone refused NotAllowedError'
   # Nothing but well-formed lines, and no debug records.
   if grep -Evq '^\[[0-9]{4}-[0-9]{2}-[0-9]{2}\]\[[0-9]{2}:[0-9]{2}:[0-9]{2}\]\[[^]]+\]\[(ERROR|WARN|INFO)\] ' "$log"; then
     fail "malformed log line: $(grep -Ev '^\[[0-9-]{10}\]\[[0-9:]{8}\]\[[^]]+\]\[(ERROR|WARN|INFO)\] ' "$log" | head -1)"

@@ -11,3 +11,5 @@ export * from "./restriction";
 export * from "./api";
 export * from "./social";
 export * from "./answers";
+export * from "./wants";
+export * from "./scan";

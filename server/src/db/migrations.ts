@@ -8,6 +8,9 @@ import { dealsMigration } from "../modules/deals/migration";
 import { basketsMigration } from "../modules/baskets/migration";
 import { trustMigration } from "../modules/strikes/migration";
 import { offerActionsMigration, offersMigration } from "../modules/offers/migration";
+import { wishlistsMigration } from "../modules/wishlists/migration";
+import { decksMigration } from "../modules/decks/migration";
+import { scanMigration } from "../modules/scan/migration";
 
 // Migrations run in name order on every start; Kysely records the applied ones, so a second
 // start does nothing here. Never edit a released migration: add a new one.
@@ -390,4 +393,7 @@ export const migrations: Record<string, Migration> = {
   "0052_baskets": basketsMigration,
   "0053_trust": trustMigration,
   "0060_collection_versions": collectionVersionsMigration,
+  "0070_wishlists": wishlistsMigration,
+  "0071_decks": decksMigration,
+  "0080_scan": scanMigration,
 };

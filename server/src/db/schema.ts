@@ -534,14 +534,6 @@ export interface PublicMeetupSpotTable {
   created_at: string;
 }
 
-export interface WishlistItemTable {
-  id: string;
-  user_id: string;
-  wishlist_id: string | null;
-  item_id: string;
-  created_at: string;
-}
-
 export interface MatchDismissalTable {
   user_id: string;
   offer_id: string;
@@ -649,8 +641,52 @@ export interface Database {
   strikes: StrikeTable;
   reports: ReportTable;
   public_meetup_spots: PublicMeetupSpotTable;
-  wishlist_items: WishlistItemTable;
   match_dismissals: MatchDismissalTable;
+  scan_usage: ScanUsageTable;
+  scan_feedback: ScanFeedbackTable;
+  scan_sessions: ScanSessionTable;
+  barcodes: BarcodeTable;
+  barcode_confirmations: BarcodeConfirmationTable;
+}
+
+export interface ScanUsageTable {
+  user_id: string;
+  /** The UTC day, YYYY-MM-DD. */
+  day: string;
+  used: number;
+}
+
+export interface ScanFeedbackTable {
+  id: string;
+  user_id: string;
+  match: string;
+  picked_item_id: string | null;
+  correct_item_id: string | null;
+  created_at: string;
+}
+
+export interface ScanSessionTable {
+  user_id: string;
+  session_id: string;
+  answer_json: string;
+  created_at: string;
+}
+
+export interface BarcodeTable {
+  id: string;
+  /** The normalised product code (8, 12 or 13 digits). */
+  code: string;
+  item_id: string;
+  /** Who taught the code. */
+  user_id: string;
+  status: "pending" | "confirmed";
+  created_at: string;
+}
+
+export interface BarcodeConfirmationTable {
+  barcode_id: string;
+  user_id: string;
+  created_at: string;
 }
 
 export type OwnedRecordTableName = "addresses" | "payment_methods" | "meetup_spots" | "alerts";

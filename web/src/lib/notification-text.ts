@@ -13,6 +13,7 @@ const TYPE_TEXTS: Record<string, () => string> = {
   proposal_countered: () => m.notification_proposal_countered(),
   request_updated: () => m.notification_request_updated(),
   match_found: () => m.notification_match_found(),
+  wishlist_price_alert: () => m.notification_wishlist_price_alert(),
 };
 
 export function notificationText(n: { type: unknown; data?: Record<string, unknown> | null }): string {

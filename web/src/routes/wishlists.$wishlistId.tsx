@@ -1,7 +1,5 @@
-import { createRoute } from "@tanstack/react-router";
-import { m } from "@/paraglide/messages.js";
+import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
 import { Route as rootRoute } from "./__root";
-import { placeholder } from "./guards";
 import { searchRules } from "./search";
 
 // A single wishlist sits outside the signed-in layout (it renders for shared views) but is
@@ -10,5 +8,5 @@ export const Route = createRoute({
   getParentRoute: () => rootRoute,
   path: "wishlists/$wishlistId",
   validateSearch: searchRules.wishlist,
-  component: placeholder(m.title_wishlist),
+  component: lazyRouteComponent(() => import("@/features/wishlists/wishlist-page"), "WishlistPage"),
 });

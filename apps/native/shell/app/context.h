@@ -4,6 +4,7 @@
 #include "asset/asset_provider.h"
 #include "csp/policy.h"
 #include "plugin/plugin.h"
+#include "window/media.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,8 @@ struct WindowConfig {
     bool center = true;
     bool resizable = true;
     bool file_drop_enabled = true;
+    // The capture devices its pages of the own origin may use; granted for the session only.
+    window::MediaGrants media;
 };
 
 struct Icon {

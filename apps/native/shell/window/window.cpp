@@ -5,6 +5,7 @@
 #include "events/events.h"
 #include "log/logger.h"
 #include "plugins/opener/opener.h"
+#include "window/media.h"
 #include "window/theme.h"
 
 #include <gtk/gtk.h>
@@ -83,6 +84,40 @@ gboolean on_decide_policy(
     return TRUE;
 }
 
+struct MediaLink {
+    std::string scheme;
+    MediaGrants grants;
+};
+
+// Answers the page's requests for capture devices. WebKit keeps a granted request for the
+// page's lifetime only, and we store nothing, so a grant never outlives the session.
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer user_data) {
+    auto const& link = *static_cast<const MediaLink*>(user_data);
+    const char* uri = webkit_web_view_get_uri(view);
+    std::string_view const page = uri ? uri : "";
+    MediaDecision decision;
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+        auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+        decision = decide_user_media(link.scheme, link.grants,
+                {page, webkit_user_media_permission_is_for_audio_device(media) != FALSE,
+                        webkit_user_media_permission_is_for_video_device(media) != FALSE,
+                        webkit_user_media_permission_is_for_display_device(media) != FALSE});
+        log::info(k_target,
+                std::string("camera or microphone request ") +
+                        (decision == MediaDecision::Allow ? "granted" : "refused") + " for " + std::string(page));
+    } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+        decision = decide_device_info(link.scheme, link.grants, page);
+    } else {
+        // Every other kind keeps WebKit's default answer, which is a refusal.
+        return FALSE;
+    }
+    if (decision == MediaDecision::Allow)
+        webkit_permission_request_allow(request);
+    else
+        webkit_permission_request_deny(request);
+    return TRUE;
+}
+
 gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer user_data) {
     auto* link = static_cast<WindowLink*>(user_data);
     auto app = link->app.lock();
@@ -128,6 +163,7 @@ Result<WindowState*> create(AppHandle& app, const WindowConfig& config) {
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    webkit_settings_set_enable_media_stream(settings, config.media.camera || config.media.microphone);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     if (!window)
@@ -155,6 +191,10 @@ Result<WindowState*> create(AppHandle& app, const WindowConfig& config) {
     // The context, and with it the scheme, lives as long as the application.
     g_signal_connect(
             view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<std::string*>(&app.context().names.scheme));
+    auto* media_link = new MediaLink{app.context().names.scheme, config.media};
+    g_signal_connect_data(
+            view, "permission-request", G_CALLBACK(on_permission_request), media_link,
+            [](gpointer owned, GClosure*) { delete static_cast<MediaLink*>(owned); }, GConnectFlags(0));
     auto* focus_link = new WindowLink{WeakAppHandle(app), config.label};
     g_signal_connect_data(window, "focus-in-event", G_CALLBACK(on_focus_in), focus_link, free_link, GConnectFlags(0));
     g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), focus_link);

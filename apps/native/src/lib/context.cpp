@@ -117,6 +117,8 @@ shell::Context application_context(std::shared_ptr<shell::AssetProvider> assets)
     main.center = true;
     main.resizable = true;
     main.file_drop_enabled = true;
+    // The card and barcode scanners read the webcam; nothing needs the microphone.
+    main.media = {.camera = true, .microphone = false};
     context.windows = {main};
     context.security_policy = security_policy(origins);
     context.plugin_settings = plugin_settings(origins);

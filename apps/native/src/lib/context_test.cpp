@@ -96,6 +96,8 @@ TEST(Configuration, MainWindow) {
     EXPECT_EQ(main.height, 840);
     EXPECT_EQ(main.min_width, 380);
     EXPECT_EQ(main.min_height, 640);
+    EXPECT_TRUE(main.media.camera);
+    EXPECT_FALSE(main.media.microphone);
     EXPECT_EQ(context.icon.rgba.size(), 4096u);
     EXPECT_EQ(context.identifier, "dev.tallowin.quorvel");
 }

@@ -438,20 +438,31 @@ export class InventoryRepository {
       ? await db.selectFrom("sets").select(["id", "name"]).where("id", "in", setIds).execute()
       : [];
     const setName = new Map(sets.map((s) => [s.id, s.name]));
+    // Each card's lots, found once rather than by scanning every lot for every card.
+    const lotsOf = new Map<string, typeof lotRows>();
+    for (const l of lotRows) {
+      const lots = lotsOf.get(l.item_id);
+      if (lots) lots.push(l);
+      else lotsOf.set(l.item_id, [l]);
+    }
     return {
-      items: page.map((r) => ({
-        item: itemView(r, setName.get(r.set_id) ?? r.set_id),
-        quantity: Number(r.owned_quantity),
-        tradeQuantity: Number(r.owned_trade),
-        gradedQuantity: Number(r.owned_graded),
-        lots: Number(r.lots),
-        variants: [...new Set(lotRows.filter((v) => v.item_id === r.id).map((v) => v.variant))],
-        ...valueAgainstCost(
-          lotRows.filter((l) => l.item_id === r.id).map((l) => ({ ...l, ...r })),
-          perUsd,
-        ),
-        lastAddedAt: r.last_added_at,
-      })),
+      items: page.map((r) => {
+        const lots = lotsOf.get(r.id) ?? [];
+        const priced = { usd: r.usd, variants: r.variants, rarity: r.rarity, release_date: r.release_date };
+        return {
+          item: itemView(r, setName.get(r.set_id) ?? r.set_id),
+          quantity: Number(r.owned_quantity),
+          tradeQuantity: Number(r.owned_trade),
+          gradedQuantity: Number(r.owned_graded),
+          lots: Number(r.lots),
+          variants: [...new Set(lots.map((v) => v.variant))],
+          ...valueAgainstCost(
+            lots.map((l) => ({ ...l, ...priced })),
+            perUsd,
+          ),
+          lastAddedAt: r.last_added_at,
+        };
+      }),
       nextCursor: rows.length > q.limit ? encodeCursor({ o: offset + q.limit }) : null,
     };
   }

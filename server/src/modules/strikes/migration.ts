@@ -64,16 +64,6 @@ export const trustMigration: Migration = {
       .execute();
 
     await db.schema
-      .createTable("wishlist_items")
-      .addColumn("id", "text", (c) => c.primaryKey())
-      .addColumn("user_id", "text", ownedByUser)
-      .addColumn("wishlist_id", "text")
-      .addColumn("item_id", "text", required)
-      .addColumn("created_at", "text", required)
-      .execute();
-    await db.schema.createIndex("wishlist_items_user").on("wishlist_items").columns(["user_id", "item_id"]).execute();
-    await db.schema.createIndex("wishlist_items_item").on("wishlist_items").columns(["item_id", "user_id"]).execute();
-    await db.schema
       .createTable("match_dismissals")
       .addColumn("user_id", "text", ownedByUser)
       .addColumn("offer_id", "text", required)

@@ -1,15 +1,25 @@
-import { DateTime } from "luxon";
 import type { Restriction } from "@quorvel/domain";
 import { Button } from "@/components/ui";
 import { signOut } from "./auth-client";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 
+// The date and time in full, in the Philippines' zone where the team sets restrictions.
+const UNTIL_FORMAT: Intl.DateTimeFormatOptions = {
+  year: "numeric",
+  month: "long",
+  day: "numeric",
+  hour: "numeric",
+  minute: "2-digit",
+  timeZoneName: "short",
+  timeZone: "Asia/Manila",
+};
+
 export function formatUntil(until: string | Date | null | undefined, locale: string): string {
   if (!until) return "";
-  const date = until instanceof Date ? DateTime.fromJSDate(until) : DateTime.fromISO(until);
-  if (!date.isValid) return String(until);
-  return date.setZone("Asia/Manila").setLocale(locale).toLocaleString(DateTime.DATETIME_FULL);
+  const date = until instanceof Date ? until : new Date(until);
+  if (Number.isNaN(date.getTime())) return String(until);
+  return new Intl.DateTimeFormat(locale, UNTIL_FORMAT).format(date);
 }
 
 /** Replaces the whole interface while the account is suspended or banned. */

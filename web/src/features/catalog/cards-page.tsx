@@ -8,6 +8,7 @@ import { Button, EmptyState, Field, PageTitle, RetryError } from "@/components/u
 import { CATALOG_SORTS } from "@quorvel/domain";
 import { getLocale } from "@/paraglide/runtime.js";
 import { LabeledSelect } from "@/components/ui/select-field";
+import { cardTypeName, rarityName } from "@/lib/catalogue-names";
 import { m } from "@/paraglide/messages.js";
 import {
   cardsQueryOptions,
@@ -204,7 +205,7 @@ function Filters({ search }: { search: CardsSearch }) {
           <option value="">{m.catalog_rarity_all()}</option>
           {(f?.rarities ?? []).map((r) => (
             <option key={r.value} value={r.value}>
-              {r.value}
+              {rarityName(r.value) ?? r.value}
             </option>
           ))}
         </LabeledSelect>
@@ -217,7 +218,7 @@ function Filters({ search }: { search: CardsSearch }) {
           <option value="">{m.catalog_type_all()}</option>
           {(f?.types ?? []).map((t) => (
             <option key={t.value} value={t.value}>
-              {t.value}
+              {cardTypeName(t.value)}
             </option>
           ))}
         </LabeledSelect>

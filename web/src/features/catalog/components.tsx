@@ -2,18 +2,19 @@
 // paged grid of them with its loading, error, empty and "Load more" states.
 import { Link } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
-import { type ReactNode, useState } from "react";
+import { lazy, Suspense, type ReactNode, useState } from "react";
 import { EmptyState, LoadMoreButton, RetryError, Spinner } from "@/components/ui";
 import { CARD_LANGUAGES } from "@quorvel/domain";
 import { ApiError } from "@/lib/api/client";
 import { CardPicture } from "@/components/card-picture";
 import { QuickCopyButtons } from "@/components/quick-copy-buttons";
 import { formatMoney } from "@/lib/money";
+import { rarityName, variantName } from "@/lib/catalogue-names";
 import { sessionQueryOptions } from "@/features/session";
 import { currentEdition, metaQueryOptions } from "@/lib/meta";
 import { m } from "@/paraglide/messages.js";
 import type { CatalogItem, CatalogSet } from "./api";
-import { itemPrice, scaledPrice, variantParts } from "./model";
+import { itemPrice, scaledPrice } from "./model";
 
 /** The currency the user sees prices in, the rates to convert with and the edition. */
 export function useMoney() {
@@ -41,27 +42,7 @@ export function PriceTag({ price, className = "" }: { price: CatalogItem["price"
   );
 }
 
-const PART_NAMES: Record<string, () => string> = {
-  normal: () => m.catalog_variant_normal(),
-  holo: () => m.catalog_variant_holo(),
-  reverse: () => m.catalog_variant_reverse(),
-  "reverse-holo": () => m.catalog_variant_reverse(),
-  "first-edition": () => m.catalog_stamp_first_edition(),
-  shadowless: () => m.catalog_stamp_shadowless(),
-  unlimited: () => m.catalog_stamp_unlimited(),
-  sealed: () => m.catalog_kind_sealed_one(),
-};
-
-/** "normal:shadowless:first-edition" → "Normal · Shadowless · 1st edition"; unknown parts read as written. */
-export function variantName(variant: string): string {
-  return variantParts(variant)
-    .map((part) =>
-      Object.hasOwn(PART_NAMES, part)
-        ? PART_NAMES[part]!()
-        : part.replace(/-/g, " ").replace(/^./, (c) => c.toUpperCase()),
-    )
-    .join(" · ");
-}
+export { variantName };
 
 const SEALED_TYPES: Record<string, () => string> = {
   booster_box: () => m.catalog_sealed_booster_box(),
@@ -76,6 +57,10 @@ const SEALED_TYPES: Record<string, () => string> = {
 };
 export const productTypeName = (type: string | null | undefined): string =>
   type && Object.hasOwn(SEALED_TYPES, type) ? SEALED_TYPES[type]!() : (type ?? "");
+
+// The heart comes with the wishlists' code, which the first screens do not need: it loads
+// with the first tile that shows one.
+const WishHeart = lazy(() => import("@/features/wishlists").then((w) => ({ default: w.WishHeart })));
 
 export function ItemTile({
   item,
@@ -94,7 +79,7 @@ export function ItemTile({
     ? variantName(variant)
     : item.kind === "sealed"
       ? productTypeName(item.productType)
-      : item.rarity;
+      : rarityName(item.rarity);
   return (
     <li className="relative">
       <Link
@@ -129,6 +114,10 @@ export function ItemTile({
           className="absolute bottom-3 right-3"
         />
       )}
+      {/* Beside the link rather than in it: a button inside a link is not a control of its own. */}
+      <Suspense fallback={null}>
+        <WishHeart itemId={item.id} itemName={item.name} className="absolute left-2 top-2" />
+      </Suspense>
     </li>
   );
 }

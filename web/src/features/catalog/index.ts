@@ -1,2 +1,2 @@
 // What other features show of the catalogue.
-export { useMoney, variantName } from "./components";
+export { PriceTag, useMoney, variantName } from "./components";

@@ -12,6 +12,7 @@ import { Modal } from "@/components/ui/modal";
 import { formatMoney, usdValue } from "@/lib/money";
 import { isSafeRedirect } from "@/lib/paths";
 import { getLocale } from "@/paraglide/runtime.js";
+import { WishHeart } from "@/features/wishlists";
 import { m } from "@/paraglide/messages.js";
 import {
   catalogItemQueryOptions,
@@ -33,7 +34,7 @@ import {
   sealedConditionName,
   useMoney,
 } from "./components";
-import { variantName } from "./components";
+import { cardTypeName, rarityName, variantName } from "@/lib/catalogue-names";
 import { chartGeometry, GRADE_CHOICES, type GradeChoice, itemPrice, printingScale, scaledPrice } from "./model";
 import { AddCopyDialog } from "./add-copy-dialog";
 
@@ -108,11 +109,12 @@ function ItemView({ item, back, zoomed }: { item: ItemDetail; back: string | nul
       m.catalog_fact_number(),
       item.set.officialCount ? `${item.number} / ${item.set.officialCount}` : item.number,
     ]);
-  if (item.rarity) facts.push([m.catalog_filter_rarity(), item.rarity]);
+  const rarity = rarityName(item.rarity);
+  if (rarity) facts.push([m.catalog_filter_rarity(), rarity]);
   if (item.kind === "sealed" && item.productType)
     facts.push([m.catalog_fact_product(), productTypeName(item.productType)]);
   facts.push([m.catalog_filter_language(), languageName(item.language)]);
-  if (item.types?.length) facts.push([m.catalog_filter_type(), item.types.join(", ")]);
+  if (item.types?.length) facts.push([m.catalog_filter_type(), item.types.map(cardTypeName).join(", ")]);
   if (item.illustrator) facts.push([m.catalog_fact_illustrator(), item.illustrator]);
   const released = formatDay(item.releaseDate, locale);
   if (released) facts.push([m.catalog_set_released(), released]);
@@ -134,7 +136,10 @@ function ItemView({ item, back, zoomed }: { item: ItemDetail; back: string | nul
         </div>
         <div className="flex min-w-0 flex-col gap-4">
           <div className="flex flex-col gap-1">
-            <h1 className="break-words text-2xl font-bold tracking-tight">{item.name}</h1>
+            <div className="flex items-start gap-2">
+              <h1 className="break-words text-2xl font-bold tracking-tight">{item.name}</h1>
+              <WishHeart itemId={item.id} itemName={item.name} className="shrink-0" />
+            </div>
             <Link
               to="/sets/$setId"
               params={{ setId: item.setId }}

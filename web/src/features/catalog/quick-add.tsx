@@ -8,7 +8,7 @@ import { m } from "@/paraglide/messages.js";
 import { afterCopyUndone, type CatalogItem, undoCopyAdd, useAddCopyMutation } from "./api";
 import { toastWithUndo } from "@/lib/undo-toast";
 import { failureText, newIdempotencyKey } from "./add-copy-dialog";
-import { variantName } from "./components";
+import { variantName } from "@/lib/catalogue-names";
 import { addCopyRequest, newCopyDraft } from "@/lib/copy-form";
 
 export function QuickAdd({ item, variant }: { item: CatalogItem; variant: string | null }) {

@@ -1,9 +1,9 @@
+import { groupByDay } from "./time";
 import { describe, expect, it } from "vitest";
 import {
   composerKey,
   deliveryState,
   flatten,
-  groupByDay,
   insertMessage,
   markDeleted,
   type ChatMessage,

@@ -9,7 +9,8 @@ import { toast } from "@/components/ui/toast";
 import { MESSAGE_MAX_LENGTH, editMessageBody } from "@quorvel/domain";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
-import { toDateTime, useDeleteMessageMutation, useEditMessageMutation, type ChatMessage, type Delivery } from "./api";
+import { useDeleteMessageMutation, useEditMessageMutation, type ChatMessage, type Delivery } from "./api";
+import { toDateTime } from "./time";
 import { outbox, sendEntry, type OutboxMessage } from "./outbox";
 import { chatSendDeps } from "./send";
 

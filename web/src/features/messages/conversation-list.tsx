@@ -11,11 +11,11 @@ import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
 import {
   conversationListQueryOptions,
-  listTime,
   useOpenConversationMutation,
   type Conversation,
   type ConversationFilter,
 } from "./api";
+import { listTime } from "./time";
 import { Avatar, displayName } from "./parts";
 import { SEARCH_DELAY_MS, SEARCH_TEXT_MAX_LENGTH } from "@/lib/limits";
 

@@ -2,7 +2,8 @@
 // how their presence and a day of messages read.
 import { DateTime } from "luxon";
 import { m } from "@/paraglide/messages.js";
-import { toDateTime, type Conversation, type Time } from "./api";
+import type { Conversation, Time } from "./api";
+import { toDateTime } from "./time";
 
 type Other = Conversation["otherUser"];
 

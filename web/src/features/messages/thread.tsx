@@ -18,14 +18,13 @@ import {
   deliveryState,
   useConversationActionMutation,
   flatten,
-  groupByDay,
   messagesQueryOptions,
-  toDateTime,
   type ChatMessage,
   type Conversation,
   type ConversationPage,
   type MessagePages,
 } from "./api";
+import { groupByDay, toDateTime } from "./time";
 import { useOutbox } from "./outbox";
 import { useTyping } from "./live";
 import { Avatar, dayLabel, displayName, presenceText } from "./parts";

@@ -1,10 +1,8 @@
-import { createRoute } from "@tanstack/react-router";
-import { m } from "@/paraglide/messages.js";
+import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
 import { Route as authedRoute } from "../_authed";
-import { placeholder } from "../guards";
 
 export const Route = createRoute({
   getParentRoute: () => authedRoute,
   path: "decks",
-  component: placeholder(m.nav_decks),
+  component: lazyRouteComponent(() => import("@/features/decks/decks-page"), "DecksPage"),
 });

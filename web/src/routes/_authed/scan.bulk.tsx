@@ -1,12 +1,10 @@
-import { createRoute } from "@tanstack/react-router";
-import { m } from "@/paraglide/messages.js";
+import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
 import { searchRules } from "../search";
 import { Route as authedRoute } from "../_authed";
-import { placeholder } from "../guards";
 
 export const Route = createRoute({
   getParentRoute: () => authedRoute,
   path: "scan/bulk",
   validateSearch: searchRules.scan,
-  component: placeholder(m.title_bulk_scan),
+  component: lazyRouteComponent(() => import("@/features/scan/bulk-scan-page"), "BulkScanPage"),
 });
