@@ -47,7 +47,7 @@ export const wishlistsMigration: Migration = {
     await db.schema.createIndex("wishlist_items_user").on("wishlist_items").columns(["user_id", "item_id"]).execute();
     // The alert job walks the rows that carry a target price.
     await db.schema.createIndex("wishlist_items_target").on("wishlist_items").columns(["target_price"]).execute();
-    // Board matches look up the open offers that sell given items.
-    await db.schema.createIndex("offer_lines_item").on("offer_lines").columns(["item_id", "offer_id"]).execute();
+    // Board matches look up the open offers that sell given items on `offer_lines_item`, which
+    // the board's own migration creates.
   },
 };
