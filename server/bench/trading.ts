@@ -1,10 +1,10 @@
-import crypto from "node:crypto";
 import fs from "node:fs";
 import autocannon from "autocannon";
 import WebSocket from "ws";
 import { openDatabase } from "../src/db/database";
 import { addWishItems, createWishlist } from "../src/modules/wishlists/service";
 import { startServer, type RunningServer } from "../test/server";
+import { openOfferRows } from "./board";
 
 // Trading figures beside a route that does no work, in one run: the matches of a user with a
 // 300-item wishlist against 10,000 open offers, and the time from one new offer to the last of
@@ -75,50 +75,16 @@ try {
     const offers = [];
     const lines = [];
     for (let i = start; i < Math.min(OFFERS, start + 500); i++) {
-      const id = crypto.randomUUID();
-      const at = new Date(now - i * 1000).toISOString();
-      offers.push({
-        id,
-        user_id: sellers[i % sellers.length].id,
-        kind: "single",
-        status: "active",
-        title: `Bench offer ${i}`,
-        title_norm: `bench offer ${i}`,
-        description: null,
-        amount: 100 + (i % 500),
-        currency: "PHP",
-        sale_format: "fixed",
-        sale_json: '{"format":"fixed"}',
-        delivery: "both",
-        shipping_paid_by: null,
-        payment_tags: "[]",
-        region_code: null,
-        province_code: null,
-        city_code: null,
-        meetup_spots: null,
-        close_reason: null,
-        created_at: at,
-        updated_at: at,
-        closed_at: null,
-        listed_at: at,
-        bumped_at: null,
-        relist_count: 0,
-        sold_at: null,
-      });
-      lines.push({
-        id: crypto.randomUUID(),
-        offer_id: id,
-        position: 0,
-        copy_id: crypto.randomUUID(),
-        item_id: items[(i * 7) % items.length],
+      const { offer, line } = openOfferRows({
+        sellerId: sellers[i % sellers.length].id,
+        itemId: items[(i * 7) % items.length],
         variant: "normal",
-        language: "en",
-        condition: "NM",
-        sealed_condition: null,
-        grader: null,
-        grade: null,
-        quantity: 1,
+        title: `Bench offer ${i}`,
+        amount: 100 + (i % 500),
+        at: new Date(now - i * 1000).toISOString(),
       });
+      offers.push(offer);
+      lines.push(line);
     }
     await db.insertInto("offers").values(offers).execute();
     await db.insertInto("offer_lines").values(lines).execute();

@@ -1,6 +1,6 @@
-import crypto from "node:crypto";
 import { openDatabase } from "../src/db/database";
 import type { RunningServer } from "../test/server";
+import { openOfferRows } from "./board";
 import { authAnswer } from "@quorvel/domain";
 
 // Board matches are measured against a busy board: this many open offers from this many
@@ -50,52 +50,17 @@ export async function seedBoard(server: RunningServer, token: string): Promise<{
         const offers = [];
         const lines = [];
         for (let i = start; i < Math.min(OFFERS, start + 500); i++) {
-          const id = crypto.randomUUID();
           const item = pool[(i * 7919) % pool.length];
-          const at = new Date(Date.UTC(2026, 0, 1) + i * 60_000).toISOString();
-          offers.push({
-            id,
-            user_id: sellers[i % SELLERS],
-            kind: "single",
-            status: "active",
+          const { offer, line } = openOfferRows({
+            sellerId: sellers[i % SELLERS],
+            itemId: item.id,
+            variant: (JSON.parse(item.variants) as string[])[0] ?? "normal",
             title: `Offer ${i}`,
-            title_norm: `offer ${i}`,
-            description: null,
             amount: 100 + (i % 900),
-            currency: "PHP",
-            sale_format: "fixed",
-            sale_json: '{"format":"fixed"}',
-            delivery: "both",
-            shipping_paid_by: null,
-            payment_tags: "[]",
-            region_code: null,
-            province_code: null,
-            city_code: null,
-            meetup_spots: null,
-            close_reason: null,
-            created_at: at,
-            updated_at: at,
-            closed_at: null,
-            listed_at: at,
-            bumped_at: null,
-            relist_count: 0,
-            sold_at: null,
+            at: new Date(Date.UTC(2026, 0, 1) + i * 60_000).toISOString(),
           });
-          const variant = (JSON.parse(item.variants) as string[])[0] ?? "normal";
-          lines.push({
-            id: crypto.randomUUID(),
-            offer_id: id,
-            position: 0,
-            copy_id: crypto.randomUUID(),
-            item_id: item.id,
-            variant,
-            language: "en",
-            condition: "NM",
-            sealed_condition: null,
-            grader: null,
-            grade: null,
-            quantity: 1,
-          });
+          offers.push(offer);
+          lines.push(line);
         }
         await trx.insertInto("offers").values(offers).execute();
         await trx.insertInto("offer_lines").values(lines).execute();
