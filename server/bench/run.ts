@@ -34,7 +34,12 @@ watchServer(server.pid);
 try {
   const auth = await benchUser(server.url, "bench_user");
   const token = auth.authorization.slice("Bearer ".length);
-  const get = (path: string): autocannon.Request => ({ method: "GET", path, headers: auth });
+  // Read as the web view reads: it always offers to take compressed answers.
+  const get = (path: string): autocannon.Request => ({
+    method: "GET",
+    path,
+    headers: { ...auth, "accept-encoding": "gzip, deflate, br" },
+  });
   const json = async <T>(path: string, init: RequestInit = {}) =>
     (await (await fetch(`${server.url}${path}`, { ...init, headers: { ...auth, ...init.headers } })).json()) as T;
 

@@ -1,6 +1,7 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import { gunzipSync } from "node:zlib";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { buildApp } from "../src/app";
 import type { App } from "../src/http/schema";
@@ -102,5 +103,28 @@ describe("kept catalogue pages", () => {
       url: `/v1/catalog/search?q=pikachu&limit=1&cursor=${after.nextCursor}`,
     });
     expect(next.json()).toMatchObject({ items: [{ id: "a", price: { usd: 1 } }], nextCursor: null });
+  });
+
+  it("keep the sets and a set's items, and send them compressed to callers that accept it", async () => {
+    const set = async (headers: Record<string, string> = {}) =>
+      app.inject({ method: "GET", url: "/v1/catalog/sets/s1", headers });
+    const plain = await set();
+    expect(plain.headers["content-encoding"]).toBeUndefined();
+    expect(plain.json()).toMatchObject({ id: "s1", cards: [{ id: "a" }, { id: "b" }] });
+    const packed = await set({ "accept-encoding": "br;q=1, gzip;q=0.8" });
+    expect(packed.headers["content-encoding"]).toBe("gzip");
+    expect(packed.headers.vary).toBe("accept-encoding");
+    expect(JSON.parse(gunzipSync(packed.rawPayload).toString())).toEqual(plain.json());
+    expect((await set({ "accept-encoding": "gzip;q=0, identity" })).headers["content-encoding"]).toBeUndefined();
+
+    const sets = await app.inject({ method: "GET", url: "/v1/catalog/sets", headers: { "accept-encoding": "gzip" } });
+    // A short answer is not worth compressing.
+    expect(sets.headers["content-encoding"]).toBeUndefined();
+    expect(sets.json()).toMatchObject({ items: [{ id: "s1" }] });
+    expect((await app.inject({ method: "GET", url: "/v1/catalog/sets/nope" })).statusCode).toBe(404);
+
+    await db.updateTable("items").set({ usd: 7 }).where("id", "=", "a").execute();
+    ctx.catalog!.invalidate();
+    expect((await set()).json().cards[0]).toMatchObject({ id: "a", price: { usd: 7 } });
   });
 });

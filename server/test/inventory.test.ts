@@ -1,5 +1,7 @@
 import crypto from "node:crypto";
 import { beforeAll, describe, expect, it } from "vitest";
+import { sql } from "kysely";
+import { withDb } from "./db";
 import { api, signUp, type TestUser } from "./helpers";
 
 // Venusaur V of Champion's Path: printed holo only, so `reverse` is not one of its variants.
@@ -331,5 +333,43 @@ describe("value against cost", () => {
     expect(row.gainUsd).toBeCloseTo(nm + psa - 150, 1);
     const facets = (await api("/v1/inventory/facets", { token: collector.token })).body;
     expect(facets.totals).toMatchObject({ valueUsd: row.valueUsd, costUsd: 150, gainUsd: row.gainUsd });
+  });
+
+  it("shows every change in My cards and its facets at once, though their answers are kept", async () => {
+    // A card no other test prices, so that changing its price here disturbs nobody.
+    const card = "base1-10";
+    const collector = await signUp();
+    const add = (quantity: number) =>
+      api("/v1/inventory/copies", {
+        token: collector.token,
+        body: { itemId: card, variant: "holo:unlimited", quantity },
+      });
+    const cards = async () => (await api("/v1/inventory/cards", { token: collector.token })).body.items;
+    const facets = async () => (await api("/v1/inventory/facets", { token: collector.token })).body.totals;
+    await add(1);
+    expect(await cards()).toMatchObject([{ quantity: 1 }]);
+    expect(await facets()).toMatchObject({ copies: 1 });
+    const before = (await cards())[0].valueUsd as number;
+
+    // A change to the collection shows on the next read.
+    await add(2);
+    expect(await cards()).toMatchObject([{ quantity: 3 }]);
+    expect(await facets()).toMatchObject({ copies: 3 });
+
+    // So does a price run, which records itself once its prices are written.
+    await withDb(async (db) => {
+      await db.updateTable("items").set({ usd: sql`usd * 2` }).where("id", "=", card).execute();
+      await db
+        .updateTable("sync_runs")
+        .set({ last_success_at: new Date(Date.now() + 1000).toISOString() })
+        .where("job", "=", "prices")
+        .execute();
+    });
+    expect((await cards())[0].valueUsd).toBeCloseTo(2 * 3 * before, 1);
+    expect((await facets()).valueUsd).toBeCloseTo(2 * 3 * before, 1);
+    // Nobody else's reads see this user's kept answers.
+    expect((await api("/v1/inventory/cards", { token: stranger.token })).body.items).not.toContainEqual(
+      expect.objectContaining({ quantity: 3 }),
+    );
   });
 });

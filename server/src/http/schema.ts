@@ -1,3 +1,4 @@
+import { gzipSync } from "node:zlib";
 import type {
   FastifyBaseLogger,
   FastifyReply,
@@ -105,10 +106,33 @@ export function answerSerializer(log: FastifyBaseLogger, strict: boolean): Fasti
   };
 }
 
+// Encoded pages are sent many times; their compressed form is made once per page and kept as
+// long as the page itself is.
+const gzipped = new WeakMap<Buffer, Buffer>();
+const COMPRESS_FROM = 1024;
+
 /**
  * Sends an answer that was encoded earlier from a value of the route's answer type (a cached
- * page), past the serializer that would encode it again.
+ * page), past the serializer that would encode it again; compressed when the caller accepts it.
  */
 export function sendEncoded(reply: FastifyReply, bytes: Buffer): FastifyReply {
-  return reply.type("application/json; charset=utf-8").send(bytes);
+  reply.type("application/json; charset=utf-8");
+  if (bytes.length < COMPRESS_FROM) return reply.send(bytes);
+  reply.header("vary", "accept-encoding");
+  if (!acceptsGzip(reply.request.headers["accept-encoding"])) return reply.send(bytes);
+  let packed = gzipped.get(bytes);
+  if (!packed) {
+    packed = gzipSync(bytes);
+    gzipped.set(bytes, packed);
+  }
+  return reply.header("content-encoding", "gzip").send(packed);
+}
+
+function acceptsGzip(header: string | undefined): boolean {
+  if (!header) return false;
+  return header.split(",").some((part) => {
+    const [coding, ...params] = part.trim().toLowerCase().split(";");
+    const q = params.find((p) => p.trim().startsWith("q="));
+    return (coding === "gzip" || coding === "*") && (!q || Number(q.trim().slice(2)) > 0);
+  });
 }

@@ -69,12 +69,16 @@ export function catalogRoutes(app: App, ctx: AppContext, index: CatalogIndex): v
     (request) => catalog.priceHistory(request.params.id, request.query.range),
   );
 
-  app.get("/v1/catalog/sets", { schema: { querystring: setsQuery, response: { 200: setList } } }, async (request) => ({
-    items: await catalog.sets(request.query),
-  }));
+  app.get(
+    "/v1/catalog/sets",
+    { schema: { querystring: setsQuery, response: { 200: typedOnly(setList) } } },
+    async (request, reply) => sendEncoded(reply, await catalog.sets(request.query)),
+  );
 
-  app.get("/v1/catalog/sets/:id", { schema: { params: idParams, response: { 200: setDetail } } }, (request) =>
-    catalog.set(request.params.id),
+  app.get(
+    "/v1/catalog/sets/:id",
+    { schema: { params: idParams, response: { 200: typedOnly(setDetail) } } },
+    async (request, reply) => sendEncoded(reply, await catalog.set(request.params.id)),
   );
 
   app.get(

@@ -283,15 +283,25 @@ export class CatalogService {
     };
   }
 
-  async sets(q: { lang?: string; series?: string; type?: string }) {
+  /** The set list, already encoded. */
+  sets(q: { lang?: string; series?: string; type?: string }): Promise<Buffer> {
+    return this.pages.get(`sets|${q.lang ?? ""}|${q.series ?? ""}|${q.type ?? ""}`, () => this.setList(q));
+  }
+
+  private async setList(q: { lang?: string; series?: string; type?: string }) {
     let query = this.db.selectFrom("sets").selectAll().where("card_count", ">", 0);
     if (q.series) query = query.where("series_id", "=", q.series);
     if (q.type) query = query.where("set_type", "=", q.type);
     const rows = await query.orderBy("release_date", "desc").orderBy("id").execute();
-    return rows.map(setView).filter((s) => !q.lang || s.languages.includes(q.lang));
+    return { items: rows.map(setView).filter((s) => !q.lang || s.languages.includes(q.lang)) };
   }
 
-  async set(id: string) {
+  /** A set with its cards and sealed products, already encoded. */
+  set(id: string): Promise<Buffer> {
+    return this.pages.get(`set|${id}`, () => this.setWithItems(id));
+  }
+
+  private async setWithItems(id: string) {
     const { db } = this;
     const set = await db.selectFrom("sets").selectAll().where("id", "=", id).executeTakeFirst();
     if (!set) throw notFound("no such set");

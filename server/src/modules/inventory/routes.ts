@@ -4,6 +4,7 @@ import { ApiError } from "../../http/errors";
 import type { App } from "../../http/schema";
 import { requireUser } from "../../auth/session";
 import { idempotent } from "./idempotency";
+import { CollectionMemo } from "./collection-memo";
 import { applyEdit, InventoryRepository } from "./repository";
 import { checkCopyBinder } from "../binders/repository";
 import {
@@ -73,6 +74,7 @@ const signedIn = { access: requireUser };
 export function inventoryRoutes(app: App, ctx: AppContext): void {
   const { db } = ctx;
   const copies = new InventoryRepository(db);
+  const answers = new CollectionMemo(db);
 
   app.get(
     "/v1/inventory/copies",
@@ -158,13 +160,19 @@ export function inventoryRoutes(app: App, ctx: AppContext): void {
   app.get(
     "/v1/inventory/cards",
     { config: signedIn, schema: { querystring: cardsQuery, response: { 200: ownedCardPage } } },
-    (request) => copies.cards(requireUser(request).id, request.query),
+    (request) => {
+      const userId = requireUser(request).id;
+      return answers.get(userId, `cards|${JSON.stringify(request.query)}`, () => copies.cards(userId, request.query));
+    },
   );
 
   app.get(
     "/v1/inventory/facets",
     { config: signedIn, schema: { querystring: ownedFilter, response: { 200: inventoryFacets } } },
-    (request) => copies.facets(requireUser(request).id, request.query),
+    (request) => {
+      const userId = requireUser(request).id;
+      return answers.get(userId, `facets|${JSON.stringify(request.query)}`, () => copies.facets(userId, request.query));
+    },
   );
 
   app.get(

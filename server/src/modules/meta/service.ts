@@ -15,6 +15,20 @@ export async function lastPriceRun(db: DB): Promise<string | null> {
   return run?.last_success_at ?? null;
 }
 
+// The feeds whose runs change what an item is worth or how it reads.
+const CATALOGUE_FEEDS = ["catalog", "sealed", "prices", "fx"];
+
+/** Moves whenever one of the catalogue's feeds ran, so answers derived from item data can tell they are older. */
+export async function catalogueVersion(db: DB): Promise<string> {
+  const runs = await db
+    .selectFrom("sync_runs")
+    .select(["job", "last_success_at"])
+    .where("job", "in", CATALOGUE_FEEDS)
+    .orderBy("job")
+    .execute();
+  return runs.map((r) => `${r.job}:${r.last_success_at ?? ""}`).join(",");
+}
+
 export async function latestRates(db: DB): Promise<{ date: string | null; perUsd: Record<string, number> }> {
   const latest = await db
     .selectFrom("fx_rates")
