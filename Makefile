@@ -17,7 +17,7 @@ ORIGINS = -DQUORVEL_API_ORIGIN=$(API_ORIGIN) -DQUORVEL_CONTENT_ORIGIN=$(CONTENT_
 # starts again from the production key, so that key never outlives the run.
 ORIGINS += -UQUORVEL_OTA_PUBLIC_KEY
 
-.PHONY: deps web build build-asan test run bench fuzz format clean
+.PHONY: deps web build build-asan test run bench fuzz format clean package release
 
 deps:
 	@scripts/install-deps.sh
@@ -43,6 +43,14 @@ run: build
 bench: build
 	@scripts/bench.sh
 
+# The installable Debian package of the program, into dist/.
+package: web
+	@scripts/package.sh
+
+# One release into a publish tree: make release KEYS=<key directory> OUT=<publish tree>.
+release: deps
+	@scripts/release.sh --keys "$(KEYS)" --out "$(OUT)"
+
 fuzz: deps
 	@scripts/fuzz.sh
 
@@ -51,4 +59,4 @@ format: deps
 	npx biome check --write .
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-package dist

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 out=web/dist-native
 stamp=web/.dist-native.stamp
 inputs=$( {
-  echo "api=${QUORVEL_API_ORIGIN:-} content=${QUORVEL_CONTENT_ORIGIN:-} target=${QUORVEL_TARGET:-}"
+  echo "api=${QUORVEL_API_ORIGIN:-} content=${QUORVEL_CONTENT_ORIGIN:-} target=${QUORVEL_TARGET:-} version=${QUORVEL_BUNDLE_VERSION:-}"
   sha256sum package-lock.json
   find web -path web/node_modules -prune -o -path web/dist-native -prune -o -path web/dist -prune -o -path web/dist-e2e -prune -o -path web/dist-native-e2e -prune -o -path web/dist-test -prune \
     -o -path web/src/paraglide -prune -o -path web/project.inlang/cache -prune -o -path web/test-results -prune -o -path web/.dist-native.stamp -prune \

@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
   xvfb xauth dbus dbus-x11 imagemagick x11-apps x11-utils xdotool
-  desktop-file-utils xdg-utils procps
+  desktop-file-utils appstream xdg-utils procps
   minisign openssl curl wrk
   chromium fonts-dejavu-core
   tesseract-ocr tesseract-ocr-eng tesseract-ocr-jpn

@@ -14,7 +14,8 @@ const apiOrigin = process.env.QUORVEL_API_ORIGIN || "https://api.quorvel.app";
 const pkg = JSON.parse(await readFile(join(web, "package.json"), "utf8"));
 
 export const APP_VERSION = pkg.version;
-export const BUNDLE_VERSION = `${pkg.version}+local`;
+// A release names its bundle; every other build is a local one.
+export const BUNDLE_VERSION = process.env.QUORVEL_BUNDLE_VERSION || `${pkg.version}+local`;
 const DESCRIPTION = "Track your Pokémon TCG collection and trade with collectors near you.";
 const ASSET_NAME = /^[A-Za-z0-9_.-]+-[A-Za-z0-9_-]{8}\.(js|css|wasm|woff2)$/;
 const json = (value) => JSON.stringify(value).replace(/</g, "\\u003c");
