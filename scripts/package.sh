@@ -23,7 +23,7 @@ check() {
   desktop-file-validate "$root/usr/share/applications/dev.tallowin.quorvel.desktop"
   appstreamcli validate --no-net --explain "$root/usr/share/metainfo/dev.tallowin.quorvel.metainfo.xml" >/dev/null
   # Every library the program links must be found on the system the package installs onto.
-  if LD_LIBRARY_PATH= ldd "$root/usr/bin/quorvel" | grep -q 'not found'; then
+  if LD_LIBRARY_PATH='' ldd "$root/usr/bin/quorvel" | grep -q 'not found'; then
     echo "the program links libraries that are not installed" >&2
     return 1
   fi
@@ -40,9 +40,15 @@ version=$(sed -n 's/^project(quorvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 arch=$(dpkg --print-architecture)
 web_dist=${QUORVEL_WEB_DIST:-$PWD/web/dist-native}
 
+# A release passes the public halves of its keys; otherwise the program keeps the production keys.
+# A key a release set earlier in the same build directory never outlives that release.
+keys=()
+for name in QUORVEL_OTA_PUBLIC_KEY QUORVEL_UPDATER_PUBKEY; do
+  if [[ -n ${!name:-} ]]; then keys+=("-D$name=${!name}"); else keys+=("-U$name"); fi
+done
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DQUORVEL_WEB_DIST="$web_dist" \
   -DQUORVEL_API_ORIGIN="${QUORVEL_API_ORIGIN:-https://api.quorvel.app}" \
-  -DQUORVEL_CONTENT_ORIGIN="${QUORVEL_CONTENT_ORIGIN:-https://cdn.quorvel.app}" ${CMAKE_ARGS:-} >/dev/null
+  -DQUORVEL_CONTENT_ORIGIN="${QUORVEL_CONTENT_ORIGIN:-https://cdn.quorvel.app}" "${keys[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quorvel
 
 stage=$(realpath -m "$build/stage")

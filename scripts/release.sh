@@ -16,7 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-keys= out= www= download_origin=
+keys='' out='' www='' download_origin=''
 content_origin=${QUORVEL_CONTENT_ORIGIN:-https://cdn.quorvel.app}
 api_origin=${QUORVEL_API_ORIGIN:-https://api.quorvel.app}
 while (($#)); do
@@ -54,7 +54,9 @@ level=$(node -p 'require(process.argv[1]).nativeApiLevel ?? 2' "$www/quorvel-bun
 build=${QUORVEL_PACKAGE_BUILD:-build-package}
 export QUORVEL_PACKAGE_BUILD=$build QUORVEL_WEB_DIST=$www QUORVEL_API_ORIGIN=$api_origin
 export QUORVEL_CONTENT_ORIGIN=$content_origin
-export CMAKE_ARGS="-DQUORVEL_OTA_PUBLIC_KEY=$(head -n 1 "$keys/ota.pub") -DQUORVEL_UPDATER_PUBKEY=$(base64 -w0 "$keys/updater.pub") ${CMAKE_ARGS:-}"
+QUORVEL_OTA_PUBLIC_KEY=$(head -n 1 "$keys/ota.pub")
+QUORVEL_UPDATER_PUBKEY=$(base64 -w0 "$keys/updater.pub")
+export QUORVEL_OTA_PUBLIC_KEY QUORVEL_UPDATER_PUBKEY
 scripts/package.sh
 cmake --build "$build" -j "$(nproc)" --target quorvel-publish >/dev/null
 publish=$build/bin/quorvel-publish
