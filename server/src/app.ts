@@ -59,7 +59,7 @@ export async function buildApp(
   const fastify = Fastify({
     logger: { level: config.logLevel },
     bodyLimit: BODY_LIMIT_BYTES,
-    trustProxy: false,
+    trustProxy: config.trustedProxies.length ? config.trustedProxies : false,
     // A path that cannot be decoded or routed goes through the error handler like any other
     // failure, so that it is answered with the error envelope too.
     frameworkErrors: sendError,

@@ -37,6 +37,12 @@ export interface Config {
   realtimeTicketLimitPerMinute: number;
   /** How long a client may take to send a whole request, headers and body. */
   requestTimeoutMs: number;
+  /**
+   * Proxies whose X-Forwarded-For is believed (addresses, CIDR ranges, or `loopback`,
+   * `linklocal`, `uniquelocal`); without any, the client address is the connection's, so that
+   * nobody can choose their own address for the per-client limits.
+   */
+  trustedProxies: string[];
   /** How long a connection may stay silent before it is closed. */
   idleTimeoutMs: number;
   /** Requests received but not yet answered; more are refused at once with 503. */
@@ -101,6 +107,10 @@ export function loadConfig(env: NodeJS.ProcessEnv = process.env): Config {
     realtimeTicketLimitPerMinute: intFrom(env.QUORVEL_REALTIME_TICKET_LIMIT, 60),
     requestTimeoutMs: intFrom(env.QUORVEL_REQUEST_TIMEOUT_MS, 30_000),
     idleTimeoutMs: intFrom(env.QUORVEL_IDLE_TIMEOUT_MS, 60_000),
+    trustedProxies: (env.QUORVEL_TRUSTED_PROXIES ?? "")
+      .split(",")
+      .map((p) => p.trim())
+      .filter(Boolean),
     maxPendingRequests: intFrom(env.QUORVEL_MAX_PENDING_REQUESTS, 256),
     logLevel: env.LOG_LEVEL ?? "info",
     strictAnswers: env.QUORVEL_STRICT_ANSWERS === "1",

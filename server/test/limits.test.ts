@@ -71,3 +71,32 @@ describe("limits on password work", () => {
     expect(statuses).toContain(200);
   });
 });
+
+describe("client addresses behind a proxy", () => {
+  const failedSignIn = (base: string, forwardedFor: string) =>
+    api("/v1/auth/sign-in/email", {
+      base,
+      body: { email: `nobody${crypto.randomBytes(4).toString("hex")}@example.com`, password: "some guess" },
+      headers: { "x-forwarded-for": forwardedFor },
+    });
+
+  it.each([
+    // Trusted, the proxy's word names the client: each address has a budget of its own.
+    ["loopback", [401, 401, 429, 401]],
+    // Not trusted, the header is the client's own claim and changes nothing.
+    ["", [401, 401, 429, 429]],
+  ])("with trusted proxies %j, limit failed sign-ins per forwarded client", async (trusted, expected) => {
+    const proxied = await startServer(
+      { QUORVEL_SIGNIN_CLIENT_LIMIT: "2", QUORVEL_TRUSTED_PROXIES: trusted },
+      inject("dataDir"),
+    );
+    try {
+      const statuses: number[] = [];
+      for (const address of ["203.0.113.1", "203.0.113.1", "203.0.113.1", "203.0.113.2"])
+        statuses.push((await failedSignIn(proxied.url, address)).status);
+      expect(statuses).toEqual(expected);
+    } finally {
+      await proxied.stop();
+    }
+  });
+});
