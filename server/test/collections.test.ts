@@ -1,5 +1,7 @@
 import { beforeAll, describe, expect, it } from "vitest";
 import { api, signUp, type TestUser } from "./helpers";
+import { withDb } from "./db";
+import { startDueCollections } from "../src/modules/collections/service";
 
 // Collections: rule evaluation, hand-picked cards, progress and coverage, copy choices, merge
 // with its dry run, split into rule binders, set progress and the upgrade suggestions.
@@ -180,6 +182,18 @@ describe("collections", () => {
     const write = await api(`/v1/collections/${c.id}`, { method: "PATCH", token: other.token, body: { name: "Mine" } });
     expect(write.status).toBe(404);
     expect((await api(`/v1/collections/${c.id}`, { method: "DELETE", token: other.token })).status).toBe(404);
+  });
+
+  it("starts an upcoming collection on its day in Philippine time and tells its owner", async () => {
+    const u = await signUp();
+    const c = await makeCollection(u, { name: "Next set", status: "upcoming", upcomingStart: "2030-03-02" });
+    const told: string[] = [];
+    const notify = async (userId: string) => void told.push(userId);
+    // 16:30 UTC on 1 March is already 2 March in Manila.
+    expect(await withDb((db) => startDueCollections(db, notify, new Date("2030-03-01T15:30:00Z")))).toBe(0);
+    await withDb((db) => startDueCollections(db, notify, new Date("2030-03-01T16:30:00Z")));
+    expect((await collection(u, c.id)).body).toMatchObject({ status: "active", upcomingStart: null });
+    expect(told).toContain(u.id);
   });
 });
 

@@ -29,6 +29,7 @@ import {
   userCollections,
 } from "./repository";
 import { ruleItemIds } from "./rules";
+import type { Notify } from "../wishlists/notify";
 import { binderCoverage, speciesOf } from "./coverage";
 import type { CollectionTable } from "./tables";
 
@@ -495,4 +496,11 @@ export async function activateDue(db: Db, now = new Date()) {
     )
     .execute();
   return due;
+}
+
+/** Starts the collections whose day has come and tells their owners. Answers how many started. */
+export async function startDueCollections(db: Db, notify: Notify, now = new Date()): Promise<number> {
+  const started = await activateDue(db, now);
+  for (const c of started) await notify(c.user_id, "collection_started", { collectionId: c.id, name: c.name });
+  return started.length;
 }
