@@ -57,8 +57,19 @@ export const collectionRecord = collectionSummary.extend({
 export type CollectionRecord = z.infer<typeof collectionRecord>;
 export const collectionAnswer = z.object({ collection: collectionRecord });
 
+/** A card of a collection as its page lists it: what the grid shows and sorts by. */
 export const coverageCard = z.object({
-  item: catalogItem,
+  id: z.string(),
+  name: z.string(),
+  number: z.string().nullable(),
+  setId: z.string(),
+  setName: z.string(),
+  rarity: z.string().nullable(),
+  releaseDate: z.string().nullable(),
+  language: z.string(),
+  dexIds: z.array(z.number()),
+  usd: z.number().nullable(),
+  picture: z.string().nullable(),
   /** The printings counted for this card ("" is any printing) and how many of them are owned. */
   wanted: z.number().int(),
   owned: z.number().int(),
@@ -70,14 +81,16 @@ export const coverageCard = z.object({
 });
 export type CoverageCard = z.infer<typeof coverageCard>;
 const cardList = z.object({ count: z.number().int(), items: z.array(catalogItem) });
+/** Cards of the collection in no binder, or in two or more; their ids name entries of `cards`. */
+const idList = z.object({ count: z.number().int(), itemIds: z.array(z.string()) });
 export const collectionCoverage = z.object({
   collectionId: z.string(),
   owned: z.number().int(),
   total: z.number().int(),
   copies: z.number().int(),
   cards: z.array(coverageCard),
-  unassigned: cardList,
-  overlaps: cardList,
+  unassigned: idList,
+  overlaps: idList,
   species: z.array(z.object({ dexId: z.number().int(), name: z.string().nullable(), count: z.number().int() })),
   languages: z.array(z.string()),
 });

@@ -11,6 +11,7 @@ import {
 import { notFound } from "../../http/errors";
 import { json } from "../../http/util";
 import { type Db, itemViews } from "../binders/repository";
+import { cardPictures } from "../catalog/views";
 import { wantedItemIds, type WantedSpec } from "./rules";
 import type { CollectionTable } from "./tables";
 
@@ -72,6 +73,13 @@ export async function handPickedOf(db: Db, collectionId: string) {
 
 export interface WantedCard {
   id: string;
+  name: string;
+  number: string | null;
+  setId: string;
+  setName: string;
+  rarity: string | null;
+  releaseDate: string | null;
+  picture: string | null;
   variants: string[];
   usd: number | null;
   dexIds: number[];
@@ -106,25 +114,52 @@ export async function tally(
   spec: WantedSpec,
   counting: Pick<CountingOptions, "completionLevel" | "includeJumbo" | "includeErrorPrints">,
 ): Promise<Tally> {
-  const wanted = wantedItemIds(db, spec);
-  const rows = await db
+  // One pass over the wanted cards, each beside the user's copies of it, so that the rules
+  // are evaluated once.
+  const joined = await db
     .selectFrom("items")
-    .select(["id", "variants", "usd", "dex_ids", "language"])
-    .where("id", "in", wanted)
-    .orderBy("release_date")
-    .orderBy("set_id")
-    .orderBy("sort_number")
-    .orderBy("id")
+    .innerJoin("sets", "sets.id", "items.set_id")
+    .leftJoin("copies", (j) =>
+      j.onRef("copies.item_id", "=", "items.id").on("copies.user_id", "=", userId).on("copies.quantity", ">", 0),
+    )
+    .select([
+      "items.id",
+      "items.kind",
+      "items.name",
+      "items.number",
+      "items.set_id",
+      "items.series_id",
+      "sets.name as set_name",
+      "items.rarity",
+      "items.release_date",
+      "items.variants",
+      "items.usd",
+      "items.dex_ids",
+      "items.language",
+      "copies.id as copy_id",
+      "copies.variant as copy_variant",
+      "copies.quantity as copy_quantity",
+      "copies.binder_id as copy_binder_id",
+    ])
+    .where("items.id", "in", wantedItemIds(db, spec))
+    .orderBy("items.release_date")
+    .orderBy("items.set_id")
+    .orderBy("items.sort_number")
+    .orderBy("items.id")
     .execute();
-  const copies = (
-    await db
-      .selectFrom("copies")
-      .select(["id", "item_id", "variant", "quantity", "binder_id"])
-      .where("user_id", "=", userId)
-      .where("quantity", ">", 0)
-      .where("item_id", "in", wantedItemIds(db, spec))
-      .execute()
-  ).map((c) => ({ id: c.id, itemId: c.item_id, variant: c.variant, quantity: c.quantity, binderId: c.binder_id }));
+  const copies: OwnedCopy[] = [];
+  const rows: typeof joined = [];
+  for (const r of joined) {
+    if (r.copy_id)
+      copies.push({
+        id: r.copy_id,
+        itemId: r.id,
+        variant: r.copy_variant ?? "",
+        quantity: r.copy_quantity ?? 0,
+        binderId: r.copy_binder_id,
+      });
+    if (rows[rows.length - 1]?.id !== r.id) rows.push(r);
+  }
   const variantsOwned = new Map<string, string[]>();
   for (const c of copies) variantsOwned.set(c.itemId, [...(variantsOwned.get(c.itemId) ?? []), c.variant]);
   const ownedOf = new Map<string, number>();
@@ -140,7 +175,21 @@ export async function tally(
     owned += n;
     total += printings.length;
     if (n > 0) valueOwnedUsd += r.usd ?? 0;
-    return { id: r.id, variants, usd: r.usd, dexIds: json<number[]>(r.dex_ids, []), language: r.language, printings };
+    return {
+      id: r.id,
+      name: r.name,
+      number: r.number,
+      setId: r.set_id,
+      setName: r.set_name,
+      rarity: r.rarity,
+      releaseDate: r.release_date,
+      picture: cardPictures(r)?.small ?? null,
+      variants,
+      usd: r.usd,
+      dexIds: json<number[]>(r.dex_ids, []),
+      language: r.language,
+      printings,
+    };
   });
   return { cards, copies, ownedOf, owned, total, valueOwnedUsd: Math.round(valueOwnedUsd * 100) / 100 };
 }

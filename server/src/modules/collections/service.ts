@@ -290,30 +290,26 @@ function stripUndefined<T extends object>(o: T): Partial<T> {
 export async function coverage(db: Db, userId: string, id: string) {
   const c = await ownCollection(db, userId, id);
   const t = await tally(db, userId, specOf(c), countingOf(c));
-  const ids = t.cards.map((card) => card.id);
-  const views = await itemViews(db, ids);
-  const binders = await binderCoverage(db, userId, ids);
+  const binders = await binderCoverage(
+    db,
+    userId,
+    t.cards.map((card) => card.id),
+  );
   const picked = await handPickedOf(db, c.id);
   const copies = new Map<string, number>();
   for (const copy of t.copies) copies.set(copy.itemId, (copies.get(copy.itemId) ?? 0) + copy.quantity);
-  const cards: CoverageCard[] = t.cards.flatMap((card) => {
-    const item = views.get(card.id);
-    if (!item) return [];
-    return [
-      {
-        item,
-        wanted: card.printings.length,
-        owned: t.ownedOf.get(card.id) ?? 0,
-        copies: copies.get(card.id) ?? 0,
-        binders: binders.get(card.id) ?? 0,
-        handPicked: picked.addedAt.has(card.id),
-        addedAt: picked.addedAt.get(card.id) ?? null,
-      },
-    ];
-  });
+  const cards: CoverageCard[] = t.cards.map(({ variants: _v, printings, ...card }) => ({
+    ...card,
+    wanted: printings.length,
+    owned: t.ownedOf.get(card.id) ?? 0,
+    copies: copies.get(card.id) ?? 0,
+    binders: binders.get(card.id) ?? 0,
+    handPicked: picked.addedAt.has(card.id),
+    addedAt: picked.addedAt.get(card.id) ?? null,
+  }));
   const listOf = (keep: (n: number) => boolean) => {
-    const items = cards.filter((card) => keep(card.binders)).map((card) => card.item);
-    return { count: items.length, items };
+    const itemIds = cards.filter((card) => keep(card.binders)).map((card) => card.id);
+    return { count: itemIds.length, itemIds };
   };
   return {
     collectionId: c.id,
