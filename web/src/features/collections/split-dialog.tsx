@@ -142,11 +142,17 @@ export function SplitDialog({
             >
               <span className="truncate">{b.name}</span>
               <span className="shrink-0 text-xs tabular-nums text-zinc-600 dark:text-zinc-400">
-                {check.data?.perBinder[i] !== undefined
-                  ? m.collections_split_pages({
-                      count: pageEstimate(check.data.perBinder[i], { pageRows: rows, pageCols: cols, pageCount: null }),
-                    })
-                  : ""}
+                {check.data?.perBinder[i] === 0
+                  ? m.collections_split_empty_binder()
+                  : check.data?.perBinder[i] !== undefined
+                    ? m.collections_split_pages({
+                        count: pageEstimate(check.data.perBinder[i], {
+                          pageRows: rows,
+                          pageCols: cols,
+                          pageCount: null,
+                        }),
+                      })
+                    : ""}
               </span>
             </li>
           ))}
