@@ -16,8 +16,8 @@ describe("Collections", () => {
     await dialog.getByLabel("Set", { exact: true }).selectOption("base3");
     await dialog.getByText("62 cards, 0 owned").waitFor();
     await dialog.getByRole("button", { name: "Save" }).click();
-    await page.waitForURL(/\/collections\/[\w-]+$/);
-    const collectionId = page.url().split("/").pop() as string;
+    await page.waitForURL(/\/collections\/[\w-]+(\?.*)?$/);
+    const collectionId = new URL(page.url()).pathname.split("/").pop() as string;
     await page.getByRole("heading", { name: "Fossil" }).waitFor();
     await page.getByText("0 of 62").first().waitFor();
 
