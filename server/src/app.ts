@@ -38,6 +38,9 @@ import { wishlistRoutes } from "./modules/wishlists/routes";
 import { deckRoutes } from "./modules/decks/routes";
 import { extrasRoutes } from "./modules/extras/routes";
 import { scanRoutes } from "./modules/scan/routes";
+import { collectionRoutes } from "./modules/collections/routes";
+import { setRoutes } from "./modules/sets/routes";
+import { allocationRoutes } from "./modules/allocation/routes";
 
 const HEADERS_TIMEOUT_MS = 10_000;
 const KEEP_ALIVE_TIMEOUT_MS = 72_000;
@@ -188,5 +191,8 @@ export async function buildApp(
   deckRoutes(app, ctx);
   extrasRoutes(app, ctx);
   scanRoutes(app, ctx);
+  collectionRoutes(app, ctx);
+  setRoutes(app, ctx);
+  allocationRoutes(app, ctx);
   return { app, ctx };
 }

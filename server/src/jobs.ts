@@ -6,6 +6,7 @@ import { recordDailyPrices } from "./seed/seed";
 import { runAppendSync } from "./modules/binders/sync";
 import { runPriceAlerts } from "./modules/wishlists/alerts";
 import { notifier } from "./modules/wishlists/notify";
+import { startDueCollections } from "./modules/collections/service";
 
 const PRICE_JOB_INTERVAL_MS = 60 * 60 * 1000;
 const DELETION_JOB_INTERVAL_MS = 60 * 60 * 1000;
@@ -51,6 +52,13 @@ export function startJobs(
       .then((count) => count && log.info({ count }, "sent price alerts"))
       .catch((err) => log.error({ err }, "price alert job failed"));
   }, PRICE_ALERT_INTERVAL_MS);
+  // Upcoming collections start on their day in Philippine time; an hourly look is close enough.
+  const upcoming = setInterval(() => {
+    startDueCollections(ctx.db, notify)
+      .then((count) => count && log.info({ count }, "started upcoming collections"))
+      .catch((err) => log.error({ err }, "collection start job failed"));
+  }, BINDER_SYNC_INTERVAL_MS);
+  upcoming.unref();
   alerts.unref();
   prices.unref();
   deletions.unref();
@@ -62,6 +70,7 @@ export function startJobs(
     clearInterval(cleanup);
     clearInterval(binderSync);
     clearInterval(alerts);
+    clearInterval(upcoming);
   };
 }
 

@@ -81,6 +81,7 @@ async function ownedBy(a: TestUser, routes: RouteInput[]): Promise<{ ids: string
   const wishlist = await make("/v1/wishlists", { name: "Wants" });
   await make(`/v1/wishlists/${wishlist.body.id}/items`, { itemId: "base1-58", targetPrice: 5 });
   await make("/v1/decks", { name: "Deck", cards: [{ itemId: "base1-58", count: 2 }] });
+  await make("/v1/collections", { name: "Base set", rules: [{ setIds: ["base1"] }], includes: ["base2-1"] });
   // Whatever else a family lets a user create with input its schema describes: a family added
   // later is swept without being named here.
   const rng = seeded(7);

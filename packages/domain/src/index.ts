@@ -7,6 +7,7 @@ export * from "./phone";
 export * from "./inputs";
 export * from "./inputs-trading";
 export * from "./binders";
+export * from "./collections";
 export * from "./restriction";
 export * from "./api";
 export * from "./social";

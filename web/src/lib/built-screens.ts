@@ -6,7 +6,6 @@ const PLACEHOLDERS = [
   "/board/deals",
   "/c/",
   "/challenges",
-  "/collections",
   "/decks",
   "/extras",
   "/facebook-post",
@@ -25,7 +24,6 @@ const PLACEHOLDERS = [
   "/strikes",
   "/support/claim",
   "/u/",
-  "/upgrades",
   "/wishlists",
 ];
 

@@ -15,6 +15,7 @@ import {
 } from "@quorvel/domain";
 import type { Block, Candidate, PlanLayout, SectionStart, SortKey } from "./planner";
 import { sortCandidates } from "./planner";
+import { collectionSpec, wantedItemIds, type WantedSpec } from "../collections/rules";
 
 // The rows of the binder family and their views. Every read of a binder by id goes through
 // `ownBinder`, which names the owner in the query.
@@ -215,17 +216,22 @@ const CANDIDATE_COLUMNS = [
   "usd",
 ] as const;
 
-/** Cards of the catalogue that a filter names, in a rule's languages; only cards, never sealed products. */
+/**
+ * Cards of the catalogue that a filter names, in a rule's languages; only cards, never sealed
+ * products. A binder that follows a collection takes only the collection's cards.
+ */
 export async function filterCandidates(
   db: Db,
   filter: CatalogFilter,
   lang: string,
   variants: "all" | "default",
   onlyIds?: readonly string[],
+  collection?: WantedSpec | null,
 ): Promise<Candidate[]> {
   const read = async (ids?: string[]) => {
     let q = applyFilter(db.selectFrom("items").selectAll(), filter).where("kind", "=", "card");
     if (lang !== "both") q = q.where("language", "=", lang);
+    if (collection) q = q.where("id", "in", wantedItemIds(db, collection));
     if (ids) q = q.where("id", "in", ids);
     return q
       .clearSelect()
@@ -246,16 +252,18 @@ export async function ruleBlocks(
   const record = binderView(b);
   const sort = binderSortOrDefault(record.ruleSortKeys) as SortKey[];
   const sections = record.ruleSections as Section[];
+  const collection = record.collectionId ? await collectionSpec(db, record.collectionId) : null;
   if (sections.length > 0) {
     const blocks: Block[] = [];
     for (const s of sections) {
-      const entries = await filterCandidates(db, s.filter, record.ruleLang, variants, onlyIds);
+      const entries = await filterCandidates(db, s.filter, record.ruleLang, variants, onlyIds, collection);
       blocks.push({ start: s.start, entries: sortCandidates(entries, s.sort.length ? s.sort : sort) });
     }
     return blocks;
   }
-  if (!record.rule) return null;
-  const entries = await filterCandidates(db, record.rule, record.ruleLang, variants, onlyIds);
+  // A binder that follows a collection without a filter of its own takes the whole collection.
+  if (!record.rule && !collection) return null;
+  const entries = await filterCandidates(db, record.rule ?? {}, record.ruleLang, variants, onlyIds, collection);
   return [{ start: { kind: "continue" }, entries: sortCandidates(entries, sort) }];
 }
 
@@ -353,4 +361,17 @@ export function placedCopyView(r: PlacedCopyRow, plannedVariant: string) {
     grade: r.grade,
     quantity: r.quantity ?? 1,
   };
+}
+
+/** Pockets the user's own binders (not Bulk or Slabs) plan for each card. */
+export async function plannedPockets(db: Db, userId: string): Promise<Map<string, number>> {
+  const rows = await db
+    .selectFrom("binder_slots")
+    .innerJoin("binders", "binders.id", "binder_slots.binder_id")
+    .select(["binder_slots.item_id", (eb) => eb.fn.countAll<number>().as("n")])
+    .where("binders.user_id", "=", userId)
+    .where("binders.special", "is", null)
+    .groupBy("binder_slots.item_id")
+    .execute();
+  return new Map(rows.map((r) => [r.item_id, Number(r.n)]));
 }

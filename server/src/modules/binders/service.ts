@@ -19,6 +19,7 @@ import {
   type SortInAnswer,
 } from "@quorvel/domain";
 import { copyView } from "../inventory/service";
+import { ownCollection } from "../collections/repository";
 import {
   type Block,
   candidateKey,
@@ -75,6 +76,61 @@ async function slotsOf(db: Db, binderId: string): Promise<PlannedSlot[]> {
       .orderBy("position")
       .execute()
   ).map((s) => ({ id: s.id, position: s.position, itemId: s.item_id, variant: s.variant }));
+}
+
+/** Refuses when `adding` more binders would pass the user's limit. */
+export async function checkBinderRoom(trx: Db, userId: string, adding: number) {
+  const count = await trx
+    .selectFrom("binders")
+    .select((eb) => eb.fn.countAll<number>().as("n"))
+    .where("user_id", "=", userId)
+    .executeTakeFirstOrThrow();
+  if (Number(count.n) + adding > BINDERS_PER_USER_MAX)
+    throw refuse(409, "limit_reached", `at most ${BINDERS_PER_USER_MAX} binders`);
+}
+
+/** Plans pockets for a set, a series or the binder's own rule, inside the caller's transaction. */
+export async function planFill(trx: Db, b: BinderTable, body: z.output<typeof fillBody>) {
+  const record = binderView(b);
+  const sort = binderSortOrDefault(record.ruleSortKeys) as SortKey[];
+  let blocks: Block[] | null;
+  if (body.source === "rule") {
+    blocks = await ruleBlocks(trx, b, body.variants);
+    if (!blocks) throw refuse(409, "rule_incomplete", "this binder has no rule to fill from");
+  } else {
+    if (!body.id) throw refuse(400, "validation_failed", "name the set or series", { issues: [{ path: "id" }] });
+    const filter = body.source === "set" ? { setIds: [body.id] } : { seriesIds: [body.id] };
+    const entries = await filterCandidates(trx, filter, "both", body.variants);
+    if (!entries.length) throw notFound(`no such ${body.source}`);
+    blocks = [{ start: { kind: "continue" as const }, entries: sortCandidates(entries, sort) }];
+  }
+  const slots = await slotsOf(trx, b.id);
+  const planned = new Set(slots.map(candidateKey));
+  let skippedPlanned = 0;
+  const fresh = blocks.map((block) => ({
+    start: block.start,
+    entries: block.entries.filter((c) => {
+      if (!planned.has(candidateKey(c))) {
+        planned.add(candidateKey(c));
+        return true;
+      }
+      skippedPlanned += 1;
+      return false;
+    }),
+  }));
+  const occupied = new Set(slots.map((s) => s.position));
+  const from = body.startPosition ?? (slots.length ? slots[slots.length - 1].position + 1 : 0);
+  const { placed, overflow } = layOut(fresh, planLayout(b), {
+    from,
+    occupied,
+    breakBy: record.ruleBreak,
+  });
+  const rows = await insertSlots(
+    trx,
+    b.id,
+    placed.map(({ candidate, position }) => ({ ...candidate, position })),
+  );
+  return { added: rows.length, skippedPlanned, skippedNoSpace: overflow.length };
 }
 
 export class BinderService {
@@ -157,15 +213,10 @@ export class BinderService {
       throw refuse(400, "validation_failed", "a slab binder takes 2×2, 2×3 or 3×2 pages", {
         issues: [{ path: "pageRows", message: "2×2, 2×3 or 3×2" }],
       });
+    if (body.collectionId) await ownCollection(db, userId, body.collectionId);
     const row = newBinderRow(userId, body);
     return db.transaction().execute(async (trx) => {
-      const count = await trx
-        .selectFrom("binders")
-        .select((eb) => eb.fn.countAll<number>().as("n"))
-        .where("user_id", "=", userId)
-        .executeTakeFirstOrThrow();
-      if (Number(count.n) >= BINDERS_PER_USER_MAX)
-        throw refuse(409, "limit_reached", `at most ${BINDERS_PER_USER_MAX} binders`);
+      await checkBinderRoom(trx, userId, 1);
       await trx.insertInto("binders").values(row).execute();
       return binderView(row);
     });
@@ -178,6 +229,7 @@ export class BinderService {
       (k) => body[k as keyof typeof body] !== undefined,
     );
     if (b.special && ruleChange) throw refuse(409, "special_binder", "this binder takes no rule");
+    if (body.collectionId) await ownCollection(db, userId, body.collectionId);
     const set: Partial<BinderTable> = { updated_at: nowIso() };
     if (body.name !== undefined) set.name = body.name;
     if (body.visibility !== undefined) set.visibility = body.visibility;
@@ -251,49 +303,7 @@ export class BinderService {
   }
 
   async fill(userId: string, id: string, body: z.output<typeof fillBody>) {
-    return this.db.transaction().execute(async (trx) => {
-      const b = await ownBinder(trx, userId, id);
-      const record = binderView(b);
-      const sort = binderSortOrDefault(record.ruleSortKeys) as SortKey[];
-      let blocks: Block[] | null;
-      if (body.source === "rule") {
-        blocks = await ruleBlocks(trx, b, body.variants);
-        if (!blocks) throw refuse(409, "rule_incomplete", "this binder has no rule to fill from");
-      } else {
-        if (!body.id) throw refuse(400, "validation_failed", "name the set or series", { issues: [{ path: "id" }] });
-        const filter = body.source === "set" ? { setIds: [body.id] } : { seriesIds: [body.id] };
-        const entries = await filterCandidates(trx, filter, "both", body.variants);
-        if (!entries.length) throw notFound(`no such ${body.source}`);
-        blocks = [{ start: { kind: "continue" as const }, entries: sortCandidates(entries, sort) }];
-      }
-      const slots = await slotsOf(trx, b.id);
-      const planned = new Set(slots.map(candidateKey));
-      let skippedPlanned = 0;
-      const fresh = blocks.map((block) => ({
-        start: block.start,
-        entries: block.entries.filter((c) => {
-          if (!planned.has(candidateKey(c))) {
-            planned.add(candidateKey(c));
-            return true;
-          }
-          skippedPlanned += 1;
-          return false;
-        }),
-      }));
-      const occupied = new Set(slots.map((s) => s.position));
-      const from = body.startPosition ?? (slots.length ? slots[slots.length - 1].position + 1 : 0);
-      const { placed, overflow } = layOut(fresh, planLayout(b), {
-        from,
-        occupied,
-        breakBy: record.ruleBreak,
-      });
-      const rows = await insertSlots(
-        trx,
-        b.id,
-        placed.map(({ candidate, position }) => ({ ...candidate, position })),
-      );
-      return { added: rows.length, skippedPlanned, skippedNoSpace: overflow.length };
-    });
+    return this.db.transaction().execute(async (trx) => planFill(trx, await ownBinder(trx, userId, id), body));
   }
 
   async move(userId: string, id: string, body: z.output<typeof moveSlotsBody>) {

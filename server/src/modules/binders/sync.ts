@@ -1,10 +1,7 @@
 import type { BinderTable } from "../../db/schema";
 import { nowIso } from "../../http/util";
-import { applyFilter } from "../catalog/service";
-import type { CatalogFilter } from "@quorvel/domain";
 import { candidateKey, type Candidate } from "./planner";
 import {
-  binderView,
   type Db,
   insertSlots,
   planLayout,
@@ -21,18 +18,8 @@ import { applyPlacements, sortInPlan } from "./service";
 // binders that add new cards at the end take the catalogue's new matches.
 
 async function fitsRule(db: Db, b: BinderTable, itemId: string): Promise<boolean> {
-  const record = binderView(b);
-  const filters: CatalogFilter[] = record.ruleSections.length
-    ? record.ruleSections.map((s) => s.filter)
-    : record.rule
-      ? [record.rule]
-      : [];
-  for (const filter of filters) {
-    let q = applyFilter(db.selectFrom("items").selectAll(), filter).where("id", "=", itemId);
-    if (record.ruleLang !== "both") q = q.where("language", "=", record.ruleLang);
-    if (await q.clearSelect().select("id").executeTakeFirst()) return true;
-  }
-  return false;
+  const blocks = await ruleBlocks(db, b, "default", [itemId]);
+  return !!blocks?.some((block) => block.entries.length > 0);
 }
 
 /**

@@ -1,3 +1,5 @@
+import { collectionNeeds } from "../collections/needs";
+import { plannedPockets } from "../binders/repository";
 import {
   EXTRAS_DEFAULTS,
   EXTRAS_LIMITS,
@@ -30,7 +32,7 @@ export async function saveExtrasSettings(db: DB, userId: string, patch: Partial<
   return next;
 }
 
-/** What decks and wishlists ask of the user's cards. Collections join here once they exist. */
+/** What decks, wishlists, collections and planned binder pockets ask of the user's cards. */
 async function needsOf(db: DB, userId: string): Promise<Needs> {
   const byItem = new Map<string, number>();
   // Two lists that want the same card want it once: the larger count stands.
@@ -40,6 +42,9 @@ async function needsOf(db: DB, userId: string): Promise<Needs> {
     .where("user_id", "=", userId)
     .execute();
   for (const w of wished) byItem.set(w.item_id, Math.max(byItem.get(w.item_id) ?? 0, w.quantity));
+  // A copy a collection counts or a binder pocket waits for is no extra either.
+  for (const needs of [await collectionNeeds(db, userId), await plannedPockets(db, userId)])
+    for (const [itemId, n] of needs) byItem.set(itemId, Math.max(byItem.get(itemId) ?? 0, n));
 
   // A player moves one playset between decks, so a name needs as many as its largest deck uses.
   const cards = await db

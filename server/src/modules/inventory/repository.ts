@@ -11,7 +11,7 @@ import { itemView } from "../catalog/views";
 import { normalizeName } from "../catalog/text";
 import { latestRates } from "../meta/service";
 import { VALUED_LOT_COLUMNS, valueAgainstCost } from "./value";
-import { copyView, ownCopies, ownCopy, saveCopy, undoEvents, type Trx } from "./service";
+import { copyView, moveUnits, ownCopies, ownCopy, saveCopy, undoEvents, type Trx } from "./service";
 import { checkCopyBinder } from "../binders/repository";
 import { autoAssign, placeAssigned } from "../binders/sync";
 import type {
@@ -254,24 +254,7 @@ export class InventoryRepository {
           batchId,
         };
       }
-      // Moving part of a lot splits it; the part that stays keeps any reservation.
-      const remaining = before.quantity - body.quantity;
-      if (remaining < before.reserved_quantity)
-        throw conflict("reserved copies cannot be moved", { reservedQuantity: before.reserved_quantity });
-      const stayTrade = Math.min(before.trade_quantity, remaining);
-      const stay = { ...before, quantity: remaining, trade_quantity: stayTrade, updated_at: now };
-      const moved: CopyTable = {
-        ...before,
-        id: newId(),
-        quantity: body.quantity,
-        reserved_quantity: 0,
-        trade_quantity: Math.min(before.trade_quantity - stayTrade, body.quantity),
-        binder_id: body.binderId,
-        created_at: now,
-        updated_at: now,
-      };
-      await saveCopy(trx, userId, batchId, "move", before, stay);
-      await saveCopy(trx, userId, batchId, "move", null, moved);
+      const { stay, moved } = await moveUnits(trx, userId, batchId, before, body.quantity, body.binderId);
       return { copy: copyView(stay), moved: copyView(moved), batchId };
     });
   }

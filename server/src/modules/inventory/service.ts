@@ -121,6 +121,39 @@ export async function saveCopy(
   return journal(trx, userId, batchId, kind, copyId, before, after);
 }
 
+/**
+ * Moves part of a lot to another binder (null is loose) by splitting it: the part that stays
+ * keeps any reservation, so only free copies move. Both halves are journalled in one batch.
+ */
+export async function moveUnits(
+  trx: Trx,
+  userId: string,
+  batchId: string,
+  before: CopyTable,
+  quantity: number,
+  binderId: string | null,
+): Promise<{ stay: CopyTable; moved: CopyTable }> {
+  const now = nowIso();
+  const remaining = before.quantity - quantity;
+  if (remaining < before.reserved_quantity)
+    throw conflict("reserved copies cannot be moved", { reservedQuantity: before.reserved_quantity });
+  const stayTrade = Math.min(before.trade_quantity, remaining);
+  const stay = { ...before, quantity: remaining, trade_quantity: stayTrade, updated_at: now };
+  const moved: CopyTable = {
+    ...before,
+    id: newId(),
+    quantity,
+    reserved_quantity: 0,
+    trade_quantity: Math.min(before.trade_quantity - stayTrade, quantity),
+    binder_id: binderId,
+    created_at: now,
+    updated_at: now,
+  };
+  await saveCopy(trx, userId, batchId, "move", before, stay);
+  await saveCopy(trx, userId, batchId, "move", null, moved);
+  return { stay, moved };
+}
+
 const SAME_FIELDS: Array<keyof CopyTable> = [
   "item_id",
   "variant",

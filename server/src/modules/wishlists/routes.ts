@@ -1,6 +1,7 @@
 import { z } from "zod";
 import {
   boardMatches as boardMatchesAnswer,
+  missingWishlistAnswer,
   removedAnswer,
   wishAlertInput,
   wishAlertList,
@@ -25,6 +26,7 @@ import type { App } from "../../http/schema";
 import { conflict } from "../../http/errors";
 import { requireUser } from "../../auth/session";
 import { boardMatches } from "./matches";
+import { collectionToWishlist } from "../collections/wish";
 import {
   addWishItems,
   alertRows,
@@ -45,6 +47,7 @@ import {
 } from "./service";
 
 const idParams = z.object({ id: z.string().max(64) });
+const fromCollectionParams = z.object({ id: z.string().max(64), collectionId: z.string().max(64) });
 const rowParams = z.object({ id: z.string().max(64), itemRowId: z.string().max(64) });
 const signedIn = { access: requireUser };
 
@@ -62,6 +65,11 @@ export function wishlistRoutes(app: App, ctx: AppContext): void {
       const row = await createWishlist(db, requireUser(request).id, request.body);
       return reply.status(201).send(await wishlistRecord(db, row));
     },
+  );
+  app.post(
+    "/v1/wishlists/:id/items/from-collection/:collectionId",
+    { config: signedIn, schema: { params: fromCollectionParams, response: { 200: missingWishlistAnswer } } },
+    (request) => collectionToWishlist(db, requireUser(request).id, request.params.id, request.params.collectionId),
   );
   app.get(
     "/v1/wishlists/:id",

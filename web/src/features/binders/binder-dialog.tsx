@@ -15,6 +15,7 @@ import { Button, ErrorText, Field } from "@/components/ui";
 import { Modal } from "@/components/ui/modal";
 import { LabeledSelect } from "@/components/ui/select-field";
 import { facetsQueryOptions } from "@/features/catalog/api";
+import { collectionsQueryOptions } from "@/features/collections/api";
 import { m } from "@/paraglide/messages.js";
 import { type Binder, binders, useBinderWrite } from "./api";
 import { layoutFromForm } from "./model";
@@ -44,6 +45,7 @@ function initialForm(binder: Binder | null) {
     upForSale: binder?.upForSale ?? false,
     salePercent: String(binder?.salePercent ?? 80),
     listingVisibility: binder?.listingVisibility ?? "everyone",
+    collectionId: binder?.collectionId ?? "",
     setId: rule?.setIds?.[0] ?? "",
     seriesId: rule?.seriesIds?.[0] ?? "",
     nameContains: rule?.nameContains ?? "",
@@ -83,6 +85,7 @@ export function BinderDialog({
   const [form, setForm] = useState(() => initialForm(binder));
   const [error, setError] = useState<string | null>(null);
   const facets = useQuery({ ...facetsQueryOptions, enabled: open });
+  const collections = useQuery({ ...collectionsQueryOptions, enabled: open });
   const set = <K extends keyof Form>(key: K, value: Form[K]) => setForm((f) => ({ ...f, [key]: value }));
   const save = useBinderWrite<Binder>({
     onMutate: () => setError(null),
@@ -97,6 +100,8 @@ export function BinderDialog({
   const sizeKey = `${layout.pageRows}x${layout.pageCols}`;
   const preset = sizes.some(([r, c]) => `${r}x${c}` === sizeKey) ? sizeKey : "custom";
   const rule = ruleOf(form);
+  // A rule is complete when it names a collection or has a filter.
+  const hasRule = !!rule || !!form.collectionId;
   const special = binder?.isBulk || binder?.isSlabs;
 
   const submit = () => {
@@ -105,13 +110,13 @@ export function BinderDialog({
       ? {}
       : {
           rule,
-          collectionId: null,
+          collectionId: form.collectionId || null,
           ruleLang: form.ruleLang as "en" | "ja" | "both",
           ruleSortKeys: [...BINDER_SORT_PRESETS[form.sortPreset as SortPreset]],
           ruleBreak: form.ruleBreak as "none" | "set" | "series",
           ruleSync: form.ruleSync as "manual" | "append",
           // Saving without a rule turns auto-assign off.
-          autoAssign: rule ? form.autoAssign : false,
+          autoAssign: hasRule ? form.autoAssign : false,
         };
     const settings = {
       name: form.name.trim(),
@@ -126,7 +131,7 @@ export function BinderDialog({
     save.mutate(async () => {
       if (!binder) {
         const made = await binders.create({ ...settings, kind: form.kind as Binder["kind"], ...layout });
-        if (rule) await binders.fill(made.id, { source: "rule", variants: "default" });
+        if (hasRule) await binders.fill(made.id, { source: "rule", variants: "default" });
         return made;
       }
       const changed = (Object.keys(layout) as Array<keyof BinderLayout>).some((k) => layout[k] !== binder[k]);
@@ -291,6 +296,19 @@ export function BinderDialog({
 
         {special ? null : (
           <Group title={m.binders_group_rule()}>
+            <LabeledSelect
+              id="binder-rule-collection"
+              label={m.binders_field_rule_collection()}
+              value={form.collectionId}
+              onChange={(v) => set("collectionId", v)}
+            >
+              <option value="">{m.binders_rule_no_collection()}</option>
+              {collections.data?.items.map((c) => (
+                <option key={c.id} value={c.id}>
+                  {c.name}
+                </option>
+              ))}
+            </LabeledSelect>
             <LabeledSelect
               id="binder-rule-set"
               label={m.binders_field_rule_set()}

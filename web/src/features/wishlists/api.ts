@@ -97,6 +97,23 @@ export type WishlistFields = { name: string; description?: string; visibility?: 
 export const useCreateWishlist = (callbacks?: MutationCallbacks<Wishlist, WishlistFields>) =>
   useWishlistWrite(async (body: WishlistFields) => unwrap(await api.wishlists.post<Wishlist>(body)), callbacks);
 
+/**
+ * A new wishlist holding a collection's missing cards. When the cards cannot be added, the
+ * new list is removed again, so that no empty list is left behind.
+ */
+export const useCreateWishlistFromCollection = (
+  callbacks?: MutationCallbacks<Wishlist, WishlistFields & { collectionId: string }>,
+) =>
+  useWishlistWrite(async ({ collectionId, ...body }: WishlistFields & { collectionId: string }) => {
+    const list = unwrap(await api.wishlists.post<Wishlist>(body));
+    const filled = await api.wishlists(list.id).items["from-collection"](collectionId).post({});
+    if (filled.error) {
+      await api.wishlists(list.id).delete();
+      unwrap(filled);
+    }
+    return list;
+  }, callbacks);
+
 export const useEditWishlist = (id: string, callbacks?: MutationCallbacks<Wishlist, Partial<WishlistFields>>) =>
   useWishlistWrite(
     async (body: Partial<WishlistFields>) => unwrap(await api.wishlists(id).patch<Wishlist>(body)),

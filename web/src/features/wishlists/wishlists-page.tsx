@@ -5,7 +5,9 @@ import { useQuery } from "@tanstack/react-query";
 import { Button, Card, EmptyState, ErrorText, Field, PageSpinner, PageTitle, RetryError } from "@/components/ui";
 import { WISHLIST_LIMITS } from "@quorvel/domain";
 import { m } from "@/paraglide/messages.js";
-import { useCreateWishlist, wishlistsQueryOptions } from "./api";
+import { useCreateWishlist, useCreateWishlistFromCollection, wishlistsQueryOptions } from "./api";
+import { collectionsQueryOptions } from "@/features/collections/api";
+import { LabeledSelect } from "@/components/ui/select-field";
 import { visibilityName } from "./format";
 
 export function WishlistsPage() {
@@ -48,20 +50,27 @@ export function WishlistsPage() {
 function NewWishlistForm() {
   const navigate = useNavigate();
   const [name, setName] = useState("");
+  const [collectionId, setCollectionId] = useState("");
   const [error, setError] = useState<string | null>(null);
-  const create = useCreateWishlist({
+  const collections = useQuery(collectionsQueryOptions);
+  const callbacks = {
     onMutate: () => setError(null),
-    onSuccess: (list) => navigate({ to: "/wishlists/$wishlistId", params: { wishlistId: list.id }, search: {} }),
-    onError: (e) =>
+    onSuccess: (list: { id: string }) =>
+      navigate({ to: "/wishlists/$wishlistId", params: { wishlistId: list.id }, search: {} }),
+    onError: (e: Error) =>
       setError("code" in e && e.code === "too_many_wishlists" ? m.wishlists_too_many() : m.wishlists_create_failed()),
-  });
+  };
+  const create = useCreateWishlist(callbacks);
+  const fromCollection = useCreateWishlistFromCollection(callbacks);
   return (
     <Card>
       <form
         className="flex flex-wrap items-end gap-3"
         onSubmit={(e) => {
           e.preventDefault();
-          if (name.trim()) create.mutate({ name: name.trim() });
+          if (!name.trim()) return;
+          if (collectionId) fromCollection.mutate({ name: name.trim(), collectionId });
+          else create.mutate({ name: name.trim() });
         }}
       >
         <Field
@@ -73,7 +82,22 @@ function NewWishlistForm() {
           onChange={(e) => setName(e.target.value)}
           placeholder={m.wishlists_name_placeholder()}
         />
-        <Button type="submit" busy={create.isPending} disabled={!name.trim()}>
+        {collections.data?.items.length ? (
+          <LabeledSelect
+            id="wishlist-from-collection"
+            label={m.wishlists_from_collection()}
+            value={collectionId}
+            onChange={setCollectionId}
+          >
+            <option value="">{m.wishlists_from_collection_none()}</option>
+            {collections.data.items.map((c) => (
+              <option key={c.id} value={c.id}>
+                {c.name}
+              </option>
+            ))}
+          </LabeledSelect>
+        ) : null}
+        <Button type="submit" busy={create.isPending || fromCollection.isPending} disabled={!name.trim()}>
           {m.wishlists_create()}
         </Button>
       </form>

@@ -1,10 +1,10 @@
-import { createRoute } from "@tanstack/react-router";
-import { m } from "@/paraglide/messages.js";
+import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
+import { collectionsQueryOptions } from "@/features/collections/api";
 import { Route as authedRoute } from "../_authed";
-import { placeholder } from "../guards";
 
 export const Route = createRoute({
   getParentRoute: () => authedRoute,
   path: "collections",
-  component: placeholder(m.nav_collections),
+  loader: ({ context }) => void context.queryClient.prefetchQuery(collectionsQueryOptions),
+  component: lazyRouteComponent(() => import("@/features/collections/collections-page"), "CollectionsPage"),
 });

@@ -1,10 +1,8 @@
-import { createRoute } from "@tanstack/react-router";
-import { m } from "@/paraglide/messages.js";
+import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
 import { Route as authedRoute } from "../_authed";
-import { placeholder } from "../guards";
 
 export const Route = createRoute({
   getParentRoute: () => authedRoute,
   path: "upgrades",
-  component: placeholder(m.title_upgrades),
+  component: lazyRouteComponent(() => import("@/features/collections/upgrades-page"), "UpgradesPage"),
 });
