@@ -38,6 +38,13 @@ import { wishlistRoutes } from "./modules/wishlists/routes";
 import { deckRoutes } from "./modules/decks/routes";
 import { extrasRoutes } from "./modules/extras/routes";
 import { scanRoutes } from "./modules/scan/routes";
+import { Scheduler } from "./jobs/scheduler";
+import { Notifier } from "./modules/notifications/service";
+import { Deals } from "./modules/deals/service";
+import { dealRoutes } from "./modules/deals/routes";
+import { dealMergeRoutes } from "./modules/deal-merges/routes";
+import { ratingRoutes } from "./modules/ratings/routes";
+import { trackingRoutes } from "./modules/tracking/routes";
 
 const HEADERS_TIMEOUT_MS = 10_000;
 const KEEP_ALIVE_TIMEOUT_MS = 72_000;
@@ -96,6 +103,7 @@ export async function buildApp(
     bus: new EventBus(),
     passwordChecks: new AttemptLimiter(config.passwordLimitPerMinute, 60_000),
     signInClients: new AttemptLimiter(config.signInClientLimitPerMinute, 60_000),
+    scheduler: new Scheduler(db),
   };
   app.addHook("onClose", async () => {
     ctx.passwordChecks.close();
@@ -188,5 +196,11 @@ export async function buildApp(
   deckRoutes(app, ctx);
   extrasRoutes(app, ctx);
   scanRoutes(app, ctx);
+  const deals = new Deals(db, new Notifier(db, ctx.bus));
+  for (const [kind, handler] of deals.jobs()) ctx.scheduler.handle(kind, handler);
+  dealRoutes(app, ctx, deals);
+  dealMergeRoutes(app, ctx, deals);
+  ratingRoutes(app, ctx, deals);
+  trackingRoutes(app, ctx);
   return { app, ctx };
 }

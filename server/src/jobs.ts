@@ -12,6 +12,8 @@ const DELETION_JOB_INTERVAL_MS = 60 * 60 * 1000;
 const BINDER_SYNC_INTERVAL_MS = 60 * 60 * 1000;
 // Prices change once a day; an hourly look tells a user soon after the day's prices arrive.
 const PRICE_ALERT_INTERVAL_MS = 60 * 60 * 1000;
+// Deadlines are minutes apart at the finest; a look every 15 seconds meets them closely.
+const SCHEDULED_JOB_POLL_MS = 15_000;
 
 /**
  * Background work: the daily price feed, wishlist price alerts, the removal of accounts whose
@@ -51,6 +53,7 @@ export function startJobs(
       .then((count) => count && log.info({ count }, "sent price alerts"))
       .catch((err) => log.error({ err }, "price alert job failed"));
   }, PRICE_ALERT_INTERVAL_MS);
+  const stopScheduler = ctx.scheduler.start(SCHEDULED_JOB_POLL_MS, log);
   alerts.unref();
   prices.unref();
   deletions.unref();
@@ -62,6 +65,7 @@ export function startJobs(
     clearInterval(cleanup);
     clearInterval(binderSync);
     clearInterval(alerts);
+    stopScheduler();
   };
 }
 
