@@ -254,10 +254,17 @@ export async function transferCopies(trx: Trx, row: DealTable, now: string): Pro
       throw new ApiError(409, "copy_unavailable", "a copy of this deal is no longer available", {
         copyId: line.copyId,
       });
-    await saveCopy(trx, row.seller_id, batch, "deal", copy, {
-      ...copy,
+    // The deal's reservation ends first, so that a copy sold whole can leave the collection.
+    await trx
+      .updateTable("copies")
+      .set({ reserved_quantity: copy.reserved_quantity - line.quantity })
+      .where("id", "=", copy.id)
+      .where("reserved_quantity", "=", copy.reserved_quantity)
+      .execute();
+    const unreserved = { ...copy, reserved_quantity: copy.reserved_quantity - line.quantity };
+    await saveCopy(trx, row.seller_id, batch, "deal", unreserved, {
+      ...unreserved,
       quantity: copy.quantity - line.quantity,
-      reserved_quantity: copy.reserved_quantity - line.quantity,
       updated_at: now,
     });
     const received: CopyTable = {
