@@ -196,7 +196,7 @@ export async function buildApp(
   deckRoutes(app, ctx);
   extrasRoutes(app, ctx);
   scanRoutes(app, ctx);
-  const deals = new Deals(db, new Notifier(db, ctx.bus));
+  const deals = new Deals(db, new Notifier(db, ctx.bus), ctx.bus);
   for (const [kind, handler] of deals.jobs()) ctx.scheduler.handle(kind, handler);
   dealRoutes(app, ctx, deals);
   dealMergeRoutes(app, ctx, deals);

@@ -122,7 +122,7 @@ beforeAll(async () => {
     createUser(db, { email: `${name}@example.com`, name, username: name, passwordHash: null }, prefs);
   sellerId = (await user("timer_seller")).id;
   buyerId = (await user("timer_buyer")).id;
-  deals = new Deals(db, new Notifier(db, offline), clock);
+  deals = new Deals(db, new Notifier(db, offline), offline, clock);
 });
 afterAll(async () => {
   await db.destroy();

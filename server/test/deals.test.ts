@@ -2,7 +2,7 @@ import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import WebSocket from "ws";
 import { describe, expect, it } from "vitest";
-import { api, baseUrl, signUp, type TestUser } from "./helpers";
+import { type Answer, api, baseUrl, signUp, type TestUser } from "./helpers";
 import { withDb } from "./db";
 
 // Deals from confirmation to completion, as the two sides drive them through the API.
@@ -148,7 +148,7 @@ describe("a shipped deal", () => {
         method: "POST",
         headers: { authorization: `Bearer ${seller.token}` },
         body,
-      }).then(async (r) => ({ status: r.status, body: await r.json() }));
+      }).then(async (r) => ({ status: r.status, body: (await r.json()) as Answer["body"] }));
     expect((await upload(bad)).body.error.code).toBe("invalid_image");
     const added = await upload(form);
     expect(added.status).toBe(200);

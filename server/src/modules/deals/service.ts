@@ -6,6 +6,7 @@ import { decodeCursor, encodeCursor, isOffset, json, newId } from "../../http/ut
 import { cancelJob, scheduleJob } from "../../jobs/scheduler";
 import { saveCopy } from "../inventory/service";
 import type { NotificationEvent, Notifier } from "../notifications/service";
+import type { EventBus } from "../realtime/bus";
 import { giveStrike } from "../strikes/service";
 import {
   actionsFor,
@@ -46,6 +47,7 @@ export class Deals {
   constructor(
     private readonly db: Kysely<Database>,
     private readonly notifier: Notifier,
+    private readonly live: Pick<EventBus, "publish">,
     private readonly clock: () => number = Date.now,
   ) {}
 
@@ -107,6 +109,9 @@ export class Deals {
   async run(work: (trx: Trx) => Promise<StepResult>): Promise<DealTable> {
     const { row, stored } = await this.db.transaction().execute(work);
     await this.notifier.push(stored);
+    // Both sides' open screens of the deal refresh, the actor's other windows included.
+    if (row)
+      for (const userId of [row.seller_id, row.buyer_id]) this.live.publish(userId, "deal.updated", { dealId: row.id });
     return row;
   }
 
