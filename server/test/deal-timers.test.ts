@@ -173,6 +173,8 @@ describe("deal timers", () => {
     now += 13 * DAY;
     await restartedScheduler().runDue();
     expect((await deals.record(buyerId, dealId)).status).toBe("confirmed");
+    const reminded = (await deals.detail(buyerId, dealId)).events.filter((e) => e.type === "auto_complete_reminder");
+    expect(reminded).toEqual([expect.objectContaining({ actor: "system", payload: { daysLeft: 1 } })]);
     now += DAY + 1000;
     expect(await restartedScheduler().runDue()).toBe(1);
     const done = await deals.detail(buyerId, dealId);

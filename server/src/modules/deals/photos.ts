@@ -85,8 +85,11 @@ export class DealPhotos {
     return this.deals.record(userId, row.id);
   }
 
+  /** Removes one's own photo while photos may still be added; after that they are evidence. */
   async remove(userId: string, dealId: string, photoId: string) {
-    await partyDeal(this.db, userId, dealId);
+    const row = await partyDeal(this.db, userId, dealId);
+    const c = await circumstancesOf(this.db, row, userId, this.clock());
+    if (!actionsFor(stateOf(row), roleOf(row, userId), c).includes("add_photos")) throw notAllowed();
     const done = await this.db
       .deleteFrom("deal_photos")
       .where("id", "=", photoId)

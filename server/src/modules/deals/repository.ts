@@ -138,3 +138,11 @@ export const autoCompleteJob = (dealId: string, runAt: string) => ({
   runAt,
   payload: { dealId },
 });
+export const REMINDER_JOB = "deal.reminder";
+/** A reminder of a deal: `meetup` two hours before the meetup, `arrival` before the automatic completion. */
+export const reminderJob = (dealId: string, kind: "meetup" | "arrival", runAt: string, at: string) => ({
+  key: `${REMINDER_JOB}:${kind}:${dealId}`,
+  kind: REMINDER_JOB,
+  runAt,
+  payload: { dealId, kind, at },
+});

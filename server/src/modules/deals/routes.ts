@@ -109,6 +109,11 @@ export function dealRoutes(app: App, ctx: AppContext, deals: Deals): void {
   app.post("/v1/deals/:id/shipped", stepSchema(dealShippedInput), (request) =>
     deals.step(requireUsername(request).id, request.params.id, "shipped", request.body),
   );
+  app.put(
+    "/v1/deals/:id/tracking",
+    { config: writer, schema: { params: idParams, body: dealShippedInput, response: { 200: dealRecord } } },
+    (request) => deals.updateTracking(requireUsername(request).id, request.params.id, request.body),
+  );
   app.post("/v1/deals/:id/no-show", stepSchema(dealNoShowInput), (request) =>
     deals.step(requireUsername(request).id, request.params.id, "no_show", request.body),
   );

@@ -20,10 +20,23 @@ import {
   photosRequired,
   type StepInput,
 } from "./machine";
-import { AUTO_COMPLETE_JOB, autoCompleteJob, type DealLine, PAY_BY_JOB, payByJob } from "./repository";
+import {
+  AUTO_COMPLETE_JOB,
+  autoCompleteJob,
+  type DealLine,
+  PAY_BY_JOB,
+  payByJob,
+  REMINDER_JOB,
+  reminderJob,
+} from "./repository";
 import { circumstancesOf, counterpartOf, dealEventsOf, dealRecordOf, partyDeal, roleOf, stateOf } from "./views";
 
 type Trx = Transaction<Database>;
+
+// The meetup reminder comes two hours before the time; the reminder to confirm a parcel's
+// arrival three days before the deal completes by itself.
+const MEETUP_REMINDER_AHEAD_MS = 2 * 60 * 60 * 1000;
+const ARRIVAL_REMINDER_AHEAD_MS = 3 * 86_400_000;
 
 const TAB_STATUSES = {
   open: ["pending", "confirmed"],
@@ -105,6 +118,29 @@ export class Deals {
     return this.record(userId, id);
   }
 
+  /** The seller corrects the courier or tracking number of a parcel still on its way. */
+  async updateTracking(userId: string, id: string, input: StepInput): Promise<DealRecord> {
+    await this.run(async (trx) => {
+      const row = await partyDeal(trx, userId, id);
+      const state = stateOf(row);
+      const shipment = state.flow.shipment;
+      if (roleOf(row, userId) !== "seller" || state.status !== "confirmed" || !shipment || state.flow.receivedAt)
+        throw notAllowed();
+      const flow = {
+        ...state.flow,
+        shipment: {
+          ...shipment,
+          courier: input.courier ?? shipment.courier,
+          courierName: input.courier === "other" ? input.courierName : undefined,
+          trackingNumber: input.trackingNumber,
+        },
+      };
+      const out: Outcome = { status: state.status, deliveryMode: state.deliveryMode, flow, events: [] };
+      return this.commit(trx, row, out, userId);
+    });
+    return this.record(userId, id);
+  }
+
   /** Runs a step's transaction and pushes its notifications once it has committed. */
   async run(work: (trx: Trx) => Promise<StepResult>): Promise<DealTable> {
     const { row, stored } = await this.db.transaction().execute(work);
@@ -154,13 +190,7 @@ export class Deals {
       const struck = out.strike.side === "seller" ? row.seller_id : row.buyer_id;
       events.push(await giveStrike(trx, struck, out.strike.reason, row.id));
     }
-    const wasShipped = !!stateOf(row).flow.shipment;
-    const due = autoCompleteAt(out.flow);
-    if (!closed && due && !wasShipped) await scheduleJob(trx, autoCompleteJob(row.id, due));
-    if (closed) {
-      await cancelJob(trx, payByJob(row.id, now).key);
-      await cancelJob(trx, autoCompleteJob(row.id, now).key);
-    }
+    await this.scheduleTimers(trx, row, out, closed);
     const last = out.events.at(-1);
     if (last) {
       const told = actorId === null ? [row.seller_id, row.buyer_id] : [counterpartOf(row, actorId)];
@@ -173,6 +203,55 @@ export class Deals {
   /** Stores notifications inside a step's transaction, for steps kept by other families. */
   notifierStore(trx: Trx, events: NotificationEvent[]) {
     return this.notifier.store(trx, events);
+  }
+
+  /** Starts the timers a step calls for and ends those of a deal that closed. */
+  private async scheduleTimers(trx: Trx, row: DealTable, out: Outcome, closed: boolean) {
+    const before = stateOf(row).flow;
+    const at = (ms: number) => new Date(ms).toISOString();
+    if (closed) {
+      for (const job of [
+        payByJob(row.id, ""),
+        autoCompleteJob(row.id, ""),
+        reminderJob(row.id, "meetup", "", ""),
+        reminderJob(row.id, "arrival", "", ""),
+      ])
+        await cancelJob(trx, job.key);
+      return;
+    }
+    const due = autoCompleteAt(out.flow);
+    if (due && !before.shipment) {
+      await scheduleJob(trx, autoCompleteJob(row.id, due));
+      await scheduleJob(trx, reminderJob(row.id, "arrival", at(Date.parse(due) - ARRIVAL_REMINDER_AHEAD_MS), due));
+    }
+    const meetupAt = out.flow.meetup?.at;
+    if (meetupAt && meetupAt !== before.meetup?.at) {
+      const remindAt = Date.parse(meetupAt) - MEETUP_REMINDER_AHEAD_MS;
+      if (remindAt > this.clock()) await scheduleJob(trx, reminderJob(row.id, "meetup", at(remindAt), meetupAt));
+    }
+  }
+
+  /** A reminder is noted on the deal and told to both sides, if it still applies. */
+  async remind(dealId: string, kind: string, at: string, now: number): Promise<void> {
+    await this.run(async (trx) => {
+      const row = await trx.selectFrom("deals").selectAll().where("id", "=", dealId).executeTakeFirst();
+      if (!row || row.status !== "confirmed") return { row: row as DealTable, stored: [] };
+      const state = stateOf(row);
+      const f = state.flow;
+      const meetupStill = kind === "meetup" && f.meetup?.at === at && !(f.metAt?.seller && f.metAt?.buyer);
+      const arrivalStill = kind === "arrival" && autoCompleteAt(f) === at && !f.receivedAt;
+      if (!meetupStill && !arrivalStill) return { row, stored: [] };
+      const payload = meetupStill
+        ? { when: "soon", at, place: f.meetup?.place ?? null }
+        : { daysLeft: Math.max(1, Math.ceil((Date.parse(at) - now) / 86_400_000)) };
+      const out: Outcome = {
+        status: state.status,
+        deliveryMode: state.deliveryMode,
+        flow: f,
+        events: [{ type: meetupStill ? "meetup_reminder" : "auto_complete_reminder", payload, system: true }],
+      };
+      return this.commit(trx, row, out, null);
+    });
   }
 
   async addEvents(trx: Trx, dealId: string, events: Outcome["events"], actorId: string | null, now: string) {
@@ -223,6 +302,7 @@ export class Deals {
     return [
       [PAY_BY_JOB, (p, now) => this.payByDue(String(p.dealId), now)],
       [AUTO_COMPLETE_JOB, (p, now) => this.autoCompleteDue(String(p.dealId), now)],
+      [REMINDER_JOB, (p, now) => this.remind(String(p.dealId), String(p.kind), String(p.at), now)],
     ];
   }
 }

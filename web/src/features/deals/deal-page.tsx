@@ -18,7 +18,7 @@ export function DealPage() {
   const { dealId } = dealRoute.useParams();
   const query = useQuery(dealQueryOptions(dealId));
   return (
-    <div className="flex max-w-3xl flex-col gap-4">
+    <div className="flex max-w-5xl flex-col gap-4">
       <Link to="/board/deals" search={{ tab: "open" }} className="text-sm font-semibold hover:underline">
         ← {m.deals_back()}
       </Link>

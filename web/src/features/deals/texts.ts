@@ -173,6 +173,16 @@ export function eventDetail(
     }
     case "completed":
       return payload.auto ? m.deals_auto_completed() : null;
+    case "meetup_reminder":
+      return [
+        payload.when === "tomorrow" ? m.deals_reminder_tomorrow() : m.deals_reminder_soon(),
+        text(payload.at) ? format.date(String(payload.at)) : null,
+        text(payload.place),
+      ]
+        .filter(Boolean)
+        .join(" · ");
+    case "auto_complete_reminder":
+      return m.deals_reminder_days({ days: String(payload.daysLeft ?? "") });
     default:
       return null;
   }
