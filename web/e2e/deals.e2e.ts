@@ -75,14 +75,14 @@ describe("deals", () => {
     await rating.getByRole("button", { name: "5 stars" }).click();
     await rating.getByText("Friendly", { exact: true }).click();
     await rating.getByRole("button", { name: "Rate", exact: true }).click();
-    await b.page.getByText("Thanks for your rating").waitFor();
+    await b.page.getByText("Thanks for your rating", { exact: true }).first().waitFor();
 
     await s.page.getByRole("dialog").getByText("Deal complete").waitFor();
     await s.page.getByRole("dialog").getByRole("button", { name: "Rate" }).click();
     const back = s.page.getByRole("dialog");
     await back.getByRole("button", { name: "4 stars" }).click();
     await back.getByRole("button", { name: "Rate", exact: true }).click();
-    await s.page.getByText("Thanks for your rating").waitFor();
+    await s.page.getByText("Thanks for your rating", { exact: true }).first().waitFor();
 
     const ratings = await call<{ count: number; items: Array<{ stars: number }> }>(
       `/v1/users/${seller.username}/ratings`,
