@@ -58,7 +58,10 @@ describe("deals", () => {
     await shown.waitFor();
     const code = (await shown.textContent())?.replace(/\D/g, "") ?? "";
     expect(code).toMatch(/^\d{6}$/);
-    await b.page.getByRole("dialog").getByText(/Valid for \d:\d\d/).waitFor();
+    await b.page
+      .getByRole("dialog")
+      .getByText(/Valid for \d:\d\d/)
+      .waitFor();
 
     await s.page.getByRole("button", { name: "Scan their QR" }).click();
     const entry = s.page.getByRole("dialog");
