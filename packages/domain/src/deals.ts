@@ -1,6 +1,13 @@
 import { z } from "zod";
 import { isoDateTime } from "./answers/common";
-import { COURIER_IDS, DEAL_DELIVERY_MODES, NEGATIVE_RATING_TAGS, POSITIVE_RATING_TAGS, SHIPPING_PAYERS } from "./vocab";
+import {
+  COURIER_IDS,
+  DEAL_DELIVERY_MODES,
+  DISPUTE_REASONS,
+  NEGATIVE_RATING_TAGS,
+  POSITIVE_RATING_TAGS,
+  SHIPPING_PAYERS,
+} from "./vocab";
 
 // Deals from confirmation to completion: the steps each side may take, the inputs of those
 // steps and the deal as both sides read it.
@@ -40,15 +47,6 @@ export const DEAL_STATUSES = ["pending", "confirmed", "completed", "cancelled"] 
 export type DealStatus = (typeof DEAL_STATUSES)[number];
 export const DEAL_ROLES = ["seller", "buyer"] as const;
 export type DealRole = (typeof DEAL_ROLES)[number];
-
-export const DEAL_REPORT_REASONS = [
-  "not_received",
-  "not_as_described",
-  "payment_issue",
-  "no_show",
-  "scam",
-  "other",
-] as const;
 
 /** The ways a deal ends without completing, as its `cancelled` event names them. */
 export const DEAL_CANCEL_REASONS = [
@@ -123,7 +121,7 @@ export const dealComplaintInput = z.strictObject({
   photoIds: z.array(z.string().max(64)).max(DEAL_PHOTOS_PER_UPLOAD).optional(),
 });
 export const dealReportInput = z.strictObject({
-  reason: z.enum(DEAL_REPORT_REASONS),
+  reason: z.enum(DISPUTE_REASONS),
   details: text(1, DEAL_REASON_MAX).optional(),
 });
 export const dealCombineInput = z.strictObject({ intoDealId: z.string().max(64) });

@@ -6,6 +6,7 @@ import { useState } from "react";
 import { buyerShippingShare, COURIERS, DEAL_PHOTOS_PER_UPLOAD } from "@quorvel/domain";
 import { Button, ErrorText, Field, Spinner } from "@/components/ui";
 import { Modal } from "@/components/ui/modal";
+import { LabeledSelect } from "@/components/ui/select-field";
 import { ownedQueryOptions } from "@/features/settings/api";
 import { formatMoney } from "@/lib/money";
 import { m } from "@/paraglide/messages.js";
@@ -42,7 +43,7 @@ const localToIso = (value: string) => {
   const time = new Date(value);
   return Number.isNaN(time.getTime()) ? null : time.toISOString();
 };
-const isoToLocal = (value: Date | string | null | undefined) => {
+export const isoToLocal = (value: Date | string | null | undefined) => {
   if (!value) return "";
   const d = new Date(value);
   const pad = (n: number) => String(n).padStart(2, "0");
@@ -209,21 +210,14 @@ export function FeeDialog({ deal, onClose }: DialogProps) {
             </div>
           </div>
         ) : null}
-        <label className="flex flex-col gap-1 text-sm font-medium">
-          {m.deals_fee_courier()}
-          <select
-            className="rounded-lg border border-zinc-300 bg-white px-3 py-2 dark:border-zinc-700 dark:bg-zinc-900"
-            value={courier}
-            onChange={(e) => setCourier(e.target.value)}
-          >
-            <option value="">{m.deals_fee_courier_later()}</option>
-            {SHIPPING_COURIERS.filter((c) => c !== "other").map((c) => (
-              <option key={c} value={c}>
-                {courierName(c)}
-              </option>
-            ))}
-          </select>
-        </label>
+        <LabeledSelect id="deal-fee-courier" label={m.deals_fee_courier()} value={courier} onChange={setCourier}>
+          <option value="">{m.deals_fee_courier_later()}</option>
+          {SHIPPING_COURIERS.filter((c) => c !== "other").map((c) => (
+            <option key={c} value={c}>
+              {courierName(c)}
+            </option>
+          ))}
+        </LabeledSelect>
         {step.error ? <ErrorText>{step.error}</ErrorText> : null}
         <DialogButtons label={m.deals_save()} busy={step.busy} disabled={!valid} onCancel={onClose} />
       </form>
@@ -288,20 +282,13 @@ export function ShippedDialog({ deal, onClose }: DialogProps) {
           else ship();
         }}
       >
-        <label className="flex flex-col gap-1 text-sm font-medium">
-          {m.deals_courier()}
-          <select
-            className="rounded-lg border border-zinc-300 bg-white px-3 py-2 dark:border-zinc-700 dark:bg-zinc-900"
-            value={courier}
-            onChange={(e) => setCourier(e.target.value)}
-          >
-            {SHIPPING_COURIERS.map((c) => (
-              <option key={c} value={c}>
-                {courierName(c)}
-              </option>
-            ))}
-          </select>
-        </label>
+        <LabeledSelect id="deal-courier" label={m.deals_courier()} value={courier} onChange={setCourier}>
+          {SHIPPING_COURIERS.map((c) => (
+            <option key={c} value={c}>
+              {courierName(c)}
+            </option>
+          ))}
+        </LabeledSelect>
         {courier === "other" ? (
           <Field
             label={m.deals_courier_name()}

@@ -2,12 +2,13 @@
 // meetup, a new meetup time, a complaint, a report and the rating.
 import { Link } from "@tanstack/react-router";
 import { useState } from "react";
-import { DEAL_REPORT_REASONS, ratingTagsFor } from "@quorvel/domain";
+import { DISPUTE_REASONS, ratingTagsFor } from "@quorvel/domain";
 import { Button, ErrorText } from "@/components/ui";
 import { Modal } from "@/components/ui/modal";
+import { LabeledSelect } from "@/components/ui/select-field";
 import { m } from "@/paraglide/messages.js";
 import { DialogButtons, TextArea, Toggle } from "./dialog-parts";
-import { type DialogProps, MeetupFields } from "./step-dialogs";
+import { type DialogProps, isoToLocal, MeetupFields } from "./step-dialogs";
 import { counterpartName } from "./texts";
 import { ratingReady } from "./timeline";
 import { useStep } from "./use-step";
@@ -84,15 +85,8 @@ export function NoShowDialog({ deal, onClose }: DialogProps) {
   );
 }
 
-const toLocal = (value: Date | string | null | undefined) => {
-  if (!value) return "";
-  const d = new Date(value);
-  const pad = (n: number) => String(n).padStart(2, "0");
-  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}T${pad(d.getHours())}:${pad(d.getMinutes())}`;
-};
-
 export function RescheduleDialog({ deal, onClose }: DialogProps) {
-  const [time, setTime] = useState(toLocal(deal.meetup?.at));
+  const [time, setTime] = useState(isoToLocal(deal.meetup?.at));
   const [withPlace, setWithPlace] = useState(false);
   const [place, setPlace] = useState(deal.meetup?.place ?? "");
   const step = useStep(deal, onClose);
@@ -166,7 +160,7 @@ export function ComplaintDialog({ deal, onClose }: DialogProps) {
   );
 }
 
-const REPORT_REASONS: Record<(typeof DEAL_REPORT_REASONS)[number], () => string> = {
+const REPORT_REASONS: Record<(typeof DISPUTE_REASONS)[number], () => string> = {
   not_received: m.deals_report_not_received,
   not_as_described: m.deals_report_not_as_described,
   payment_issue: m.deals_report_payment_issue,
@@ -176,7 +170,7 @@ const REPORT_REASONS: Record<(typeof DEAL_REPORT_REASONS)[number], () => string>
 };
 
 export function ReportDialog({ deal, onClose }: DialogProps) {
-  const [reason, setReason] = useState<(typeof DEAL_REPORT_REASONS)[number]>(DEAL_REPORT_REASONS[0]);
+  const [reason, setReason] = useState<(typeof DISPUTE_REASONS)[number]>(DISPUTE_REASONS[0]);
   const [details, setDetails] = useState("");
   const step = useStep(deal, onClose);
   return (
@@ -192,20 +186,18 @@ export function ReportDialog({ deal, onClose }: DialogProps) {
           });
         }}
       >
-        <label className="flex flex-col gap-1 text-sm font-medium">
-          {m.deals_report_reason()}
-          <select
-            className="rounded-lg border border-zinc-300 bg-white px-3 py-2 dark:border-zinc-700 dark:bg-zinc-900"
-            value={reason}
-            onChange={(e) => setReason(e.target.value as typeof reason)}
-          >
-            {DEAL_REPORT_REASONS.map((r) => (
-              <option key={r} value={r}>
-                {REPORT_REASONS[r]()}
-              </option>
-            ))}
-          </select>
-        </label>
+        <LabeledSelect
+          id="deal-report-reason"
+          label={m.deals_report_reason()}
+          value={reason}
+          onChange={(v) => setReason(v as typeof reason)}
+        >
+          {DISPUTE_REASONS.map((r) => (
+            <option key={r} value={r}>
+              {REPORT_REASONS[r]()}
+            </option>
+          ))}
+        </LabeledSelect>
         <TextArea label={m.deals_report_details()} value={details} onChange={setDetails} max={500} />
         {step.error ? <ErrorText>{step.error}</ErrorText> : null}
         <DialogButtons label={m.deals_act_report()} busy={step.busy} onCancel={onClose} />
