@@ -1,18 +1,19 @@
 // One deal: what it is about, its action panel and its timeline with the next steps.
 import { useQuery } from "@tanstack/react-query";
-import { Link } from "@tanstack/react-router";
+import { getRouteApi, Link } from "@tanstack/react-router";
 import { COURIERS } from "@quorvel/domain";
 import { PageTitle, RetryError, Spinner } from "@/components/ui";
 import { ApiError } from "@/lib/api/client";
 import { formatMoney } from "@/lib/money";
 import { m } from "@/paraglide/messages.js";
-import { Route as dealRoute } from "@/routes/_authed/board.deals.$dealId";
 import { ActionPanel } from "./action-panel";
 import { type DealDetail, dealQueryOptions } from "./api";
 import { when } from "./blocks";
 import { DealSummary } from "./deals-page";
 import { eventDetail, eventLabel, NEXT_STEP_LABELS } from "./texts";
 import { nextSteps } from "./timeline";
+
+const dealRoute = getRouteApi("/_authed/board/deals/$dealId");
 
 export function DealPage() {
   const { dealId } = dealRoute.useParams();

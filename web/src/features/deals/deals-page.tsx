@@ -1,14 +1,15 @@
 // Deals: the user's deals in tabs, each with its status and its next steps at hand.
 import { useInfiniteQuery } from "@tanstack/react-query";
-import { Link } from "@tanstack/react-router";
+import { getRouteApi, Link } from "@tanstack/react-router";
 import { EmptyState, LoadMoreButton, PageTitle, RetryError, Spinner } from "@/components/ui";
 import { formatMoney } from "@/lib/money";
 import { m } from "@/paraglide/messages.js";
-import { Route as dealsRoute } from "@/routes/_authed/board.deals";
 import { ActionPanel } from "./action-panel";
 import { type Deal, type DealListTab, dealListQueryOptions, dealListTab } from "./api";
 import { counterpartName, STATUS_LABELS } from "./texts";
 import { dealStatus } from "./timeline";
+
+const dealsRoute = getRouteApi("/_authed/board/deals");
 
 const TABS: Array<{ tab: DealListTab; label: () => string }> = [
   { tab: "open", label: m.deals_tab_open },
