@@ -41,6 +41,13 @@ import { scanRoutes } from "./modules/scan/routes";
 import { collectionRoutes } from "./modules/collections/routes";
 import { setRoutes } from "./modules/sets/routes";
 import { allocationRoutes } from "./modules/allocation/routes";
+import { Scheduler } from "./jobs/scheduler";
+import { Notifier } from "./modules/notifications/service";
+import { Deals } from "./modules/deals/service";
+import { dealRoutes } from "./modules/deals/routes";
+import { dealMergeRoutes } from "./modules/deal-merges/routes";
+import { ratingRoutes } from "./modules/ratings/routes";
+import { trackingRoutes } from "./modules/tracking/routes";
 
 const HEADERS_TIMEOUT_MS = 10_000;
 const KEEP_ALIVE_TIMEOUT_MS = 72_000;
@@ -99,6 +106,7 @@ export async function buildApp(
     bus: new EventBus(),
     passwordChecks: new AttemptLimiter(config.passwordLimitPerMinute, 60_000),
     signInClients: new AttemptLimiter(config.signInClientLimitPerMinute, 60_000),
+    scheduler: new Scheduler(db),
   };
   app.addHook("onClose", async () => {
     ctx.passwordChecks.close();
@@ -194,5 +202,11 @@ export async function buildApp(
   collectionRoutes(app, ctx);
   setRoutes(app, ctx);
   allocationRoutes(app, ctx);
+  const deals = new Deals(db, new Notifier(db, ctx.bus), ctx.bus);
+  for (const [kind, handler] of deals.jobs()) ctx.scheduler.handle(kind, handler);
+  dealRoutes(app, ctx, deals);
+  dealMergeRoutes(app, ctx, deals);
+  ratingRoutes(app, ctx, deals);
+  trackingRoutes(app, ctx);
   return { app, ctx };
 }

@@ -4,6 +4,7 @@ import type { Mailer } from "./mail/mailer";
 import type { EventBus } from "./modules/realtime/bus";
 import type { AttemptLimiter } from "./auth/attempts";
 import type { SessionTable, UserTable } from "./db/schema";
+import type { Scheduler } from "./jobs/scheduler";
 
 export interface AppContext {
   db: DB;
@@ -14,6 +15,8 @@ export interface AppContext {
   passwordChecks: AttemptLimiter;
   /** Failed sign-ins per client address, across the accounts it tries. */
   signInClients: AttemptLimiter;
+  /** Durable timers (deadlines, reminders) that the families schedule and handle. */
+  scheduler: Scheduler;
   /** Set by the catalogue family: drops what it keeps in memory after the catalogue or prices change. */
   catalog?: { invalidate(): void };
 }

@@ -13,6 +13,8 @@ const DELETION_JOB_INTERVAL_MS = 60 * 60 * 1000;
 const BINDER_SYNC_INTERVAL_MS = 60 * 60 * 1000;
 // Prices change once a day; an hourly look tells a user soon after the day's prices arrive.
 const PRICE_ALERT_INTERVAL_MS = 60 * 60 * 1000;
+// Deadlines are minutes apart at the finest; a look every 15 seconds meets them closely.
+const SCHEDULED_JOB_POLL_MS = 15_000;
 
 /**
  * Background work: the daily price feed, wishlist price alerts, the removal of accounts whose
@@ -59,6 +61,7 @@ export function startJobs(
       .catch((err) => log.error({ err }, "collection start job failed"));
   }, BINDER_SYNC_INTERVAL_MS);
   upcoming.unref();
+  const stopScheduler = ctx.scheduler.start(SCHEDULED_JOB_POLL_MS, log);
   alerts.unref();
   prices.unref();
   deletions.unref();
@@ -71,6 +74,7 @@ export function startJobs(
     clearInterval(binderSync);
     clearInterval(alerts);
     clearInterval(upcoming);
+    stopScheduler();
   };
 }
 

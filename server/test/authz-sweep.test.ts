@@ -39,13 +39,20 @@ async function ownedBy(a: TestUser, routes: RouteInput[]): Promise<{ ids: string
   const copy = await make("/v1/inventory/copies", { itemId: "swsh3.5-1", variant: "holo", quantity: 3 });
   const copyId: string = copy.body.copy.id;
   await make(`/v1/inventory/copies/${copyId}/dispose`, { kind: "sold", quantity: 1, price: 100, pending: true });
-  await make("/v1/offers", {
+  const offer = await make("/v1/offers", {
     title: "Venusaur",
     amount: 450,
     currency: "PHP",
     delivery: "both",
     lines: [{ copyId, quantity: 1 }],
   });
+  // A deal with a buyer: A accepts the buyer's request, which creates it.
+  const dealBuyer = await signUp();
+  const request = await api(`/v1/offers/${offer.body.id}/deals`, {
+    token: dealBuyer.token,
+    body: { lines: [{ offerId: offer.body.id, quantity: 1 }], delivery: "meetup" },
+  });
+  await make(`/v1/proposals/${request.body.id}/accept`, {});
   const other = await make("/v1/inventory/copies", { itemId: "base1-58", variant: "holo", quantity: 1 });
   const third = await make("/v1/inventory/copies", { itemId: "ex5.5-1", variant: "normal", quantity: 1 });
   await make("/v1/bundles", {

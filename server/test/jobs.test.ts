@@ -25,6 +25,7 @@ beforeAll(async () => {
     bus: undefined as never,
     passwordChecks: undefined as never,
     signInClients: undefined as never,
+    scheduler: undefined as never,
   };
 });
 afterAll(async () => {

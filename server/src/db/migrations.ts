@@ -4,7 +4,8 @@ import { social } from "../modules/social/migration";
 import { collectionVersionsMigration } from "../modules/inventory/version-migration";
 import { copyCertificates } from "../modules/inventory/migration";
 import { bindersMigration } from "../modules/binders/migration";
-import { dealsMigration } from "../modules/deals/migration";
+import { dealFlowMigration, dealsMigration } from "../modules/deals/migration";
+import { scheduledJobsMigration } from "../jobs/migration";
 import { basketsMigration } from "../modules/baskets/migration";
 import { trustMigration } from "../modules/strikes/migration";
 import { offerActionsMigration, offersMigration } from "../modules/offers/migration";
@@ -398,4 +399,6 @@ export const migrations: Record<string, Migration> = {
   "0071_decks": decksMigration,
   "0080_scan": scanMigration,
   "0090_collections": collectionsMigration,
+  "0100_scheduled_jobs": scheduledJobsMigration,
+  "0101_deal_flow": dealFlowMigration,
 };

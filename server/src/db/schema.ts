@@ -465,6 +465,13 @@ export interface DealTable {
   lines_json: string;
   created_at: string;
   updated_at: string;
+  /** The side that confirms a pending deal. */
+  confirm_by: string | null;
+  /** The progress of a deal after confirmation (payment, shipment, meetup, cancel request). */
+  flow_json: string;
+  /** Raised by every change, so that two changes at once cannot both apply. */
+  version: number;
+  closed_at: string | null;
 }
 
 export interface DealEventTable {
@@ -636,6 +643,12 @@ export interface Database {
   proposals: ProposalTable;
   deals: DealTable;
   deal_events: DealEventTable;
+  deal_photos: DealPhotoTable;
+  deal_handover_codes: DealHandoverCodeTable;
+  deal_ratings: DealRatingTable;
+  deal_merges: DealMergeTable;
+  deal_reports: DealReportTable;
+  scheduled_jobs: ScheduledJobTable;
   baskets: BasketTable;
   basket_lines: BasketLineTable;
   strikes: StrikeTable;
@@ -690,3 +703,71 @@ export interface BarcodeConfirmationTable {
 }
 
 export type OwnedRecordTableName = "addresses" | "payment_methods" | "meetup_spots" | "alerts";
+
+export interface ScheduledJobTable {
+  key: string;
+  kind: string;
+  payload: string;
+  run_at: string;
+  attempts: number;
+  locked_until: string | null;
+  last_error: string | null;
+  done_at: string | null;
+}
+
+export interface DealPhotoTable {
+  id: string;
+  deal_id: string;
+  user_id: string;
+  role: "sender" | "recipient";
+  image: Buffer;
+  thumb: Buffer;
+  created_at: string;
+}
+
+export interface DealHandoverCodeTable {
+  id: string;
+  deal_id: string;
+  token_hash: string;
+  code_hash: string;
+  expires_at: string;
+  attempts: number;
+  locked_at: string | null;
+  used_at: string | null;
+  created_at: string;
+}
+
+export interface DealRatingTable {
+  id: string;
+  deal_id: string;
+  rater_id: string;
+  ratee_id: string;
+  stars: number;
+  tags_json: string;
+  comment: string | null;
+  reply: string | null;
+  replied_at: string | null;
+  created_at: string;
+  updated_at: string;
+}
+
+export interface DealMergeTable {
+  id: string;
+  from_deal_id: string;
+  into_deal_id: string;
+  requested_by: string;
+  answer_by: string;
+  status: "open" | "accepted" | "declined" | "cancelled";
+  created_at: string;
+  answered_at: string | null;
+}
+
+export interface DealReportTable {
+  id: string;
+  deal_id: string;
+  user_id: string;
+  kind: "report" | "complaint";
+  reason: string;
+  details: string | null;
+  created_at: string;
+}

@@ -3,7 +3,6 @@
 const PLACEHOLDERS = [
   "/admin",
   "/binders",
-  "/board/deals",
   "/c/",
   "/challenges",
   "/decks",

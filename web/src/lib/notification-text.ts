@@ -14,6 +14,11 @@ const TYPE_TEXTS: Record<string, () => string> = {
   request_updated: () => m.notification_request_updated(),
   match_found: () => m.notification_match_found(),
   wishlist_price_alert: () => m.notification_wishlist_price_alert(),
+  deal_updated: () => m.notification_deal_updated(),
+  deal_rated: () => m.notification_deal_rated(),
+  deal_merge_requested: () => m.notification_deal_merge_requested(),
+  deal_merge_declined: () => m.notification_deal_merge_declined(),
+  deal_pay_by_passed: () => m.notification_deal_pay_by_passed(),
 };
 
 export function notificationText(n: { type: unknown; data?: Record<string, unknown> | null }): string {

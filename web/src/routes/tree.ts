@@ -25,6 +25,7 @@ import { Route as bindersRoute } from "./_authed/binders";
 import { Route as boardBundlesBundleIdEditRoute } from "./_authed/board.bundles.$bundleId.edit";
 import { Route as boardBundlesBundleIdRoute } from "./_authed/board.bundles.$bundleId";
 import { Route as boardBundlesNewRoute } from "./_authed/board.bundles.new";
+import { Route as boardDealsDealIdRoute } from "./_authed/board.deals.$dealId";
 import { Route as boardDealsRoute } from "./_authed/board.deals";
 import { Route as boardMineRoute } from "./_authed/board.mine";
 import { Route as boardOffersOfferIdRoute } from "./_authed/board.offers.$offerId";
@@ -111,6 +112,7 @@ export const routeTree = rootRoute.addChildren([
     boardBundlesBundleIdEditRoute,
     boardBundlesBundleIdRoute,
     boardBundlesNewRoute,
+    boardDealsDealIdRoute,
     boardDealsRoute,
     boardMineRoute,
     boardOffersOfferIdRoute,

@@ -1,4 +1,4 @@
-import type { Migration } from "kysely";
+import type { ColumnDefinitionBuilder, Migration } from "kysely";
 import { type MigrationDb, required } from "../../db/migration-kit";
 
 // Deal requests and trade proposals, and the deals their acceptance creates. A proposal keeps
@@ -68,5 +68,92 @@ export const dealsMigration: Migration = {
       .addColumn("created_at", "text", required)
       .execute();
     await db.schema.createIndex("deal_events_deal").on("deal_events").columns(["deal_id", "created_at"]).execute();
+  },
+};
+
+// The flow of a deal after it is created: its progress, one-time handover codes, handover
+// photos, ratings, reports and complaints, and requests to combine two deals into one.
+export const dealFlowMigration: Migration = {
+  async up(db: MigrationDb) {
+    await db.schema.alterTable("deals").addColumn("confirm_by", "text").execute();
+    await db.schema
+      .alterTable("deals")
+      .addColumn("flow_json", "text", (c) => c.notNull().defaultTo("{}"))
+      .execute();
+    await db.schema
+      .alterTable("deals")
+      .addColumn("version", "integer", (c) => c.notNull().defaultTo(0))
+      .execute();
+    await db.schema.alterTable("deals").addColumn("closed_at", "text").execute();
+
+    const ofDeal = (c: ColumnDefinitionBuilder) => c.notNull().references("deals.id").onDelete("cascade");
+    await db.schema
+      .createTable("deal_handover_codes")
+      .addColumn("id", "text", (c) => c.primaryKey())
+      .addColumn("deal_id", "text", ofDeal)
+      .addColumn("token_hash", "text", (c) => c.notNull().unique())
+      .addColumn("code_hash", "text", required)
+      .addColumn("expires_at", "text", required)
+      .addColumn("attempts", "integer", (c) => c.notNull().defaultTo(0))
+      .addColumn("locked_at", "text")
+      .addColumn("used_at", "text")
+      .addColumn("created_at", "text", required)
+      .execute();
+    await db.schema
+      .createIndex("deal_handover_codes_deal")
+      .on("deal_handover_codes")
+      .columns(["deal_id", "created_at"])
+      .execute();
+    await db.schema
+      .createTable("deal_photos")
+      .addColumn("id", "text", (c) => c.primaryKey())
+      .addColumn("deal_id", "text", ofDeal)
+      .addColumn("user_id", "text", required)
+      .addColumn("role", "text", required)
+      .addColumn("image", "blob", required)
+      .addColumn("thumb", "blob", required)
+      .addColumn("created_at", "text", required)
+      .execute();
+    await db.schema.createIndex("deal_photos_deal").on("deal_photos").columns(["deal_id", "created_at"]).execute();
+    await db.schema
+      .createTable("deal_ratings")
+      .addColumn("id", "text", (c) => c.primaryKey())
+      .addColumn("deal_id", "text", ofDeal)
+      .addColumn("rater_id", "text", required)
+      .addColumn("ratee_id", "text", (c) => c.notNull().references("users.id").onDelete("cascade"))
+      .addColumn("stars", "integer", required)
+      .addColumn("tags_json", "text", required)
+      .addColumn("comment", "text")
+      .addColumn("reply", "text")
+      .addColumn("replied_at", "text")
+      .addColumn("created_at", "text", required)
+      .addColumn("updated_at", "text", required)
+      .addUniqueConstraint("deal_ratings_once", ["deal_id", "rater_id"])
+      .execute();
+    await db.schema.createIndex("deal_ratings_ratee").on("deal_ratings").columns(["ratee_id", "created_at"]).execute();
+    await db.schema
+      .createTable("deal_merges")
+      .addColumn("id", "text", (c) => c.primaryKey())
+      .addColumn("from_deal_id", "text", ofDeal)
+      .addColumn("into_deal_id", "text", ofDeal)
+      .addColumn("requested_by", "text", required)
+      .addColumn("answer_by", "text", required)
+      .addColumn("status", "text", required)
+      .addColumn("created_at", "text", required)
+      .addColumn("answered_at", "text")
+      .execute();
+    await db.schema.createIndex("deal_merges_from").on("deal_merges").columns(["from_deal_id", "status"]).execute();
+    await db.schema.createIndex("deal_merges_into").on("deal_merges").columns(["into_deal_id", "status"]).execute();
+    await db.schema
+      .createTable("deal_reports")
+      .addColumn("id", "text", (c) => c.primaryKey())
+      .addColumn("deal_id", "text", ofDeal)
+      .addColumn("user_id", "text", required)
+      .addColumn("kind", "text", required)
+      .addColumn("reason", "text", required)
+      .addColumn("details", "text")
+      .addColumn("created_at", "text", required)
+      .addUniqueConstraint("deal_reports_once", ["deal_id", "user_id", "kind"])
+      .execute();
   },
 };

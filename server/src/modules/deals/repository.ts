@@ -2,6 +2,7 @@ import type { Kysely, Transaction } from "kysely";
 import type { Database, DealTable } from "../../db/schema";
 import { ApiError } from "../../http/errors";
 import { json, newId, nowIso } from "../../http/util";
+import { scheduleJob } from "../../jobs/scheduler";
 
 type Db = Kysely<Database> | Transaction<Database>;
 
@@ -37,6 +38,8 @@ export async function createDeal(
     currency: string;
     lines: DealLine[];
     requestedAt: string;
+    /** The deadline for the buyer's payment, for deals won in a sale format. */
+    payBy?: string;
   },
 ): Promise<DealTable> {
   for (const line of deal.lines) {
@@ -54,6 +57,12 @@ export async function createDeal(
       });
   }
   const now = nowIso();
+  // The side that did not make the last move confirms: the sender of an accepted proposal,
+  // else the buyer (who won or claimed it).
+  const proposal = deal.proposalId
+    ? await trx.selectFrom("proposals").select("from_user_id").where("id", "=", deal.proposalId).executeTakeFirst()
+    : undefined;
+  const confirmBy = proposal && proposal.from_user_id === deal.sellerId ? "seller" : "buyer";
   const row: DealTable = {
     id: newId(),
     proposal_id: deal.proposalId,
@@ -67,8 +76,13 @@ export async function createDeal(
     lines_json: JSON.stringify(deal.lines),
     created_at: now,
     updated_at: now,
+    confirm_by: confirmBy,
+    flow_json: JSON.stringify(deal.payBy ? { payBy: { at: deal.payBy, state: "open" } } : {}),
+    version: 0,
+    closed_at: null,
   };
   await trx.insertInto("deals").values(row).execute();
+  if (deal.payBy) await scheduleJob(trx, payByJob(row.id, deal.payBy));
   await trx
     .insertInto("deal_events")
     .values({
@@ -109,3 +123,26 @@ export function dealView(row: DealTable, viewerId: string) {
     createdAt: row.created_at,
   };
 }
+
+export const PAY_BY_JOB = "deal.pay_by";
+export const AUTO_COMPLETE_JOB = "deal.auto_complete";
+export const payByJob = (dealId: string, runAt: string) => ({
+  key: `${PAY_BY_JOB}:${dealId}`,
+  kind: PAY_BY_JOB,
+  runAt,
+  payload: { dealId },
+});
+export const autoCompleteJob = (dealId: string, runAt: string) => ({
+  key: `${AUTO_COMPLETE_JOB}:${dealId}`,
+  kind: AUTO_COMPLETE_JOB,
+  runAt,
+  payload: { dealId },
+});
+export const REMINDER_JOB = "deal.reminder";
+/** A reminder of a deal: `meetup` two hours before the meetup, `arrival` before the automatic completion. */
+export const reminderJob = (dealId: string, kind: "meetup" | "arrival", runAt: string, at: string) => ({
+  key: `${REMINDER_JOB}:${kind}:${dealId}`,
+  kind: REMINDER_JOB,
+  runAt,
+  payload: { dealId, kind, at },
+});

@@ -212,11 +212,20 @@ export function ProposalList({ proposals, empty }: { proposals: Proposal[]; empt
 function ProposalCard({ proposal }: { proposal: Proposal }) {
   const [revising, setRevising] = useState<"counter" | "edit" | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const navigate = useNavigate();
   const action = useProposalActionMutation(proposal, {
-    onSuccess: (_answer, done) => {
+    onSuccess: (answer, done) => {
       setRevising(null);
       setError(null);
-      toast(DONE_TEXTS[done.kind]());
+      // An accepted request became a deal; the notice leads to it.
+      const dealId = "deal" in answer ? answer.deal.id : null;
+      toast(
+        DONE_TEXTS[done.kind](),
+        "info",
+        dealId
+          ? { label: m.deals_open_deal(), run: () => void navigate({ to: "/board/deals/$dealId", params: { dealId } }) }
+          : undefined,
+      );
     },
     onError: (err) => setError(boardErrorText(err)),
   });

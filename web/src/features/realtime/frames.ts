@@ -45,7 +45,8 @@ export function applyFrame(queryClient: QueryClient, frame: ServerFrame): void {
     }
     case "deal.updated": {
       const dealId = text(d.dealId);
-      if (dealId) invalidate(["deals", "detail", dealId]);
+      // The deal itself and every list it shows up in.
+      if (dealId) invalidate(["deals"]);
       refreshNavCounters(queryClient);
       return;
     }

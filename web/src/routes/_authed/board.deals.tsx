@@ -1,13 +1,16 @@
-import { createRoute } from "@tanstack/react-router";
-import { m } from "@/paraglide/messages.js";
-import { searchRules } from "../search";
+import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
+import { dealListQueryOptions, dealListTab } from "@/features/deals/api";
 import { Route as authedRoute } from "../_authed";
-import { placeholder, requireFeature } from "../guards";
+import { requireFeature } from "../guards";
+import { searchRules } from "../search";
 
 export const Route = createRoute({
   getParentRoute: () => authedRoute,
   path: "board/deals",
   validateSearch: searchRules.tabbed,
   beforeLoad: ({ context }) => requireFeature("board", context),
-  component: placeholder(m.nav_deals),
+  loaderDeps: ({ search }) => search,
+  loader: ({ context, deps }) =>
+    void context.queryClient.prefetchInfiniteQuery(dealListQueryOptions(dealListTab(deps.tab))),
+  component: lazyRouteComponent(() => import("@/features/deals/deals-page"), "DealsPage"),
 });
