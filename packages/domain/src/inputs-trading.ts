@@ -111,6 +111,15 @@ export const singleOfferInput = offerInput.refine((o) => o.lines.length === 1, {
 /** Edits name only what changes; the result is checked again as a whole offer. */
 export const offerPatch = z.strictObject(offerFields).partial();
 
+// Photos of an offer: the seller's own pictures of the very copies sold. The same limits as
+// photos sent in a chat; the server checks each upload by decoding it, not by its name.
+export const OFFER_PHOTO_MAX_BYTES = 10_485_760;
+export const OFFER_PHOTO_TYPES = ["image/jpeg", "image/png", "image/webp", "image/heic", "image/heif"] as const;
+export const MAX_OFFER_PHOTOS = 10;
+export const offerPhotoOrder = z.strictObject({
+  ids: z.array(z.string().min(1).max(64)).min(1).max(MAX_OFFER_PHOTOS),
+});
+
 export const OFFER_KINDS = ["single", "bundle"] as const;
 export type OfferKind = (typeof OFFER_KINDS)[number];
 /** `hidden` is set by moderation; `deleted` offers are kept for the deals that refer to them. */

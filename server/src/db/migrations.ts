@@ -7,7 +7,7 @@ import { bindersMigration } from "../modules/binders/migration";
 import { dealsMigration } from "../modules/deals/migration";
 import { basketsMigration } from "../modules/baskets/migration";
 import { trustMigration } from "../modules/strikes/migration";
-import { offerActionsMigration, offersMigration } from "../modules/offers/migration";
+import { offerActionsMigration, offerPhotosMigration, offersMigration } from "../modules/offers/migration";
 import { wishlistsMigration } from "../modules/wishlists/migration";
 import { decksMigration } from "../modules/decks/migration";
 import { scanMigration } from "../modules/scan/migration";
@@ -396,4 +396,5 @@ export const migrations: Record<string, Migration> = {
   "0070_wishlists": wishlistsMigration,
   "0071_decks": decksMigration,
   "0080_scan": scanMigration,
+  "0120_offer_photos": offerPhotosMigration,
 };

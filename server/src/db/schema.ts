@@ -329,6 +329,18 @@ export interface OfferTable {
   sold_at: string | null;
 }
 
+/** A photo of an offer; the image itself is a file in the data folder, named by the id. */
+export interface OfferPhotoTable {
+  id: string;
+  offer_id: string;
+  position: number;
+  content_type: string;
+  width: number;
+  height: number;
+  bytes: number;
+  created_at: string;
+}
+
 export interface OfferLineTable {
   id: string;
   offer_id: string;
@@ -631,6 +643,7 @@ export interface Database {
   messages: MessageTable;
   offers: OfferTable;
   offer_lines: OfferLineTable;
+  offer_photos: OfferPhotoTable;
   binders: BinderTable;
   binder_slots: BinderSlotTable;
   proposals: ProposalTable;

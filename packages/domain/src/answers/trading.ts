@@ -29,6 +29,16 @@ export const offerLineRecord = z.object({
 });
 export type OfferLineRecord = z.infer<typeof offerLineRecord>;
 
+/** A photo of an offer; `url` is a path under the API origin that serves the image. */
+export const offerPhotoRecord = z.object({
+  id: z.string(),
+  url: z.string(),
+  contentType: z.string(),
+  width: z.number().int(),
+  height: z.number().int(),
+});
+export type OfferPhotoRecord = z.infer<typeof offerPhotoRecord>;
+
 /** An offer as the board, the offer page and the bundle page read it. */
 export const offerRecord = z.object({
   id: z.string(),
@@ -48,6 +58,7 @@ export const offerRecord = z.object({
   meetupSpots: z.string().nullable(),
   seller: z.object({ id: z.string(), username: z.string().nullable(), displayName: z.string() }),
   lines: z.array(offerLineRecord),
+  photos: z.array(offerPhotoRecord),
   quantity: z.number().int(),
   createdAt: isoDateTime,
   updatedAt: isoDateTime,

@@ -7,6 +7,7 @@ import { activeRestriction } from "../../auth/session";
 import { likeContains } from "../../db/like";
 import { priceView } from "../catalog/views";
 import { normalizeName } from "../catalog/text";
+import { photosOf } from "./photos";
 import {
   type OfferInput,
   type OfferKind,
@@ -170,6 +171,7 @@ export async function offerViews(db: Db, rows: OfferTable[]): Promise<OfferRecor
     ? await db.selectFrom("sets").select(["id", "name"]).where("id", "in", setIds).execute()
     : [];
   const sellerById = await people(db, [...new Set(rows.map((r) => r.user_id))]);
+  const photosByOffer = await photosOf(db, ids);
   const itemById = new Map(items.map((i) => [i.id, i]));
   const setName = new Map(sets.map((s) => [s.id, s.name]));
 
@@ -220,6 +222,7 @@ export async function offerViews(db: Db, rows: OfferTable[]): Promise<OfferRecor
       meetupSpots: r.meetup_spots,
       seller: sellerById.get(r.user_id) ?? { id: r.user_id, username: null, displayName: "" },
       lines: own,
+      photos: photosByOffer.get(r.id) ?? [],
       quantity: own.reduce((n, l) => n + l.quantity, 0),
       createdAt: r.created_at,
       updatedAt: r.updated_at,
