@@ -9,7 +9,7 @@ import {
   type QueryClient,
 } from "@tanstack/react-query";
 import { z } from "zod";
-import { api, unwrap } from "@/lib/api/client";
+import { api, apiBase, unwrap } from "@/lib/api/client";
 import type { Revived } from "@/lib/api/revived";
 import type { MutationCallbacks } from "@/lib/api/mutation";
 import {
@@ -152,6 +152,32 @@ export function useSellerActionMutation(offerId: string, callbacks: MutationCall
     onError: callbacks.onError,
   });
 }
+
+export type PhotoAction =
+  | { kind: "add"; files: File[] }
+  | { kind: "remove"; photoId: string }
+  | { kind: "order"; ids: string[] };
+
+/** Adds, removes or orders an offer's photos; each answers with the offer as it is now. */
+export function useOfferPhotosMutation(offerId: string, callbacks: MutationCallbacks<Offer, PhotoAction> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (action: PhotoAction) => {
+      const photos = api.offers(offerId).photos;
+      if (action.kind === "add") return unwrap(await photos.post<Offer>({ photos: action.files }));
+      if (action.kind === "remove") return unwrap(await photos(action.photoId).delete<Offer>());
+      return unwrap(await photos.order.patch<Offer>({ ids: action.ids }));
+    },
+    onSuccess: (offer, action) => {
+      refreshBoard(queryClient, offer);
+      callbacks.onSuccess?.(offer, action);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+/** The address an offer photo loads from: the answer names it under the API origin. */
+export const offerPhotoSrc = (photo: { url: string }) => `${apiBase()}${photo.url}`;
 
 export function useDeleteOfferMutation(offerId: string, callbacks: MutationCallbacks<unknown> = {}) {
   const queryClient = useQueryClient();

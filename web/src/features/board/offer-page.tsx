@@ -10,6 +10,7 @@ import { m } from "@/paraglide/messages.js";
 import type { OfferLineRecord } from "@quorvel/domain";
 import { offerQueryOptions, offerRequestsQueryOptions, type Offer } from "./api";
 import { SellerActions } from "./seller-actions";
+import { OfferGallery } from "./offer-photos";
 import { BuyerActions, ProposalList } from "./requests";
 import { CardFace } from "@/components/card-face";
 import { KindBadge, OfferPrice, StatusBadge } from "./components";
@@ -86,6 +87,7 @@ function OfferView({ offer }: { offer: Offer }) {
 
       <div className="grid gap-6 lg:grid-cols-[minmax(0,1fr)_20rem]">
         <div className="flex min-w-0 flex-col gap-6">
+          <OfferGallery offer={offer} />
           <section aria-labelledby="offer-lines">
             <h2 id="offer-lines" className="mb-3 text-lg font-semibold">
               {bundle ? m.board_bundle_lines() : m.board_offer_lines()}

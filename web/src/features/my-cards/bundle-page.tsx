@@ -7,6 +7,7 @@ import { Button, Card, ErrorText, PageSpinner, PageTitle, Spinner } from "@/comp
 import { toast } from "@/components/ui/toast";
 import { CardFace } from "@/components/card-face";
 import { offerQueryOptions, type Offer } from "@/features/board/api";
+import { PhotoManager } from "@/features/board";
 import { m } from "@/paraglide/messages.js";
 import {
   cardsQueryOptions,
@@ -111,7 +112,14 @@ export function EditBundlePage() {
     item: l.item,
     max: OFFER_LINE_QUANTITY_MAX,
   }));
-  return <BundleEditor key={offer.id} bundleId={offer.id} initialDraft={draftOf(offer)} initialLines={lines} />;
+  return (
+    <div className="flex flex-col gap-6">
+      <BundleEditor key={offer.id} bundleId={offer.id} initialDraft={draftOf(offer)} initialLines={lines} />
+      <Card className="lg:max-w-[calc(100%-25.5rem)]">
+        <PhotoManager offer={offer} />
+      </Card>
+    </div>
+  );
 }
 
 function BundleEditor({
