@@ -120,6 +120,17 @@ export const offerPhotoOrder = z.strictObject({
   ids: z.array(z.string().min(1).max(64)).min(1).max(MAX_OFFER_PHOTOS),
 });
 
+// Bundle drafts are offers in the making: every field optional, nothing reserved or listed.
+export const MAX_BUNDLE_DRAFTS = 20;
+export const bundleDraftInput = offerPatch.extend({ sale: saleFormatInput.optional() });
+export const bundleLinesInput = z
+  .strictObject({ lines: z.array(offerLine).min(1).max(100) })
+  .refine((o) => distinctCopies(o.lines), { message: "each copy at most once", path: ["lines"] });
+export const bundlePrefillInput = z.strictObject({
+  copyIds: z.array(z.string().min(1).max(64)).min(1).max(100),
+});
+export const bundlesContainingQuery = z.object({ offerId: z.string().min(1).max(64) });
+
 export const OFFER_KINDS = ["single", "bundle"] as const;
 export type OfferKind = (typeof OFFER_KINDS)[number];
 /** `hidden` is set by moderation; `deleted` offers are kept for the deals that refer to them. */

@@ -7,6 +7,7 @@ import { bindersMigration } from "../modules/binders/migration";
 import { dealsMigration } from "../modules/deals/migration";
 import { basketsMigration } from "../modules/baskets/migration";
 import { trustMigration } from "../modules/strikes/migration";
+import { bundleDraftsMigration } from "../modules/bundles/migration";
 import { offerActionsMigration, offerPhotosMigration, offersMigration } from "../modules/offers/migration";
 import { wishlistsMigration } from "../modules/wishlists/migration";
 import { decksMigration } from "../modules/decks/migration";
@@ -397,4 +398,5 @@ export const migrations: Record<string, Migration> = {
   "0071_decks": decksMigration,
   "0080_scan": scanMigration,
   "0120_offer_photos": offerPhotosMigration,
+  "0121_bundle_drafts": bundleDraftsMigration,
 };

@@ -329,6 +329,15 @@ export interface OfferTable {
   sold_at: string | null;
 }
 
+/** A bundle in the making: the partial offer input a seller saved. */
+export interface BundleDraftTable {
+  id: string;
+  user_id: string;
+  draft_json: string;
+  created_at: string;
+  updated_at: string;
+}
+
 /** A photo of an offer; the image itself is a file in the data folder, named by the id. */
 export interface OfferPhotoTable {
   id: string;
@@ -644,6 +653,7 @@ export interface Database {
   offers: OfferTable;
   offer_lines: OfferLineTable;
   offer_photos: OfferPhotoTable;
+  bundle_drafts: BundleDraftTable;
   binders: BinderTable;
   binder_slots: BinderSlotTable;
   proposals: ProposalTable;

@@ -74,6 +74,46 @@ export const offerPage = cursorPage(offerRecord);
 export type OfferPage = z.infer<typeof offerPage>;
 export const offerDeleted = z.object({ id: z.string(), deleted: z.literal(true) });
 
+// Bundles in the making (/v1/bundles/drafts, preview, prefill) and their overlaps.
+
+export const bundleDraftRecord = z.object({
+  id: z.string(),
+  title: z.string().nullable(),
+  lineCount: z.number().int(),
+  draft: z.record(z.string(), z.unknown()),
+  createdAt: isoDateTime,
+  updatedAt: isoDateTime,
+});
+export type BundleDraftRecord = z.infer<typeof bundleDraftRecord>;
+export const bundleDraftList = z.object({ items: z.array(bundleDraftRecord) });
+/** Another open offer of the seller that sells some of the same copies. */
+export const bundleOverlap = z.object({
+  offerId: z.string(),
+  kind: z.enum(OFFER_KINDS),
+  title: z.string(),
+  copyIds: z.array(z.string()),
+});
+export const bundleOverlaps = z.object({ items: z.array(bundleOverlap) });
+export const offerLineIssue = z.object({
+  path: z.string(),
+  code: z.string(),
+  message: z.string(),
+  available: z.number().int().optional(),
+});
+export const bundlePreview = z.object({
+  lines: z.array(offerLineRecord),
+  issues: z.array(offerLineIssue),
+  overlaps: z.array(bundleOverlap),
+});
+export type BundlePreview = z.infer<typeof bundlePreview>;
+export const bundlePrefill = z.object({
+  draft: z.object({
+    title: z.string(),
+    lines: z.array(z.object({ copyId: z.string(), quantity: z.number().int() })),
+  }),
+  skipped: z.array(z.object({ copyId: z.string(), reason: z.enum(["not_owned", "none_free"]) })),
+});
+
 // Deal requests and trade proposals (/v1/offers/{id}/deals, /v1/requests, /v1/proposals).
 
 export const PROPOSAL_STATUSES = [
