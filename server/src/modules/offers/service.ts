@@ -65,12 +65,17 @@ export async function checkLines(db: Db, userId: string, offerId: string, lines:
   const byId = new Map(copies.map((c) => [c.id, c]));
   const issues: ReturnType<typeof lineIssue>[] = [];
   const rows: OfferLineTable[] = [];
-  lines.forEach((line, i) => {
+  for (const [i, line] of lines.entries()) {
     const copy = byId.get(line.copyId);
-    if (!copy) return issues.push(lineIssue(i, "copyId", "copy_not_owned", "not a copy in your inventory"));
+    if (!copy) {
+      issues.push(lineIssue(i, "copyId", "copy_not_owned", "not a copy in your inventory"));
+      continue;
+    }
     const available = copy.quantity - copy.reserved_quantity;
-    if (line.quantity > available)
-      return issues.push(lineIssue(i, "quantity", "not_enough_copies", `only ${available} available`, { available }));
+    if (line.quantity > available) {
+      issues.push(lineIssue(i, "quantity", "not_enough_copies", `only ${available} available`, { available }));
+      continue;
+    }
     rows.push({
       id: newId(),
       offer_id: offerId,
@@ -85,7 +90,7 @@ export async function checkLines(db: Db, userId: string, offerId: string, lines:
       grade: copy.grade,
       quantity: line.quantity,
     });
-  });
+  }
   return { rows, issues };
 }
 
