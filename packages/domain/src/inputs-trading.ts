@@ -189,6 +189,11 @@ export const dealRequestPatch = z
   })
   .refine((p) => Object.values(p).some((v) => v !== undefined), "nothing to change");
 export type DealRequestPatch = z.infer<typeof dealRequestPatch>;
+/**
+ * Accepting names the version of the proposal the user read (its `updatedAt`): a proposal
+ * changed since then is refused rather than accepted on terms nobody saw.
+ */
+export const proposalAcceptInput = z.strictObject({ updatedAt: z.iso.datetime().optional() }).optional();
 export type DealRequestInput = z.infer<typeof dealRequestInput>;
 
 export const MAX_BASKET_LINES = 30;

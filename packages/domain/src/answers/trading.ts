@@ -144,6 +144,8 @@ export const proposalRecord = z.object({
   kind: z.enum(["request", "trade"]),
   status: z.enum(PROPOSAL_STATUSES),
   offerId: z.string().nullable(),
+  /** The conversation a proposal was made in, when it was made in one. */
+  conversationId: z.string().nullable(),
   /** Whether the reader sent this proposal (`me`) or received it (`them`). */
   from: z.enum(["me", "them"]),
   buyer: person,

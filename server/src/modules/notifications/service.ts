@@ -24,7 +24,7 @@ export interface NotificationEvent {
 export class Notifier {
   constructor(
     private readonly db: Kysely<Database>,
-    private readonly bus: EventBus,
+    readonly bus: EventBus,
   ) {}
 
   /**
@@ -94,6 +94,19 @@ export class Notifier {
    * Tells everyone looking at an offer that it changed (edited, closed, sold, relisted), and
    * the seller's other windows too, so that no screen keeps acting on an old state.
    */
+  /** Tells both sides of a proposal made in a conversation that its state changed. */
+  proposalChanged(row: {
+    id: string;
+    conversation_id: string | null;
+    status: string;
+    from_user_id: string;
+    to_user_id: string;
+  }) {
+    if (!row.conversation_id) return;
+    const data = { conversationId: row.conversation_id, proposalId: row.id, status: row.status };
+    for (const userId of [row.from_user_id, row.to_user_id]) this.bus.publish(userId, "proposal.updated", data);
+  }
+
   offerChanged(offer: { id: string; user_id: string }, state: string): void {
     const users = new Set([...this.bus.watchersOf(offer.id), offer.user_id]);
     for (const userId of users) this.bus.publish(userId, "offer.state", { offerId: offer.id, state });

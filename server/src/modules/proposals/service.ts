@@ -1,8 +1,11 @@
 import type { Kysely, Transaction } from "kysely";
-import type { Database, OfferTable, ProposalTable } from "../../db/schema";
+import type { Database, MessageTable, OfferTable, ProposalTable } from "../../db/schema";
 import { ApiError, notFound } from "../../http/errors";
 import { json, newId, nowIso } from "../../http/util";
-import { blockedBetween } from "../conversations/service";
+import { blockedBetween, messageView } from "../conversations/service";
+import { storeMessage } from "../conversations/repository";
+import { messageCreated } from "../conversations/frames";
+import { newMessageId } from "../conversations/ids";
 import { offerLines, people, visibleOffer } from "../offers/service";
 import { createDeal, dealView, type DealLine } from "../deals/repository";
 import { assertTradingAllowed } from "../strikes/service";
@@ -118,6 +121,7 @@ export async function proposalViews(db: Db, rows: ProposalTable[], viewerId: str
       kind: r.kind as ProposalRecord["kind"],
       status: r.status as ProposalRecord["status"],
       offerId: r.offer_id,
+      conversationId: r.conversation_id,
       from: r.from_user_id === viewerId ? "me" : "them",
       buyer: who(r.buyer_id),
       seller: who(r.seller_id),
@@ -283,16 +287,109 @@ export class Proposals {
     return { ...row, status, answered_at: now, updated_at: now };
   }
 
+  /**
+   * Runs an answer in one transaction with its notifications and, for a proposal made in a
+   * conversation, the chat message that shows a new proposal; the frames go out once it is
+   * committed. `changed` is the proposal whose state both sides must see change.
+   */
   private async finish(
     userId: string,
-    work: (trx: Transaction<Database>) => Promise<{ row: ProposalTable; events: NotificationEvent[] }>,
+    work: (trx: Transaction<Database>) => Promise<{
+      row: ProposalTable;
+      events: NotificationEvent[];
+      changed?: ProposalTable;
+    }>,
   ) {
-    const { row, stored } = await this.db.transaction().execute(async (trx) => {
-      const { row, events } = await work(trx);
-      return { row, stored: await this.notifier.store(trx, events) };
+    const { row, stored, changed, message } = await this.db.transaction().execute(async (trx) => {
+      const { row, events, changed } = await work(trx);
+      const message = row.status === "open" && row.id !== changed?.id ? await postProposal(trx, row) : null;
+      return { row, changed, message, stored: await this.notifier.store(trx, events) };
     });
     await this.notifier.push(stored);
+    if (changed) this.notifier.proposalChanged(changed);
+    if (message) await messageCreated(this.notifier.bus, row.from_user_id, row.to_user_id, messageView(message));
     return proposalView(this.db, row, userId);
+  }
+
+  /**
+   * A trade proposed inside a conversation: the offers are those of one of its two members,
+   * the other one buys. It shows in the chat as a message and is answered like any request.
+   */
+  async propose(userId: string, conversationId: string, input: DealRequestInput): Promise<ProposalRecord> {
+    return this.finish(userId, async (trx) => {
+      const member = await trx
+        .selectFrom("conversation_members")
+        .selectAll()
+        .where("conversation_id", "=", conversationId)
+        .where("user_id", "=", userId)
+        .executeTakeFirst();
+      if (!member) throw notFound("no such conversation");
+      const otherId = member.other_user_id;
+      await assertTradingAllowed(trx, userId);
+      const first = await visibleOffer(trx, input.lines[0]!.offerId, userId);
+      if (first.user_id !== userId && first.user_id !== otherId)
+        throw refuse(400, "offer_not_in_conversation", "propose offers of yours or of the other member");
+      const buyerId = first.user_id === userId ? otherId : userId;
+      const built = await buildRequestLines(trx, buyerId, input.lines);
+      const open = await trx
+        .selectFrom("proposals")
+        .select("id")
+        .where("conversation_id", "=", conversationId)
+        .where("from_user_id", "=", userId)
+        .where("status", "=", "open")
+        .executeTakeFirst();
+      if (open)
+        throw refuse(409, "request_open", "your last proposal here is still open; change or withdraw it", {
+          id: open.id,
+        });
+      const now = nowIso();
+      const row: ProposalTable = {
+        id: newId(),
+        kind: "request",
+        status: "open",
+        offer_id: first.id,
+        conversation_id: conversationId,
+        from_user_id: userId,
+        to_user_id: otherId,
+        buyer_id: buyerId,
+        seller_id: built.sellerId,
+        lines_json: JSON.stringify(built.lines),
+        total: input.proposedTotal ?? built.listTotal,
+        currency: built.currency,
+        delivery: input.delivery,
+        note: input.note || null,
+        parent_id: null,
+        created_at: now,
+        updated_at: now,
+        expires_at: new Date(Date.parse(now) + PROPOSAL_TTL_MS).toISOString(),
+        answered_at: null,
+      };
+      await trx.insertInto("proposals").values(row).execute();
+      const by = await usernameOf(trx, userId);
+      return {
+        row,
+        events: [{ userId: otherId, type: "deal_request", data: { ...about(row, by), conversationId } }],
+      };
+    });
+  }
+
+  /** The proposals made in a conversation, newest first, for its members. */
+  async inConversation(userId: string, conversationId: string): Promise<ProposalRecord[]> {
+    const member = await this.db
+      .selectFrom("conversation_members")
+      .select("user_id")
+      .where("conversation_id", "=", conversationId)
+      .where("user_id", "=", userId)
+      .executeTakeFirst();
+    if (!member) throw notFound("no such conversation");
+    const rows = await this.db
+      .selectFrom("proposals")
+      .selectAll()
+      .where("conversation_id", "=", conversationId)
+      .orderBy("created_at", "desc")
+      .limit(50)
+      .execute();
+    return proposalViews(this.db, await this.expire(rows), userId);
   }
 
   /**
@@ -300,12 +397,16 @@ export class Proposals {
    * and the deal is created with its copies reserved. A proposal whose copies went elsewhere
    * meanwhile is closed as superseded, so that it does not wait for an answer that cannot come.
    */
-  async accept(userId: string, id: string) {
+  async accept(userId: string, id: string, seenUpdatedAt?: string) {
     try {
       return await this.db
         .transaction()
         .execute(async (trx) => {
           const row = await this.openFor(trx, userId, id, "to");
+          if (seenUpdatedAt && Date.parse(seenUpdatedAt) !== Date.parse(row.updated_at))
+            throw refuse(409, "proposal_changed", "this proposal changed since you read it; read it again", {
+              updatedAt: row.updated_at,
+            });
           const lines = storedLines(row);
           for (const line of lines) {
             const offer = await trx.selectFrom("offers").selectAll().where("id", "=", line.offerId).executeTakeFirst();
@@ -348,6 +449,7 @@ export class Proposals {
         })
         .then(async ({ accepted, deal, stored }) => {
           await this.notifier.push(stored);
+          this.notifier.proposalChanged(accepted);
           if (accepted.offer_id)
             this.notifier.offerChanged({ id: accepted.offer_id, user_id: accepted.seller_id }, "deal");
           const { lines: _lines, ...view } = dealView(deal, userId);
@@ -370,14 +472,18 @@ export class Proposals {
     return this.finish(userId, async (trx) => {
       const row = await this.answer(trx, await this.openFor(trx, userId, id, "to"), "declined");
       const by = await usernameOf(trx, userId);
-      return { row, events: [{ userId: row.from_user_id, type: "proposal_declined", data: about(row, by) }] };
+      return {
+        row,
+        changed: row,
+        events: [{ userId: row.from_user_id, type: "proposal_declined", data: about(row, by) }],
+      };
     });
   }
 
   async withdraw(userId: string, id: string) {
     return this.finish(userId, async (trx) => {
       const row = await this.answer(trx, await this.openFor(trx, userId, id, "from"), "withdrawn");
-      return { row, events: [] };
+      return { row, changed: row, events: [] };
     });
   }
 
@@ -411,7 +517,7 @@ export class Proposals {
     return this.finish(userId, async (trx) => {
       const row = await this.openFor(trx, userId, id, "to");
       const next = await this.revise(trx, row, patch);
-      await this.answer(trx, row, "countered");
+      const countered = await this.answer(trx, row, "countered");
       const now = nowIso();
       const counter: ProposalTable = {
         ...row,
@@ -430,6 +536,7 @@ export class Proposals {
       const by = await usernameOf(trx, userId);
       return {
         row: counter,
+        changed: countered,
         events: [{ userId: counter.to_user_id, type: "proposal_countered", data: about(counter, by) }],
       };
     });
@@ -450,7 +557,32 @@ export class Proposals {
         .executeTakeFirst();
       if (!done.numUpdatedRows) throw refuse(409, "proposal_not_open", "this proposal was already answered");
       const by = await usernameOf(trx, userId);
-      return { row: updated, events: [{ userId: row.to_user_id, type: "request_updated", data: about(row, by) }] };
+      return {
+        row: updated,
+        changed: updated,
+        events: [{ userId: row.to_user_id, type: "request_updated", data: about(row, by) }],
+      };
     });
   }
+}
+
+/** The chat message that shows a proposal made (or countered) in a conversation. */
+async function postProposal(trx: Transaction<Database>, row: ProposalTable): Promise<MessageTable | null> {
+  if (!row.conversation_id) return null;
+  const message: MessageTable = {
+    id: newMessageId(),
+    conversation_id: row.conversation_id,
+    sender_id: row.from_user_id,
+    kind: "proposal",
+    body: row.note,
+    payload: JSON.stringify({ proposalId: row.id }),
+    reply_to_id: null,
+    client_id: null,
+    created_at: row.created_at,
+    updated_at: row.created_at,
+    edited_at: null,
+    deleted_at: null,
+  };
+  await storeMessage(trx, message);
+  return message;
 }
