@@ -111,6 +111,9 @@ describe("trades proposed in a conversation", () => {
   it("let the seller offer their own cards, and a counter comes back into the same thread", async () => {
     const { seller, buyer, conversationId } = await pair();
     const offerId = await offer(seller);
+    const buyersOwn = await offer(buyer);
+    const candidates = await api(`/v1/conversations/${conversationId}/request-candidates`, { token: seller.token });
+    expect(candidates.body.items.map((o: { id: string }) => o.id).sort()).toEqual([offerId, buyersOwn].sort());
     const proposed = await post(`/v1/conversations/${conversationId}/offers`, seller, {
       lines: [{ offerId, quantity: 1 }],
       delivery: "shipping",

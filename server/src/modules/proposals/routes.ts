@@ -5,6 +5,7 @@ import { requireUser, requireUsername } from "../../auth/session";
 import {
   dealRequestInput,
   dealRequestPatch,
+  offerPage,
   proposalAcceptInput,
   proposalAccepted,
   proposalList,
@@ -70,6 +71,14 @@ export function proposalRoutes(app: App, ctx: AppContext): void {
     { config: writer, schema: { params: idParams, body: dealRequestInput, response: { 201: proposalRecord } } },
     async (request, reply) =>
       reply.status(201).send(await proposals.propose(requireUsername(request).id, request.params.id, request.body)),
+  );
+  app.get(
+    "/v1/conversations/:id/request-candidates",
+    { config: { access: requireUser }, schema: { params: idParams, response: { 200: offerPage } } },
+    async (request) => ({
+      items: await proposals.candidates(requireUser(request).id, request.params.id),
+      nextCursor: null,
+    }),
   );
   app.get(
     "/v1/conversations/:id/request",

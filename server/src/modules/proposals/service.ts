@@ -6,13 +6,16 @@ import { blockedBetween, messageView } from "../conversations/service";
 import { storeMessage } from "../conversations/repository";
 import { messageCreated } from "../conversations/frames";
 import { newMessageId } from "../conversations/ids";
-import { offerLines, people, visibleOffer } from "../offers/service";
+import { offerLines, offerViews, people, visibleOffer } from "../offers/service";
 import { createDeal, dealView, type DealLine } from "../deals/repository";
 import { assertTradingAllowed } from "../strikes/service";
 import type { Notifier, NotificationEvent } from "../notifications/service";
 import type { DealRequestInput, DealRequestPatch, ProposalLine, ProposalRecord } from "@quorvel/domain";
 
 type Db = Kysely<Database> | Transaction<Database>;
+
+/** The most offers a conversation lists to propose a trade with. */
+const MAX_CANDIDATES = 60;
 
 /** An unanswered request or proposal lapses after a week, so that nobody accepts an old price. */
 export const PROPOSAL_TTL_MS = 7 * 24 * 60 * 60 * 1000;
@@ -371,6 +374,31 @@ export class Proposals {
         events: [{ userId: otherId, type: "deal_request", data: { ...about(row, by), conversationId } }],
       };
     });
+  }
+
+  /**
+   * The open fixed-price offers either member of a conversation could propose a trade with:
+   * the reader's own and the other member's, newest first, none while a block stands.
+   */
+  async candidates(userId: string, conversationId: string) {
+    const member = await this.db
+      .selectFrom("conversation_members")
+      .selectAll()
+      .where("conversation_id", "=", conversationId)
+      .where("user_id", "=", userId)
+      .executeTakeFirst();
+    if (!member) throw notFound("no such conversation");
+    if (await blockedBetween(this.db, userId, member.other_user_id)) return [];
+    const rows = await this.db
+      .selectFrom("offers")
+      .selectAll()
+      .where("user_id", "in", [userId, member.other_user_id])
+      .where("status", "=", "active")
+      .where("sale_format", "=", "fixed")
+      .orderBy("listed_at", "desc")
+      .limit(MAX_CANDIDATES)
+      .execute();
+    return offerViews(this.db, rows);
   }
 
   /** The proposals made in a conversation, newest first, for its members. */
