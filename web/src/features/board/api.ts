@@ -209,9 +209,47 @@ export type ProposalAction =
   | { kind: "accept" | "decline" | "withdraw" }
   | { kind: "counter" | "edit"; patch: DealRequestPatch };
 
+// Trades proposed inside a conversation: the proposals shown in its thread, and the offers
+// either member could propose.
+export const conversationProposalKeys = {
+  list: (conversationId: string) => ["proposals", "conversation", conversationId] as const,
+  candidates: (conversationId: string) => ["proposals", "candidates", conversationId] as const,
+};
+
+export function conversationProposalsQueryOptions(conversationId: string) {
+  return queryOptions({
+    queryKey: conversationProposalKeys.list(conversationId),
+    queryFn: async () => unwrap(await api.conversations(conversationId).request.get<{ items: Proposal[] }>()).items,
+  });
+}
+
+export function proposalCandidatesQueryOptions(conversationId: string) {
+  return queryOptions({
+    queryKey: conversationProposalKeys.candidates(conversationId),
+    queryFn: async () => unwrap(await api.conversations(conversationId)["request-candidates"].get<OfferPage>()).items,
+  });
+}
+
+export function useProposeTradeMutation(
+  conversationId: string,
+  callbacks: MutationCallbacks<Proposal, DealRequestInput> = {},
+) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (input: DealRequestInput) =>
+      unwrap(await api.conversations(conversationId).offers.post<Proposal>(input)),
+    onSuccess: (proposal, input) => {
+      void queryClient.invalidateQueries({ queryKey: conversationProposalKeys.list(conversationId) });
+      void queryClient.invalidateQueries({ queryKey: ["board", "proposals"] });
+      callbacks.onSuccess?.(proposal, input);
+    },
+    onError: callbacks.onError,
+  });
+}
+
 /** Answers to a request or proposal; the offer's requests, the inbox and the deals follow. */
 export function useProposalActionMutation(
-  proposal: Pick<Proposal, "id" | "offerId">,
+  proposal: Pick<Proposal, "id" | "offerId" | "updatedAt" | "conversationId">,
   callbacks: MutationCallbacks<Proposal | ProposalAccepted, ProposalAction> = {},
 ) {
   const queryClient = useQueryClient();
@@ -220,10 +258,14 @@ export function useProposalActionMutation(
       if (action.kind === "edit") return unwrap(await api.requests(proposal.id).patch<Proposal>(action.patch));
       if (action.kind === "counter")
         return unwrap(await api.proposals(proposal.id).counter.post<Proposal>(action.patch));
-      return unwrap(await api.proposals(proposal.id)[action.kind].post<Proposal | ProposalAccepted>({}));
+      // Accepting names the version the user read, so that terms changed meanwhile are refused.
+      const body = action.kind === "accept" ? { updatedAt: new Date(proposal.updatedAt).toISOString() } : {};
+      return unwrap(await api.proposals(proposal.id)[action.kind].post<Proposal | ProposalAccepted>(body));
     },
     onSuccess: (answer, action) => {
       if (proposal.offerId) void queryClient.invalidateQueries({ queryKey: offerKeys.detail(proposal.offerId) });
+      if (proposal.conversationId)
+        void queryClient.invalidateQueries({ queryKey: conversationProposalKeys.list(proposal.conversationId) });
       void queryClient.invalidateQueries({ queryKey: ["board", "proposals"] });
       void queryClient.invalidateQueries({ queryKey: ["board", "deals"] });
       callbacks.onSuccess?.(answer, action);

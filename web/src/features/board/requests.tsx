@@ -21,7 +21,7 @@ import {
 import { DialogActions } from "./components";
 import { boardErrorText, deliveryName, personName } from "./format";
 
-const selectClass =
+export const selectClass =
   "rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900";
 
 /** The buyer's buttons on an open offer: talk to the seller first, or ask for the deal. */
@@ -77,7 +77,7 @@ const deliveries = (offer: Offer): Array<"meetup" | "shipping"> =>
   offer.delivery === "both" ? ["meetup", "shipping"] : [offer.delivery];
 
 /** A price typed by the user: empty means none, anything else must be a number of at least 0. */
-function parsePrice(text: string): number | null | undefined {
+export function parsePrice(text: string): number | null | undefined {
   if (!text.trim()) return null;
   const value = Number(text);
   return Number.isFinite(value) && value >= 0 ? Math.round(value * 100) / 100 : undefined;
@@ -165,7 +165,7 @@ function RequestDealDialog({ offer, onClose }: { offer: Offer; onClose: () => vo
   );
 }
 
-function NoteField({ value, onChange }: { value: string; onChange: (v: string) => void }) {
+export function NoteField({ value, onChange }: { value: string; onChange: (v: string) => void }) {
   return (
     <label className="flex flex-col gap-1 text-sm font-medium">
       {m.board_request_note()}
@@ -209,7 +209,7 @@ export function ProposalList({ proposals, empty }: { proposals: Proposal[]; empt
   );
 }
 
-function ProposalCard({ proposal }: { proposal: Proposal }) {
+export function ProposalCard({ proposal }: { proposal: Proposal }) {
   const [revising, setRevising] = useState<"counter" | "edit" | null>(null);
   const [error, setError] = useState<string | null>(null);
   const action = useProposalActionMutation(proposal, {
