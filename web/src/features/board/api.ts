@@ -17,6 +17,7 @@ import {
   type DealRequestInput,
   type DealRequestPatch,
   type basketRecord,
+  type bundleOverlaps,
   type offerMatch,
   type offerPage,
   type offerRecord,
@@ -123,14 +124,33 @@ export function fbPostQueryOptions(id: string, language: FbPostLanguage) {
   });
 }
 
+// Bundles beside a listed offer: the seller's other offers sharing a bundle's copies, and
+// the bundles that also sell a single offer's copy.
+export type BundleOverlap = Revived<typeof bundleOverlaps>["items"][number];
+
+export function bundleOverlapsQueryOptions(bundleId: string) {
+  return queryOptions({
+    queryKey: ["bundles", "overlaps", bundleId] as const,
+    queryFn: async () => unwrap(await api.bundles(bundleId).overlaps.get<{ items: BundleOverlap[] }>()).items,
+  });
+}
+
+export function bundlesContainingQueryOptions(offerId: string) {
+  return queryOptions({
+    queryKey: ["bundles", "containing", offerId] as const,
+    queryFn: async () => unwrap(await api.bundles.containing.get<OfferPage>({ query: { offerId } })).items,
+  });
+}
+
 /** After any write of the board: the offer, the lists and the requests are read again. */
 function refreshBoard(queryClient: QueryClient, offer?: Offer) {
   if (offer) queryClient.setQueryData(offerKeys.detail(offer.id), offer);
   void queryClient.invalidateQueries({ queryKey: offerKeys.all });
+  void queryClient.invalidateQueries({ queryKey: ["bundles"] });
 }
 
 export type SellerAction =
-  | { kind: "bump" | "relist" | "sold" }
+  | { kind: "bump" | "relist" | "sold" | "resume" }
   | { kind: "close"; reason?: string }
   | { kind: "edit"; patch: Record<string, unknown> };
 
@@ -141,6 +161,7 @@ export function useSellerActionMutation(offerId: string, callbacks: MutationCall
     mutationFn: async (action: SellerAction) => {
       const offer = api.offers(offerId);
       if (action.kind === "edit") return unwrap(await offer.patch<Offer>(action.patch));
+      if (action.kind === "resume") return unwrap(await api.bundles(offerId).resume.post<Offer>({}));
       if (action.kind === "close")
         return unwrap(await offer.close.post<Offer>(action.reason ? { reason: action.reason } : {}));
       return unwrap(await offer[action.kind].post<Offer>({}));

@@ -11,6 +11,7 @@ import type { OfferLineRecord } from "@quorvel/domain";
 import { offerQueryOptions, offerRequestsQueryOptions, type Offer } from "./api";
 import { SellerActions } from "./seller-actions";
 import { OfferGallery } from "./offer-photos";
+import { BundleOverlaps, BundlesContaining } from "./bundle-links";
 import { BuyerActions, ProposalList } from "./requests";
 import { CardFace } from "@/components/card-face";
 import { KindBadge, OfferPrice, StatusBadge } from "./components";
@@ -106,6 +107,7 @@ function OfferView({ offer }: { offer: Offer }) {
               <p className="whitespace-pre-line break-words text-sm leading-relaxed">{offer.description}</p>
             </section>
           ) : null}
+          <BundlesContaining offer={offer} />
           {session?.me ? <OfferRequests offer={offer} own={own} /> : null}
         </div>
 
@@ -132,6 +134,7 @@ function OfferView({ offer }: { offer: Offer }) {
             ) : null}
             {own ? <SellerActions offer={offer} /> : session?.me ? <BuyerActions offer={offer} /> : null}
           </Card>
+          {own && bundle ? <BundleOverlaps bundle={offer} /> : null}
           <Card className="flex flex-col gap-3 text-sm">
             <Fact label={m.board_seller()}>
               {offer.seller.username && isBuiltScreen("/u/") ? (

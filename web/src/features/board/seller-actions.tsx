@@ -13,6 +13,7 @@ import { boardErrorText } from "./format";
 const DONE_TEXTS: Record<SellerAction["kind"], () => string> = {
   bump: m.board_act_bumped,
   relist: m.board_act_relisted,
+  resume: m.board_act_resumed,
   sold: m.board_act_sold_done,
   close: m.board_act_closed,
   edit: m.board_act_saved,
@@ -70,6 +71,16 @@ export function SellerActions({ offer }: { offer: Offer }) {
             onClick={() => run({ kind: "bump" })}
           >
             {m.board_act_bump()}
+          </Button>
+        ) : null}
+        {offer.status === "closed" && bundle ? (
+          <Button
+            variant="secondary"
+            busy={busy("resume")}
+            title={m.board_act_resume_hint()}
+            onClick={() => run({ kind: "resume" })}
+          >
+            {m.board_act_resume()}
           </Button>
         ) : null}
         {offer.status === "closed" ? (
