@@ -109,6 +109,36 @@ export async function buildRequestLines(
   return { sellerId, currency: rows[0].currency, lines, listTotal };
 }
 
+/** A new open request: its lines priced, its total the one proposed or the listed one. */
+function openRequest(
+  built: BuiltLines,
+  input: DealRequestInput,
+  who: { offerId: string; conversationId: string | null; from: string; to: string; buyerId: string },
+): ProposalTable {
+  const now = nowIso();
+  return {
+    id: newId(),
+    kind: "request",
+    status: "open",
+    offer_id: who.offerId,
+    conversation_id: who.conversationId,
+    from_user_id: who.from,
+    to_user_id: who.to,
+    buyer_id: who.buyerId,
+    seller_id: built.sellerId,
+    lines_json: JSON.stringify(built.lines),
+    total: input.proposedTotal ?? built.listTotal,
+    currency: built.currency,
+    delivery: input.delivery,
+    note: input.note || null,
+    parent_id: null,
+    created_at: now,
+    updated_at: now,
+    expires_at: new Date(Date.parse(now) + PROPOSAL_TTL_MS).toISOString(),
+    answered_at: null,
+  };
+}
+
 const storedLines = (row: ProposalTable) => json<ProposalLine[]>(row.lines_json, []);
 const listTotalOf = (lines: ProposalLine[]) =>
   Math.round(lines.reduce((sum, l) => sum + l.unitPrice * l.quantity, 0) * 100) / 100;
@@ -183,28 +213,13 @@ export class Proposals {
         .where("seller_id", "=", built.sellerId)
         .executeTakeFirst();
       if (open) throw refuse(409, "request_open", "there is already an open request between you two", { id: open.id });
-      const now = nowIso();
-      const row: ProposalTable = {
-        id: newId(),
-        kind: "request",
-        status: "open",
-        offer_id: offerId,
-        conversation_id: null,
-        from_user_id: buyerId,
-        to_user_id: built.sellerId,
-        buyer_id: buyerId,
-        seller_id: built.sellerId,
-        lines_json: JSON.stringify(built.lines),
-        total: input.proposedTotal ?? built.listTotal,
-        currency: built.currency,
-        delivery: input.delivery,
-        note: input.note || null,
-        parent_id: null,
-        created_at: now,
-        updated_at: now,
-        expires_at: new Date(Date.parse(now) + PROPOSAL_TTL_MS).toISOString(),
-        answered_at: null,
-      };
+      const row = openRequest(built, input, {
+        offerId,
+        conversationId: null,
+        from: buyerId,
+        to: built.sellerId,
+        buyerId,
+      });
       await trx.insertInto("proposals").values(row).execute();
       const event = { userId: built.sellerId, type: "deal_request", data: about(row, await usernameOf(trx, buyerId)) };
       return { row, events: await this.notifier.store(trx, [event]) };
@@ -345,28 +360,7 @@ export class Proposals {
         throw refuse(409, "request_open", "your last proposal here is still open; change or withdraw it", {
           id: open.id,
         });
-      const now = nowIso();
-      const row: ProposalTable = {
-        id: newId(),
-        kind: "request",
-        status: "open",
-        offer_id: first.id,
-        conversation_id: conversationId,
-        from_user_id: userId,
-        to_user_id: otherId,
-        buyer_id: buyerId,
-        seller_id: built.sellerId,
-        lines_json: JSON.stringify(built.lines),
-        total: input.proposedTotal ?? built.listTotal,
-        currency: built.currency,
-        delivery: input.delivery,
-        note: input.note || null,
-        parent_id: null,
-        created_at: now,
-        updated_at: now,
-        expires_at: new Date(Date.parse(now) + PROPOSAL_TTL_MS).toISOString(),
-        answered_at: null,
-      };
+      const row = openRequest(built, input, { offerId: first.id, conversationId, from: userId, to: otherId, buyerId });
       await trx.insertInto("proposals").values(row).execute();
       const by = await usernameOf(trx, userId);
       return {

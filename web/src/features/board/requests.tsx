@@ -9,7 +9,7 @@ import { toast } from "@/components/ui/toast";
 import { useOpenConversationMutation } from "@/features/messages/api";
 import { formatMoney } from "@/lib/money";
 import { m } from "@/paraglide/messages.js";
-import type { DealRequestPatch } from "@quorvel/domain";
+import type { DEAL_DELIVERY_MODES, DealRequestPatch } from "@quorvel/domain";
 import {
   type Offer,
   type Proposal,
@@ -126,32 +126,16 @@ function RequestDealDialog({ offer, onClose }: { offer: Offer; onClose: () => vo
             }
           />
         ) : null}
-        <Field
-          id="request-total"
-          label={m.board_request_total({ currency: offer.currency })}
-          type="number"
-          inputMode="decimal"
-          min="0"
-          step="0.01"
-          value={total}
-          error={price === undefined ? m.board_err_generic() : null}
-          hint={m.board_request_total_hint({ amount: formatMoney(listed, offer.currency) })}
-          onChange={(e) => setTotal(e.target.value)}
+        <TermsFields
+          idPrefix="request"
+          currency={offer.currency}
+          listed={listed}
+          total={total}
+          onTotal={setTotal}
+          delivery={delivery}
+          deliveries={deliveries(offer)}
+          onDelivery={setDelivery}
         />
-        <LabeledSelect
-          id="request-delivery"
-          label={m.board_request_delivery()}
-          value={delivery}
-          onChange={(v) => setDelivery(v as typeof delivery)}
-          className="flex flex-col gap-1"
-          selectClassName={selectClass}
-        >
-          {deliveries(offer).map((d) => (
-            <option key={d} value={d}>
-              {deliveryName(d)}
-            </option>
-          ))}
-        </LabeledSelect>
         <NoteField value={note} onChange={setNote} />
         {error ? <ErrorText>{error}</ErrorText> : null}
         <DialogActions
@@ -162,6 +146,60 @@ function RequestDealDialog({ offer, onClose }: { offer: Offer; onClose: () => vo
         />
       </form>
     </Modal>
+  );
+}
+
+type DeliveryMode = (typeof DEAL_DELIVERY_MODES)[number];
+
+/** The price for everything (empty: the listed total) and how the cards change hands. */
+export function TermsFields({
+  idPrefix,
+  currency,
+  listed,
+  total,
+  onTotal,
+  delivery,
+  deliveries,
+  onDelivery,
+}: {
+  idPrefix: string;
+  currency: string;
+  listed: number;
+  total: string;
+  onTotal: (v: string) => void;
+  delivery: DeliveryMode;
+  deliveries: readonly DeliveryMode[];
+  onDelivery: (v: DeliveryMode) => void;
+}) {
+  return (
+    <>
+      <Field
+        id={`${idPrefix}-total`}
+        label={m.board_request_total({ currency })}
+        type="number"
+        inputMode="decimal"
+        min="0"
+        step="0.01"
+        value={total}
+        error={parsePrice(total) === undefined ? m.board_err_generic() : null}
+        hint={m.board_request_total_hint({ amount: formatMoney(listed, currency) })}
+        onChange={(e) => onTotal(e.target.value)}
+      />
+      <LabeledSelect
+        id={`${idPrefix}-delivery`}
+        label={m.board_request_delivery()}
+        value={delivery}
+        onChange={(v) => onDelivery(v as DeliveryMode)}
+        className="flex flex-col gap-1"
+        selectClassName={selectClass}
+      >
+        {deliveries.map((d) => (
+          <option key={d} value={d}>
+            {deliveryName(d)}
+          </option>
+        ))}
+      </LabeledSelect>
+    </>
   );
 }
 

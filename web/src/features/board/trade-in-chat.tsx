@@ -2,9 +2,8 @@
 // answers each side may give, and the dialog that proposes one from either member's offers.
 import { useQuery } from "@tanstack/react-query";
 import { useEffect, useState } from "react";
-import { Button, ErrorText, Field, Spinner } from "@/components/ui";
+import { Button, ErrorText, Spinner } from "@/components/ui";
 import { Modal } from "@/components/ui/modal";
-import { LabeledSelect } from "@/components/ui/select-field";
 import { toast } from "@/components/ui/toast";
 import { sessionQueryOptions } from "@/features/session";
 import { formatMoney } from "@/lib/money";
@@ -17,8 +16,8 @@ import {
   useProposeTradeMutation,
 } from "./api";
 import { DialogActions } from "./components";
-import { boardErrorText, deliveryName } from "./format";
-import { NoteField, ProposalCard, parsePrice, selectClass } from "./requests";
+import { boardErrorText } from "./format";
+import { NoteField, ProposalCard, TermsFields, parsePrice, selectClass } from "./requests";
 
 /** A proposal message of the thread; a proposal newer than the cached list reads it again. */
 export function ProposalInThread({ conversationId, proposalId }: { conversationId: string; proposalId: string }) {
@@ -149,32 +148,16 @@ function ProposeTradeDialog({ conversationId, onClose }: { conversationId: strin
         {group(m.chat_trade_mine(), mine)}
         {chosen.length ? (
           <>
-            <Field
-              id="trade-total"
-              label={m.board_request_total({ currency })}
-              type="number"
-              inputMode="decimal"
-              min="0"
-              step="0.01"
-              value={total}
-              error={price === undefined ? m.board_err_generic() : null}
-              hint={m.board_request_total_hint({ amount: formatMoney(listed, currency) })}
-              onChange={(e) => setTotal(e.target.value)}
+            <TermsFields
+              idPrefix="trade"
+              currency={currency}
+              listed={listed}
+              total={total}
+              onTotal={setTotal}
+              delivery={delivery}
+              deliveries={DEAL_DELIVERY_MODES}
+              onDelivery={setDelivery}
             />
-            <LabeledSelect
-              id="trade-delivery"
-              label={m.board_request_delivery()}
-              value={delivery}
-              onChange={(v) => setDelivery(v as typeof delivery)}
-              className="flex flex-col gap-1"
-              selectClassName={selectClass}
-            >
-              {DEAL_DELIVERY_MODES.map((d) => (
-                <option key={d} value={d}>
-                  {deliveryName(d)}
-                </option>
-              ))}
-            </LabeledSelect>
             <NoteField value={note} onChange={setNote} />
           </>
         ) : null}
