@@ -26,6 +26,7 @@ import { milestoneRoutes } from "./modules/milestones/routes";
 import { supportRoutes } from "./modules/support/routes";
 import { conversationRoutes } from "./modules/conversations/routes";
 import { offerRoutes } from "./modules/offers/routes";
+import { bundleRoutes } from "./modules/bundles/routes";
 import { proposalRoutes } from "./modules/proposals/routes";
 import { basketRoutes } from "./modules/baskets/routes";
 import { strikeRoutes } from "./modules/strikes/routes";
@@ -187,6 +188,7 @@ export async function buildApp(
   supportRoutes(app, ctx);
   conversationRoutes(app, ctx);
   offerRoutes(app, ctx);
+  bundleRoutes(app, ctx);
   proposalRoutes(app, ctx);
   basketRoutes(app, ctx);
   strikeRoutes(app, ctx);

@@ -159,4 +159,44 @@ describe("deal requests", () => {
     await page.getByText("Copied. Paste it into your Facebook group.", { exact: true }).waitFor();
     await page.context().close();
   });
+
+  it("lets the seller edit every field of an offer and add a real photo, refusing a renamed non-image", async () => {
+    const seller = await sellerWithOffers();
+    const { page } = await signedIn(seller.token);
+    await page.goto(`${web}/board/offers/${seller.single}`);
+    await page.getByRole("button", { name: "Edit" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByLabel("Title").fill("Venusaur V, sleeved");
+    await dialog.getByLabel("Copies for sale").fill("1");
+    await dialog.getByRole("radio", { name: "Meetup", exact: true }).check();
+    await dialog.getByRole("button", { name: "Save" }).click();
+    await page.getByText("Offer saved.", { exact: true }).waitFor();
+    await page.getByRole("heading", { name: "Venusaur V, sleeved" }).waitFor();
+    const saved = await call<{ quantity: number; delivery: string }>(`/v1/offers/${seller.single}`, null);
+    expect(saved).toMatchObject({ quantity: 1, delivery: "meetup" });
+
+    await page.getByRole("button", { name: "Edit" }).click();
+    const photos = page.getByRole("dialog").locator('input[type="file"]');
+    await photos.setInputFiles({
+      name: "front.jpg",
+      mimeType: "image/jpeg",
+      buffer: Buffer.from(GREEN_JPEG, "base64"),
+    });
+    await page.getByText("Photos added.", { exact: true }).waitFor();
+    await photos.setInputFiles({
+      name: "card.jpg",
+      mimeType: "image/jpeg",
+      buffer: Buffer.from("not a picture at all"),
+    });
+    await page.getByText("This file could not be read as a photo. Save it as JPEG and try again.").waitFor();
+    await page.keyboard.press("Escape");
+    const shown = page.getByRole("img", { name: "Photo 1 of 1" });
+    await shown.waitFor();
+    await expect.poll(() => shown.evaluate((img: HTMLImageElement) => img.naturalWidth)).toBe(24);
+    await page.context().close();
+  });
 });
+
+/** A real 24×16 JPEG, as a camera would send one (without the camera's size). */
+const GREEN_JPEG =
+  "/9j/2wBDAAYEBQYFBAYGBQYHBwYIChAKCgkJChQODwwQFxQYGBcUFhYaHSUfGhsjHBYWICwgIyYnKSopGR8tMC0oMCUoKSj/2wBDAQcHBwoIChMKChMoGhYaKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCj/wAARCAAQABgDASIAAhEBAxEB/8QAFQABAQAAAAAAAAAAAAAAAAAAAAb/xAAUEAEAAAAAAAAAAAAAAAAAAAAA/8QAFgEBAQEAAAAAAAAAAAAAAAAAAAUG/8QAFBEBAAAAAAAAAAAAAAAAAAAAAP/aAAwDAQACEQMRAD8AlwEdiAAH/9k=";

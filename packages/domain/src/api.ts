@@ -360,6 +360,7 @@ export const NOTIFICATION_CATEGORIES = [
   "milestones",
   "account",
 ] as const;
+export type NotificationCategory = (typeof NOTIFICATION_CATEGORIES)[number];
 const channels = z.object({ inApp: z.boolean(), push: z.boolean(), email: z.boolean() });
 export const notificationSettings = z.object({
   categories: z.partialRecord(z.enum(NOTIFICATION_CATEGORIES), channels.partial()),

@@ -111,6 +111,26 @@ export const singleOfferInput = offerInput.refine((o) => o.lines.length === 1, {
 /** Edits name only what changes; the result is checked again as a whole offer. */
 export const offerPatch = z.strictObject(offerFields).partial();
 
+// Photos of an offer: the seller's own pictures of the very copies sold. The same limits as
+// photos sent in a chat; the server checks each upload by decoding it, not by its name.
+export const OFFER_PHOTO_MAX_BYTES = 10_485_760;
+export const OFFER_PHOTO_TYPES = ["image/jpeg", "image/png", "image/webp", "image/heic", "image/heif"] as const;
+export const MAX_OFFER_PHOTOS = 10;
+export const offerPhotoOrder = z.strictObject({
+  ids: z.array(z.string().min(1).max(64)).min(1).max(MAX_OFFER_PHOTOS),
+});
+
+// Bundle drafts are offers in the making: every field optional, nothing reserved or listed.
+export const MAX_BUNDLE_DRAFTS = 20;
+export const bundleDraftInput = offerPatch.extend({ sale: saleFormatInput.optional() });
+export const bundleLinesInput = z
+  .strictObject({ lines: z.array(offerLine).min(1).max(100) })
+  .refine((o) => distinctCopies(o.lines), { message: "each copy at most once", path: ["lines"] });
+export const bundlePrefillInput = z.strictObject({
+  copyIds: z.array(z.string().min(1).max(64)).min(1).max(100),
+});
+export const bundlesContainingQuery = z.object({ offerId: z.string().min(1).max(64) });
+
 export const OFFER_KINDS = ["single", "bundle"] as const;
 export type OfferKind = (typeof OFFER_KINDS)[number];
 /** `hidden` is set by moderation; `deleted` offers are kept for the deals that refer to them. */
@@ -169,6 +189,11 @@ export const dealRequestPatch = z
   })
   .refine((p) => Object.values(p).some((v) => v !== undefined), "nothing to change");
 export type DealRequestPatch = z.infer<typeof dealRequestPatch>;
+/**
+ * Accepting names the version of the proposal the user read (its `updatedAt`): a proposal
+ * changed since then is refused rather than accepted on terms nobody saw.
+ */
+export const proposalAcceptInput = z.strictObject({ updatedAt: z.iso.datetime().optional() }).optional();
 export type DealRequestInput = z.infer<typeof dealRequestInput>;
 
 export const MAX_BASKET_LINES = 30;

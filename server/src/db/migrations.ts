@@ -8,7 +8,8 @@ import { dealFlowMigration, dealsMigration } from "../modules/deals/migration";
 import { scheduledJobsMigration } from "../jobs/migration";
 import { basketsMigration } from "../modules/baskets/migration";
 import { trustMigration } from "../modules/strikes/migration";
-import { offerActionsMigration, offersMigration } from "../modules/offers/migration";
+import { bundleDraftsMigration } from "../modules/bundles/migration";
+import { offerActionsMigration, offerPhotosMigration, offersMigration } from "../modules/offers/migration";
 import { wishlistsMigration } from "../modules/wishlists/migration";
 import { decksMigration } from "../modules/decks/migration";
 import { scanMigration } from "../modules/scan/migration";
@@ -401,4 +402,6 @@ export const migrations: Record<string, Migration> = {
   "0090_collections": collectionsMigration,
   "0100_scheduled_jobs": scheduledJobsMigration,
   "0101_deal_flow": dealFlowMigration,
+  "0120_offer_photos": offerPhotosMigration,
+  "0121_bundle_drafts": bundleDraftsMigration,
 };

@@ -329,6 +329,27 @@ export interface OfferTable {
   sold_at: string | null;
 }
 
+/** A bundle in the making: the partial offer input a seller saved. */
+export interface BundleDraftTable {
+  id: string;
+  user_id: string;
+  draft_json: string;
+  created_at: string;
+  updated_at: string;
+}
+
+/** A photo of an offer; the image itself is a file in the data folder, named by the id. */
+export interface OfferPhotoTable {
+  id: string;
+  offer_id: string;
+  position: number;
+  content_type: string;
+  width: number;
+  height: number;
+  bytes: number;
+  created_at: string;
+}
+
 export interface OfferLineTable {
   id: string;
   offer_id: string;
@@ -638,6 +659,8 @@ export interface Database {
   messages: MessageTable;
   offers: OfferTable;
   offer_lines: OfferLineTable;
+  offer_photos: OfferPhotoTable;
+  bundle_drafts: BundleDraftTable;
   binders: BinderTable;
   binder_slots: BinderSlotTable;
   proposals: ProposalTable;

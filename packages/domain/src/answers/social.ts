@@ -31,6 +31,8 @@ export const chatMessage = z.object({
   updatedAt: isoDateTime,
   editedAt: isoDateTime.nullable(),
   deletedAt: isoDateTime.nullable(),
+  /** The proposal a `proposal` message shows. */
+  proposalId: z.string().optional(),
 });
 export type ChatMessage = z.infer<typeof chatMessage>;
 

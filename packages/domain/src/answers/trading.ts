@@ -29,6 +29,16 @@ export const offerLineRecord = z.object({
 });
 export type OfferLineRecord = z.infer<typeof offerLineRecord>;
 
+/** A photo of an offer; `url` is a path under the API origin that serves the image. */
+export const offerPhotoRecord = z.object({
+  id: z.string(),
+  url: z.string(),
+  contentType: z.string(),
+  width: z.number().int(),
+  height: z.number().int(),
+});
+export type OfferPhotoRecord = z.infer<typeof offerPhotoRecord>;
+
 /** An offer as the board, the offer page and the bundle page read it. */
 export const offerRecord = z.object({
   id: z.string(),
@@ -48,6 +58,7 @@ export const offerRecord = z.object({
   meetupSpots: z.string().nullable(),
   seller: z.object({ id: z.string(), username: z.string().nullable(), displayName: z.string() }),
   lines: z.array(offerLineRecord),
+  photos: z.array(offerPhotoRecord),
   quantity: z.number().int(),
   createdAt: isoDateTime,
   updatedAt: isoDateTime,
@@ -62,6 +73,46 @@ export type OfferRecord = z.infer<typeof offerRecord>;
 export const offerPage = cursorPage(offerRecord);
 export type OfferPage = z.infer<typeof offerPage>;
 export const offerDeleted = z.object({ id: z.string(), deleted: z.literal(true) });
+
+// Bundles in the making (/v1/bundles/drafts, preview, prefill) and their overlaps.
+
+export const bundleDraftRecord = z.object({
+  id: z.string(),
+  title: z.string().nullable(),
+  lineCount: z.number().int(),
+  draft: z.record(z.string(), z.unknown()),
+  createdAt: isoDateTime,
+  updatedAt: isoDateTime,
+});
+export type BundleDraftRecord = z.infer<typeof bundleDraftRecord>;
+export const bundleDraftList = z.object({ items: z.array(bundleDraftRecord) });
+/** Another open offer of the seller that sells some of the same copies. */
+export const bundleOverlap = z.object({
+  offerId: z.string(),
+  kind: z.enum(OFFER_KINDS),
+  title: z.string(),
+  copyIds: z.array(z.string()),
+});
+export const bundleOverlaps = z.object({ items: z.array(bundleOverlap) });
+export const offerLineIssue = z.object({
+  path: z.string(),
+  code: z.string(),
+  message: z.string(),
+  available: z.number().int().optional(),
+});
+export const bundlePreview = z.object({
+  lines: z.array(offerLineRecord),
+  issues: z.array(offerLineIssue),
+  overlaps: z.array(bundleOverlap),
+});
+export type BundlePreview = z.infer<typeof bundlePreview>;
+export const bundlePrefill = z.object({
+  draft: z.object({
+    title: z.string(),
+    lines: z.array(z.object({ copyId: z.string(), quantity: z.number().int() })),
+  }),
+  skipped: z.array(z.object({ copyId: z.string(), reason: z.enum(["not_owned", "none_free"]) })),
+});
 
 // Deal requests and trade proposals (/v1/offers/{id}/deals, /v1/requests, /v1/proposals).
 
@@ -93,6 +144,8 @@ export const proposalRecord = z.object({
   kind: z.enum(["request", "trade"]),
   status: z.enum(PROPOSAL_STATUSES),
   offerId: z.string().nullable(),
+  /** The conversation a proposal was made in, when it was made in one. */
+  conversationId: z.string().nullable(),
   /** Whether the reader sent this proposal (`me`) or received it (`them`). */
   from: z.enum(["me", "them"]),
   buyer: person,

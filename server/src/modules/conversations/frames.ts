@@ -1,5 +1,6 @@
 import type { FastifyBaseLogger } from "fastify";
 import type { AppContext } from "../../context";
+import type { EventBus } from "../realtime/bus";
 import { nowIso } from "../../http/util";
 import { readSettings } from "../me/service";
 import { TYPING_LIFETIME_MS, type ClientFrame } from "@quorvel/domain";
@@ -7,6 +8,14 @@ import { blockedBetween, type MessageView } from "./service";
 
 const TYPING_TARGET_TTL_MS = 5000;
 const MAX_TYPING_TARGETS = 10_000;
+
+/** A new message: both sides see it on every device, the recipient's counter moves. */
+export async function messageCreated(bus: EventBus, senderId: string, recipientId: string, message: MessageView) {
+  const data = { conversationId: message.conversationId, message };
+  bus.publish(senderId, "message.created", data, message.createdAt);
+  bus.publish(recipientId, "message.created", data, message.createdAt);
+  await bus.pushUnreadCounts(recipientId);
+}
 
 /**
  * The realtime side of conversations: frames pushed to the participants after a write, and
@@ -118,12 +127,8 @@ export function conversationFrames(ctx: AppContext, log: FastifyBaseLogger) {
 
   return {
     /** A new message: both sides see it on every device, the recipient's counter moves. */
-    async created(senderId: string, recipientId: string, message: MessageView): Promise<void> {
-      const data = { conversationId: message.conversationId, message };
-      bus.publish(senderId, "message.created", data, message.createdAt);
-      bus.publish(recipientId, "message.created", data, message.createdAt);
-      await bus.pushUnreadCounts(recipientId);
-    },
+    created: (senderId: string, recipientId: string, message: MessageView) =>
+      messageCreated(bus, senderId, recipientId, message),
 
     /**
      * The reader's devices always learn of a read; the other side only when the reader

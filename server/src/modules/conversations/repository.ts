@@ -2,7 +2,8 @@ import type { CONVERSATION_FILTERS, SendMessageInput } from "@quorvel/domain";
 import type { DB } from "../../db/database";
 import { olderThan } from "../../db/keyset";
 import { likeContains } from "../../db/like";
-import type { MessageTable } from "../../db/schema";
+import type { Transaction } from "kysely";
+import type { Database, MessageTable } from "../../db/schema";
 import { ApiError, notFound } from "../../http/errors";
 import { decodeCursor, encodeCursor, isTimeCursor, newId, nowIso } from "../../http/util";
 import type { EventBus } from "../realtime/bus";
@@ -279,25 +280,7 @@ export class ConversationRepository {
       edited_at: null,
       deleted_at: null,
     };
-    await this.db.transaction().execute(async (trx) => {
-      await trx.insertInto("messages").values(message).execute();
-      await trx
-        .updateTable("conversations")
-        .set({ last_message_id: message.id, last_activity_at: now })
-        .where("id", "=", conversationId)
-        .execute();
-      await trx
-        .updateTable("conversation_members")
-        .set({ archived_at: null })
-        .where("conversation_id", "=", conversationId)
-        .execute();
-      await trx
-        .updateTable("conversation_members")
-        .set({ last_read_message_id: message.id, last_read_at: now, last_delivered_message_id: message.id })
-        .where("conversation_id", "=", conversationId)
-        .where("user_id", "=", userId)
-        .execute();
-    });
+    await this.db.transaction().execute((trx) => storeMessage(trx, message));
     return message;
   }
 
@@ -426,4 +409,29 @@ export class ConversationRepository {
       .execute();
     return messageView({ ...message, body: null, payload: null, deleted_at: now, updated_at: now });
   }
+}
+
+/**
+ * Stores a message inside the caller's transaction: the conversation moves up, comes back
+ * from the archive for both sides, and counts as read by its sender.
+ */
+export async function storeMessage(trx: Transaction<Database>, message: MessageTable): Promise<void> {
+  const now = message.created_at;
+  await trx.insertInto("messages").values(message).execute();
+  await trx
+    .updateTable("conversations")
+    .set({ last_message_id: message.id, last_activity_at: now })
+    .where("id", "=", message.conversation_id)
+    .execute();
+  await trx
+    .updateTable("conversation_members")
+    .set({ archived_at: null })
+    .where("conversation_id", "=", message.conversation_id)
+    .execute();
+  await trx
+    .updateTable("conversation_members")
+    .set({ last_read_message_id: message.id, last_read_at: now, last_delivered_message_id: message.id })
+    .where("conversation_id", "=", message.conversation_id)
+    .where("user_id", "=", message.sender_id)
+    .execute();
 }

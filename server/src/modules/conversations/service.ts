@@ -24,7 +24,7 @@ export interface CardRef {
 
 export function messageView(m: MessageTable) {
   const deleted = m.deleted_at !== null;
-  const payload = deleted ? {} : json<{ cards?: CardRef[] }>(m.payload, {});
+  const payload = deleted ? {} : json<{ cards?: CardRef[]; proposalId?: string }>(m.payload, {});
   return {
     id: m.id,
     conversationId: m.conversation_id,
@@ -39,6 +39,8 @@ export function messageView(m: MessageTable) {
     updatedAt: m.updated_at,
     editedAt: m.edited_at,
     deletedAt: m.deleted_at,
+    // A trade proposed in the chat shows as its proposal, read through the proposals.
+    ...(payload.proposalId ? { proposalId: payload.proposalId } : {}),
   };
 }
 export type MessageView = ReturnType<typeof messageView>;

@@ -317,7 +317,13 @@ export function meRoutes(app: App, ctx: AppContext): void {
         const current = await readSettings(db, user.id, kind);
         const next = { ...current, ...Object.fromEntries(Object.entries(patch).filter(([, v]) => v !== undefined)) };
         if (kind === "notification" && isRecord(patch.categories)) {
-          next.categories = { ...(isRecord(current.categories) ? current.categories : {}), ...patch.categories };
+          // A change of one switch keeps the other switches of its category.
+          const categories: Record<string, unknown> = isRecord(current.categories) ? { ...current.categories } : {};
+          for (const [name, channels] of Object.entries(patch.categories)) {
+            const before = categories[name];
+            categories[name] = { ...(isRecord(before) ? before : {}), ...(isRecord(channels) ? channels : {}) };
+          }
+          next.categories = categories;
         }
         await writeSetting(db, user.id, kind, next);
         return next;

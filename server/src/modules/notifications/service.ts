@@ -1,7 +1,8 @@
 import type { Kysely, Transaction } from "kysely";
 import type { Database, NotificationTable } from "../../db/schema";
 import type { EventBus } from "../realtime/bus";
-import { newId, nowIso } from "../../http/util";
+import { json, newId, nowIso } from "../../http/util";
+import { allowsInApp } from "./categories";
 
 type Db = Kysely<Database> | Transaction<Database>;
 
@@ -23,11 +24,15 @@ export interface NotificationEvent {
 export class Notifier {
   constructor(
     private readonly db: Kysely<Database>,
-    private readonly bus: EventBus,
+    readonly bus: EventBus,
   ) {}
 
-  /** Writes the rows; hand the answer to `push` once the transaction has committed. */
+  /**
+   * Writes the rows of the events each recipient's notification settings let through; hand
+   * the answer to `push` once the transaction has committed.
+   */
   async store(db: Db, events: NotificationEvent[]): Promise<NotificationTable[]> {
+    events = await this.wanted(db, events);
     if (!events.length) return [];
     const now = nowIso();
     const rows: NotificationTable[] = events.map((e) => ({
@@ -45,6 +50,23 @@ export class Notifier {
         .values(rows.slice(i, i + 500))
         .execute();
     return rows;
+  }
+
+  /** The events whose recipients have not switched their kind off, settings read in slices. */
+  private async wanted(db: Db, events: NotificationEvent[]): Promise<NotificationEvent[]> {
+    if (!events.length) return events;
+    const userIds = [...new Set(events.map((e) => e.userId))];
+    const settings = new Map<string, unknown>();
+    for (let i = 0; i < userIds.length; i += 500) {
+      const rows = await db
+        .selectFrom("user_settings")
+        .select(["user_id", "value"])
+        .where("kind", "=", "notification")
+        .where("user_id", "in", userIds.slice(i, i + 500))
+        .execute();
+      for (const row of rows) settings.set(row.user_id, json(row.value, null));
+    }
+    return events.filter((e) => allowsInApp(settings.get(e.userId), e.type));
   }
 
   /** Sends each stored notification and the new unread counts to its user's open sockets. */
@@ -72,6 +94,19 @@ export class Notifier {
    * Tells everyone looking at an offer that it changed (edited, closed, sold, relisted), and
    * the seller's other windows too, so that no screen keeps acting on an old state.
    */
+  /** Tells both sides of a proposal made in a conversation that its state changed. */
+  proposalChanged(row: {
+    id: string;
+    conversation_id: string | null;
+    status: string;
+    from_user_id: string;
+    to_user_id: string;
+  }) {
+    if (!row.conversation_id) return;
+    const data = { conversationId: row.conversation_id, proposalId: row.id, status: row.status };
+    for (const userId of [row.from_user_id, row.to_user_id]) this.bus.publish(userId, "proposal.updated", data);
+  }
+
   offerChanged(offer: { id: string; user_id: string }, state: string): void {
     const users = new Set([...this.bus.watchersOf(offer.id), offer.user_id]);
     for (const userId of users) this.bus.publish(userId, "offer.state", { offerId: offer.id, state });

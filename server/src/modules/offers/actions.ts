@@ -3,7 +3,7 @@ import type { Database, OfferTable } from "../../db/schema";
 import { ApiError } from "../../http/errors";
 import { nowIso } from "../../http/util";
 import { buildLines, notYours, offerLines, offerNotActive, offerRecord, visibleOffer } from "./service";
-import type { OfferRecord } from "@quorvel/domain";
+import type { OfferKind, OfferRecord } from "@quorvel/domain";
 
 // What a seller does with an offer after listing it: move it up, list it again, mark it sold.
 
@@ -12,8 +12,8 @@ export const BUMP_INTERVAL_MS = 24 * 60 * 60 * 1000;
 /** A closed offer may come back this many times; after that the seller lists it anew. */
 export const MAX_RELISTS = 5;
 
-async function ownOffer(db: Kysely<Database>, userId: string, id: string): Promise<OfferTable> {
-  const row = await visibleOffer(db, id, userId);
+async function ownOffer(db: Kysely<Database>, userId: string, id: string, kind?: OfferKind): Promise<OfferTable> {
+  const row = await visibleOffer(db, id, userId, kind);
   if (row.user_id !== userId) throw notYours();
   return row;
 }
@@ -41,12 +41,28 @@ export async function bumpOffer(db: Kysely<Database>, userId: string, id: string
 }
 
 /**
+ * Where an offer stands when it comes back: a relist puts it on top of the board like a new
+ * listing; resuming a bundle puts it back where it stood, as if it had never been away.
+ */
+export enum Place {
+  Top = "top",
+  Kept = "kept",
+}
+
+/**
  * Lists a closed offer again, with its lines checked against the inventory as they are now:
  * copies sold or given away since closing make the relist fail rather than sell what is gone.
  * Sold, hidden and deleted offers stay as they are.
  */
-export async function relistOffer(db: Kysely<Database>, userId: string, id: string, hasOpenDeal: boolean) {
-  const row = await ownOffer(db, userId, id);
+export async function relistOffer(
+  db: Kysely<Database>,
+  userId: string,
+  id: string,
+  hasOpenDeal: boolean,
+  place: Place = Place.Top,
+  kind?: OfferKind,
+) {
+  const row = await ownOffer(db, userId, id, kind);
   if (row.status !== "closed") throw new ApiError(409, "offer_not_relistable", "only a closed offer can be relisted");
   if (hasOpenDeal) throw new ApiError(409, "deal_open", "a deal of this offer is still open");
   if (row.relist_count >= MAX_RELISTS) {
@@ -64,15 +80,18 @@ export async function relistOffer(db: Kysely<Database>, userId: string, id: stri
     );
   } catch (err) {
     if (!(err instanceof ApiError)) throw err;
-    throw new ApiError(409, "offer_not_relistable", "a copy of this offer is no longer available", err.details);
+    throw place === Place.Kept
+      ? new ApiError(409, "bundle_unavailable", "a copy of this bundle is no longer available", err.details)
+      : new ApiError(409, "offer_not_relistable", "a copy of this offer is no longer available", err.details);
   }
   const now = nowIso();
+  const listedAt = place === Place.Top ? now : row.listed_at;
   const relisted: OfferTable = {
     ...row,
     status: "active",
     close_reason: null,
     closed_at: null,
-    listed_at: now,
+    listed_at: listedAt,
     updated_at: now,
     relist_count: row.relist_count + 1,
   };
@@ -82,7 +101,7 @@ export async function relistOffer(db: Kysely<Database>, userId: string, id: stri
       status: "active",
       close_reason: null,
       closed_at: null,
-      listed_at: now,
+      listed_at: listedAt,
       updated_at: now,
       relist_count: relisted.relist_count,
     })

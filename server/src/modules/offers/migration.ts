@@ -72,3 +72,22 @@ export const offerActionsMigration: Migration = {
       .execute();
   },
 };
+
+// Photos of offers. The images live as files beside the database; a row says which offer a
+// photo belongs to, where it stands in the gallery and what the file is.
+export const offerPhotosMigration: Migration = {
+  async up(db: MigrationDb) {
+    await db.schema
+      .createTable("offer_photos")
+      .addColumn("id", "text", (c) => c.primaryKey())
+      .addColumn("offer_id", "text", (c) => c.notNull().references("offers.id").onDelete("cascade"))
+      .addColumn("position", "integer", required)
+      .addColumn("content_type", "text", required)
+      .addColumn("width", "integer", required)
+      .addColumn("height", "integer", required)
+      .addColumn("bytes", "integer", required)
+      .addColumn("created_at", "text", required)
+      .execute();
+    await db.schema.createIndex("offer_photos_offer").on("offer_photos").columns(["offer_id", "position"]).execute();
+  },
+};

@@ -21,6 +21,7 @@ import { Notifier } from "../notifications/service";
 import { hasOpenDeal } from "../deals/repository";
 import { matchNotifications } from "../matches/service";
 import { bumpOffer, facebookPost, markSold, relistOffer } from "./actions";
+import { offerPhotoRoutes } from "./photo-routes";
 import {
   boardPage,
   closeOffer,
@@ -158,6 +159,8 @@ export function offerRoutes(app: App, ctx: AppContext): void {
   );
   sellerAction("/v1/offers/:id/sold", "sold", emptyBody, (userId, id) => markSold(db, userId, id));
   sellerAction("/v1/bundles/:id/sold", "sold", emptyBody, (userId, id) => markSold(db, userId, id, "bundle"));
+
+  offerPhotoRoutes(app, ctx, notifier);
 
   app.get(
     "/v1/offers/:id/fb-post",

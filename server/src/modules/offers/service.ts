@@ -7,6 +7,7 @@ import { activeRestriction } from "../../auth/session";
 import { likeContains } from "../../db/like";
 import { priceView } from "../catalog/views";
 import { normalizeName } from "../catalog/text";
+import { photosOf } from "./photos";
 import {
   type OfferInput,
   type OfferKind,
@@ -44,6 +45,13 @@ export async function buildLines(
   offerId: string,
   lines: OfferInput["lines"],
 ): Promise<OfferLineTable[]> {
+  const { rows, issues } = await checkLines(db, userId, offerId, lines);
+  if (issues.length) throw new ApiError(400, "validation_failed", "the offer lines are not valid", { issues });
+  return rows;
+}
+
+/** The rows of the lines that hold, and an issue for each line that does not. */
+export async function checkLines(db: Db, userId: string, offerId: string, lines: OfferInput["lines"]) {
   const copies = await db
     .selectFrom("copies")
     .selectAll()
@@ -56,21 +64,22 @@ export async function buildLines(
     .execute();
   const byId = new Map(copies.map((c) => [c.id, c]));
   const issues: ReturnType<typeof lineIssue>[] = [];
-  lines.forEach((line, i) => {
+  const rows: OfferLineTable[] = [];
+  for (const [i, line] of lines.entries()) {
     const copy = byId.get(line.copyId);
-    if (!copy) issues.push(lineIssue(i, "copyId", "copy_not_owned", "not a copy in your inventory"));
-    else if (line.quantity > copy.quantity - copy.reserved_quantity) {
-      const available = copy.quantity - copy.reserved_quantity;
-      issues.push(lineIssue(i, "quantity", "not_enough_copies", `only ${available} available`, { available }));
+    if (!copy) {
+      issues.push(lineIssue(i, "copyId", "copy_not_owned", "not a copy in your inventory"));
+      continue;
     }
-  });
-  if (issues.length) throw new ApiError(400, "validation_failed", "the offer lines are not valid", { issues });
-  return lines.map((line, position) => {
-    const copy = byId.get(line.copyId)!;
-    return {
+    const available = copy.quantity - copy.reserved_quantity;
+    if (line.quantity > available) {
+      issues.push(lineIssue(i, "quantity", "not_enough_copies", `only ${available} available`, { available }));
+      continue;
+    }
+    rows.push({
       id: newId(),
       offer_id: offerId,
-      position,
+      position: i,
       copy_id: copy.id,
       item_id: copy.item_id,
       variant: copy.variant,
@@ -80,8 +89,9 @@ export async function buildLines(
       grader: copy.grader,
       grade: copy.grade,
       quantity: line.quantity,
-    };
-  });
+    });
+  }
+  return { rows, issues };
 }
 
 /** The columns an offer input sets; shared by creating and editing. */
@@ -152,24 +162,14 @@ export async function people(db: Db, ids: string[]) {
   return new Map(rows.map((r) => [r.id, { id: r.id, username: r.username, displayName: r.display_name ?? r.name }]));
 }
 
-/** Full records of offers, with sellers, lines and their catalogue items read in a few queries. */
-export async function offerViews(db: Db, rows: OfferTable[]): Promise<OfferRecord[]> {
-  if (!rows.length) return [];
-  const ids = rows.map((r) => r.id);
-  const lines = await db
-    .selectFrom("offer_lines")
-    .selectAll()
-    .where("offer_id", "in", ids)
-    .orderBy("offer_id")
-    .orderBy("position")
-    .execute();
+/** Offer lines as answers read them, with their catalogue items read in two queries. */
+export async function lineViews(db: Db, lines: OfferLineTable[]): Promise<Map<string, OfferLineRecord>> {
   const itemIds = [...new Set(lines.map((l) => l.item_id))];
   const items = itemIds.length ? await db.selectFrom("items").selectAll().where("id", "in", itemIds).execute() : [];
   const setIds = [...new Set(items.map((i) => i.set_id))];
   const sets = setIds.length
     ? await db.selectFrom("sets").select(["id", "name"]).where("id", "in", setIds).execute()
     : [];
-  const sellerById = await people(db, [...new Set(rows.map((r) => r.user_id))]);
   const itemById = new Map(items.map((i) => [i.id, i]));
   const setName = new Map(sets.map((s) => [s.id, s.name]));
 
@@ -199,6 +199,24 @@ export async function offerViews(db: Db, rows: OfferTable[]): Promise<OfferRecor
       },
     };
   };
+  return new Map(lines.map((l) => [l.id, lineView(l)]));
+}
+
+/** Full records of offers, with sellers, lines and their catalogue items read in a few queries. */
+export async function offerViews(db: Db, rows: OfferTable[]): Promise<OfferRecord[]> {
+  if (!rows.length) return [];
+  const ids = rows.map((r) => r.id);
+  const lines = await db
+    .selectFrom("offer_lines")
+    .selectAll()
+    .where("offer_id", "in", ids)
+    .orderBy("offer_id")
+    .orderBy("position")
+    .execute();
+  const views = await lineViews(db, lines);
+  const sellerById = await people(db, [...new Set(rows.map((r) => r.user_id))]);
+  const photosByOffer = await photosOf(db, ids);
+  const lineView = (l: OfferLineTable) => views.get(l.id)!;
 
   return rows.map((r) => {
     const own = lines.filter((l) => l.offer_id === r.id).map(lineView);
@@ -220,6 +238,7 @@ export async function offerViews(db: Db, rows: OfferTable[]): Promise<OfferRecor
       meetupSpots: r.meetup_spots,
       seller: sellerById.get(r.user_id) ?? { id: r.user_id, username: null, displayName: "" },
       lines: own,
+      photos: photosByOffer.get(r.id) ?? [],
       quantity: own.reduce((n, l) => n + l.quantity, 0),
       createdAt: r.created_at,
       updatedAt: r.updated_at,

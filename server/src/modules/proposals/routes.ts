@@ -2,7 +2,15 @@ import { z } from "zod";
 import type { AppContext } from "../../context";
 import type { App } from "../../http/schema";
 import { requireUser, requireUsername } from "../../auth/session";
-import { dealRequestInput, dealRequestPatch, proposalAccepted, proposalList, proposalRecord } from "@quorvel/domain";
+import {
+  dealRequestInput,
+  dealRequestPatch,
+  offerPage,
+  proposalAcceptInput,
+  proposalAccepted,
+  proposalList,
+  proposalRecord,
+} from "@quorvel/domain";
 import { Notifier } from "../notifications/service";
 import { Proposals } from "./service";
 
@@ -53,8 +61,29 @@ export function proposalRoutes(app: App, ctx: AppContext): void {
   }
   app.post(
     "/v1/proposals/:id/accept",
-    { config: writer, schema: { params: idParams, body: emptyBody, response: { 200: proposalAccepted } } },
-    (request) => proposals.accept(requireUsername(request).id, request.params.id),
+    { config: writer, schema: { params: idParams, body: proposalAcceptInput, response: { 200: proposalAccepted } } },
+    (request) => proposals.accept(requireUsername(request).id, request.params.id, request.body?.updatedAt),
+  );
+
+  // Trades proposed inside a conversation, shown in its thread and answered like any request.
+  app.post(
+    "/v1/conversations/:id/offers",
+    { config: writer, schema: { params: idParams, body: dealRequestInput, response: { 201: proposalRecord } } },
+    async (request, reply) =>
+      reply.status(201).send(await proposals.propose(requireUsername(request).id, request.params.id, request.body)),
+  );
+  app.get(
+    "/v1/conversations/:id/request-candidates",
+    { config: { access: requireUser }, schema: { params: idParams, response: { 200: offerPage } } },
+    async (request) => ({
+      items: await proposals.candidates(requireUser(request).id, request.params.id),
+      nextCursor: null,
+    }),
+  );
+  app.get(
+    "/v1/conversations/:id/request",
+    { config: { access: requireUser }, schema: { params: idParams, response: { 200: proposalList } } },
+    async (request) => ({ items: await proposals.inConversation(requireUser(request).id, request.params.id) }),
   );
   app.post(
     "/v1/proposals/:id/decline",

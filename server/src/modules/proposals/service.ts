@@ -1,15 +1,21 @@
 import type { Kysely, Transaction } from "kysely";
-import type { Database, OfferTable, ProposalTable } from "../../db/schema";
+import type { Database, MessageTable, OfferTable, ProposalTable } from "../../db/schema";
 import { ApiError, notFound } from "../../http/errors";
 import { json, newId, nowIso } from "../../http/util";
-import { blockedBetween } from "../conversations/service";
-import { offerLines, people, visibleOffer } from "../offers/service";
+import { blockedBetween, messageView } from "../conversations/service";
+import { storeMessage } from "../conversations/repository";
+import { messageCreated } from "../conversations/frames";
+import { newMessageId } from "../conversations/ids";
+import { offerLines, offerViews, people, visibleOffer } from "../offers/service";
 import { createDeal, dealView, type DealLine } from "../deals/repository";
 import { assertTradingAllowed } from "../strikes/service";
 import type { Notifier, NotificationEvent } from "../notifications/service";
 import type { DealRequestInput, DealRequestPatch, ProposalLine, ProposalRecord } from "@quorvel/domain";
 
 type Db = Kysely<Database> | Transaction<Database>;
+
+/** The most offers a conversation lists to propose a trade with. */
+const MAX_CANDIDATES = 60;
 
 /** An unanswered request or proposal lapses after a week, so that nobody accepts an old price. */
 export const PROPOSAL_TTL_MS = 7 * 24 * 60 * 60 * 1000;
@@ -103,6 +109,36 @@ export async function buildRequestLines(
   return { sellerId, currency: rows[0].currency, lines, listTotal };
 }
 
+/** A new open request: its lines priced, its total the one proposed or the listed one. */
+function openRequest(
+  built: BuiltLines,
+  input: DealRequestInput,
+  who: { offerId: string; conversationId: string | null; from: string; to: string; buyerId: string },
+): ProposalTable {
+  const now = nowIso();
+  return {
+    id: newId(),
+    kind: "request",
+    status: "open",
+    offer_id: who.offerId,
+    conversation_id: who.conversationId,
+    from_user_id: who.from,
+    to_user_id: who.to,
+    buyer_id: who.buyerId,
+    seller_id: built.sellerId,
+    lines_json: JSON.stringify(built.lines),
+    total: input.proposedTotal ?? built.listTotal,
+    currency: built.currency,
+    delivery: input.delivery,
+    note: input.note || null,
+    parent_id: null,
+    created_at: now,
+    updated_at: now,
+    expires_at: new Date(Date.parse(now) + PROPOSAL_TTL_MS).toISOString(),
+    answered_at: null,
+  };
+}
+
 const storedLines = (row: ProposalTable) => json<ProposalLine[]>(row.lines_json, []);
 const listTotalOf = (lines: ProposalLine[]) =>
   Math.round(lines.reduce((sum, l) => sum + l.unitPrice * l.quantity, 0) * 100) / 100;
@@ -118,6 +154,7 @@ export async function proposalViews(db: Db, rows: ProposalTable[], viewerId: str
       kind: r.kind as ProposalRecord["kind"],
       status: r.status as ProposalRecord["status"],
       offerId: r.offer_id,
+      conversationId: r.conversation_id,
       from: r.from_user_id === viewerId ? "me" : "them",
       buyer: who(r.buyer_id),
       seller: who(r.seller_id),
@@ -176,28 +213,13 @@ export class Proposals {
         .where("seller_id", "=", built.sellerId)
         .executeTakeFirst();
       if (open) throw refuse(409, "request_open", "there is already an open request between you two", { id: open.id });
-      const now = nowIso();
-      const row: ProposalTable = {
-        id: newId(),
-        kind: "request",
-        status: "open",
-        offer_id: offerId,
-        conversation_id: null,
-        from_user_id: buyerId,
-        to_user_id: built.sellerId,
-        buyer_id: buyerId,
-        seller_id: built.sellerId,
-        lines_json: JSON.stringify(built.lines),
-        total: input.proposedTotal ?? built.listTotal,
-        currency: built.currency,
-        delivery: input.delivery,
-        note: input.note || null,
-        parent_id: null,
-        created_at: now,
-        updated_at: now,
-        expires_at: new Date(Date.parse(now) + PROPOSAL_TTL_MS).toISOString(),
-        answered_at: null,
-      };
+      const row = openRequest(built, input, {
+        offerId,
+        conversationId: null,
+        from: buyerId,
+        to: built.sellerId,
+        buyerId,
+      });
       await trx.insertInto("proposals").values(row).execute();
       const event = { userId: built.sellerId, type: "deal_request", data: about(row, await usernameOf(trx, buyerId)) };
       return { row, events: await this.notifier.store(trx, [event]) };
@@ -283,16 +305,113 @@ export class Proposals {
     return { ...row, status, answered_at: now, updated_at: now };
   }
 
+  /**
+   * Runs an answer in one transaction with its notifications and, for a proposal made in a
+   * conversation, the chat message that shows a new proposal; the frames go out once it is
+   * committed. `changed` is the proposal whose state both sides must see change.
+   */
   private async finish(
     userId: string,
-    work: (trx: Transaction<Database>) => Promise<{ row: ProposalTable; events: NotificationEvent[] }>,
+    work: (trx: Transaction<Database>) => Promise<{
+      row: ProposalTable;
+      events: NotificationEvent[];
+      changed?: ProposalTable;
+    }>,
   ) {
-    const { row, stored } = await this.db.transaction().execute(async (trx) => {
-      const { row, events } = await work(trx);
-      return { row, stored: await this.notifier.store(trx, events) };
+    const { row, stored, changed, message } = await this.db.transaction().execute(async (trx) => {
+      const { row, events, changed } = await work(trx);
+      const message = row.status === "open" && row.id !== changed?.id ? await postProposal(trx, row) : null;
+      return { row, changed, message, stored: await this.notifier.store(trx, events) };
     });
     await this.notifier.push(stored);
+    if (changed) this.notifier.proposalChanged(changed);
+    if (message) await messageCreated(this.notifier.bus, row.from_user_id, row.to_user_id, messageView(message));
     return proposalView(this.db, row, userId);
+  }
+
+  /**
+   * A trade proposed inside a conversation: the offers are those of one of its two members,
+   * the other one buys. It shows in the chat as a message and is answered like any request.
+   */
+  async propose(userId: string, conversationId: string, input: DealRequestInput): Promise<ProposalRecord> {
+    return this.finish(userId, async (trx) => {
+      const member = await trx
+        .selectFrom("conversation_members")
+        .selectAll()
+        .where("conversation_id", "=", conversationId)
+        .where("user_id", "=", userId)
+        .executeTakeFirst();
+      if (!member) throw notFound("no such conversation");
+      const otherId = member.other_user_id;
+      await assertTradingAllowed(trx, userId);
+      const first = await visibleOffer(trx, input.lines[0]!.offerId, userId);
+      if (first.user_id !== userId && first.user_id !== otherId)
+        throw refuse(400, "offer_not_in_conversation", "propose offers of yours or of the other member");
+      const buyerId = first.user_id === userId ? otherId : userId;
+      const built = await buildRequestLines(trx, buyerId, input.lines);
+      const open = await trx
+        .selectFrom("proposals")
+        .select("id")
+        .where("conversation_id", "=", conversationId)
+        .where("from_user_id", "=", userId)
+        .where("status", "=", "open")
+        .executeTakeFirst();
+      if (open)
+        throw refuse(409, "request_open", "your last proposal here is still open; change or withdraw it", {
+          id: open.id,
+        });
+      const row = openRequest(built, input, { offerId: first.id, conversationId, from: userId, to: otherId, buyerId });
+      await trx.insertInto("proposals").values(row).execute();
+      const by = await usernameOf(trx, userId);
+      return {
+        row,
+        events: [{ userId: otherId, type: "deal_request", data: { ...about(row, by), conversationId } }],
+      };
+    });
+  }
+
+  /**
+   * The open fixed-price offers either member of a conversation could propose a trade with:
+   * the reader's own and the other member's, newest first, none while a block stands.
+   */
+  async candidates(userId: string, conversationId: string) {
+    const member = await this.db
+      .selectFrom("conversation_members")
+      .selectAll()
+      .where("conversation_id", "=", conversationId)
+      .where("user_id", "=", userId)
+      .executeTakeFirst();
+    if (!member) throw notFound("no such conversation");
+    if (await blockedBetween(this.db, userId, member.other_user_id)) return [];
+    const rows = await this.db
+      .selectFrom("offers")
+      .selectAll()
+      .where("user_id", "in", [userId, member.other_user_id])
+      .where("status", "=", "active")
+      .where("sale_format", "=", "fixed")
+      .orderBy("listed_at", "desc")
+      .limit(MAX_CANDIDATES)
+      .execute();
+    return offerViews(this.db, rows);
+  }
+
+  /** The proposals made in a conversation, newest first, for its members. */
+  async inConversation(userId: string, conversationId: string): Promise<ProposalRecord[]> {
+    const member = await this.db
+      .selectFrom("conversation_members")
+      .select("user_id")
+      .where("conversation_id", "=", conversationId)
+      .where("user_id", "=", userId)
+      .executeTakeFirst();
+    if (!member) throw notFound("no such conversation");
+    const rows = await this.db
+      .selectFrom("proposals")
+      .selectAll()
+      .where("conversation_id", "=", conversationId)
+      .orderBy("created_at", "desc")
+      .limit(50)
+      .execute();
+    return proposalViews(this.db, await this.expire(rows), userId);
   }
 
   /**
@@ -300,12 +419,16 @@ export class Proposals {
    * and the deal is created with its copies reserved. A proposal whose copies went elsewhere
    * meanwhile is closed as superseded, so that it does not wait for an answer that cannot come.
    */
-  async accept(userId: string, id: string) {
+  async accept(userId: string, id: string, seenUpdatedAt?: string) {
     try {
       return await this.db
         .transaction()
         .execute(async (trx) => {
           const row = await this.openFor(trx, userId, id, "to");
+          if (seenUpdatedAt && Date.parse(seenUpdatedAt) !== Date.parse(row.updated_at))
+            throw refuse(409, "proposal_changed", "this proposal changed since you read it; read it again", {
+              updatedAt: row.updated_at,
+            });
           const lines = storedLines(row);
           for (const line of lines) {
             const offer = await trx.selectFrom("offers").selectAll().where("id", "=", line.offerId).executeTakeFirst();
@@ -348,6 +471,7 @@ export class Proposals {
         })
         .then(async ({ accepted, deal, stored }) => {
           await this.notifier.push(stored);
+          this.notifier.proposalChanged(accepted);
           if (accepted.offer_id)
             this.notifier.offerChanged({ id: accepted.offer_id, user_id: accepted.seller_id }, "deal");
           const { lines: _lines, ...view } = dealView(deal, userId);
@@ -370,14 +494,18 @@ export class Proposals {
     return this.finish(userId, async (trx) => {
       const row = await this.answer(trx, await this.openFor(trx, userId, id, "to"), "declined");
       const by = await usernameOf(trx, userId);
-      return { row, events: [{ userId: row.from_user_id, type: "proposal_declined", data: about(row, by) }] };
+      return {
+        row,
+        changed: row,
+        events: [{ userId: row.from_user_id, type: "proposal_declined", data: about(row, by) }],
+      };
     });
   }
 
   async withdraw(userId: string, id: string) {
     return this.finish(userId, async (trx) => {
       const row = await this.answer(trx, await this.openFor(trx, userId, id, "from"), "withdrawn");
-      return { row, events: [] };
+      return { row, changed: row, events: [] };
     });
   }
 
@@ -411,7 +539,7 @@ export class Proposals {
     return this.finish(userId, async (trx) => {
       const row = await this.openFor(trx, userId, id, "to");
       const next = await this.revise(trx, row, patch);
-      await this.answer(trx, row, "countered");
+      const countered = await this.answer(trx, row, "countered");
       const now = nowIso();
       const counter: ProposalTable = {
         ...row,
@@ -430,6 +558,7 @@ export class Proposals {
       const by = await usernameOf(trx, userId);
       return {
         row: counter,
+        changed: countered,
         events: [{ userId: counter.to_user_id, type: "proposal_countered", data: about(counter, by) }],
       };
     });
@@ -450,7 +579,32 @@ export class Proposals {
         .executeTakeFirst();
       if (!done.numUpdatedRows) throw refuse(409, "proposal_not_open", "this proposal was already answered");
       const by = await usernameOf(trx, userId);
-      return { row: updated, events: [{ userId: row.to_user_id, type: "request_updated", data: about(row, by) }] };
+      return {
+        row: updated,
+        changed: updated,
+        events: [{ userId: row.to_user_id, type: "request_updated", data: about(row, by) }],
+      };
     });
   }
+}
+
+/** The chat message that shows a proposal made (or countered) in a conversation. */
+async function postProposal(trx: Transaction<Database>, row: ProposalTable): Promise<MessageTable | null> {
+  if (!row.conversation_id) return null;
+  const message: MessageTable = {
+    id: newMessageId(),
+    conversation_id: row.conversation_id,
+    sender_id: row.from_user_id,
+    kind: "proposal",
+    body: row.note,
+    payload: JSON.stringify({ proposalId: row.id }),
+    reply_to_id: null,
+    client_id: null,
+    created_at: row.created_at,
+    updated_at: row.created_at,
+    edited_at: null,
+    deleted_at: null,
+  };
+  await storeMessage(trx, message);
+  return message;
 }

@@ -9,7 +9,7 @@ import {
   type QueryClient,
 } from "@tanstack/react-query";
 import { z } from "zod";
-import { api, unwrap } from "@/lib/api/client";
+import { api, apiBase, unwrap } from "@/lib/api/client";
 import type { Revived } from "@/lib/api/revived";
 import type { MutationCallbacks } from "@/lib/api/mutation";
 import {
@@ -17,6 +17,7 @@ import {
   type DealRequestInput,
   type DealRequestPatch,
   type basketRecord,
+  type bundleOverlaps,
   type offerMatch,
   type offerPage,
   type offerRecord,
@@ -123,14 +124,33 @@ export function fbPostQueryOptions(id: string, language: FbPostLanguage) {
   });
 }
 
+// Bundles beside a listed offer: the seller's other offers sharing a bundle's copies, and
+// the bundles that also sell a single offer's copy.
+export type BundleOverlap = Revived<typeof bundleOverlaps>["items"][number];
+
+export function bundleOverlapsQueryOptions(bundleId: string) {
+  return queryOptions({
+    queryKey: ["bundles", "overlaps", bundleId] as const,
+    queryFn: async () => unwrap(await api.bundles(bundleId).overlaps.get<{ items: BundleOverlap[] }>()).items,
+  });
+}
+
+export function bundlesContainingQueryOptions(offerId: string) {
+  return queryOptions({
+    queryKey: ["bundles", "containing", offerId] as const,
+    queryFn: async () => unwrap(await api.bundles.containing.get<OfferPage>({ query: { offerId } })).items,
+  });
+}
+
 /** After any write of the board: the offer, the lists and the requests are read again. */
 function refreshBoard(queryClient: QueryClient, offer?: Offer) {
   if (offer) queryClient.setQueryData(offerKeys.detail(offer.id), offer);
   void queryClient.invalidateQueries({ queryKey: offerKeys.all });
+  void queryClient.invalidateQueries({ queryKey: ["bundles"] });
 }
 
 export type SellerAction =
-  | { kind: "bump" | "relist" | "sold" }
+  | { kind: "bump" | "relist" | "sold" | "resume" }
   | { kind: "close"; reason?: string }
   | { kind: "edit"; patch: Record<string, unknown> };
 
@@ -141,6 +161,7 @@ export function useSellerActionMutation(offerId: string, callbacks: MutationCall
     mutationFn: async (action: SellerAction) => {
       const offer = api.offers(offerId);
       if (action.kind === "edit") return unwrap(await offer.patch<Offer>(action.patch));
+      if (action.kind === "resume") return unwrap(await api.bundles(offerId).resume.post<Offer>({}));
       if (action.kind === "close")
         return unwrap(await offer.close.post<Offer>(action.reason ? { reason: action.reason } : {}));
       return unwrap(await offer[action.kind].post<Offer>({}));
@@ -152,6 +173,32 @@ export function useSellerActionMutation(offerId: string, callbacks: MutationCall
     onError: callbacks.onError,
   });
 }
+
+export type PhotoAction =
+  | { kind: "add"; files: File[] }
+  | { kind: "remove"; photoId: string }
+  | { kind: "order"; ids: string[] };
+
+/** Adds, removes or orders an offer's photos; each answers with the offer as it is now. */
+export function useOfferPhotosMutation(offerId: string, callbacks: MutationCallbacks<Offer, PhotoAction> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (action: PhotoAction) => {
+      const photos = api.offers(offerId).photos;
+      if (action.kind === "add") return unwrap(await photos.post<Offer>({ photos: action.files }));
+      if (action.kind === "remove") return unwrap(await photos(action.photoId).delete<Offer>());
+      return unwrap(await photos.order.patch<Offer>({ ids: action.ids }));
+    },
+    onSuccess: (offer, action) => {
+      refreshBoard(queryClient, offer);
+      callbacks.onSuccess?.(offer, action);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+/** The address an offer photo loads from: the answer names it under the API origin. */
+export const offerPhotoSrc = (photo: { url: string }) => `${apiBase()}${photo.url}`;
 
 export function useDeleteOfferMutation(offerId: string, callbacks: MutationCallbacks<unknown> = {}) {
   const queryClient = useQueryClient();
@@ -183,9 +230,47 @@ export type ProposalAction =
   | { kind: "accept" | "decline" | "withdraw" }
   | { kind: "counter" | "edit"; patch: DealRequestPatch };
 
+// Trades proposed inside a conversation: the proposals shown in its thread, and the offers
+// either member could propose.
+export const conversationProposalKeys = {
+  list: (conversationId: string) => ["proposals", "conversation", conversationId] as const,
+  candidates: (conversationId: string) => ["proposals", "candidates", conversationId] as const,
+};
+
+export function conversationProposalsQueryOptions(conversationId: string) {
+  return queryOptions({
+    queryKey: conversationProposalKeys.list(conversationId),
+    queryFn: async () => unwrap(await api.conversations(conversationId).request.get<{ items: Proposal[] }>()).items,
+  });
+}
+
+export function proposalCandidatesQueryOptions(conversationId: string) {
+  return queryOptions({
+    queryKey: conversationProposalKeys.candidates(conversationId),
+    queryFn: async () => unwrap(await api.conversations(conversationId)["request-candidates"].get<OfferPage>()).items,
+  });
+}
+
+export function useProposeTradeMutation(
+  conversationId: string,
+  callbacks: MutationCallbacks<Proposal, DealRequestInput> = {},
+) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (input: DealRequestInput) =>
+      unwrap(await api.conversations(conversationId).offers.post<Proposal>(input)),
+    onSuccess: (proposal, input) => {
+      void queryClient.invalidateQueries({ queryKey: conversationProposalKeys.list(conversationId) });
+      void queryClient.invalidateQueries({ queryKey: ["board", "proposals"] });
+      callbacks.onSuccess?.(proposal, input);
+    },
+    onError: callbacks.onError,
+  });
+}
+
 /** Answers to a request or proposal; the offer's requests, the inbox and the deals follow. */
 export function useProposalActionMutation(
-  proposal: Pick<Proposal, "id" | "offerId">,
+  proposal: Pick<Proposal, "id" | "offerId" | "updatedAt" | "conversationId">,
   callbacks: MutationCallbacks<Proposal | ProposalAccepted, ProposalAction> = {},
 ) {
   const queryClient = useQueryClient();
@@ -194,10 +279,14 @@ export function useProposalActionMutation(
       if (action.kind === "edit") return unwrap(await api.requests(proposal.id).patch<Proposal>(action.patch));
       if (action.kind === "counter")
         return unwrap(await api.proposals(proposal.id).counter.post<Proposal>(action.patch));
-      return unwrap(await api.proposals(proposal.id)[action.kind].post<Proposal | ProposalAccepted>({}));
+      // Accepting names the version the user read, so that terms changed meanwhile are refused.
+      const body = action.kind === "accept" ? { updatedAt: new Date(proposal.updatedAt).toISOString() } : {};
+      return unwrap(await api.proposals(proposal.id)[action.kind].post<Proposal | ProposalAccepted>(body));
     },
     onSuccess: (answer, action) => {
       if (proposal.offerId) void queryClient.invalidateQueries({ queryKey: offerKeys.detail(proposal.offerId) });
+      if (proposal.conversationId)
+        void queryClient.invalidateQueries({ queryKey: conversationProposalKeys.list(proposal.conversationId) });
       void queryClient.invalidateQueries({ queryKey: ["board", "proposals"] });
       void queryClient.invalidateQueries({ queryKey: ["board", "deals"] });
       callbacks.onSuccess?.(answer, action);

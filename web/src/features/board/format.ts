@@ -1,5 +1,5 @@
 // Texts of the board: people and the names of the trading codes.
-import { displayPrice, type Rates } from "@quorvel/domain";
+import { displayPrice, MAX_OFFER_PHOTOS, OFFER_PHOTO_MAX_BYTES, type Rates } from "@quorvel/domain";
 import type { OfferRecord } from "@quorvel/domain";
 import { m } from "@/paraglide/messages.js";
 
@@ -88,6 +88,14 @@ const ERROR_TEXTS: Record<string, () => string> = {
   too_many_relists: m.board_err_too_many_relists,
   too_many_bumps: m.board_err_too_many_bumps,
   trading_paused: m.board_strikes_paused_short,
+  proposal_changed: m.board_err_proposal_changed,
+  offer_not_in_conversation: m.board_err_not_in_conversation,
+  bundle_unavailable: m.board_err_bundle_unavailable,
+  invalid_photo: m.board_photos_unreadable,
+  unsupported_photo_type: m.board_photos_unreadable,
+  too_many_photos: () => m.board_photos_too_many({ count: String(MAX_OFFER_PHOTOS) }),
+  payload_too_large: () =>
+    m.board_photos_too_large_any({ size: String(Math.round(OFFER_PHOTO_MAX_BYTES / 1_048_576)) }),
 };
 
 /** The text of a failed board write: the code's own text, "nothing to change", or the generic one. */

@@ -1,2 +1,6 @@
 // The names of the trading codes, for the other screens that write offers.
 export { deliveryName, paymentName, shippingPayerName } from "./format";
+// The seller's photo tools, for the screens that edit offers.
+export { PhotoManager } from "./offer-photos";
+// Trades proposed inside a conversation, for the chat thread.
+export { ProposalInThread, ProposeTradeButton } from "./trade-in-chat";

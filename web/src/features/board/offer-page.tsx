@@ -10,6 +10,8 @@ import { m } from "@/paraglide/messages.js";
 import type { OfferLineRecord } from "@quorvel/domain";
 import { offerQueryOptions, offerRequestsQueryOptions, type Offer } from "./api";
 import { SellerActions } from "./seller-actions";
+import { OfferGallery } from "./offer-photos";
+import { BundleOverlaps, BundlesContaining } from "./bundle-links";
 import { BuyerActions, ProposalList } from "./requests";
 import { CardFace } from "@/components/card-face";
 import { KindBadge, OfferPrice, StatusBadge } from "./components";
@@ -86,6 +88,7 @@ function OfferView({ offer }: { offer: Offer }) {
 
       <div className="grid gap-6 lg:grid-cols-[minmax(0,1fr)_20rem]">
         <div className="flex min-w-0 flex-col gap-6">
+          <OfferGallery offer={offer} />
           <section aria-labelledby="offer-lines">
             <h2 id="offer-lines" className="mb-3 text-lg font-semibold">
               {bundle ? m.board_bundle_lines() : m.board_offer_lines()}
@@ -104,6 +107,7 @@ function OfferView({ offer }: { offer: Offer }) {
               <p className="whitespace-pre-line break-words text-sm leading-relaxed">{offer.description}</p>
             </section>
           ) : null}
+          <BundlesContaining offer={offer} />
           {session?.me ? <OfferRequests offer={offer} own={own} /> : null}
         </div>
 
@@ -130,6 +134,7 @@ function OfferView({ offer }: { offer: Offer }) {
             ) : null}
             {own ? <SellerActions offer={offer} /> : session?.me ? <BuyerActions offer={offer} /> : null}
           </Card>
+          {own && bundle ? <BundleOverlaps bundle={offer} /> : null}
           <Card className="flex flex-col gap-3 text-sm">
             <Fact label={m.board_seller()}>
               {offer.seller.username && isBuiltScreen("/u/") ? (

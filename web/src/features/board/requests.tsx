@@ -9,7 +9,7 @@ import { toast } from "@/components/ui/toast";
 import { useOpenConversationMutation } from "@/features/messages/api";
 import { formatMoney } from "@/lib/money";
 import { m } from "@/paraglide/messages.js";
-import type { DealRequestPatch } from "@quorvel/domain";
+import type { DEAL_DELIVERY_MODES, DealRequestPatch } from "@quorvel/domain";
 import {
   type Offer,
   type Proposal,
@@ -21,7 +21,7 @@ import {
 import { DialogActions } from "./components";
 import { boardErrorText, deliveryName, personName } from "./format";
 
-const selectClass =
+export const selectClass =
   "rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm dark:border-zinc-700 dark:bg-zinc-900";
 
 /** The buyer's buttons on an open offer: talk to the seller first, or ask for the deal. */
@@ -77,7 +77,7 @@ const deliveries = (offer: Offer): Array<"meetup" | "shipping"> =>
   offer.delivery === "both" ? ["meetup", "shipping"] : [offer.delivery];
 
 /** A price typed by the user: empty means none, anything else must be a number of at least 0. */
-function parsePrice(text: string): number | null | undefined {
+export function parsePrice(text: string): number | null | undefined {
   if (!text.trim()) return null;
   const value = Number(text);
   return Number.isFinite(value) && value >= 0 ? Math.round(value * 100) / 100 : undefined;
@@ -126,32 +126,16 @@ function RequestDealDialog({ offer, onClose }: { offer: Offer; onClose: () => vo
             }
           />
         ) : null}
-        <Field
-          id="request-total"
-          label={m.board_request_total({ currency: offer.currency })}
-          type="number"
-          inputMode="decimal"
-          min="0"
-          step="0.01"
-          value={total}
-          error={price === undefined ? m.board_err_generic() : null}
-          hint={m.board_request_total_hint({ amount: formatMoney(listed, offer.currency) })}
-          onChange={(e) => setTotal(e.target.value)}
+        <TermsFields
+          idPrefix="request"
+          currency={offer.currency}
+          listed={listed}
+          total={total}
+          onTotal={setTotal}
+          delivery={delivery}
+          deliveries={deliveries(offer)}
+          onDelivery={setDelivery}
         />
-        <LabeledSelect
-          id="request-delivery"
-          label={m.board_request_delivery()}
-          value={delivery}
-          onChange={(v) => setDelivery(v as typeof delivery)}
-          className="flex flex-col gap-1"
-          selectClassName={selectClass}
-        >
-          {deliveries(offer).map((d) => (
-            <option key={d} value={d}>
-              {deliveryName(d)}
-            </option>
-          ))}
-        </LabeledSelect>
         <NoteField value={note} onChange={setNote} />
         {error ? <ErrorText>{error}</ErrorText> : null}
         <DialogActions
@@ -165,7 +149,61 @@ function RequestDealDialog({ offer, onClose }: { offer: Offer; onClose: () => vo
   );
 }
 
-function NoteField({ value, onChange }: { value: string; onChange: (v: string) => void }) {
+type DeliveryMode = (typeof DEAL_DELIVERY_MODES)[number];
+
+/** The price for everything (empty: the listed total) and how the cards change hands. */
+export function TermsFields({
+  idPrefix,
+  currency,
+  listed,
+  total,
+  onTotal,
+  delivery,
+  deliveries,
+  onDelivery,
+}: {
+  idPrefix: string;
+  currency: string;
+  listed: number;
+  total: string;
+  onTotal: (v: string) => void;
+  delivery: DeliveryMode;
+  deliveries: readonly DeliveryMode[];
+  onDelivery: (v: DeliveryMode) => void;
+}) {
+  return (
+    <>
+      <Field
+        id={`${idPrefix}-total`}
+        label={m.board_request_total({ currency })}
+        type="number"
+        inputMode="decimal"
+        min="0"
+        step="0.01"
+        value={total}
+        error={parsePrice(total) === undefined ? m.board_err_generic() : null}
+        hint={m.board_request_total_hint({ amount: formatMoney(listed, currency) })}
+        onChange={(e) => onTotal(e.target.value)}
+      />
+      <LabeledSelect
+        id={`${idPrefix}-delivery`}
+        label={m.board_request_delivery()}
+        value={delivery}
+        onChange={(v) => onDelivery(v as DeliveryMode)}
+        className="flex flex-col gap-1"
+        selectClassName={selectClass}
+      >
+        {deliveries.map((d) => (
+          <option key={d} value={d}>
+            {deliveryName(d)}
+          </option>
+        ))}
+      </LabeledSelect>
+    </>
+  );
+}
+
+export function NoteField({ value, onChange }: { value: string; onChange: (v: string) => void }) {
   return (
     <label className="flex flex-col gap-1 text-sm font-medium">
       {m.board_request_note()}
@@ -209,7 +247,7 @@ export function ProposalList({ proposals, empty }: { proposals: Proposal[]; empt
   );
 }
 
-function ProposalCard({ proposal }: { proposal: Proposal }) {
+export function ProposalCard({ proposal }: { proposal: Proposal }) {
   const [revising, setRevising] = useState<"counter" | "edit" | null>(null);
   const [error, setError] = useState<string | null>(null);
   const navigate = useNavigate();

@@ -1,8 +1,8 @@
 // What the seller does with an offer: edit, bump, close, relist, mark sold, delete, and the
 // Facebook post. Each action answers with the offer as it is now; a failure names its reason.
-import { useState } from "react";
+import { lazy, Suspense, useState } from "react";
 import { Link, useNavigate } from "@tanstack/react-router";
-import { Button, ErrorText, Field } from "@/components/ui";
+import { Button, ErrorText, Field, Spinner } from "@/components/ui";
 import { Modal } from "@/components/ui/modal";
 import { toast } from "@/components/ui/toast";
 import { m } from "@/paraglide/messages.js";
@@ -13,12 +13,16 @@ import { boardErrorText } from "./format";
 const DONE_TEXTS: Record<SellerAction["kind"], () => string> = {
   bump: m.board_act_bumped,
   relist: m.board_act_relisted,
+  resume: m.board_act_resumed,
   sold: m.board_act_sold_done,
   close: m.board_act_closed,
   edit: m.board_act_saved,
 };
 
 type Dialog = "edit" | "close" | "delete" | null;
+
+// The edit form is the offer form of "My cards", loaded only when a seller opens it.
+const EditOfferDialog = lazy(() => import("@/features/my-cards").then((mod) => ({ default: mod.EditOfferDialog })));
 
 export function SellerActions({ offer }: { offer: Offer }) {
   const [dialog, setDialog] = useState<Dialog>(null);
@@ -69,6 +73,16 @@ export function SellerActions({ offer }: { offer: Offer }) {
             {m.board_act_bump()}
           </Button>
         ) : null}
+        {offer.status === "closed" && bundle ? (
+          <Button
+            variant="secondary"
+            busy={busy("resume")}
+            title={m.board_act_resume_hint()}
+            onClick={() => run({ kind: "resume" })}
+          >
+            {m.board_act_resume()}
+          </Button>
+        ) : null}
         {offer.status === "closed" ? (
           <Button variant="secondary" busy={busy("relist")} onClick={() => run({ kind: "relist" })}>
             {m.board_act_relist()}
@@ -97,13 +111,9 @@ export function SellerActions({ offer }: { offer: Offer }) {
       </div>
       {error && !dialog ? <ErrorText>{error}</ErrorText> : null}
       {dialog === "edit" ? (
-        <EditOfferDialog
-          offer={offer}
-          busy={action.isPending}
-          error={error}
-          onClose={() => setDialog(null)}
-          onSave={(patch) => run({ kind: "edit", patch })}
-        />
+        <Suspense fallback={<Spinner label={m.board_edit_loading()} />}>
+          <EditOfferDialog offer={offer} onClose={() => setDialog(null)} />
+        </Suspense>
       ) : null}
       {dialog === "close" ? (
         <CloseOfferDialog
@@ -115,73 +125,6 @@ export function SellerActions({ offer }: { offer: Offer }) {
       ) : null}
       {dialog === "delete" ? <DeleteOfferDialog offerId={offer.id} onClose={() => setDialog(null)} /> : null}
     </section>
-  );
-}
-
-function EditOfferDialog({
-  offer,
-  busy,
-  error,
-  onClose,
-  onSave,
-}: {
-  offer: Offer;
-  busy: boolean;
-  error: string | null;
-  onClose: () => void;
-  onSave: (patch: Record<string, unknown>) => void;
-}) {
-  const [title, setTitle] = useState(offer.title);
-  const [amount, setAmount] = useState(String(offer.amount));
-  const [description, setDescription] = useState(offer.description ?? "");
-  const price = Number(amount);
-  const valid = title.trim().length > 0 && Number.isFinite(price) && price > 0;
-  const submit = (event: React.FormEvent) => {
-    event.preventDefault();
-    if (!valid) return;
-    const patch: Record<string, unknown> = {};
-    if (title.trim() !== offer.title) patch.title = title.trim();
-    if (price !== offer.amount) patch.amount = price;
-    if (description.trim() !== (offer.description ?? "")) patch.description = description.trim();
-    if (!Object.keys(patch).length) return onClose();
-    onSave(patch);
-  };
-  return (
-    <Modal open title={m.board_edit_title()} onClose={onClose}>
-      <form onSubmit={submit} className="flex flex-col gap-3">
-        <Field
-          id="edit-title"
-          label={m.board_edit_name()}
-          value={title}
-          maxLength={80}
-          required
-          onChange={(e) => setTitle(e.target.value)}
-        />
-        <Field
-          id="edit-amount"
-          label={m.board_edit_amount({ currency: offer.currency })}
-          type="number"
-          inputMode="decimal"
-          min="0.01"
-          step="0.01"
-          value={amount}
-          required
-          onChange={(e) => setAmount(e.target.value)}
-        />
-        <label className="flex flex-col gap-1 text-sm font-medium">
-          {m.board_edit_description()}
-          <textarea
-            value={description}
-            maxLength={1000}
-            rows={4}
-            onChange={(e) => setDescription(e.target.value)}
-            className="rounded-lg border border-zinc-300 bg-white px-3 py-2 text-sm font-normal dark:border-zinc-700 dark:bg-zinc-900"
-          />
-        </label>
-        {error ? <ErrorText>{error}</ErrorText> : null}
-        <DialogActions label={m.board_save()} busy={busy} disabled={!valid} onCancel={onClose} />
-      </form>
-    </Modal>
   );
 }
 

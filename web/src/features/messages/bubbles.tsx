@@ -1,10 +1,10 @@
 // One message in the thread (own or the other side's, with its ticks and the edit and delete
 // actions), and a message of the outbox that is still on its way or failed.
-import { useState } from "react";
+import { lazy, Suspense, useState } from "react";
 import { Link } from "@tanstack/react-router";
 import { useQueryClient } from "@tanstack/react-query";
 import { DateTime } from "luxon";
-import { Button, ErrorText } from "@/components/ui";
+import { Button, ErrorText, Spinner } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
 import { MESSAGE_MAX_LENGTH, editMessageBody } from "@quorvel/domain";
 import { getLocale } from "@/paraglide/runtime.js";
@@ -13,6 +13,9 @@ import { useDeleteMessageMutation, useEditMessageMutation, type ChatMessage, typ
 import { toDateTime } from "./time";
 import { outbox, sendEntry, type OutboxMessage } from "./outbox";
 import { chatSendDeps } from "./send";
+
+// A trade proposed in the chat shows as the board's proposal card, loaded with the first one.
+const ProposalInThread = lazy(() => import("@/features/board").then((mod) => ({ default: mod.ProposalInThread })));
 
 const bubbleBase = "max-w-[85%] rounded-2xl px-3 py-2 text-sm shadow-sm sm:max-w-[70%]";
 const ownBubble = "bg-amber-100 text-zinc-900 dark:bg-amber-400/20 dark:text-zinc-50";
@@ -77,7 +80,13 @@ export function MessageBubble({
               <p>{m.chat_deleted()}</p>
             ) : (
               <>
-                {message.body ? <p className="break-words whitespace-pre-wrap">{message.body}</p> : null}
+                {message.kind === "proposal" && message.proposalId ? (
+                  <Suspense fallback={<Spinner label={m.chat_trade_loading()} />}>
+                    <ProposalInThread conversationId={message.conversationId} proposalId={message.proposalId} />
+                  </Suspense>
+                ) : message.body ? (
+                  <p className="break-words whitespace-pre-wrap">{message.body}</p>
+                ) : null}
                 {message.cards.length ? (
                   <ul className="mt-1 flex flex-col gap-0.5 text-xs">
                     {message.cards.map((card, i) => (

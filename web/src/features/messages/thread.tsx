@@ -1,6 +1,6 @@
 // One conversation: its header with presence and actions, the messages by day, the messages
 // still being sent, and the composer.
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { lazy, Suspense, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { Link } from "@tanstack/react-router";
 import { useInfiniteQuery, useQuery, useQueryClient } from "@tanstack/react-query";
 import { DateTime } from "luxon";
@@ -30,6 +30,9 @@ import { useTyping } from "./live";
 import { Avatar, dayLabel, displayName, presenceText } from "./parts";
 import { MessageBubble, PendingBubble } from "./bubbles";
 import { Composer } from "./composer";
+
+// Proposing a trade is the board's dialog, loaded when the thread shows.
+const ProposeTradeButton = lazy(() => import("@/features/board").then((mod) => ({ default: mod.ProposeTradeButton })));
 import { sendText } from "./send";
 
 export function Thread({ conversationId }: { conversationId: string }) {
@@ -310,7 +313,12 @@ function ThreadHeader({
         </p>
       </div>
       {c ? (
-        <div className="flex basis-full items-center justify-end gap-2 sm:basis-auto">
+        <div className="flex basis-full flex-wrap items-center justify-end gap-2 sm:basis-auto">
+          {c.canSend ? (
+            <Suspense fallback={null}>
+              <ProposeTradeButton conversationId={c.id} />
+            </Suspense>
+          ) : null}
           {c.muted ? (
             <Button
               variant="secondary"

@@ -9,9 +9,11 @@ import {
 } from "@tanstack/react-query";
 import { api, unwrap } from "@/lib/api/client";
 import type { MutationCallbacks } from "@/lib/api/mutation";
-import { cardCondition, cardLanguage, gradingCompany } from "@quorvel/domain";
+import { bundleDraftInput, cardCondition, cardLanguage, gradingCompany } from "@quorvel/domain";
 import type {
   bulkAnswer,
+  bundleDraftRecord,
+  bundlePreview,
   copyChange,
   copyIds,
   copyRecord,
@@ -296,4 +298,65 @@ export function prefillLines(
     }
   }
   return lines;
+}
+
+// ---------------------------------------------------------------------------------------
+// Bundle drafts: a bundle in the making, saved as typed so far and resumed later.
+
+export type BundleDraft = Revived<typeof bundleDraftRecord>;
+export type BundlePreview = Revived<typeof bundlePreview>;
+
+const draftKeys = { all: ["bundles", "drafts"] as const };
+
+export const bundleDraftsQueryOptions = queryOptions({
+  queryKey: draftKeys.all,
+  queryFn: async () => unwrap(await api.bundles.drafts.get<{ items: BundleDraft[] }>()).items,
+});
+
+/**
+ * The part of a bundle body a draft can keep: each field that holds by the offer rules on its
+ * own. A price still being typed or an empty line list is left out rather than refused.
+ */
+export function draftBody(body: Record<string, unknown>): Record<string, unknown> {
+  const shape = bundleDraftInput.shape as Record<string, { safeParse: (v: unknown) => { success: boolean } }>;
+  return Object.fromEntries(
+    Object.entries(body).filter(([key, value]) => shape[key]?.safeParse(value).success && value !== ""),
+  );
+}
+
+export function useSaveBundleDraftMutation(
+  callbacks: MutationCallbacks<BundleDraft, { id: string | null; body: Record<string, unknown> }> = {},
+) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async ({ id, body }: { id: string | null; body: Record<string, unknown> }) =>
+      unwrap(
+        id
+          ? await api.bundles.drafts(id).put<BundleDraft>(draftBody(body))
+          : await api.bundles.drafts.post<BundleDraft>(draftBody(body)),
+      ),
+    onSuccess: (draft, variables) => {
+      void queryClient.invalidateQueries({ queryKey: draftKeys.all });
+      callbacks.onSuccess?.(draft, variables);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+export function useDeleteBundleDraftMutation(callbacks: MutationCallbacks<unknown, string> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (id: string) => unwrap(await api.bundles.drafts(id).delete()),
+    onSuccess: (answer, id) => {
+      void queryClient.invalidateQueries({ queryKey: draftKeys.all });
+      callbacks.onSuccess?.(answer, id);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+/** The lines of a draft as they read now: the copies still owned, with their cards. */
+export async function previewLines(lines: Array<{ copyId: string; quantity: number }>) {
+  if (!lines.length) return { lines: [], issues: [] } as Pick<BundlePreview, "lines" | "issues">;
+  return unwrap(await api.bundles.preview.post<BundlePreview>({ lines }));
 }

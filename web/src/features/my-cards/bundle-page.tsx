@@ -7,6 +7,7 @@ import { Button, Card, ErrorText, PageSpinner, PageTitle, Spinner } from "@/comp
 import { toast } from "@/components/ui/toast";
 import { CardFace } from "@/components/card-face";
 import { offerQueryOptions, type Offer } from "@/features/board/api";
+import { PhotoManager } from "@/features/board";
 import { m } from "@/paraglide/messages.js";
 import {
   cardsQueryOptions,
@@ -20,7 +21,9 @@ import { copyDescription } from "@/lib/catalogue-names";
 import { OfferFields, inputClass, offerFailure, useOwnCurrency } from "./offer-form";
 import {
   OFFER_LINE_QUANTITY_MAX,
+  bodyOf,
   checkOffer,
+  draftFromSaved,
   draftOf,
   emptyDraft,
   serverErrors,
@@ -28,6 +31,8 @@ import {
   type OfferDraft,
 } from "./offer-form-model";
 import { SEARCH_TEXT_MAX_LENGTH } from "@/lib/limits";
+import { BundleDrafts } from "./bundle-drafts";
+import { type BundleDraft, previewLines, useDeleteBundleDraftMutation, useSaveBundleDraftMutation } from "./api";
 
 /** A line of the bundle being built, with what the page needs to show it. */
 export type BundleLine = {
@@ -111,7 +116,14 @@ export function EditBundlePage() {
     item: l.item,
     max: OFFER_LINE_QUANTITY_MAX,
   }));
-  return <BundleEditor key={offer.id} bundleId={offer.id} initialDraft={draftOf(offer)} initialLines={lines} />;
+  return (
+    <div className="flex flex-col gap-6">
+      <BundleEditor key={offer.id} bundleId={offer.id} initialDraft={draftOf(offer)} initialLines={lines} />
+      <Card className="lg:max-w-[calc(100%-25.5rem)]">
+        <PhotoManager offer={offer} />
+      </Card>
+    </div>
+  );
 }
 
 function BundleEditor({
@@ -130,8 +142,36 @@ function BundleEditor({
   const [lines, setLines] = useState(initialLines);
   const [errors, setErrors] = useState<FieldErrors>({});
   const [formError, setFormError] = useState<string | null>(null);
+  const [draftId, setDraftId] = useState<string | null>(null);
+  const saveDraft = useSaveBundleDraftMutation({
+    onSuccess: (saved) => {
+      setDraftId(saved.id);
+      toast(m.bundle_draft_saved());
+    },
+    onError: (error) => setFormError(offerFailure(error)),
+  });
+  const dropDraft = useDeleteBundleDraftMutation();
+  const resume = async (saved: BundleDraft) => {
+    const stored = saved.draft as { lines?: Array<{ copyId: string; quantity: number }> };
+    const preview = await previewLines(stored.lines ?? []);
+    setDraft(draftFromSaved(saved.draft, initialDraft));
+    setLines(
+      preview.lines.map((l) => ({
+        copyId: l.copyId,
+        quantity: l.quantity,
+        name: l.item.name,
+        detail: copyDescription(l),
+        item: l.item,
+        max: OFFER_LINE_QUANTITY_MAX,
+      })),
+    );
+    setErrors({});
+    setFormError(preview.issues.length ? m.bundle_draft_lines_gone() : null);
+    setDraftId(saved.id);
+  };
   const save = useSaveBundleMutation(bundleId, {
     onSuccess: async (offer) => {
+      if (draftId) dropDraft.mutate(draftId);
       toast(bundleId ? m.bundle_saved() : m.bundle_created());
       await navigate({ to: "/board/bundles/$bundleId", params: { bundleId: offer.id } });
     },
@@ -175,7 +215,22 @@ function BundleEditor({
   return (
     <div className="flex flex-col gap-2">
       {back}
-      <PageTitle>{bundleId ? m.title_edit_bundle() : m.title_new_bundle()}</PageTitle>
+      <PageTitle
+        actions={
+          bundleId ? null : (
+            <Button
+              variant="secondary"
+              busy={saveDraft.isPending}
+              onClick={() => saveDraft.mutate({ id: draftId, body: bodyOf(draft, lines) })}
+            >
+              {m.bundle_draft_save()}
+            </Button>
+          )
+        }
+      >
+        {bundleId ? m.title_edit_bundle() : m.title_new_bundle()}
+      </PageTitle>
+      {bundleId ? null : <BundleDrafts current={draftId} onResume={resume} />}
       <div className="grid gap-6 lg:grid-cols-[minmax(0,1fr)_minmax(0,24rem)]">
         <Card className="order-2 lg:order-1">
           <OfferFields

@@ -72,6 +72,25 @@ export function draftOf(offer: {
   };
 }
 
+/** The form draft of a saved bundle draft: what it kept, over the form's defaults. */
+export function draftFromSaved(saved: Record<string, unknown>, defaults: OfferDraft): OfferDraft {
+  const text = (v: unknown) => (typeof v === "string" ? v : undefined);
+  const known: Partial<OfferDraft> = {
+    title: text(saved.title),
+    amount: typeof saved.amount === "number" ? String(saved.amount) : undefined,
+    currency: text(saved.currency),
+    delivery: text(saved.delivery),
+    shippingPaidBy: text(saved.shippingPaidBy),
+    paymentTags: Array.isArray(saved.paymentTags) ? saved.paymentTags.filter((t) => typeof t === "string") : undefined,
+    regionCode: text(saved.regionCode),
+    provinceCode: text(saved.provinceCode),
+    cityCode: text(saved.cityCode),
+    meetupSpots: text(saved.meetupSpots),
+    description: text(saved.description),
+  };
+  return { ...defaults, ...Object.fromEntries(Object.entries(known).filter(([, v]) => v !== undefined)) };
+}
+
 /**
  * The request body. A price typed with a decimal comma is read as a decimal point; text that
  * is no number stays text, so that the schema refuses it instead of sending a guess.

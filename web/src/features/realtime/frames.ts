@@ -4,7 +4,7 @@ import type { QueryClient } from "@tanstack/react-query";
 import type { ServerFrame } from "./connection";
 import { conversationsUnreadKey, notificationsUnreadKey } from "./counters";
 import { realtimeParts } from "@/lib/realtime-parts";
-import { offerKeys } from "@/features/board/api";
+import { conversationProposalKeys, offerKeys } from "@/features/board/api";
 import { notificationText } from "@/lib/notification-text";
 
 function text(value: unknown): string | null {
@@ -53,6 +53,12 @@ export function applyFrame(queryClient: QueryClient, frame: ServerFrame): void {
     case "nav.counts":
       refreshNavCounters(queryClient);
       return;
+    case "proposal.updated": {
+      const conversationId = text(d.conversationId);
+      if (conversationId) invalidate(conversationProposalKeys.list(conversationId));
+      invalidate(["board", "proposals"]);
+      return;
+    }
     case "offer.state":
     case "offer.history":
     case "offer.mine": {
