@@ -18,7 +18,6 @@ const PLACEHOLDERS = [
   "/meta",
   "/openings",
   "/ph-market",
-  "/portfolio",
   "/price-check",
   "/releases",
   "/scan",

@@ -1,4 +1,4 @@
-import type { ScanCard, ScanPick, ScanResult } from "@quorvel/domain";
+import { minorDigits, type ScanCard, type ScanPick, type ScanResult } from "@quorvel/domain";
 
 // The tray of recognised cards: one item per image, merged when the same card arrives again,
 // with the totals the bar under it shows.
@@ -123,15 +123,6 @@ export function totals(items: TrayItem[]) {
     if (item.status === "unmatched" || item.status === "limited") unmatched++;
   }
   return { cards, unchecked, waiting, unmatched, value: cents / 100 };
-}
-
-/** The standard number of minor-unit digits of a currency (2 when unknown). */
-export function minorDigits(currency: string): number {
-  try {
-    return new Intl.NumberFormat("en", { style: "currency", currency }).resolvedOptions().maximumFractionDigits ?? 2;
-  } catch {
-    return 2;
-  }
 }
 
 /**
