@@ -46,12 +46,19 @@ export function GoalsSection() {
                     <span className="font-medium">{text.title}</span>
                     <span className="tabular-nums text-zinc-700 dark:text-zinc-300">{text.progress}</span>
                   </div>
-                  <progress
-                    className="h-2.5 w-full overflow-hidden rounded-full accent-amber-500"
-                    value={Math.min(goal.current, goal.target)}
-                    max={goal.target}
+                  <div
+                    role="progressbar"
                     aria-label={text.title}
-                  />
+                    aria-valuemin={0}
+                    aria-valuemax={goal.target}
+                    aria-valuenow={Math.min(goal.current, goal.target)}
+                    className="h-2.5 rounded-full bg-zinc-100 dark:bg-zinc-800"
+                  >
+                    <div
+                      className="h-full rounded-full bg-emerald-500"
+                      style={{ width: `${Math.min(100, (goal.current / goal.target) * 100)}%` }}
+                    />
+                  </div>
                 </li>
               );
             })}

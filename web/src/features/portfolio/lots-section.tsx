@@ -46,7 +46,7 @@ export function LotsSection({ set }: { set: string | undefined }) {
           ))}
         </LabeledSelect>
       </div>
-      <Card className="overflow-x-auto">
+      <Card>
         {lots.isPending ? (
           <Spinner label={m.portfolio_loading()} />
         ) : lots.isError && !lots.data ? (
@@ -54,12 +54,12 @@ export function LotsSection({ set }: { set: string | undefined }) {
         ) : !rows.length ? (
           <p className="text-sm text-zinc-600 dark:text-zinc-400">{m.portfolio_lots_none()}</p>
         ) : (
-          <table className="w-full min-w-[36rem] text-sm">
+          <table className="w-full text-sm">
             <thead className="text-left text-zinc-600 dark:text-zinc-400">
               <tr>
                 <th className="pb-2 font-medium">{m.portfolio_lot_card()}</th>
-                <th className="pb-2 font-medium">{m.portfolio_lot_acquired()}</th>
-                <th className="pb-2 text-right font-medium">{m.portfolio_cost()}</th>
+                <th className="hidden pb-2 font-medium sm:table-cell">{m.portfolio_lot_acquired()}</th>
+                <th className="hidden pb-2 text-right font-medium sm:table-cell">{m.portfolio_cost()}</th>
                 <th className="pb-2 text-right font-medium">{m.portfolio_value()}</th>
                 <th className="pb-2 text-right font-medium">{m.portfolio_gain()}</th>
               </tr>
@@ -77,9 +77,15 @@ export function LotsSection({ set }: { set: string | undefined }) {
                       {lot.number ? ` · ${lot.number}` : ""} ·{" "}
                       {copyDescription({ ...lot, language: "", sealedCondition: null })}
                     </div>
+                    <div className="text-xs text-zinc-600 sm:hidden dark:text-zinc-400">
+                      {formatDay(lot.acquiredOn, locale)}
+                      {lot.costMinor === null ? "" : ` · ${m.portfolio_cost()} ${formatMinor(lot.costMinor, currency)}`}
+                    </div>
                   </td>
-                  <td className="py-2 pr-3 whitespace-nowrap">{formatDay(lot.acquiredOn, locale)}</td>
-                  <td className="py-2 text-right tabular-nums">
+                  <td className="hidden whitespace-nowrap py-2 pr-3 sm:table-cell">
+                    {formatDay(lot.acquiredOn, locale)}
+                  </td>
+                  <td className="hidden py-2 text-right tabular-nums sm:table-cell">
                     {lot.costMinor === null ? "—" : formatMinor(lot.costMinor, currency)}
                   </td>
                   <td className="py-2 text-right tabular-nums">
