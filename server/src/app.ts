@@ -39,6 +39,7 @@ import { deckRoutes } from "./modules/decks/routes";
 import { extrasRoutes } from "./modules/extras/routes";
 import { scanRoutes } from "./modules/scan/routes";
 import { portfolioRoutes } from "./modules/portfolio/routes";
+import { importRoutes } from "./modules/imports/routes";
 
 const HEADERS_TIMEOUT_MS = 10_000;
 const KEEP_ALIVE_TIMEOUT_MS = 72_000;
@@ -190,5 +191,6 @@ export async function buildApp(
   extrasRoutes(app, ctx);
   scanRoutes(app, ctx);
   portfolioRoutes(app, ctx);
+  importRoutes(app, ctx);
   return { app, ctx };
 }

@@ -58,6 +58,11 @@ async function ownedBy(a: TestUser, routes: RouteInput[]): Promise<{ ids: string
       { copyId: third.body.copy?.id, quantity: 1 },
     ],
   });
+  await make("/v1/imports", {
+    filename: "sweep.csv",
+    content: "Name,Set,Number\nCharizard,Base Set,4",
+    currency: "PHP",
+  });
   const binder = await make("/v1/binders", { name: "Sweep binder", openForTrade: true });
   await make(`/v1/binders/${binder.body.id}/slots`, { itemId: "base1-4", variant: "holo:unlimited" });
   await make(`/v1/binders/${binder.body.id}/slots/fill`, { source: "set", id: "base3" });

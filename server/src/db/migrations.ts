@@ -12,6 +12,7 @@ import { wishlistsMigration } from "../modules/wishlists/migration";
 import { decksMigration } from "../modules/decks/migration";
 import { scanMigration } from "../modules/scan/migration";
 import { portfolioMigration } from "../modules/portfolio/migration";
+import { importsMigration } from "../modules/imports/migration";
 
 // Migrations run in name order on every start; Kysely records the applied ones, so a second
 // start does nothing here. Never edit a released migration: add a new one.
@@ -398,4 +399,5 @@ export const migrations: Record<string, Migration> = {
   "0071_decks": decksMigration,
   "0080_scan": scanMigration,
   "0140_portfolio": portfolioMigration,
+  "0141_imports": importsMigration,
 };

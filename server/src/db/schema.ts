@@ -280,6 +280,44 @@ export interface DisposalTable {
   completed_at: string | null;
 }
 
+export interface ImportTable {
+  id: string;
+  user_id: string;
+  filename: string;
+  format: string;
+  currency: string;
+  status: string;
+  mapping_json: string;
+  row_count: number;
+  added_copies: number;
+  event_ids_json: string | null;
+  created_at: string;
+  committed_at: string | null;
+  undone_at: string | null;
+}
+
+export interface ImportRowTable {
+  import_id: string;
+  idx: number;
+  line: number;
+  cells_json: string;
+  name: string;
+  set_label: string;
+  number: string;
+  finish: string;
+  quantity: number | null;
+  condition: string | null;
+  language: string | null;
+  price: number | null;
+  acquired_at: string | null;
+  item_id: string | null;
+  variant: string | null;
+  status: string;
+  confidence: number;
+  match_note: string | null;
+  errors_json: string;
+}
+
 export interface IdempotencyKeyTable {
   user_id: string;
   key: string;
@@ -619,6 +657,8 @@ export interface Database {
   collection_versions: CollectionVersionTable;
   inventory_events: InventoryEventTable;
   disposals: DisposalTable;
+  imports: ImportTable;
+  import_rows: ImportRowTable;
   idempotency_keys: IdempotencyKeyTable;
   announcements: AnnouncementTable;
   user_badges: UserBadgeTable;

@@ -12,7 +12,6 @@ const PLACEHOLDERS = [
   "/facebook-post",
   "/fakes",
   "/friends",
-  "/import",
   "/local",
   "/matches",
   "/meta",

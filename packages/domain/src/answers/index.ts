@@ -10,3 +10,4 @@ export * from "./inventory";
 export * from "./support";
 export * from "./binders";
 export * from "./portfolio";
+export * from "./imports";
