@@ -3,6 +3,7 @@ import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { CARD_CONDITIONS, PORTFOLIO_BREAKDOWNS, type PortfolioBreakdownBy, SEALED_CONDITIONS } from "@quorvel/domain";
 import { Card, RetryError, Spinner } from "@/components/ui";
+import { Segmented } from "@/components/ui/segmented";
 import { cardLanguageName, conditionName, rarityName, sealedConditionName } from "@/lib/catalogue-names";
 import { formatMinor } from "@/lib/money";
 import { m } from "@/paraglide/messages.js";
@@ -53,24 +54,13 @@ export function BreakdownSection() {
         <h2 id="portfolio-breakdown" className="text-lg font-semibold">
           {m.portfolio_breakdown_title()}
         </h2>
-        {/* biome-ignore lint/a11y/useSemanticElements: a fieldset sizes itself to its content, which this row's layout cannot take */}
-        <div
-          role="group"
-          aria-label={m.portfolio_breakdown_by()}
-          className="flex flex-wrap gap-1 rounded-lg border border-zinc-300 p-0.5 dark:border-zinc-700"
-        >
-          {PORTFOLIO_BREAKDOWNS.map((b) => (
-            <button
-              key={b}
-              type="button"
-              aria-pressed={b === by}
-              onClick={() => setBy(b)}
-              className={`rounded-md px-3 py-1 text-sm font-semibold ${b === by ? "bg-amber-500 text-zinc-950" : "hover:bg-zinc-100 dark:hover:bg-zinc-800"}`}
-            >
-              {BY_NAMES[b]()}
-            </button>
-          ))}
-        </div>
+        <Segmented
+          label={m.portfolio_breakdown_by()}
+          options={PORTFOLIO_BREAKDOWNS}
+          value={by}
+          onChange={setBy}
+          name={(b) => BY_NAMES[b]()}
+        />
       </div>
       <Card>
         {breakdown.isPending ? (

@@ -4,6 +4,7 @@ import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { fromMinor, PORTFOLIO_RANGES, type PortfolioRange } from "@quorvel/domain";
 import { Card, RetryError, Spinner } from "@/components/ui";
+import { Segmented } from "@/components/ui/segmented";
 import { lineGeometry } from "@/lib/chart-geometry";
 import { formatDay } from "@/lib/dates";
 import { formatMinor } from "@/lib/money";
@@ -53,24 +54,13 @@ export function ValueChart() {
           {m.portfolio_history_title()}
           {history.isFetching && !history.isPending ? <Spinner /> : null}
         </h2>
-        {/* biome-ignore lint/a11y/useSemanticElements: a fieldset sizes itself to its content, which this row's layout cannot take */}
-        <div
-          role="group"
-          aria-label={m.portfolio_range_label()}
-          className="flex flex-wrap gap-1 rounded-lg border border-zinc-300 p-0.5 dark:border-zinc-700"
-        >
-          {PORTFOLIO_RANGES.map((r) => (
-            <button
-              key={r}
-              type="button"
-              aria-pressed={r === range}
-              onClick={() => setRange(r)}
-              className={`rounded-md px-3 py-1 text-sm font-semibold ${r === range ? "bg-amber-500 text-zinc-950" : "hover:bg-zinc-100 dark:hover:bg-zinc-800"}`}
-            >
-              {RANGE_NAMES[r]()}
-            </button>
-          ))}
-        </div>
+        <Segmented
+          label={m.portfolio_range_label()}
+          options={PORTFOLIO_RANGES}
+          value={range}
+          onChange={setRange}
+          name={(r) => RANGE_NAMES[r]()}
+        />
       </div>
       <Card>
         {history.isPending ? (
