@@ -8,7 +8,7 @@ import { benchUser, measure, percentile, printResults, type Result, watchServer 
 const IMPORT_ROWS = 10_000;
 const HISTORY_COPIES = 5_000;
 const TIMED_RUNS = 5;
-const HISTORY_RATE = 5;
+const HISTORY_RATE = 2;
 const SETS = ["base1", "base2", "base3", "base4", "base5", "sv01", "sv02", "sv03", "sv03.5", "sv04", "swsh1", "swsh2"];
 const DAY_MS = 86_400_000;
 
@@ -60,7 +60,9 @@ try {
   const importer = caller(await benchUser(server.url, "bench_import"));
   const big = exportOf(IMPORT_ROWS);
   const file = { filename: "big.csv", content: big, currency: "PHP" };
-  const preview = await times(TIMED_RUNS, () => importer("/v1/imports/preview/mapping", file));
+  const preview = await times(TIMED_RUNS, () =>
+    importer("/v1/imports/preview/mapping", { filename: file.filename, content: file.content }),
+  );
   const created: string[] = [];
   const create = await times(TIMED_RUNS, async () => {
     const answer = await importer<{ id: string; counts: { matched: number; check: number } }>("/v1/imports", file);

@@ -210,3 +210,14 @@ export function toMinor(amount: number, currencyCode: string): number {
 export function fromMinor(minor: number, currencyCode: string): number {
   return minor / 10 ** minorDigits(currencyCode);
 }
+
+/**
+ * Splits a total in minor units into `parts` shares that add up to it exactly: equal shares,
+ * the remainder given one unit at a time to the first.
+ */
+export function splitMinor(totalMinor: number, parts: number): number[] {
+  if (parts <= 0) return [];
+  const share = Math.floor(totalMinor / parts);
+  const remainder = totalMinor - share * parts;
+  return Array.from({ length: parts }, (_, i) => share + (i < remainder ? 1 : 0));
+}

@@ -92,23 +92,27 @@ export function valueHistory(
   ratesOn: RatesOn,
   currency: string,
 ): HistoryPoint[] {
+  // Lots of one item share its price of the day: it is looked up and converted once.
+  const byItem = new Map<string, HeldLot[]>();
+  for (const lot of lots) {
+    const list = byItem.get(lot.itemId);
+    if (list) list.push(lot);
+    else byItem.set(lot.itemId, [lot]);
+  }
   return days.map((date) => {
     const rates = ratesOn(date);
-    // Many lots share an item: its price that day is looked up and converted once.
-    const amounts = new Map<string, number | null>();
     let valueMinor = 0;
     let costMinor = 0;
     let copies = 0;
-    for (const lot of lots) {
-      if (!isHeldOn(lot, date)) continue;
-      copies += lot.quantity;
-      if (lot.costEachMinor !== null) costMinor += lot.costEachMinor * lot.quantity;
-      let amount = amounts.get(lot.itemId);
-      if (amount === undefined) {
-        amount = headlineAmount(priceOn(lot.itemId, date), currency, rates);
-        amounts.set(lot.itemId, amount);
+    for (const [itemId, itemLots] of byItem) {
+      let amount: number | null | undefined;
+      for (const lot of itemLots) {
+        if (!isHeldOn(lot, date)) continue;
+        copies += lot.quantity;
+        if (lot.costEachMinor !== null) costMinor += lot.costEachMinor * lot.quantity;
+        if (amount === undefined) amount = headlineAmount(priceOn(itemId, date), currency, rates);
+        if (amount !== null) valueMinor += toMinor(amount * lot.factor, currency) * lot.quantity;
       }
-      if (amount !== null) valueMinor += toMinor(amount * lot.factor, currency) * lot.quantity;
     }
     return { date, valueMinor, costMinor, copies };
   });

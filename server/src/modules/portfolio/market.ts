@@ -1,5 +1,7 @@
 import type { Rates } from "@quorvel/domain";
 import type { DB } from "../../db/database";
+import { loadProfile } from "../me/service";
+import { latestRates } from "../meta/service";
 import { priceInput, priceModel, type PriceModel, rateOn } from "../../seed/prices";
 import type { PriceOn, RatesOn } from "./ledger";
 
@@ -12,6 +14,13 @@ const ID_CHUNK = 500;
 /** A recorded point this many days before the first day asked for still stands for it. */
 const SLACK_DAYS = 14;
 const DAY_MS = 86_400_000;
+/**
+ * The model's price of an item on a past day never changes, and a two-year history asks for
+ * some hundred thousand of them; they are kept between requests up to this many.
+ */
+const MODEL_PRICES_KEPT = 500_000;
+const modelPrices = new Map<string, { usd: number; eur: number | null } | null>();
+const models = new Map<string, PriceModel>();
 
 const dayBefore = (day: string, days: number) =>
   new Date(Date.parse(`${day}T00:00:00Z`) - days * DAY_MS).toISOString().slice(0, 10);
@@ -96,7 +105,6 @@ export async function pricesByDay(
       .execute();
     for (const item of described) items.set(item.id, item);
   }
-  const models = new Map<string, PriceModel>();
   return (itemId, day) => {
     const list = stored.get(itemId);
     if (list?.length && list[0]!.date <= day) {
@@ -104,14 +112,31 @@ export async function pricesByDay(
       return { usd: point.usd, eur: point.eur };
     }
     // Before the recorded feed reaches back, the model the feed follows gives the price.
+    const key = `${itemId}|${day}`;
+    const known = modelPrices.get(key);
+    if (known !== undefined) return known;
     const item = items.get(itemId);
     if (!item) return null;
     let model = models.get(itemId);
     if (!model) {
+      if (models.size >= MODEL_PRICES_KEPT / 100) models.clear();
       model = priceModel(priceInput(item));
       models.set(itemId, model);
     }
     const usd = model.usdOn(day);
-    return usd === null ? null : { usd, eur: model.eurOn(day, eurRateOn(day)) };
+    const price = usd === null ? null : { usd, eur: model.eurOn(day, eurRateOn(day)) };
+    if (modelPrices.size >= MODEL_PRICES_KEPT) modelPrices.clear();
+    modelPrices.set(key, price);
+    return price;
   };
+}
+
+/**
+ * The currency a user's figures are given in, with today's dollar rates: the profile's own
+ * currency, or dollars when there is no rate for it, as prices are shown everywhere else.
+ */
+export async function userCurrency(db: DB, userId: string) {
+  const [profile, latest] = await Promise.all([loadProfile(db, userId), latestRates(db)]);
+  const currency = profile.currency === "USD" || latest.perUsd[profile.currency] > 0 ? profile.currency : "USD";
+  return { currency, perUsd: latest.perUsd, ratesDate: latest.date };
 }

@@ -12,11 +12,9 @@ import type { DB } from "../../db/database";
 import type { CopyTable } from "../../db/schema";
 import { decodeCursor, encodeCursor, isOffset, isTimeCursor, json } from "../../http/util";
 import { lotFactor } from "../inventory/value";
-import { loadProfile } from "../me/service";
-import { latestRates } from "../meta/service";
 import { dayString, daysBack } from "../../seed/prices";
 import { convertAmount, gainPercent, type HeldLot, realised, unitValueMinor, valueHistory } from "./ledger";
-import { pricesByDay, ratesByDay } from "./market";
+import { pricesByDay, ratesByDay, userCurrency } from "./market";
 import { PortfolioRepository, timelineKind } from "./repository";
 
 const DAY_MS = 86_400_000;
@@ -38,9 +36,12 @@ type Holding = Awaited<ReturnType<PortfolioRepository["holdings"]>>[number];
 type Disposal = Awaited<ReturnType<PortfolioRepository["disposals"]>>[number];
 
 const acquiredOn = (c: Pick<CopyTable, "acquired_at" | "created_at">) => c.acquired_at ?? c.created_at.slice(0, 10);
-/** The earliest of the days (text compares as dates), or the fallback. */
-const earliestDay = (days: string[], fallback: string) =>
-  days.reduce((a, b) => (a.localeCompare(b) > 0 ? b : a), fallback);
+/** The earliest of the days (as text they sort as dates), or the fallback. */
+function earliestDay(days: string[], fallback: string): string {
+  let first = fallback;
+  for (const day of days) if (day < first) first = day;
+  return first;
+}
 const daysBetween = (from: string, to: string) =>
   Math.round((Date.parse(`${to}T00:00:00Z`) - Date.parse(`${from}T00:00:00Z`)) / DAY_MS);
 
@@ -75,14 +76,11 @@ export class PortfolioService {
   }
 
   private async book(userId: string): Promise<Book> {
-    const [profile, latest, holdings, disposals] = await Promise.all([
-      loadProfile(this.db, userId),
-      latestRates(this.db),
+    const [{ currency, perUsd, ratesDate }, holdings, disposals] = await Promise.all([
+      userCurrency(this.db, userId),
       this.repo.holdings(userId),
       this.repo.disposals(userId),
     ]);
-    // A currency we hold no rate for is shown in dollars, as prices are everywhere else.
-    const currency = profile.currency === "USD" || latest.perUsd[profile.currency] > 0 ? profile.currency : "USD";
     const today = dayString(new Date(this.now()));
     const copies: Array<Pick<CopyTable, "acquired_at" | "created_at">> = [...holdings, ...disposals.map((d) => d.copy)];
     const earliest = earliestDay(copies.map(acquiredOn), today);
@@ -124,14 +122,14 @@ export class PortfolioService {
     }
     return {
       currency,
-      ratesDate: latest.date,
+      ratesDate,
       today,
       holdings,
       disposals,
       lots,
       costEach,
       ratesOn,
-      currentRates: latest.perUsd,
+      currentRates: perUsd,
     };
   }
 

@@ -34,7 +34,12 @@ export function RowFixDialog({
   const amount = Number(quantity);
   const quantityOk = Number.isInteger(amount) && amount >= 1 && amount <= LOT_QUANTITY_MAX;
   return (
-    <Modal open title={m.import_fix_title({ line: row.line })} description={row.cells.join(" · ")} onClose={onClose}>
+    <Modal
+      open
+      title={m.import_fix_title({ line: row.line })}
+      description={row.cells.filter(Boolean).join(" · ")}
+      onClose={onClose}
+    >
       <div className="flex flex-col gap-4">
         <Field
           id="import-fix-search"

@@ -1,4 +1,4 @@
-import { minorDigits, type ScanCard, type ScanPick, type ScanResult } from "@quorvel/domain";
+import { fromMinor, type ScanCard, type ScanPick, type ScanResult, splitMinor, toMinor } from "@quorvel/domain";
 
 // The tray of recognised cards: one item per image, merged when the same card arrives again,
 // with the totals the bar under it shows.
@@ -130,12 +130,7 @@ export function totals(items: TrayItem[]) {
  * given one unit at a time to the first copies. Answers one amount per copy.
  */
 export function splitTotal(total: number, copies: number, currency: string): number[] {
-  if (copies <= 0) return [];
-  const scale = 10 ** minorDigits(currency);
-  const minor = Math.round(total * scale);
-  const share = Math.floor(minor / copies);
-  const remainder = minor - share * copies;
-  return Array.from({ length: copies }, (_, i) => (share + (i < remainder ? 1 : 0)) / scale);
+  return splitMinor(toMinor(total, currency), copies).map((share) => fromMinor(share, currency));
 }
 
 /** Reads a price typed with "," or "." as the decimal mark; null when it is not a number. */
