@@ -40,6 +40,7 @@ import { extrasRoutes } from "./modules/extras/routes";
 import { scanRoutes } from "./modules/scan/routes";
 import { portfolioRoutes } from "./modules/portfolio/routes";
 import { importRoutes } from "./modules/imports/routes";
+import { openingRoutes } from "./modules/openings/routes";
 
 const HEADERS_TIMEOUT_MS = 10_000;
 const KEEP_ALIVE_TIMEOUT_MS = 72_000;
@@ -192,5 +193,6 @@ export async function buildApp(
   scanRoutes(app, ctx);
   portfolioRoutes(app, ctx);
   importRoutes(app, ctx);
+  openingRoutes(app, ctx);
   return { app, ctx };
 }

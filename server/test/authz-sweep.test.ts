@@ -58,6 +58,7 @@ async function ownedBy(a: TestUser, routes: RouteInput[]): Promise<{ ids: string
       { copyId: third.body.copy?.id, quantity: 1 },
     ],
   });
+  await make("/v1/openings", { setId: "base1", pulls: [{ itemId: "base1-58", variant: "normal" }] });
   await make("/v1/imports", {
     filename: "sweep.csv",
     content: "Name,Set,Number\nCharizard,Base Set,4",

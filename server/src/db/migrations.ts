@@ -13,6 +13,7 @@ import { decksMigration } from "../modules/decks/migration";
 import { scanMigration } from "../modules/scan/migration";
 import { portfolioMigration } from "../modules/portfolio/migration";
 import { importsMigration } from "../modules/imports/migration";
+import { openingsMigration } from "../modules/openings/migration";
 
 // Migrations run in name order on every start; Kysely records the applied ones, so a second
 // start does nothing here. Never edit a released migration: add a new one.
@@ -400,4 +401,5 @@ export const migrations: Record<string, Migration> = {
   "0080_scan": scanMigration,
   "0140_portfolio": portfolioMigration,
   "0141_imports": importsMigration,
+  "0142_openings": openingsMigration,
 };

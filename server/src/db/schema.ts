@@ -318,6 +318,30 @@ export interface ImportRowTable {
   errors_json: string;
 }
 
+export interface OpeningTable {
+  id: string;
+  user_id: string;
+  product_item_id: string | null;
+  set_id: string | null;
+  from_copy_id: string | null;
+  place: string | null;
+  opened_at: string;
+  price_paid: number | null;
+  currency: string | null;
+  note: string | null;
+  added_to_collection: number;
+  created_at: string;
+}
+
+export interface OpeningPullTable {
+  opening_id: string;
+  idx: number;
+  item_id: string;
+  variant: string;
+  quantity: number;
+  copy_id: string | null;
+}
+
 export interface IdempotencyKeyTable {
   user_id: string;
   key: string;
@@ -659,6 +683,8 @@ export interface Database {
   disposals: DisposalTable;
   imports: ImportTable;
   import_rows: ImportRowTable;
+  openings: OpeningTable;
+  opening_pulls: OpeningPullTable;
   idempotency_keys: IdempotencyKeyTable;
   announcements: AnnouncementTable;
   user_badges: UserBadgeTable;

@@ -11,3 +11,4 @@ export * from "./support";
 export * from "./binders";
 export * from "./portfolio";
 export * from "./imports";
+export * from "./openings";

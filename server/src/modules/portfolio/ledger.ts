@@ -71,6 +71,13 @@ export function unitValueMinor(
   return amount === null ? null : toMinor(amount * factor, currency);
 }
 
+export /** The earliest of the days (as text they sort as dates), or the fallback. */
+function earliestDay(days: string[], fallback: string): string {
+  let first = fallback;
+  for (const day of days) if (day < first) first = day;
+  return first;
+}
+
 export const isHeldOn = (lot: Pick<HeldLot, "from" | "until">, day: string) =>
   lot.from <= day && (lot.until === null || day < lot.until);
 

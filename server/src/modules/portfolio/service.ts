@@ -13,7 +13,15 @@ import type { CopyTable } from "../../db/schema";
 import { decodeCursor, encodeCursor, isOffset, isTimeCursor, json } from "../../http/util";
 import { lotFactor } from "../inventory/value";
 import { dayString, daysBack } from "../../seed/prices";
-import { convertAmount, gainPercent, type HeldLot, realised, unitValueMinor, valueHistory } from "./ledger";
+import {
+  convertAmount,
+  earliestDay,
+  gainPercent,
+  type HeldLot,
+  realised,
+  unitValueMinor,
+  valueHistory,
+} from "./ledger";
 import { pricesByDay, ratesByDay, userCurrency } from "./market";
 import { PortfolioRepository, timelineKind } from "./repository";
 
@@ -36,12 +44,6 @@ type Holding = Awaited<ReturnType<PortfolioRepository["holdings"]>>[number];
 type Disposal = Awaited<ReturnType<PortfolioRepository["disposals"]>>[number];
 
 const acquiredOn = (c: Pick<CopyTable, "acquired_at" | "created_at">) => c.acquired_at ?? c.created_at.slice(0, 10);
-/** The earliest of the days (as text they sort as dates), or the fallback. */
-function earliestDay(days: string[], fallback: string): string {
-  let first = fallback;
-  for (const day of days) if (day < first) first = day;
-  return first;
-}
 const daysBetween = (from: string, to: string) =>
   Math.round((Date.parse(`${to}T00:00:00Z`) - Date.parse(`${from}T00:00:00Z`)) / DAY_MS);
 
