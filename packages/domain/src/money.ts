@@ -221,3 +221,10 @@ export function splitMinor(totalMinor: number, parts: number): number[] {
   const remainder = totalMinor - share * parts;
   return Array.from({ length: parts }, (_, i) => share + (i < remainder ? 1 : 0));
 }
+
+/** Reads a price typed with "," or "." as the decimal mark; null when it is not a number. */
+export function parseAmount(text: string): number | null {
+  const cleaned = text.trim().replace(",", ".");
+  if (!/^\d+(\.\d+)?$/.test(cleaned)) return null;
+  return Number(cleaned);
+}

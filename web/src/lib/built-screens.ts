@@ -15,7 +15,6 @@ const PLACEHOLDERS = [
   "/local",
   "/matches",
   "/meta",
-  "/openings",
   "/ph-market",
   "/price-check",
   "/releases",

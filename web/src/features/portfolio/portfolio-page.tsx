@@ -1,5 +1,6 @@
 // "Portfolio": what the collection is worth over time, where the value sits, each lot's gain,
 // what was sold and realised, goals, and the timeline of changes.
+import { PortfolioTabs } from "@/components/portfolio-tabs";
 import { PageTitle } from "@/components/ui";
 import { m } from "@/paraglide/messages.js";
 import { Route } from "@/routes/_authed/portfolio";
@@ -16,6 +17,7 @@ export function PortfolioPage() {
   return (
     <div className="flex flex-col gap-8">
       <PageTitle>{m.nav_portfolio()}</PageTitle>
+      <PortfolioTabs current="history" />
       <SummaryCards />
       <ValueChart />
       <div className="grid gap-8 lg:grid-cols-2">

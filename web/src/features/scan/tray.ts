@@ -132,10 +132,3 @@ export function totals(items: TrayItem[]) {
 export function splitTotal(total: number, copies: number, currency: string): number[] {
   return splitMinor(toMinor(total, currency), copies).map((share) => fromMinor(share, currency));
 }
-
-/** Reads a price typed with "," or "." as the decimal mark; null when it is not a number. */
-export function parseAmount(text: string): number | null {
-  const cleaned = text.trim().replace(",", ".");
-  if (!/^\d+(\.\d+)?$/.test(cleaned)) return null;
-  return Number(cleaned);
-}

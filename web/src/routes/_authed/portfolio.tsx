@@ -3,14 +3,21 @@ import { portfolioHistoryQueryOptions, portfolioSummaryQueryOptions } from "@/fe
 import { searchRules } from "../search";
 import { Route as authedRoute } from "../_authed";
 
+const History = lazyRouteComponent(() => import("@/features/portfolio/portfolio-page"), "PortfolioPage");
+const Openings = lazyRouteComponent(() => import("@/features/openings/openings-panel"), "OpeningsPanel");
+
 export const Route = createRoute({
   getParentRoute: () => authedRoute,
   path: "portfolio",
   validateSearch: searchRules.portfolio,
-  loader: ({ context }) => {
+  loaderDeps: ({ search }) => ({ tab: search.tab }),
+  loader: ({ context, deps }) => {
+    if (deps.tab === "openings") return;
     // Started here so the figures and the chart load alongside the screen's code.
     void context.queryClient.prefetchQuery(portfolioSummaryQueryOptions);
     void context.queryClient.prefetchQuery(portfolioHistoryQueryOptions("1y"));
   },
-  component: lazyRouteComponent(() => import("@/features/portfolio/portfolio-page"), "PortfolioPage"),
+  component: function PortfolioScreen() {
+    return Route.useSearch().tab === "openings" ? <Openings /> : <History />;
+  },
 });
