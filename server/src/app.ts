@@ -41,6 +41,7 @@ import { scanRoutes } from "./modules/scan/routes";
 import { portfolioRoutes } from "./modules/portfolio/routes";
 import { importRoutes } from "./modules/imports/routes";
 import { openingRoutes } from "./modules/openings/routes";
+import { gradingRoutes } from "./modules/grading/routes";
 
 const HEADERS_TIMEOUT_MS = 10_000;
 const KEEP_ALIVE_TIMEOUT_MS = 72_000;
@@ -194,5 +195,6 @@ export async function buildApp(
   portfolioRoutes(app, ctx);
   importRoutes(app, ctx);
   openingRoutes(app, ctx);
+  gradingRoutes(app, ctx);
   return { app, ctx };
 }

@@ -14,6 +14,7 @@ import { scanMigration } from "../modules/scan/migration";
 import { portfolioMigration } from "../modules/portfolio/migration";
 import { importsMigration } from "../modules/imports/migration";
 import { openingsMigration } from "../modules/openings/migration";
+import { gradingMigration } from "../modules/grading/migration";
 
 // Migrations run in name order on every start; Kysely records the applied ones, so a second
 // start does nothing here. Never edit a released migration: add a new one.
@@ -402,4 +403,5 @@ export const migrations: Record<string, Migration> = {
   "0140_portfolio": portfolioMigration,
   "0141_imports": importsMigration,
   "0142_openings": openingsMigration,
+  "0143_grading": gradingMigration,
 };

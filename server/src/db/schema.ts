@@ -342,6 +342,25 @@ export interface OpeningPullTable {
   copy_id: string | null;
 }
 
+export interface GradingSubmissionTable {
+  id: string;
+  user_id: string;
+  copy_id: string;
+  item_id: string;
+  variant: string;
+  company: string;
+  status: string;
+  sent_at: string;
+  service_level: string | null;
+  cost: number | null;
+  currency: string | null;
+  tracking: string | null;
+  note: string | null;
+  result_json: string | null;
+  created_at: string;
+  updated_at: string;
+}
+
 export interface IdempotencyKeyTable {
   user_id: string;
   key: string;
@@ -685,6 +704,7 @@ export interface Database {
   import_rows: ImportRowTable;
   openings: OpeningTable;
   opening_pulls: OpeningPullTable;
+  grading_submissions: GradingSubmissionTable;
   idempotency_keys: IdempotencyKeyTable;
   announcements: AnnouncementTable;
   user_badges: UserBadgeTable;

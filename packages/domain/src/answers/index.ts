@@ -12,3 +12,4 @@ export * from "./binders";
 export * from "./portfolio";
 export * from "./imports";
 export * from "./openings";
+export * from "./grading";
