@@ -1,10 +1,10 @@
-// The tabs of "Portfolio": the collection's value and history, and the pack openings.
+// The tabs of "Portfolio": the collection's value and history, pack openings and grading submissions.
 import { Link } from "@tanstack/react-router";
 import { m } from "@/paraglide/messages.js";
 
 const TAB = "rounded-t-lg border-b-2 px-4 py-2 text-sm font-semibold";
 
-export function PortfolioTabs({ current }: { current: "history" | "openings" }) {
+export function PortfolioTabs({ current }: { current: "history" | "openings" | "submissions" }) {
   return (
     <nav aria-label={m.portfolio_tabs()} className="flex gap-1 border-b border-zinc-200 dark:border-zinc-800">
       <Link
@@ -22,6 +22,14 @@ export function PortfolioTabs({ current }: { current: "history" | "openings" }) 
         className={`${TAB} ${current === "openings" ? "border-amber-500" : "border-transparent hover:border-zinc-300"}`}
       >
         {m.portfolio_tab_openings()}
+      </Link>
+      <Link
+        to="/portfolio"
+        search={{ tab: "submissions" }}
+        aria-current={current === "submissions" ? "page" : undefined}
+        className={`${TAB} ${current === "submissions" ? "border-amber-500" : "border-transparent hover:border-zinc-300"}`}
+      >
+        {m.portfolio_tab_submissions()}
       </Link>
     </nav>
   );

@@ -5,6 +5,7 @@ import { Route as authedRoute } from "../_authed";
 
 const History = lazyRouteComponent(() => import("@/features/portfolio/portfolio-page"), "PortfolioPage");
 const Openings = lazyRouteComponent(() => import("@/features/openings/openings-panel"), "OpeningsPanel");
+const Submissions = lazyRouteComponent(() => import("@/features/grading/submissions-panel"), "SubmissionsPanel");
 
 export const Route = createRoute({
   getParentRoute: () => authedRoute,
@@ -12,12 +13,13 @@ export const Route = createRoute({
   validateSearch: searchRules.portfolio,
   loaderDeps: ({ search }) => ({ tab: search.tab }),
   loader: ({ context, deps }) => {
-    if (deps.tab === "openings") return;
+    if (deps.tab) return;
     // Started here so the figures and the chart load alongside the screen's code.
     void context.queryClient.prefetchQuery(portfolioSummaryQueryOptions);
     void context.queryClient.prefetchQuery(portfolioHistoryQueryOptions("1y"));
   },
   component: function PortfolioScreen() {
-    return Route.useSearch().tab === "openings" ? <Openings /> : <History />;
+    const { tab } = Route.useSearch();
+    return tab === "openings" ? <Openings /> : tab === "submissions" ? <Submissions /> : <History />;
   },
 });
