@@ -49,6 +49,10 @@ import { dealRoutes } from "./modules/deals/routes";
 import { dealMergeRoutes } from "./modules/deal-merges/routes";
 import { ratingRoutes } from "./modules/ratings/routes";
 import { trackingRoutes } from "./modules/tracking/routes";
+import { portfolioRoutes } from "./modules/portfolio/routes";
+import { importRoutes } from "./modules/imports/routes";
+import { openingRoutes } from "./modules/openings/routes";
+import { gradingRoutes } from "./modules/grading/routes";
 
 const HEADERS_TIMEOUT_MS = 10_000;
 const KEEP_ALIVE_TIMEOUT_MS = 72_000;
@@ -210,5 +214,9 @@ export async function buildApp(
   dealMergeRoutes(app, ctx, deals);
   ratingRoutes(app, ctx, deals);
   trackingRoutes(app, ctx);
+  portfolioRoutes(app, ctx);
+  importRoutes(app, ctx);
+  openingRoutes(app, ctx);
+  gradingRoutes(app, ctx);
   return { app, ctx };
 }

@@ -65,6 +65,14 @@ async function ownedBy(a: TestUser, routes: RouteInput[]): Promise<{ ids: string
       { copyId: third.body.copy?.id, quantity: 1 },
     ],
   });
+  const graded = await make("/v1/inventory/copies", { itemId: "base1-2", variant: "holo:unlimited", quantity: 1 });
+  await make("/v1/grading/submissions", { copyId: graded.body.copy?.id, company: "PSA" });
+  await make("/v1/openings", { setId: "base1", pulls: [{ itemId: "base1-58", variant: "normal" }] });
+  await make("/v1/imports", {
+    filename: "sweep.csv",
+    content: "Name,Set,Number\nCharizard,Base Set,4",
+    currency: "PHP",
+  });
   const binder = await make("/v1/binders", { name: "Sweep binder", openForTrade: true });
   await make(`/v1/binders/${binder.body.id}/slots`, { itemId: "base1-4", variant: "holo:unlimited" });
   await make(`/v1/binders/${binder.body.id}/slots/fill`, { source: "set", id: "base3" });

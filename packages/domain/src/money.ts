@@ -181,3 +181,50 @@ export function displayPrice(price: PriceRecord | null | undefined, wanted: stri
     nativeCurrency: nativeIsEur ? "EUR" : "USD",
   };
 }
+
+const digitsOf = new Map<string, number>();
+
+/** The standard number of minor-unit digits of a currency (2 when unknown). */
+export function minorDigits(currencyCode: string): number {
+  let digits = digitsOf.get(currencyCode);
+  if (digits === undefined) {
+    try {
+      digits =
+        new Intl.NumberFormat("en", { style: "currency", currency: currencyCode }).resolvedOptions()
+          .maximumFractionDigits ?? 2;
+    } catch {
+      digits = 2;
+    }
+    // Sums over thousands of copies ask for the same few currencies again and again.
+    digitsOf.set(currencyCode, digits);
+  }
+  return digits;
+}
+
+/** An amount in major units (12.5 PHP) as a whole number of the currency's minor units (1250). */
+export function toMinor(amount: number, currencyCode: string): number {
+  return Math.round(amount * 10 ** minorDigits(currencyCode));
+}
+
+/** Minor units back to the major amount a number formatter takes. */
+export function fromMinor(minor: number, currencyCode: string): number {
+  return minor / 10 ** minorDigits(currencyCode);
+}
+
+/**
+ * Splits a total in minor units into `parts` shares that add up to it exactly: equal shares,
+ * the remainder given one unit at a time to the first.
+ */
+export function splitMinor(totalMinor: number, parts: number): number[] {
+  if (parts <= 0) return [];
+  const share = Math.floor(totalMinor / parts);
+  const remainder = totalMinor - share * parts;
+  return Array.from({ length: parts }, (_, i) => share + (i < remainder ? 1 : 0));
+}
+
+/** Reads a price typed with "," or "." as the decimal mark; null when it is not a number. */
+export function parseAmount(text: string): number | null {
+  const cleaned = text.trim().replace(",", ".");
+  if (!/^\d+(\.\d+)?$/.test(cleaned)) return null;
+  return Number(cleaned);
+}

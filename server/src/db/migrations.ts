@@ -14,6 +14,10 @@ import { wishlistsMigration } from "../modules/wishlists/migration";
 import { decksMigration } from "../modules/decks/migration";
 import { scanMigration } from "../modules/scan/migration";
 import { collectionsMigration } from "../modules/collections/migration";
+import { portfolioMigration } from "../modules/portfolio/migration";
+import { importsMigration } from "../modules/imports/migration";
+import { openingsMigration } from "../modules/openings/migration";
+import { gradingMigration } from "../modules/grading/migration";
 
 // Migrations run in name order on every start; Kysely records the applied ones, so a second
 // start does nothing here. Never edit a released migration: add a new one.
@@ -404,4 +408,8 @@ export const migrations: Record<string, Migration> = {
   "0101_deal_flow": dealFlowMigration,
   "0120_offer_photos": offerPhotosMigration,
   "0121_bundle_drafts": bundleDraftsMigration,
+  "0140_portfolio": portfolioMigration,
+  "0141_imports": importsMigration,
+  "0142_openings": openingsMigration,
+  "0143_grading": gradingMigration,
 };

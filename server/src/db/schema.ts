@@ -280,6 +280,87 @@ export interface DisposalTable {
   completed_at: string | null;
 }
 
+export interface ImportTable {
+  id: string;
+  user_id: string;
+  filename: string;
+  format: string;
+  currency: string;
+  status: string;
+  mapping_json: string;
+  row_count: number;
+  added_copies: number;
+  event_ids_json: string | null;
+  created_at: string;
+  committed_at: string | null;
+  undone_at: string | null;
+}
+
+export interface ImportRowTable {
+  import_id: string;
+  idx: number;
+  line: number;
+  cells_json: string;
+  name: string;
+  set_label: string;
+  number: string;
+  finish: string;
+  quantity: number | null;
+  condition: string | null;
+  language: string | null;
+  price: number | null;
+  acquired_at: string | null;
+  item_id: string | null;
+  variant: string | null;
+  status: string;
+  confidence: number;
+  match_note: string | null;
+  errors_json: string;
+}
+
+export interface OpeningTable {
+  id: string;
+  user_id: string;
+  product_item_id: string | null;
+  set_id: string | null;
+  from_copy_id: string | null;
+  place: string | null;
+  opened_at: string;
+  price_paid: number | null;
+  currency: string | null;
+  note: string | null;
+  added_to_collection: number;
+  created_at: string;
+}
+
+export interface OpeningPullTable {
+  opening_id: string;
+  idx: number;
+  item_id: string;
+  variant: string;
+  quantity: number;
+  copy_id: string | null;
+}
+
+export interface GradingSubmissionTable {
+  id: string;
+  user_id: string;
+  copy_id: string;
+  item_id: string;
+  variant: string;
+  company: string;
+  status: string;
+  sent_at: string;
+  service_level: string | null;
+  cost: number | null;
+  currency: string | null;
+  tracking: string | null;
+  note: string | null;
+  result_json: string | null;
+  created_at: string;
+  updated_at: string;
+}
+
 export interface IdempotencyKeyTable {
   user_id: string;
   key: string;
@@ -647,6 +728,11 @@ export interface Database {
   collection_versions: CollectionVersionTable;
   inventory_events: InventoryEventTable;
   disposals: DisposalTable;
+  imports: ImportTable;
+  import_rows: ImportRowTable;
+  openings: OpeningTable;
+  opening_pulls: OpeningPullTable;
+  grading_submissions: GradingSubmissionTable;
   idempotency_keys: IdempotencyKeyTable;
   announcements: AnnouncementTable;
   user_badges: UserBadgeTable;

@@ -1,5 +1,5 @@
 // Amounts of money as the user reads them.
-import { displayPrice, type PriceRecord, type Rates } from "@quorvel/domain";
+import { displayPrice, fromMinor, type PriceRecord, type Rates } from "@quorvel/domain";
 import { getLocale } from "@/paraglide/runtime.js";
 
 export function formatMoney(amount: number, currency: string, locale: string = getLocale()): string {
@@ -25,4 +25,15 @@ export function usdValue(usd: number | null, currency: string, rates: Rates): st
   };
   const shown = displayPrice(record, currency, rates);
   return shown ? formatMoney(shown.amount, shown.currency) : null;
+}
+
+/** An amount in whole minor units (centavos, cents, yen) as the user reads it. */
+export function formatMinor(minor: number, currency: string, locale: string = getLocale()): string {
+  return formatMoney(fromMinor(minor, currency), currency, locale);
+}
+
+/** A gain or loss with its sign always shown: "+₱120.00", "−₱35.50". */
+export function formatSignedMinor(minor: number, currency: string, locale: string = getLocale()): string {
+  const text = formatMinor(Math.abs(minor), currency, locale);
+  return minor > 0 ? `+${text}` : minor < 0 ? `−${text}` : text;
 }

@@ -10,3 +10,7 @@ export * from "./inventory";
 export * from "./support";
 export * from "./binders";
 export * from "./collections";
+export * from "./portfolio";
+export * from "./imports";
+export * from "./openings";
+export * from "./grading";

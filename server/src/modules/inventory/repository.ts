@@ -260,42 +260,45 @@ export class InventoryRepository {
   }
 
   dispose(userId: string, id: string, body: z.infer<typeof disposeCopyBody>) {
-    return this.db.transaction().execute(async (trx) => {
-      const before = await ownCopy(trx, userId, id);
-      if (body.quantity > before.quantity - before.reserved_quantity) {
-        throw conflict("not enough free copies", {
-          quantity: before.quantity,
-          reservedQuantity: before.reserved_quantity,
-        });
-      }
-      const disposalId = newId();
-      const now = nowIso();
-      // A pending disposal (sold but not yet handed over) reserves the copies until completed.
-      const after = body.pending
-        ? { ...before, reserved_quantity: before.reserved_quantity + body.quantity, updated_at: now }
-        : { ...before, quantity: before.quantity - body.quantity, updated_at: now };
-      const disposal = {
-        id: disposalId,
-        user_id: userId,
-        copy_id: before.id,
-        item_id: before.item_id,
-        variant: before.variant,
-        kind: body.kind,
-        quantity: body.quantity,
-        price: body.price ?? null,
-        currency: body.price != null ? (body.currency ?? "PHP") : null,
-        at: body.at ?? now.slice(0, 10),
-        note: body.note ?? null,
-        status: body.pending ? "pending" : "completed",
-        copy_snapshot: JSON.stringify(before),
-        created_at: now,
-        completed_at: body.pending ? null : now,
-      };
-      await trx.insertInto("disposals").values(disposal).execute();
-      const batchId = newId();
-      const eventId = await saveCopy(trx, userId, batchId, `dispose:${disposalId}`, before, after);
-      return { disposal: disposalView(disposal), copy: (await currentCopy(trx, id)).copy, eventId, batchId };
-    });
+    return this.db.transaction().execute((trx) => this.disposeIn(trx, userId, id, body));
+  }
+
+  /** Records copies leaving a lot inside the caller's transaction (a sale, or a sealed product opened). */
+  async disposeIn(trx: Trx, userId: string, id: string, body: z.infer<typeof disposeCopyBody>) {
+    const before = await ownCopy(trx, userId, id);
+    if (body.quantity > before.quantity - before.reserved_quantity) {
+      throw conflict("not enough free copies", {
+        quantity: before.quantity,
+        reservedQuantity: before.reserved_quantity,
+      });
+    }
+    const disposalId = newId();
+    const now = nowIso();
+    // A pending disposal (sold but not yet handed over) reserves the copies until completed.
+    const after = body.pending
+      ? { ...before, reserved_quantity: before.reserved_quantity + body.quantity, updated_at: now }
+      : { ...before, quantity: before.quantity - body.quantity, updated_at: now };
+    const disposal = {
+      id: disposalId,
+      user_id: userId,
+      copy_id: before.id,
+      item_id: before.item_id,
+      variant: before.variant,
+      kind: body.kind,
+      quantity: body.quantity,
+      price: body.price ?? null,
+      currency: body.price != null ? (body.currency ?? "PHP") : null,
+      at: body.at ?? now.slice(0, 10),
+      note: body.note ?? null,
+      status: body.pending ? "pending" : "completed",
+      copy_snapshot: JSON.stringify(before),
+      created_at: now,
+      completed_at: body.pending ? null : now,
+    };
+    await trx.insertInto("disposals").values(disposal).execute();
+    const batchId = newId();
+    const eventId = await saveCopy(trx, userId, batchId, `dispose:${disposalId}`, before, after);
+    return { disposal: disposalView(disposal), copy: (await currentCopy(trx, id)).copy, eventId, batchId };
   }
 
   async editDisposal(

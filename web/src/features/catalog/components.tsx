@@ -206,12 +206,7 @@ export function ItemGrid({
   );
 }
 
-export function formatDay(day: string | null | undefined, locale: string): string | null {
-  if (!day) return null;
-  const date = new Date(`${day.slice(0, 10)}T00:00:00Z`);
-  if (Number.isNaN(date.getTime())) return null;
-  return new Intl.DateTimeFormat(locale, { dateStyle: "medium", timeZone: "UTC" }).format(date);
-}
+export { formatDay } from "@/lib/dates";
 
 export const languageName = (code: string) => CARD_LANGUAGES.find((l) => l.code === code)?.nativeName ?? code;
 

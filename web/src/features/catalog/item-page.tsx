@@ -4,6 +4,7 @@ import { useState } from "react";
 import { getRouteApi, Link, useNavigate, useRouter } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
 import { Button, Card, EmptyState, RetryError } from "@/components/ui";
+import { Segmented } from "@/components/ui/segmented";
 import { PRICE_HISTORY_RANGES } from "@quorvel/domain";
 import { CardPicture } from "@/components/card-picture";
 import { LabeledSelect } from "@/components/ui/select-field";
@@ -344,24 +345,13 @@ function PriceHistorySection({ item, scale }: { item: ItemDetail; scale: number 
         <h2 id="item-history" className="text-lg font-semibold">
           {m.catalog_history()}
         </h2>
-        {/* biome-ignore lint/a11y/useSemanticElements: a fieldset sizes itself to its content, which this row's layout cannot take */}
-        <div
-          role="group"
-          aria-label={m.catalog_history_range()}
-          className="flex gap-1 rounded-lg border border-zinc-300 p-0.5 dark:border-zinc-700"
-        >
-          {PRICE_HISTORY_RANGES.map((r) => (
-            <button
-              key={r}
-              type="button"
-              aria-pressed={r === range}
-              onClick={() => setRange(r)}
-              className={`rounded-md px-3 py-1 text-sm font-semibold ${r === range ? "bg-amber-500 text-zinc-950" : "hover:bg-zinc-100 dark:hover:bg-zinc-800"}`}
-            >
-              {RANGE_NAMES[r]()}
-            </button>
-          ))}
-        </div>
+        <Segmented
+          label={m.catalog_history_range()}
+          options={PRICE_HISTORY_RANGES}
+          value={range}
+          onChange={setRange}
+          name={(r) => RANGE_NAMES[r]()}
+        />
       </div>
       <Card>
         {history.isPending ? (

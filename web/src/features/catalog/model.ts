@@ -9,6 +9,7 @@ import {
   type PriceRecord,
   type Rates,
 } from "@quorvel/domain";
+import { type LineGeometry, lineGeometry, type PlottedPoint } from "@/lib/chart-geometry";
 import type { CatalogItem, CatalogSet, PricePoint, SetDetail } from "./api";
 
 /** "normal:shadowless:first-edition" → ["normal", "shadowless", "first-edition"]. */
@@ -85,8 +86,8 @@ export function pointPrice(point: PricePoint, currency: string, rates: Rates): n
   return displayPrice(record, currency, rates)?.amount ?? null;
 }
 
-export type ChartPoint = { date: string; amount: number; x: number; y: number };
-export type Chart = { points: ChartPoint[]; path: string; min: number; max: number; currency: string };
+export type ChartPoint = PlottedPoint;
+export type Chart = LineGeometry & { currency: string };
 
 /**
  * Places the history in a box of `width` × `height` (with `pad` around it). Points without a
@@ -111,24 +112,9 @@ export function chartGeometry(
       currency,
       rates,
     )?.currency ?? "USD";
-  const amounts = priced.map((p) => p.amount);
-  const min = Math.min(...amounts);
-  const max = Math.max(...amounts);
-  const times = priced.map((p) => Date.parse(p.date));
-  const t0 = Math.min(...times);
-  const span = Math.max(...times) - t0;
-  const innerW = width - 2 * pad;
-  const innerH = height - 2 * pad;
-  const points = priced.map((p, i) => {
-    const x = pad + (span > 0 ? ((times[i]! - t0) / span) * innerW : innerW / 2);
-    const y = pad + (max > min ? (1 - (p.amount - min) / (max - min)) * innerH : innerH / 2);
-    return { ...p, x: round(x), y: round(y) };
-  });
-  const path = points.map((p, i) => `${i ? "L" : "M"}${p.x} ${p.y}`).join(" ");
-  return { points, path, min, max, currency: shown };
+  const geometry = lineGeometry(priced, width, height, pad)!;
+  return { ...geometry, currency: shown };
 }
-
-const round = (n: number) => Math.round(n * 10) / 10;
 
 // ---------------------------------------------------------------------------------------
 // The set page

@@ -1,4 +1,4 @@
-import type { ScanCard, ScanPick, ScanResult } from "@quorvel/domain";
+import { fromMinor, type ScanCard, type ScanPick, type ScanResult, splitMinor, toMinor } from "@quorvel/domain";
 
 // The tray of recognised cards: one item per image, merged when the same card arrives again,
 // with the totals the bar under it shows.
@@ -125,31 +125,10 @@ export function totals(items: TrayItem[]) {
   return { cards, unchecked, waiting, unmatched, value: cents / 100 };
 }
 
-/** The standard number of minor-unit digits of a currency (2 when unknown). */
-export function minorDigits(currency: string): number {
-  try {
-    return new Intl.NumberFormat("en", { style: "currency", currency }).resolvedOptions().maximumFractionDigits ?? 2;
-  } catch {
-    return 2;
-  }
-}
-
 /**
  * Splits a total across copies in the currency's smallest unit: equal shares, the remainder
  * given one unit at a time to the first copies. Answers one amount per copy.
  */
 export function splitTotal(total: number, copies: number, currency: string): number[] {
-  if (copies <= 0) return [];
-  const scale = 10 ** minorDigits(currency);
-  const minor = Math.round(total * scale);
-  const share = Math.floor(minor / copies);
-  const remainder = minor - share * copies;
-  return Array.from({ length: copies }, (_, i) => (share + (i < remainder ? 1 : 0)) / scale);
-}
-
-/** Reads a price typed with "," or "." as the decimal mark; null when it is not a number. */
-export function parseAmount(text: string): number | null {
-  const cleaned = text.trim().replace(",", ".");
-  if (!/^\d+(\.\d+)?$/.test(cleaned)) return null;
-  return Number(cleaned);
+  return splitMinor(toMinor(total, currency), copies).map((share) => fromMinor(share, currency));
 }

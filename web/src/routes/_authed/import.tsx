@@ -1,10 +1,8 @@
-import { createRoute } from "@tanstack/react-router";
-import { m } from "@/paraglide/messages.js";
+import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
 import { Route as authedRoute } from "../_authed";
-import { placeholder } from "../guards";
 
 export const Route = createRoute({
   getParentRoute: () => authedRoute,
   path: "import",
-  component: placeholder(m.title_import),
+  component: lazyRouteComponent(() => import("@/features/imports/import-page"), "ImportPage"),
 });

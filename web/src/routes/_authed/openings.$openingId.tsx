@@ -1,10 +1,10 @@
-import { createRoute } from "@tanstack/react-router";
-import { m } from "@/paraglide/messages.js";
+import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
+import { openingQueryOptions } from "@/features/openings/api";
 import { Route as authedRoute } from "../_authed";
-import { placeholder } from "../guards";
 
 export const Route = createRoute({
   getParentRoute: () => authedRoute,
   path: "openings/$openingId",
-  component: placeholder(m.title_opening),
+  loader: ({ context, params }) => void context.queryClient.prefetchQuery(openingQueryOptions(params.openingId)),
+  component: lazyRouteComponent(() => import("@/features/openings/opening-page"), "OpeningPage"),
 });
