@@ -11,6 +11,7 @@ import { offerActionsMigration, offersMigration } from "../modules/offers/migrat
 import { wishlistsMigration } from "../modules/wishlists/migration";
 import { decksMigration } from "../modules/decks/migration";
 import { scanMigration } from "../modules/scan/migration";
+import { openOfferMatchesMigration } from "../modules/matches/migration";
 
 // Migrations run in name order on every start; Kysely records the applied ones, so a second
 // start does nothing here. Never edit a released migration: add a new one.
@@ -396,4 +397,5 @@ export const migrations: Record<string, Migration> = {
   "0070_wishlists": wishlistsMigration,
   "0071_decks": decksMigration,
   "0080_scan": scanMigration,
+  "0180_open_offer_matches": openOfferMatchesMigration,
 };
