@@ -1,8 +1,10 @@
+import sharp from "sharp";
 import { beforeAll, describe, expect, it } from "vitest";
 import { SCAN_DAILY_LIMIT, type ScanResult } from "@quorvel/domain";
 import { withDb } from "./db";
 import { api, baseUrl, signUp, type TestUser } from "./helpers";
-import { fixtures, renderFixture } from "./scan/fixtures";
+import { fixtures, renderFixture, skewedFixtures } from "./scan/fixtures";
+import { CARD_ASPECT, CARD_MARGIN, locateCard } from "../src/modules/scan/locate";
 
 let user: TestUser;
 let other: TestUser;
@@ -50,6 +52,25 @@ describe("card recognition", () => {
     if (ok?.status !== "ok") throw new Error("no card recognised");
     expect(ok.results[0]).toMatchObject({ cardKey: ok.pick.cardKey, printings: expect.any(Array) });
     expect(ok.results[0]!.printings.some((p) => p.itemId === ok.pick.itemId)).toBe(true);
+  });
+
+  it("straightens a card seen at a slant to an upright card and reads it", { timeout: 120_000 }, async () => {
+    const set = skewedFixtures();
+    const images = await Promise.all(set.map(renderFixture));
+    for (const image of images) {
+      const located = await locateCard(image);
+      expect(located.quadFound).toBe(true);
+      // The card's own proportions inside its rim, not the foreshortened outline's.
+      const { width = 0, height = 0 } = await sharp(located.image).metadata();
+      const card = height / (1 + 2 * CARD_MARGIN);
+      expect((width - (height - card)) / card).toBeCloseTo(CARD_ASPECT, 2);
+    }
+    const res = await sendImages(user.token, images);
+    const verdicts = res.body.items.map((r: ScanResult, i: number) => ({
+      want: set[i]!.itemId,
+      got: r.status === "ok" ? [r.match, r.pick.itemId] : [r.status],
+    }));
+    expect(verdicts).toEqual(set.map((f) => ({ want: f.itemId, got: ["confident", f.itemId] })));
   });
 
   it("answers invalid_image for bytes that are no picture, without using the quota", async () => {
