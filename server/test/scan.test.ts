@@ -1,8 +1,10 @@
+import sharp from "sharp";
 import { beforeAll, describe, expect, it } from "vitest";
 import { SCAN_DAILY_LIMIT, type ScanResult } from "@quorvel/domain";
 import { withDb } from "./db";
 import { api, baseUrl, signUp, type TestUser } from "./helpers";
-import { fixtures, renderFixture } from "./scan/fixtures";
+import { fixtures, renderFixture, skewedFixtures } from "./scan/fixtures";
+import { CARD_ASPECT, CARD_MARGIN, locateCard } from "../src/modules/scan/locate";
 
 let user: TestUser;
 let other: TestUser;
@@ -50,6 +52,25 @@ describe("card recognition", () => {
     if (ok?.status !== "ok") throw new Error("no card recognised");
     expect(ok.results[0]).toMatchObject({ cardKey: ok.pick.cardKey, printings: expect.any(Array) });
     expect(ok.results[0]!.printings.some((p) => p.itemId === ok.pick.itemId)).toBe(true);
+  });
+
+  it("straightens a card seen at a slant to an upright card and reads it", { timeout: 120_000 }, async () => {
+    const set = skewedFixtures();
+    const images = await Promise.all(set.map(renderFixture));
+    for (const image of images) {
+      const located = await locateCard(image);
+      expect(located.quadFound).toBe(true);
+      // The card's own proportions inside its rim, not the foreshortened outline's.
+      const { width = 0, height = 0 } = await sharp(located.image).metadata();
+      const card = height / (1 + 2 * CARD_MARGIN);
+      expect((width - (height - card)) / card).toBeCloseTo(CARD_ASPECT, 2);
+    }
+    const res = await sendImages(user.token, images);
+    const verdicts = res.body.items.map((r: ScanResult, i: number) => ({
+      want: set[i]!.itemId,
+      got: r.status === "ok" ? [r.match, r.pick.itemId] : [r.status],
+    }));
+    expect(verdicts).toEqual(set.map((f) => ({ want: f.itemId, got: ["confident", f.itemId] })));
   });
 
   it("answers invalid_image for bytes that are no picture, without using the quota", async () => {
@@ -151,6 +172,71 @@ describe("scan sessions", () => {
     [{ itemId: CARD, quantity: 1, condition: "XX" }],
   ])("refuses a malformed tray item %#", async (item) => {
     expect((await session(crypto.randomUUID(), [item])).status).toBe(400);
+  });
+});
+
+describe("scan session targets", () => {
+  const add = (owner: TestUser, target: unknown, itemId: string, extra: Record<string, unknown> = {}) =>
+    api("/v1/scan/sessions", {
+      token: owner.token,
+      body: { sessionId: crypto.randomUUID(), target, items: [{ itemId, quantity: 1, condition: "NM" }], ...extra },
+    });
+  const lotsOf = async (owner: TestUser, itemId: string) =>
+    (await api(`/v1/inventory/copies?item=${itemId}`, { token: owner.token })).body.items as Array<{
+      id: string;
+      binderId: string | null;
+    }>;
+  const binder = async (owner: TestUser, body: Record<string, unknown>) =>
+    (await api("/v1/binders", { token: owner.token, body: { name: "Scanned", ...body } })).body.id as string;
+
+  it("files scanned cards like any added copy: auto-assigned, or into the chosen binder", async () => {
+    const owner = await signUp();
+    const fossil = await binder(owner, { rule: { setIds: ["base3"] }, autoAssign: true });
+    await api(`/v1/binders/${fossil}/slots/fill`, { token: owner.token, body: { source: "rule" } });
+    const chosen = await binder(owner, {});
+
+    expect((await add(owner, { type: "bulk" }, "base3-1")).status).toBe(201);
+    const [assigned] = await lotsOf(owner, "base3-1");
+    expect(assigned!.binderId).toBe(fossil);
+    // It also takes the pocket planned for it, as a copy added by hand does.
+    const pages = (await api(`/v1/binders/${fossil}/pages`, { token: owner.token })).body.pages;
+    const pockets = pages.flatMap((p: { slots: Array<{ itemId: string; copy: { id: string } | null }> }) => p.slots);
+    expect(pockets.find((s: { itemId: string }) => s.itemId === "base3-1").copy?.id).toBe(assigned!.id);
+
+    const toBinder = await add(owner, { type: "binder", binderId: chosen }, "base1-4");
+    expect(toBinder.body.target).toEqual({ type: "binder", binderId: chosen });
+    expect((await lotsOf(owner, "base1-4")).map((c) => c.binderId)).toEqual([chosen]);
+  });
+
+  it("puts cards meant for a binder that is gone or someone else's into the bulk", async () => {
+    const owner = await signUp();
+    const stranger = await signUp();
+    const theirs = await binder(stranger, {});
+    await binder(owner, {});
+    const bulk = (await api("/v1/binders", { token: owner.token })).body.items.find(
+      (b: { isBulk: boolean }) => b.isBulk,
+    );
+    for (const binderId of [theirs, "made-up-binder"]) {
+      const res = await add(owner, { type: "binder", binderId }, "base1-5");
+      expect(res.status).toBe(201);
+      expect(res.body.target).toEqual({ type: "bulk" });
+    }
+    expect((await lotsOf(owner, "base1-5")).map((c) => c.binderId)).toEqual([bulk.id, bulk.id]);
+    const theirPages = (await api(`/v1/binders/${theirs}/pages`, { token: stranger.token })).body.pages;
+    expect(theirPages.flatMap((p: { slots: unknown[] }) => p.slots)).toEqual([]);
+  });
+
+  it.each([
+    [
+      "an unknown currency",
+      { items: [{ itemId: "base1-5", quantity: 1, condition: "NM", unitCost: { amount: 1, currency: "XYZ" } }] },
+    ],
+    ["a purchase date in the future", { acquiredAt: "2999-01-01" }],
+  ])("refuses %s and adds nothing", async (_case, extra) => {
+    const owner = await signUp();
+    const res = await add(owner, { type: "bulk" }, "base1-5", extra);
+    expect(res.status).toBe(400);
+    expect(await lotsOf(owner, "base1-5")).toEqual([]);
   });
 });
 

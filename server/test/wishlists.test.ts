@@ -181,7 +181,13 @@ describe("price alerts", () => {
 
 describe("board matches", () => {
   it("lists other users' open offers of wished cards, without blocked users either way", async () => {
-    const [buyer, seller, blocked, blocker] = await Promise.all([signUp(), signUp(), signUp(), signUp()]);
+    const [buyer, seller, blocked, blocker, banned] = await Promise.all([
+      signUp(),
+      signUp(),
+      signUp(),
+      signUp(),
+      signUp(),
+    ]);
     const id = await wishlist(buyer);
     const pikachuVariants: string[] = (await api(`/v1/catalog/items/${PIKACHU}`)).body.variants;
     await post(`/v1/wishlists/${id}/items/bulk`, buyer, {
@@ -203,22 +209,33 @@ describe("board matches", () => {
       return res.body.id as string;
     };
     const wanted = await offer(seller, VENUSAUR, "holo");
-    await offer(seller, PIKACHU, pikachuVariants[0]); // another printing than the one wished
+    const otherPrinting = await offer(seller, PIKACHU, pikachuVariants[0]); // another printing than the one wished
     await offer(buyer, VENUSAUR, "holo"); // the buyer's own
     await offer(blocked, VENUSAUR, "holo");
     await offer(blocker, VENUSAUR, "holo");
+    await offer(banned, VENUSAUR, "holo");
     await post(`/v1/users/${blocked.username}/block`, buyer, {});
     await post(`/v1/users/${buyer.username}/block`, blocker, {});
+    await withDb((db) =>
+      db.updateTable("users").set({ restriction_kind: "ban" }).where("id", "=", banned.id).execute(),
+    );
 
     const res = await api(`/v1/wishlists/${id}/board-matches`, { token: buyer.token });
     expect(res.status).toBe(200);
     // Other tests sell Venusaur V on the same board; only this test's sellers count here.
-    const ours = new Set([seller.id, buyer.id, blocked.id, blocker.id]);
+    const ours = new Set([seller.id, buyer.id, blocked.id, blocker.id, banned.id]);
     const mine = res.body.items.filter((m: { seller: { id: string } }) => ours.has(m.seller.id));
     expect(mine.map((m: { offerId: string }) => m.offerId)).toEqual([wanted]);
     expect(mine[0]).toMatchObject({
       seller: { username: seller.username },
       lines: [{ itemId: VENUSAUR, variant: "holo", quantity: 1 }],
     });
+    // The user's matches across wishlists answer by card: any printing of a wished card counts.
+    const all = await api("/v1/me/matches", { token: buyer.token });
+    const allMine = all.body.items.filter((m: { offer: { seller: { id: string } } }) => ours.has(m.offer.seller.id));
+    expect(allMine.map((m: { id: string; itemIds: string[] }) => [m.id, m.itemIds])).toEqual([
+      [otherPrinting, [PIKACHU]],
+      [wanted, [VENUSAUR]],
+    ]);
   });
 });

@@ -262,7 +262,7 @@ export const COPY_NOTE_MAX_LENGTH = 500;
  * A date the copy was acquired: not after today. A day of grace covers a user whose calendar
  * is already on tomorrow while the server's is not.
  */
-const acquiredDate = z.iso.date().refine((date) => {
+export const acquiredDate = z.iso.date().refine((date) => {
   const tomorrow = new Date(Date.now() + 86_400_000).toISOString().slice(0, 10);
   return date <= tomorrow;
 }, "must not be in the future");

@@ -1,7 +1,7 @@
 import { z } from "zod";
-import { priceRecord } from "./api";
+import { acquiredDate, priceRecord } from "./api";
 import { cardLanguage } from "./languages";
-import { currencyCode } from "./money";
+import { currency } from "./money";
 import { acquisitionKind, cardCondition } from "./vocab";
 
 // ---------------------------------------------------------------------------------------
@@ -80,7 +80,8 @@ export const scanTarget = z.discriminatedUnion("type", [
 ]);
 export type ScanTarget = z.infer<typeof scanTarget>;
 
-const scanMoney = z.strictObject({ amount: z.number().min(0).max(100_000_000), currency: currencyCode });
+// The currencies a copy can be bought in, as in the add-copy form.
+const scanMoney = z.strictObject({ amount: z.number().min(0).max(100_000_000), currency });
 export const scanSessionItem = z
   .strictObject({
     itemId: z.string().min(1).max(80),
@@ -97,7 +98,7 @@ export const scanSessionBody = z.strictObject({
   target: scanTarget,
   items: z.array(scanSessionItem).min(1).max(SCAN_SESSION_MAX_ITEMS),
   acquisitionType: acquisitionKind.optional(),
-  acquiredAt: z.iso.date().nullable().optional(),
+  acquiredAt: acquiredDate.nullable().optional(),
   seller: z.string().trim().max(120).nullable().optional(),
 });
 export type ScanSessionBody = z.infer<typeof scanSessionBody>;

@@ -18,6 +18,7 @@ import { portfolioMigration } from "../modules/portfolio/migration";
 import { importsMigration } from "../modules/imports/migration";
 import { openingsMigration } from "../modules/openings/migration";
 import { gradingMigration } from "../modules/grading/migration";
+import { openOfferMatchesMigration } from "../modules/matches/migration";
 
 // Migrations run in name order on every start; Kysely records the applied ones, so a second
 // start does nothing here. Never edit a released migration: add a new one.
@@ -412,4 +413,5 @@ export const migrations: Record<string, Migration> = {
   "0141_imports": importsMigration,
   "0142_openings": openingsMigration,
   "0143_grading": gradingMigration,
+  "0180_open_offer_matches": openOfferMatchesMigration,
 };

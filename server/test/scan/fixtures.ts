@@ -61,6 +61,20 @@ export function fixtures(): Fixture[] {
   });
 }
 
+// Cards leaning away from the camera at a slant: read through perspective correction, each must
+// come back as its card, confidently.
+const SKEWED: Array<[string, Shot]> = [
+  ["base4-1", { angle: 8, skew: 0.3, blur: 0, glare: false, background: "cloth" }],
+  ["ex6-13", { angle: -12, skew: 0.3, blur: 1, glare: true, background: "wood" }],
+  ["sv02-009", { angle: 11, skew: 0.3, blur: 1, glare: false, background: "cloth" }],
+  ["swsh12-141", { angle: -9, skew: 0.3, blur: 1.4, glare: true, background: "dark" }],
+];
+
+export function skewedFixtures(): Fixture[] {
+  const all = fixtures();
+  return SKEWED.map(([id, shot]) => ({ ...all.find((f) => f.itemId === id)!, shot, expect: "right" as const }));
+}
+
 export const renderFixture = (fixture: Fixture) => renderShot(fixture.face, fixture.shot);
 
 const BENCH_SHOTS: Shot[] = [

@@ -1,4 +1,5 @@
 import sharp, { type OverlayOptions } from "sharp";
+import { invert, rectToQuad, warp } from "../../src/modules/scan/perspective";
 
 // Photos of card faces for the recognition tests and the benchmark: a face drawn from
 // catalogue data (name, collector number with the set size, a set mark), laid on a table top
@@ -18,6 +19,11 @@ export interface Shot {
   /** Where the glare sits, as a fraction of the face height (0 top, 1 bottom). */
   glareAt?: number;
   background: "wood" | "cloth" | "dark";
+  /**
+   * The card leans away from the camera: its top edge is this share of the width narrower on
+   * each side, and nearer the bottom by half that share of the height.
+   */
+  skew?: number;
 }
 
 const FACE_W = 630;
@@ -52,8 +58,13 @@ const BACKGROUNDS: Record<Shot["background"], string> = {
 export async function renderShot(face: CardFace, shot: Shot): Promise<Buffer> {
   const W = 1280;
   const H = 960;
-  const faceImage = await sharp(Buffer.from(faceSvg(face)))
+  let flat: Buffer = await sharp(Buffer.from(faceSvg(face)))
     .resize({ height: 700 })
+    .ensureAlpha()
+    .png()
+    .toBuffer();
+  if (shot.skew) flat = await lean(flat, shot.skew);
+  const faceImage = await sharp(flat)
     .rotate(shot.angle, { background: { r: 0, g: 0, b: 0, alpha: 0 } })
     .png()
     .toBuffer();
@@ -74,4 +85,22 @@ export async function renderShot(face: CardFace, shot: Shot): Promise<Buffer> {
   let image = sharp(composed);
   if (shot.blur > 0) image = image.blur(shot.blur);
   return image.jpeg({ quality: 85 }).toBuffer();
+}
+
+/** The face seen in perspective, leaning away: a trapezoid on a transparent ground. */
+async function lean(png: Buffer, skew: number): Promise<Buffer> {
+  const { data, info } = await sharp(png).raw().toBuffer({ resolveWithObject: true });
+  const { width: w, height: h } = info;
+  const toPhoto = rectToQuad(w, h, [
+    { x: skew * w, y: (skew * h) / 2 },
+    { x: w - skew * w, y: (skew * h) / 2 },
+    { x: w, y: h },
+    { x: 0, y: h },
+  ]);
+  const toFace = toPhoto && invert(toPhoto);
+  if (!toFace) throw new Error("the skew leaves no card to draw");
+  const seen = warp({ data, width: w, height: h, channels: 4 }, toFace, w, h, [0, 0, 0, 0]);
+  return sharp(seen.data, { raw: { width: w, height: h, channels: 4 } })
+    .png()
+    .toBuffer();
 }

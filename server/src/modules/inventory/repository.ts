@@ -102,6 +102,58 @@ export function applyEdit(c: CopyTable, patch: EditPatch): CopyTable {
   return next;
 }
 
+/**
+ * The one way a new lot enters the collection, whether typed in, scanned or imported: the
+ * variant, binder and grading are checked, and a lot without a binder goes where the user's
+ * binders want it. The change joins the caller's batch, so one undo takes back a whole tray.
+ */
+export async function addLot(trx: Trx, userId: string, batchId: string, body: AddCopyBody) {
+  const item = await trx
+    .selectFrom("items")
+    .select(["id", "kind", "language", "variants"])
+    .where("id", "=", body.itemId)
+    .executeTakeFirst();
+  if (!item) throw notFound("no such item");
+  const variants = json<string[]>(item.variants, []);
+  if (!variants.includes(body.variant)) {
+    throw new ApiError(400, "validation_failed", "this item has no such variant", {
+      issues: [{ path: "variant", message: `one of ${variants.join(", ")}` }],
+    });
+  }
+  await checkCopyBinder(trx, userId, body.binderId);
+  const settings = await readSettings(trx, userId, "settings");
+  const defaultCondition = typeof settings.defaultCondition === "string" ? settings.defaultCondition : "NM";
+  const now = nowIso();
+  const copy: CopyTable = {
+    id: newId(),
+    user_id: userId,
+    item_id: item.id,
+    variant: body.variant,
+    language: body.language ?? item.language,
+    condition: body.condition ?? defaultCondition,
+    sealed_condition: item.kind === "sealed" ? (body.sealedCondition ?? "mint") : null,
+    grader: body.grader ?? null,
+    grade: body.grade ?? null,
+    cert_number: body.certNumber ?? null,
+    acquired_how: body.acquiredHow ?? "unknown",
+    acquired_at: body.acquiredAt ?? null,
+    purchase_price: body.purchasePrice ?? null,
+    purchase_currency: body.purchasePrice != null ? (body.purchaseCurrency ?? "PHP") : null,
+    binder_id: body.binderId ?? null,
+    note: body.note ?? null,
+    quantity: body.quantity,
+    reserved_quantity: 0,
+    trade_quantity: 0,
+    created_at: now,
+    updated_at: now,
+  };
+  checkGrading(copy);
+  if (!copy.binder_id) copy.binder_id = await autoAssign(trx, userId, copy);
+  const eventId = await saveCopy(trx, userId, batchId, "add", null, copy);
+  if (copy.binder_id && !body.binderId) await placeAssigned(trx, userId, copy.binder_id, copy.id);
+  return { copy: copyView(copy), eventId };
+}
+
 /** The user's copies and their journal. Every query is bound to the user; every change is one transaction. */
 export class InventoryRepository {
   constructor(private readonly db: DB) {}
@@ -124,52 +176,8 @@ export class InventoryRepository {
 
   /** Adds a lot inside the caller's transaction (the idempotent request's). */
   async add(trx: Trx, userId: string, body: AddCopyBody) {
-    const item = await trx
-      .selectFrom("items")
-      .select(["id", "kind", "language", "variants"])
-      .where("id", "=", body.itemId)
-      .executeTakeFirst();
-    if (!item) throw notFound("no such item");
-    const variants = json<string[]>(item.variants, []);
-    if (!variants.includes(body.variant)) {
-      throw new ApiError(400, "validation_failed", "this item has no such variant", {
-        issues: [{ path: "variant", message: `one of ${variants.join(", ")}` }],
-      });
-    }
-    await checkCopyBinder(trx, userId, body.binderId);
-    const settings = await readSettings(trx, userId, "settings");
-    const defaultCondition = typeof settings.defaultCondition === "string" ? settings.defaultCondition : "NM";
-    const now = nowIso();
-    const copy: CopyTable = {
-      id: newId(),
-      user_id: userId,
-      item_id: item.id,
-      variant: body.variant,
-      language: body.language ?? item.language,
-      condition: body.condition ?? defaultCondition,
-      sealed_condition: item.kind === "sealed" ? (body.sealedCondition ?? "mint") : null,
-      grader: body.grader ?? null,
-      grade: body.grade ?? null,
-      cert_number: body.certNumber ?? null,
-      acquired_how: body.acquiredHow ?? "unknown",
-      acquired_at: body.acquiredAt ?? null,
-      purchase_price: body.purchasePrice ?? null,
-      purchase_currency: body.purchasePrice != null ? (body.purchaseCurrency ?? "PHP") : null,
-      binder_id: body.binderId ?? null,
-      note: body.note ?? null,
-      quantity: body.quantity,
-      reserved_quantity: 0,
-      trade_quantity: 0,
-      created_at: now,
-      updated_at: now,
-    };
-    checkGrading(copy);
-    // A copy added without a binder goes where the user's binders want it.
-    if (!copy.binder_id) copy.binder_id = await autoAssign(trx, userId, copy);
     const batchId = newId();
-    const eventId = await saveCopy(trx, userId, batchId, "add", null, copy);
-    if (copy.binder_id && !body.binderId) await placeAssigned(trx, userId, copy.binder_id, copy.id);
-    return { copy: copyView(copy), eventId, batchId };
+    return { ...(await addLot(trx, userId, batchId, body)), batchId };
   }
 
   /** Changes one lot through `edit` (null deletes it) and journals the change. */

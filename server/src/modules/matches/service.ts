@@ -3,13 +3,10 @@ import type { Database } from "../../db/schema";
 import { notFound } from "../../http/errors";
 import { json, nowIso } from "../../http/util";
 import { offerViews, people, restrictedSellers } from "../offers/service";
+import { openOffersForWishes } from "./open-offers";
 
 /** At most this many board matches are listed, newest offers first. */
 export const MAX_MATCHES = 100;
-/** Wishlists beyond this many items are matched on their first ones. */
-const MAX_WANTED_ITEMS = 5000;
-/** Bound values per statement, well inside what SQLite and PostgreSQL accept. */
-const SLICE = 500;
 
 /** Users who do not trade with the viewer: blocks either way, and sellers under a restriction. */
 async function excludedUsers(db: Kysely<Database>, userId: string): Promise<Set<string>> {
@@ -40,74 +37,39 @@ async function closedToTrades(db: Kysely<Database>, ids: string[]): Promise<Set<
   );
 }
 
-async function wantedItems(db: Kysely<Database>, userId: string): Promise<string[]> {
-  const rows = await db
-    .selectFrom("wishlist_items")
-    .select("item_id")
-    .distinct()
-    .where("user_id", "=", userId)
-    .execute();
-  return rows.map((r) => r.item_id);
-}
-
 /**
  * Active board offers that sell an item the user wants, newest first, leaving out the user's
- * own offers, blocked and restricted sellers, and the matches the user dismissed. The lines are
- * read through their item index, so the cost follows the wanted items, not the board's size.
+ * own offers, blocked and restricted sellers, and the matches the user dismissed.
  */
 export async function offerMatches(db: Kysely<Database>, userId: string) {
-  const wanted = (await wantedItems(db, userId)).slice(0, MAX_WANTED_ITEMS);
-  if (!wanted.length) return [];
-  // Two steps on purpose: joined with the offers in one statement, SQLite walks the whole
-  // board in date order and probes each offer, instead of starting from the few wanted items.
-  const candidates = new Set<string>();
-  for (let i = 0; i < wanted.length; i += SLICE) {
-    const rows = await db
-      .selectFrom("offer_lines")
-      .select("offer_id")
-      .where("item_id", "in", wanted.slice(i, i + SLICE))
-      .execute();
-    for (const r of rows) candidates.add(r.offer_id);
-  }
-  if (!candidates.size) return [];
-  const excluded = await excludedUsers(db, userId);
-  const dismissed = new Set(
-    (await db.selectFrom("match_dismissals").select("offer_id").where("user_id", "=", userId).execute()).map(
-      (d) => d.offer_id,
-    ),
-  );
-  const ids = [...candidates].filter((id) => !dismissed.has(id));
-  const heads: Array<{ id: string; listed_at: string }> = [];
-  for (let i = 0; i < ids.length; i += SLICE) {
-    const rows = await db
-      .selectFrom("offers")
-      .select(["id", "listed_at", "user_id", "status"])
-      .where("id", "in", ids.slice(i, i + SLICE))
-      .execute();
-    // The status is checked here: named in the query, it makes SQLite walk every active offer
-    // by its status index instead of looking the few ids up by their key.
-    for (const r of rows) if (r.status === "active" && !excluded.has(r.user_id)) heads.push(r);
-  }
-  heads.sort((a, b) => (a.listed_at === b.listed_at ? (a.id < b.id ? 1 : -1) : a.listed_at < b.listed_at ? 1 : -1));
-  const page = heads.slice(0, MAX_MATCHES);
+  const page = await openOffersForWishes(db, {
+    userId,
+    byPrinting: false,
+    withoutDismissed: true,
+    limit: MAX_MATCHES,
+  });
   if (!page.length) return [];
-  const rows = await db
-    .selectFrom("offers")
-    .selectAll()
-    .where(
-      "id",
-      "in",
-      page.map((p) => p.id),
-    )
-    .execute();
-  const order = new Map(page.map((p, i) => [p.id, i]));
+  const ids = page.map((p) => p.id);
+  const rows = await db.selectFrom("offers").selectAll().where("id", "in", ids).execute();
+  const order = new Map(ids.map((id, i) => [id, i]));
   rows.sort((a, b) => order.get(a.id)! - order.get(b.id)!);
-  const wantedSet = new Set(wanted);
   const views = await offerViews(db, rows);
+  const sold = [...new Set(views.flatMap((offer) => offer.lines.map((l) => l.item.id)))];
+  const wanted = new Set(
+    (
+      await db
+        .selectFrom("wishlist_items")
+        .select("item_id")
+        .distinct()
+        .where("user_id", "=", userId)
+        .where("item_id", "in", sold)
+        .execute()
+    ).map((w) => w.item_id),
+  );
   return views.map((offer) => ({
     id: offer.id,
     offer,
-    itemIds: [...new Set(offer.lines.map((l) => l.item.id).filter((id) => wantedSet.has(id)))].sort(),
+    itemIds: [...new Set(offer.lines.map((l) => l.item.id).filter((id) => wanted.has(id)))].sort(),
   }));
 }
 

@@ -1,8 +1,21 @@
 import sharp, { type Sharp } from "sharp";
+import {
+  isConvex,
+  type Point,
+  type Quad,
+  quadArea,
+  rectToQuad,
+  refineCorners,
+  regionCorners,
+  sideLengths,
+  warp,
+} from "./perspective";
 
 // Finding the card in a photo without a model: the card is the largest region whose colour
-// stands apart from the table around it. Its orientation comes from the region's second
-// moments; the photo is turned upright by that angle and cut to the region.
+// stands apart from the table around it. Where the region is a quadrilateral (a card seen flat
+// or at a slant), its corners are mapped onto an upright card of the standard proportions, so
+// the text reads level and unstretched. Otherwise its orientation comes from the region's
+// second moments; the photo is turned upright by that angle and cut to the region.
 
 const ANALYSIS_WIDTH = 320;
 /** How far a pixel's colour must be from the background's to count as card. */
@@ -11,6 +24,19 @@ const COLOUR_DISTANCE = 48;
 const MIN_AREA_SHARE = 0.04;
 /** A region this large is the whole frame: the photo is already cut to the card. */
 const FULL_FRAME_SHARE = 0.85;
+/** A card's width over its height (63 × 88 mm). */
+export const CARD_ASPECT = 63 / 88;
+/** The straightened card's height in pixels is the photo's long side, within these bounds. */
+const CARD_MIN_HEIGHT = 256;
+const CARD_MAX_HEIGHT = 1400;
+/** The table left around the straightened card, as a share of its height. */
+export const CARD_MARGIN = 0.04;
+/** The region must fill its corners' quadrilateral this closely to be taken for a card's outline. */
+const QUAD_FILL_MIN = 0.85;
+const QUAD_FILL_MAX = 1.15;
+/** Long side over short side of a card seen at a slant; beyond these it is no card's outline. */
+const QUAD_ASPECT_MIN = 1.05;
+const QUAD_ASPECT_MAX = 2.4;
 
 export interface Located {
   /** The upright card as PNG, or the whole photo when no card stood out from the background. */
@@ -154,6 +180,11 @@ export async function locateCard(bytes: Buffer): Promise<Located> {
   const mask = await analyse(fromRaw(photo));
   const first = region(mask);
   if (first.share < MIN_AREA_SHARE || first.share > FULL_FRAME_SHARE) return whole();
+  const quad = cardOutline(mask);
+  if (quad) {
+    const straight = await straighten(photo, quad, photo.width / mask.width, mask.background);
+    if (straight) return { image: straight, quadFound: true };
+  }
   // Turn the card upright (sharp turns clockwise), filling the corners with the background,
   // then measure it again and cut it out.
   const [r, g, b] = mask.background;
@@ -169,4 +200,62 @@ export async function locateCard(bytes: Buffer): Promise<Located> {
   if (width < 16 || height < 16) return whole();
   const image = await fromRaw(upright).extract({ left, top, width, height }).png({ compressionLevel: 1 }).toBuffer();
   return { image, quadFound: true };
+}
+
+/** The corners of the mask's region when it has a card's outline; null for any other shape. */
+function cardOutline(mask: Mask): Quad | null {
+  const { width, height, on } = mask;
+  const xs: number[] = [];
+  const ys: number[] = [];
+  const outline: Point[] = [];
+  for (let i = 0; i < on.length; i++) {
+    if (!on[i]) continue;
+    const x = i % width;
+    const y = Math.floor(i / width);
+    xs.push(x);
+    ys.push(y);
+    const inside = x > 0 && x < width - 1 && y > 0 && y < height - 1;
+    if (!inside || !on[i - 1] || !on[i + 1] || !on[i - width] || !on[i + width]) outline.push({ x, y });
+  }
+  const rough = regionCorners(xs, ys);
+  if (!rough || !isConvex(rough)) return null;
+  const quad = refineCorners(rough, outline);
+  if (!quad) return null;
+  const fill = xs.length / quadArea(quad);
+  const { long, short } = sideLengths(quad);
+  if (fill < QUAD_FILL_MIN || fill > QUAD_FILL_MAX) return null;
+  if (long / short < QUAD_ASPECT_MIN || long / short > QUAD_ASPECT_MAX) return null;
+  return quad;
+}
+
+/**
+ * The card cut out along its outline (corners in analysis pixels, `scale` photo pixels each)
+ * and mapped onto an upright card of the standard proportions, as PNG.
+ */
+async function straighten(
+  photo: Raw,
+  quad: Quad,
+  scale: number,
+  background: [number, number, number],
+): Promise<Buffer | null> {
+  // The outline runs through the centres of the region's outermost pixels; the card's edge is
+  // their outer edge, half a pixel further out from the middle.
+  const mid = { x: quad.reduce((s, p) => s + p.x, 0) / 4, y: quad.reduce((s, p) => s + p.y, 0) / 4 };
+  const corners = quad.map((p) => {
+    const d = Math.hypot(p.x - mid.x, p.y - mid.y) || 1;
+    const out = Math.SQRT1_2;
+    return { x: (p.x + 0.5 + (out * (p.x - mid.x)) / d) * scale, y: (p.y + 0.5 + (out * (p.y - mid.y)) / d) * scale };
+  }) as Quad;
+  const height = Math.round(Math.min(CARD_MAX_HEIGHT, Math.max(CARD_MIN_HEIGHT, sideLengths(corners).long)));
+  const width = Math.round(height * CARD_ASPECT);
+  const map = rectToQuad(width, height, corners);
+  if (!map) return null;
+  const card = warp({ ...photo, channels: 3 }, map, width, height, background);
+  // A rim of table around the card, as in a photo: the reader misses text that touches the edge.
+  const margin = Math.round(height * CARD_MARGIN);
+  const [r, g, b] = background;
+  return sharp(card.data, { raw: { width, height, channels: 3 } })
+    .extend({ top: margin, bottom: margin, left: margin, right: margin, background: { r, g, b } })
+    .png({ compressionLevel: 1 })
+    .toBuffer();
 }

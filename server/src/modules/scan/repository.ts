@@ -1,9 +1,9 @@
 import { SCAN_DAILY_LIMIT, type ScanQuota, type ScanSessionBody, type ScanTarget } from "@quorvel/domain";
 import type { DB } from "../../db/database";
-import type { CopyTable } from "../../db/schema";
 import { ApiError, notFound } from "../../http/errors";
 import { json, newId, nowIso } from "../../http/util";
-import { saveCopy, type Trx } from "../inventory/service";
+import { addLot } from "../inventory/repository";
+import type { Trx } from "../inventory/service";
 
 const dayOf = (now: Date) => now.toISOString().slice(0, 10);
 const nextMidnight = (now: Date) =>
@@ -90,70 +90,38 @@ export class ScanRepository {
       if (earlier) return JSON.parse(earlier.answer_json) as SessionAnswer;
 
       const itemIds = [...new Set(body.items.map((i) => i.itemId))];
-      const items = await trx
-        .selectFrom("items")
-        .select(["id", "kind", "language", "variants"])
-        .where("id", "in", itemIds)
-        .execute();
+      const items = await trx.selectFrom("items").select(["id", "variants"]).where("id", "in", itemIds).execute();
       const byId = new Map(items.map((i) => [i.id, i]));
       const missing = itemIds.filter((id) => !byId.has(id));
       if (missing.length) throw notFound(`no such item: ${missing.join(", ")}`);
 
-      // Binders and collections are not kept by this server yet: a tray meant for one goes to
-      // the bulk of the collection, as it does when the binder was deleted meanwhile.
-      const target: ScanTarget = { type: "bulk" };
+      const target = await reachableTarget(trx, userId, body.target);
+      const binderId = target.type === "binder" ? target.binderId : null;
       const purchase = body.acquisitionType === "purchase" || body.items.some((i) => i.unitCost || i.prices);
       const batchId = newId();
       const eventIds: string[] = [];
       let added = 0;
-      const now = nowIso();
       for (const line of body.items) {
         const item = byId.get(line.itemId)!;
-        const variant = json<string[]>(item.variants, [])[0] ?? "normal";
-        // Copies with equal prices share one lot; a total split unevenly gives two lots.
-        const lots = new Map<string, { quantity: number; amount: number | null; currency: string | null }>();
-        if (line.prices) {
-          for (const price of line.prices) {
-            const key = `${price.amount}|${price.currency}`;
-            const lot = lots.get(key) ?? { quantity: 0, amount: price.amount, currency: price.currency };
-            lot.quantity++;
-            lots.set(key, lot);
-          }
-        } else {
-          lots.set("", {
-            quantity: line.quantity,
-            amount: line.unitCost?.amount ?? null,
-            currency: line.unitCost?.currency ?? null,
-          });
-        }
-        for (const lot of lots.values()) {
-          const copy: CopyTable = {
-            id: newId(),
-            user_id: userId,
-            item_id: item.id,
-            variant,
-            language: line.language ?? item.language,
-            condition: line.condition,
-            sealed_condition: item.kind === "sealed" ? "mint" : null,
-            grader: null,
-            grade: null,
-            cert_number: null,
-            acquired_how: purchase ? "purchase" : (body.acquisitionType ?? "unknown"),
-            acquired_at: body.acquiredAt ?? null,
-            purchase_price: lot.amount,
-            purchase_currency: lot.amount === null ? null : lot.currency,
-            binder_id: null,
-            note: body.seller ? `Seller: ${body.seller}` : null,
+        for (const lot of lotsOf(line)) {
+          const { eventId } = await addLot(trx, userId, batchId, {
+            itemId: item.id,
+            variant: json<string[]>(item.variants, [])[0] ?? "normal",
             quantity: lot.quantity,
-            reserved_quantity: 0,
-            trade_quantity: 0,
-            created_at: now,
-            updated_at: now,
-          };
-          eventIds.push(await saveCopy(trx as Trx, userId, batchId, "add", null, copy));
+            language: line.language,
+            condition: line.condition,
+            acquiredHow: purchase ? "purchase" : (body.acquisitionType ?? "unknown"),
+            acquiredAt: body.acquiredAt ?? null,
+            purchasePrice: lot.amount,
+            purchaseCurrency: lot.currency,
+            binderId,
+            note: body.seller ? `Seller: ${body.seller}` : null,
+          });
+          eventIds.push(eventId);
           added += lot.quantity;
         }
       }
+      const now = nowIso();
       const answer: SessionAnswer = { sessionId: body.sessionId, added, batchId, eventIds, target };
       await trx
         .insertInto("scan_sessions")
@@ -170,6 +138,41 @@ export interface SessionAnswer {
   batchId: string;
   eventIds: string[];
   target: ScanTarget;
+}
+
+type SessionLine = ScanSessionBody["items"][number];
+type Currency = NonNullable<SessionLine["unitCost"]>["currency"];
+
+/** Copies with equal prices share one lot; a total split unevenly over the copies gives two lots. */
+function lotsOf(line: SessionLine): Array<{ quantity: number; amount: number | null; currency: Currency | null }> {
+  if (!line.prices) {
+    const cost = line.unitCost;
+    return [{ quantity: line.quantity, amount: cost?.amount ?? null, currency: cost?.currency ?? null }];
+  }
+  const lots = new Map<string, { quantity: number; amount: number; currency: Currency }>();
+  for (const price of line.prices) {
+    const key = `${price.amount}|${price.currency}`;
+    const lot = lots.get(key) ?? { quantity: 0, amount: price.amount, currency: price.currency };
+    lot.quantity++;
+    lots.set(key, lot);
+  }
+  return [...lots.values()];
+}
+
+/**
+ * Where a tray goes. A binder the user no longer has (or never had) leaves the cards in the
+ * bulk of the collection, as the scanner promises; the answer names the target actually used.
+ * Collections are not kept by this server yet, so a collection target also ends in the bulk.
+ */
+async function reachableTarget(trx: Trx, userId: string, target: ScanTarget): Promise<ScanTarget> {
+  if (target.type !== "binder") return { type: "bulk" };
+  const binder = await trx
+    .selectFrom("binders")
+    .select("id")
+    .where("id", "=", target.binderId)
+    .where("user_id", "=", userId)
+    .executeTakeFirst();
+  return binder ? target : { type: "bulk" };
 }
 
 function quotaRecord(used: number, now: Date): ScanQuota {

@@ -26,6 +26,7 @@ export const deckKeys = {
   detail: (id: string) => ["decks", "detail", id] as const,
   analyze: (format: DeckFormat, cards: DeckCardCount[]) => ["decks", "analyze", format, cards] as const,
   cards: (q: string) => ["decks", "cards", q] as const,
+  printings: (itemId: string) => ["decks", "printings", itemId] as const,
 };
 
 export const decksQueryOptions = queryOptions({
@@ -55,6 +56,15 @@ export function deckCardSearchOptions(q: string) {
     queryFn: async () => unwrap(await api.decks.cards.get<Revived<typeof itemListAnswer>>({ query: { q } })).items,
     enabled: q.length >= 2,
     staleTime: 60_000,
+  });
+}
+
+/** Every printing of a card's name, to swap the deck's printing for another. */
+export function printingsQueryOptions(itemId: string) {
+  return queryOptions({
+    queryKey: deckKeys.printings(itemId),
+    queryFn: async () => unwrap(await api.decks.printings(itemId).get<Revived<typeof itemListAnswer>>()).items,
+    staleTime: 300_000,
   });
 }
 

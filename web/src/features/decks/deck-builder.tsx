@@ -20,6 +20,8 @@ import {
 } from "./api";
 import { AnalysisPanel } from "./analysis";
 import { formatName, sectionName } from "./format";
+import { PrintingPicker } from "./printing-picker";
+import { swapPrinting } from "./entries";
 
 const editRoute = getRouteApi("/_authed/decks/$deckId/edit");
 
@@ -49,6 +51,7 @@ function DeckBuilder({ deck }: { deck: DeckDetail | null }) {
     deck?.cards.map((c) => ({ itemId: c.itemId, count: c.count, item: c.item })) ?? [],
   );
   const [error, setError] = useState<string | null>(null);
+  const [swapping, setSwapping] = useState<Entry | null>(null);
   const cards = entries.map((e) => ({ itemId: e.itemId, count: e.count }));
   const analysis = useQuery(analyzeQueryOptions(format, cards));
   const save = useSaveDeck(deck?.id ?? null, {
@@ -157,7 +160,7 @@ function DeckBuilder({ deck }: { deck: DeckDetail | null }) {
                           >
                             +
                           </Button>
-                          <span className="min-w-0 truncate">
+                          <span className="min-w-0 flex-1 truncate">
                             {e.item?.name ?? e.itemId}{" "}
                             <span className="text-xs text-zinc-600 dark:text-zinc-400">
                               {[e.item?.setName, e.item?.number ? `#${e.item.number}` : null]
@@ -165,6 +168,14 @@ function DeckBuilder({ deck }: { deck: DeckDetail | null }) {
                                 .join(" · ")}
                             </span>
                           </span>
+                          <Button
+                            variant="ghost"
+                            className="!px-2 !py-1 text-xs"
+                            aria-label={m.decks_printing_change_named({ name: e.item?.name ?? e.itemId })}
+                            onClick={() => setSwapping(e)}
+                          >
+                            {m.decks_printing_change()}
+                          </Button>
                         </li>
                       ))}
                     </ul>
@@ -176,6 +187,17 @@ function DeckBuilder({ deck }: { deck: DeckDetail | null }) {
         </div>
         <AnalysisPanel analysis={analysis.data ?? null} />
       </div>
+      {swapping ? (
+        <PrintingPicker
+          itemId={swapping.itemId}
+          name={swapping.item?.name ?? swapping.itemId}
+          onClose={() => setSwapping(null)}
+          onPick={(item) => {
+            setEntries((list) => swapPrinting(list, swapping.itemId, item, DECK_LIMITS.countMax));
+            setSwapping(null);
+          }}
+        />
+      ) : null}
     </div>
   );
 }

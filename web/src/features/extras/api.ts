@@ -5,16 +5,24 @@ import { api, unwrap } from "@/lib/api/client";
 import { type MutationCallbacks, useWrite } from "@/lib/api/mutation";
 import type { Revived } from "@/lib/api/revived";
 import { offerKeys, offerWrites, type Offer } from "@/features/board/api";
-import type { ExtrasSettings, extrasAnswer } from "@quorvel/domain";
+import type { ExtrasSettings, extrasAnswer, extrasTip } from "@quorvel/domain";
 
 export type Extras = Revived<typeof extrasAnswer>;
 export type ExtraRow = Extras["items"][number];
 export type ExtrasKind = "wts" | "wtb" | "wtt";
+export type ExtrasTip = Revived<typeof extrasTip>;
 
 export const extrasKeys = {
   all: ["extras"] as const,
   list: (kind: ExtrasKind, wishlistId?: string) => ["extras", "list", kind, wishlistId ?? null] as const,
+  tip: ["extras", "tip"] as const,
 };
+
+/** The nudge on the dashboard: how many extras wait and what they are worth. */
+export const extrasTipQueryOptions = queryOptions({
+  queryKey: extrasKeys.tip,
+  queryFn: async () => unwrap(await api.extras.tip.get<ExtrasTip>()),
+});
 
 export function extrasQueryOptions(kind: ExtrasKind, wishlistId?: string) {
   return queryOptions({

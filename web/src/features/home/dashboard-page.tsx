@@ -15,6 +15,7 @@ import { getLocale } from "@/paraglide/runtime.js";
 import { StrokeIcon } from "@/components/ui/icon";
 import { m } from "@/paraglide/messages.js";
 import { dashboardQueryOptions, type DashboardSummary, type ValueChange } from "./api";
+import { ExtrasTip } from "./extras-tip";
 import { completionPercent, trend } from "./model";
 import { BadgeEmblem, Bone, Skeleton, badgeName, formatAgo, formatDate, linkCard } from "./parts";
 
@@ -56,6 +57,7 @@ function Summary({ summary }: { summary: DashboardSummary }) {
   }
   return (
     <div className="grid grid-cols-1 gap-6 lg:grid-cols-3">
+      <ExtrasTip />
       <ValueCard summary={summary} />
       <QuickActions />
       <RecentlyAdded summary={summary} />

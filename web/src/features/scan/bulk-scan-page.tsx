@@ -1,16 +1,21 @@
 import { useCallback, useRef, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { CARD_CONDITIONS, type ScanSessionBody } from "@quorvel/domain";
+import { CARD_CONDITIONS, CURRENCIES, currencyPickerOrder, type ScanSessionBody } from "@quorvel/domain";
 import { Button, PageTitle } from "@/components/ui";
 import { LabeledSelect } from "@/components/ui/select-field";
 import { toast } from "@/components/ui/toast";
+import { sessionQueryOptions } from "@/features/session";
 import { formatMoney } from "@/lib/money";
+import { currentEdition, metaQueryOptions } from "@/lib/meta";
 import { m } from "@/paraglide/messages.js";
 import { addSession, quotaQueryOptions, sendFeedback, undoBatch } from "./api";
 import { CameraPanel, type CaptureHandle } from "./camera-panel";
 import { totals, type TrayItem } from "./tray";
 import { PhotoDrop } from "./photo-drop";
+import { TrayAddPanel } from "./tray-add-panel";
 import { TrayList } from "./tray-list";
+import { type Acquisition, type Pricing, type PricingProblem, sessionPurchase } from "./tray-pricing";
+import { reachableTarget, useTargetGroups } from "./scan-target";
 import { useScanner } from "./use-scanner";
 
 /** The desktop scan screen: webcam auto-capture and photos, a recognition queue, the tray. */
@@ -23,9 +28,28 @@ export function BulkScanPage() {
   const [refused, setRefused] = useState<string[]>([]);
   const [adding, setAdding] = useState(false);
   const sessionId = useRef(crypto.randomUUID());
+  const currencies = usePurchaseCurrencies();
+  const [pricing, setPricing] = useState<Pricing>(() => ({
+    mode: "none",
+    currency: (currencies[0] ?? "USD") as Pricing["currency"],
+    total: "",
+    each: {},
+  }));
+  const [acquisition, setAcquisition] = useState<Acquisition>({ kind: "unknown", acquiredAt: "", seller: "" });
+  const [problem, setProblem] = useState<PricingProblem | null>(null);
+  const editPricing = (change: Partial<Pricing>) => {
+    setPricing((p) => ({ ...p, ...change }));
+    setProblem(null);
+  };
+  const editAcquisition = (change: Partial<Acquisition>) => {
+    setAcquisition((a) => ({ ...a, ...change }));
+    setProblem(null);
+  };
 
   const scanner = useScanner("quorvel-bulk-scan", { live: () => liveRef.current, capture: captureHandle });
   const { items, setItems, defaults, setDefaults } = scanner;
+  const targetGroups = useTargetGroups();
+  const target = reachableTarget(defaults.target, targetGroups);
   const sum = totals(items);
   const limited = quota.data?.remaining === 0 || items.some((i) => i.status === "limited");
 
@@ -51,22 +75,21 @@ export function BulkScanPage() {
   const addAll = async () => {
     const chosen = items.filter((i) => (i.status === "ready" || i.status === "check") && i.pick);
     if (!chosen.length) return;
-    const body: ScanSessionBody = {
-      sessionId: sessionId.current,
-      target: { type: "bulk" },
-      items: chosen.map((i) => ({
-        itemId: i.pick!.itemId,
-        quantity: i.quantity,
-        condition: i.condition as ScanSessionBody["items"][number]["condition"],
-        ...(i.language ? { language: i.language as ScanSessionBody["items"][number]["language"] } : {}),
-      })),
-    };
+    const purchase = sessionPurchase(chosen, pricing, acquisition);
+    if (!purchase.ok) {
+      setProblem(purchase.problem);
+      return;
+    }
+    const body: ScanSessionBody = { sessionId: sessionId.current, target, items: purchase.items, ...purchase.fields };
     setAdding(true);
     try {
       const answer = await addSession(body);
       const added = new Set(chosen.map((i) => i.id));
       setItems((current) => current.filter((i) => !added.has(i.id)));
       sessionId.current = crypto.randomUUID();
+      setDefaults({ target: answer.target });
+      setPricing((p) => ({ ...p, total: "", each: {} }));
+      setAcquisition((a) => ({ ...a, seller: "" }));
       void queryClient.invalidateQueries({ queryKey: ["inventory"] });
       toast(m.scan_added({ count: answer.added }), "info", {
         label: m.scan_undo({ count: answer.added }),
@@ -145,7 +168,30 @@ export function BulkScanPage() {
             items={items}
             onChange={change}
             onRemove={(id) => setItems((current) => current.filter((i) => i.id !== id))}
+            costs={
+              pricing.mode === "each"
+                ? {
+                    values: pricing.each,
+                    currency: pricing.currency,
+                    onChange: (id, text) => editPricing({ each: { ...pricing.each, [id]: text } }),
+                    invalid: problem?.field === "each" ? problem.itemId : null,
+                  }
+                : null
+            }
           />
+          {items.length ? (
+            <TrayAddPanel
+              target={target}
+              groups={targetGroups}
+              onTarget={(next) => setDefaults({ target: next })}
+              pricing={pricing}
+              onPricing={editPricing}
+              acquisition={acquisition}
+              onAcquisition={editAcquisition}
+              currencies={currencies}
+              problem={problem}
+            />
+          ) : null}
           <div className="sticky bottom-0 flex flex-wrap items-center justify-between gap-3 border-t border-zinc-200 bg-white py-3 dark:border-zinc-800 dark:bg-zinc-950">
             <p className="text-sm">
               {m.scan_totals({
@@ -157,6 +203,11 @@ export function BulkScanPage() {
               {" · "}
               {m.scan_value({ value: formatMoney(sum.value, "USD") })}
             </p>
+            {problem?.field === "each" ? (
+              <p role="alert" className="text-sm text-red-600 dark:text-red-400">
+                {m.scan_price_error()}
+              </p>
+            ) : null}
             <Button onClick={() => void addAll()} busy={adding} disabled={sum.cards === 0}>
               {m.scan_add_all()}
             </Button>
@@ -165,6 +216,14 @@ export function BulkScanPage() {
       </div>
     </div>
   );
+}
+
+/** The currencies a purchase can be entered in, the user's own first. */
+function usePurchaseCurrencies(): string[] {
+  const session = useQuery(sessionQueryOptions);
+  const meta = useQuery(metaQueryOptions);
+  const own = session.data?.me?.profile.currency as string | undefined;
+  return currencyPickerOrder(currentEdition(meta.data), own ?? meta.data?.currency, CURRENCIES);
 }
 
 function QueueNotice({ state, live }: { state: string; live: boolean }) {

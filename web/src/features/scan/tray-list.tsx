@@ -19,15 +19,26 @@ function cardOf(item: TrayItem) {
   return item.results.find((r) => r.cardKey === key) ?? item.results[0] ?? null;
 }
 
-/** One row per captured image: photo, the card, its printing, condition and quantity. */
+/** A unit cost per row, while the tray is priced card by card. */
+export interface RowCosts {
+  values: Record<string, string>;
+  currency: string;
+  onChange: (id: string, text: string) => void;
+  /** The row whose cost does not read as money. */
+  invalid: string | null;
+}
+
+/** One row per captured image: photo, the card, its printing, condition, quantity and cost. */
 export function TrayList({
   items,
   onChange,
   onRemove,
+  costs,
 }: {
   items: TrayItem[];
   onChange: (id: string, change: Partial<TrayItem>) => void;
   onRemove: (id: string) => void;
+  costs: RowCosts | null;
 }) {
   if (!items.length) return <p className="text-sm text-zinc-500">{m.scan_tray_empty()}</p>;
   return (
@@ -100,6 +111,18 @@ export function TrayList({
                   }}
                   className={`${control} w-20`}
                 />
+                {costs && item.status !== "waiting" ? (
+                  <input
+                    inputMode="decimal"
+                    aria-label={m.scan_unit_cost({ currency: costs.currency })}
+                    placeholder={costs.currency}
+                    aria-invalid={costs.invalid === item.id || undefined}
+                    title={costs.invalid === item.id ? m.scan_price_error() : undefined}
+                    value={costs.values[item.id] ?? ""}
+                    onChange={(e) => costs.onChange(item.id, e.target.value)}
+                    className={`${control} w-24 aria-[invalid=true]:border-red-500`}
+                  />
+                ) : null}
                 <Button variant="ghost" onClick={() => onRemove(item.id)}>
                   {m.scan_remove()}
                 </Button>

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import type { ScanResult } from "@quorvel/domain";
+import { type ScanResult, type ScanTarget, scanTarget } from "@quorvel/domain";
 import { scanKeys, sendBatch } from "./api";
 import type { CaptureHandle } from "./camera-panel";
 import type { Thumb } from "./capture";
@@ -17,6 +17,8 @@ export interface ScanDefaults {
   condition: string;
   language: string | null;
   sound: boolean;
+  /** Where added cards go; the last target cards were added to. */
+  target: ScanTarget;
 }
 
 function readDefaults(): ScanDefaults {
@@ -26,6 +28,7 @@ function readDefaults(): ScanDefaults {
     condition: typeof session?.condition === "string" ? session.condition : "NM",
     language: typeof session?.language === "string" ? session.language : null,
     sound: typeof local?.sound === "boolean" ? local.sound : true,
+    target: scanTarget.safeParse(local?.target).data ?? { type: "bulk" },
   };
 }
 
@@ -41,7 +44,7 @@ function safeJson(read: () => string | null): Record<string, unknown> | null {
 function writeDefaults(defaults: ScanDefaults) {
   try {
     const local = safeJson(() => localStorage.getItem(DEFAULTS_KEY)) ?? {};
-    localStorage.setItem(DEFAULTS_KEY, JSON.stringify({ ...local, sound: defaults.sound }));
+    localStorage.setItem(DEFAULTS_KEY, JSON.stringify({ ...local, sound: defaults.sound, target: defaults.target }));
     sessionStorage.setItem(
       DEFAULTS_KEY,
       JSON.stringify({ condition: defaults.condition, language: defaults.language }),
