@@ -56,6 +56,11 @@ describe("binders", () => {
     expect(planned.map((s) => s.position)).toEqual([...Array(102).keys()]);
     expect(planned[0].itemId).toBe("base1-1");
     expect(planned[9].page).toBe(1);
+    // A range of pages holds only its pockets, but tells the whole binder's extent.
+    const range = await api(`/v1/binders/${id}/pages?from=2&to=3`, { token: user.token });
+    expect(range.body).toMatchObject({ usedPages: 12, planned: 102 });
+    expect(range.body.pages.map((p: { index: number }) => p.index)).toEqual([2, 3]);
+    expect(range.body.pages[0].slots[0].position).toBe(18);
 
     // A fixed binder of two 2×2 pages takes 8 cards.
     const small = await makeBinder(user, { pageRows: 2, pageCols: 2, pageCount: 2 });

@@ -69,6 +69,8 @@ export type BinderSlot = z.infer<typeof binderSlot>;
 export const binderPages = z.object({
   binder: binderRecord,
   usedPages: z.number().int(),
+  /** Pockets planned in the whole binder, whatever range of pages the answer holds. */
+  planned: z.number().int(),
   pages: z.array(z.object({ index: z.number().int(), slots: z.array(binderSlot) })),
 });
 export type BinderPages = z.infer<typeof binderPages>;

@@ -606,7 +606,7 @@ export async function pagesOf(
   const rows = await q.orderBy("binder_slots.position").execute();
   const last = await db
     .selectFrom("binder_slots")
-    .select((eb) => eb.fn.max("position").as("last"))
+    .select((eb) => [eb.fn.max("position").as("last"), eb.fn.countAll().as("planned")])
     .where("binder_id", "=", b.id)
     .executeTakeFirst();
   const views = await itemViews(
@@ -634,6 +634,7 @@ export async function pagesOf(
   return {
     binder: binderView(b),
     usedPages: lastPosition === null ? 0 : pageOf(lastPosition, perPage) + 1,
+    planned: Number(last?.planned ?? 0),
     pages: [...pages.values()],
   };
 }
