@@ -9,7 +9,6 @@ import {
   SLAB_PAGE_SIZES,
   STANDARD_PAGE_SIZES,
   type BinderLayout,
-  type CatalogFilter,
 } from "@quorvel/domain";
 import { Button, ErrorText, Field } from "@/components/ui";
 import { Modal } from "@/components/ui/modal";
