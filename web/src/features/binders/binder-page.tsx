@@ -28,6 +28,7 @@ import {
 import { BinderDialog } from "./binder-dialog";
 import { chunkOf, chunksOf, mergeChunks } from "./model";
 import { FillDialog, PreviewDialog } from "./plan-dialogs";
+import { PlaceholderSettingsDialog } from "./placeholder-settings";
 import { PocketDialog } from "./pocket-dialog";
 import { SpreadView } from "./spread-view";
 import { binderErrorText } from "./texts";
@@ -63,7 +64,7 @@ export function BinderPage() {
   return <BinderView anchor={anchor.data} />;
 }
 
-type Tool = "fill" | "replan" | "sort-in" | "edit" | "delete" | null;
+type Tool = "fill" | "replan" | "sort-in" | "edit" | "placeholders" | "delete" | null;
 
 const firstPage = ([left, right]: Spread) => (left ?? right ?? 0) + 1;
 
@@ -170,6 +171,9 @@ function BinderView({ anchor }: { anchor: BinderPages }) {
           <Button variant="secondary" onClick={() => setTool("edit")}>
             {m.binders_edit()}
           </Button>
+          <Button variant="secondary" onClick={() => setTool("placeholders")}>
+            {m.binders_placeholders()}
+          </Button>
           {binder.isBulk || binder.isSlabs ? null : (
             <Button variant="ghost" onClick={() => setTool("delete")}>
               {m.binders_delete()}
@@ -251,9 +255,18 @@ function BinderView({ anchor }: { anchor: BinderPages }) {
         <PreviewDialog binder={binder} kind={tool} onClose={() => setTool(null)} />
       ) : null}
       {tool === "edit" ? <BinderDialog binder={binder} open onClose={() => setTool(null)} /> : null}
+      {tool === "placeholders" ? (
+        <PlaceholderSettingsDialog prefs={prefs} samples={previewCards(pages)} onClose={() => setTool(null)} />
+      ) : null}
       {tool === "delete" ? <DeleteDialog id={binder.id} name={name} onClose={() => setTool(null)} /> : null}
     </div>
   );
+}
+
+/** Cards of the pages on show for the placeholder preview: the ones not owned yet first. */
+function previewCards(pages: BinderPages): Slot["item"][] {
+  const slots = pages.pages.flatMap((p) => p.slots);
+  return [...slots.filter((s) => !s.copy), ...slots.filter((s) => s.copy)].map((s) => s.item);
 }
 
 function DeleteDialog({ id, name, onClose }: { id: string; name: string; onClose: () => void }) {

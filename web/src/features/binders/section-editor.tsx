@@ -83,7 +83,7 @@ export function SectionEditor({
                   </Button>
                 </div>
               </div>
-              <div className="grid gap-3 sm:grid-cols-3">
+              <div className="flex flex-col gap-3">
                 <RuleFilterFields
                   idPrefix={`section-${index}`}
                   value={section}
@@ -91,7 +91,7 @@ export function SectionEditor({
                   facets={facets}
                 />
               </div>
-              <div className="grid grid-cols-2 items-end gap-3">
+              <div className="grid items-end gap-3 min-[420px]:grid-cols-2">
                 <LabeledSelect
                   id={`section-${index}-start`}
                   label={m.binders_section_start()}

@@ -6,6 +6,7 @@ import type { PlaceholderPrefs, Spread } from "@quorvel/domain";
 import { CardPicture } from "@/components/card-picture";
 import { m } from "@/paraglide/messages.js";
 import type { BinderPages, Slot } from "./api";
+import { PlaceholderPocket } from "./placeholder-pocket";
 import { arrowTarget, type Move, movesFor, pocketsOfPage, swipeDirection, TOUCH_HOLD_MS, TOUCH_SLOP_PX } from "./model";
 
 type Press = { slot: Slot | null; x: number; y: number; touch: boolean; timer: number | null };
@@ -233,21 +234,8 @@ function Pocket({
       ) : slot.copy ? (
         <CardPicture item={slot.item} decorative />
       ) : (
-        <Placeholder slot={slot} prefs={prefs} />
+        <PlaceholderPocket item={slot.item} prefs={prefs} />
       )}
     </button>
-  );
-}
-
-/** A planned card not yet owned, drawn as the placeholder preferences say. */
-function Placeholder({ slot, prefs }: { slot: Slot; prefs: PlaceholderPrefs }) {
-  if (prefs.style === "faded") return <CardPicture item={slot.item} decorative className="opacity-35 grayscale" />;
-  return (
-    <div className="flex aspect-[63/88] w-full flex-col items-center justify-center gap-1 rounded-lg border-2 border-dashed border-zinc-300 p-1 text-center text-[0.65rem] leading-tight text-zinc-500 dark:border-zinc-700 dark:text-zinc-400">
-      {prefs.style === "outline" && prefs.showName ? (
-        <span className="line-clamp-3 font-semibold">{slot.item.name}</span>
-      ) : null}
-      {prefs.style === "outline" && prefs.showNumber && slot.item.number ? <span>#{slot.item.number}</span> : null}
-    </div>
   );
 }
