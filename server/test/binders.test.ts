@@ -78,6 +78,31 @@ describe("binders", () => {
     expect(list.body.items.filter((b: { isBulk: boolean }) => b.isBulk)).toHaveLength(1);
   });
 
+  it("previews a fill without planning anything, and plans the reviewed cards where the preview showed them", async () => {
+    const id = await makeBinder(user, { rule: { setIds: ["base1"] }, ruleSync: "manual" });
+    const preview = await fill(user, id, { source: "rule", dryRun: true });
+    expect(preview.status).toBe(200);
+    expect(preview.body).toMatchObject({ added: 102, skippedPlanned: 0, skippedNoSpace: 0 });
+    expect(preview.body.placements).toHaveLength(102);
+    expect(preview.body.placements[0]).toMatchObject({ itemId: "base1-1", position: 0, item: { id: "base1-1" } });
+    expect(await slots(user, id)).toEqual([]);
+
+    const kept = preview.body.placements.slice(0, 3).map((p: Slot) => ({ itemId: p.itemId, variant: p.variant }));
+    const applied = await fill(user, id, { source: "rule", only: kept });
+    expect(applied.body).toEqual({ added: 3, skippedPlanned: 0, skippedNoSpace: 0 });
+    const planned = await slots(user, id);
+    expect(planned.map((s) => [s.itemId, s.position])).toEqual(
+      preview.body.placements.slice(0, 3).map((p: Slot) => [p.itemId, p.position]),
+    );
+
+    const rest = await fill(user, id, { source: "rule", dryRun: true });
+    expect(rest.body).toMatchObject({ added: 99, skippedPlanned: 3 });
+    expect(rest.body.placements[0].position).toBe(3);
+    // Someone else's binder is neither previewed nor filled.
+    const other = await signUp();
+    expect((await fill(other, id, { source: "rule", dryRun: true })).status).toBe(404);
+  });
+
   it("refuses a layout that would push planned cards out, and slab sizes a slab binder cannot take", async () => {
     const id = await makeBinder(user, { pageCount: 40 });
     const filled = await fill(user, id, { source: "series", id: "base" });

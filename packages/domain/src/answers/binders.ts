@@ -79,6 +79,10 @@ export const fillAnswer = z.object({
   added: z.number().int(),
   skippedPlanned: z.number().int(),
   skippedNoSpace: z.number().int(),
+  /** A dry run's pockets, in order (at most the review limit); `added` counts them all. */
+  placements: z
+    .array(z.object({ itemId: z.string(), variant: z.string(), position: z.number().int(), item: catalogItem }))
+    .optional(),
 });
 export const moveAnswer = z.object({ moved: z.number().int() });
 export const slotMove = z.object({

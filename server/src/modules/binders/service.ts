@@ -4,6 +4,7 @@ import type { BinderTable } from "../../db/schema";
 import { notFound } from "../../http/errors";
 import { json, nowIso } from "../../http/util";
 import {
+  BINDER_REVIEW_MAX,
   BINDERS_PER_USER_MAX,
   binderSortOrDefault,
   pageOf,
@@ -268,10 +269,12 @@ export class BinderService {
       }
       const slots = await slotsOf(trx, b.id);
       const planned = new Set(slots.map(candidateKey));
+      const only = body.only ? new Set(body.only.map(candidateKey)) : null;
       let skippedPlanned = 0;
       const fresh = blocks.map((block) => ({
         start: block.start,
         entries: block.entries.filter((c) => {
+          if (only && !only.has(candidateKey(c))) return false;
           if (!planned.has(candidateKey(c))) {
             planned.add(candidateKey(c));
             return true;
@@ -287,12 +290,25 @@ export class BinderService {
         occupied,
         breakBy: record.ruleBreak,
       });
+      const counts = { skippedPlanned, skippedNoSpace: overflow.length };
+      if (body.dryRun) {
+        const shown = placed.slice(0, BINDER_REVIEW_MAX);
+        const views = await itemViews(
+          trx,
+          shown.map((p) => p.candidate.itemId),
+        );
+        const placements = shown.flatMap(({ candidate, position }) => {
+          const item = views.get(candidate.itemId);
+          return item ? [{ itemId: candidate.itemId, variant: candidate.variant, position, item }] : [];
+        });
+        return { added: placed.length, ...counts, placements };
+      }
       const rows = await insertSlots(
         trx,
         b.id,
         placed.map(({ candidate, position }) => ({ ...candidate, position })),
       );
-      return { added: rows.length, skippedPlanned, skippedNoSpace: overflow.length };
+      return { added: rows.length, ...counts };
     });
   }
 

@@ -38,6 +38,7 @@ export const binderKeys = {
   list: ["binders", "list"] as const,
   pages: (id: string) => ["binders", "pages", id] as const,
   chunk: (id: string, chunk: number) => ["binders", "pages", id, chunk] as const,
+  ruleChanges: (id: string) => ["binders", "rule-changes", id] as const,
   slotCopies: (id: string, slotId: string) => ["binders", "slot-copies", id, slotId] as const,
   placeholders: ["placeholders", "prefs"] as const,
   tradeBinder: (username: string) => ["users", "trade-binder", username] as const,
@@ -57,6 +58,18 @@ export function binderChunkQueryOptions(id: string, chunk: number) {
     queryKey: binderKeys.chunk(id, chunk),
     queryFn: async () => unwrap(await api.binders(id).pages.get<BinderPages>({ query: chunkRange(chunk) })),
     staleTime: 30_000,
+  });
+}
+
+/**
+ * What the binder's rule would plan now that is not planned yet: the catalogue (or the
+ * collection) changed, and a binder that asks first lets the collector review it.
+ */
+export function ruleChangesQueryOptions(id: string) {
+  return queryOptions({
+    queryKey: binderKeys.ruleChanges(id),
+    queryFn: () => binders.fill(id, { source: "rule", dryRun: true }),
+    staleTime: 5 * 60_000,
   });
 }
 
@@ -113,6 +126,20 @@ export function useBinderWrite<T>(callbacks: MutationCallbacks<T, () => Promise<
     onSuccess: async (data, run) => {
       await callbacks.onSuccess?.(data, run);
       await afterBinderWrite(queryClient);
+    },
+    onError: callbacks.onError,
+  });
+}
+
+/** Saving the placeholder preferences: every binder draws its planned cards the new way at once. */
+export function useSavePlaceholders(callbacks: MutationCallbacks<PlaceholderPrefs, PlaceholderPrefs> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: binders.savePlaceholders,
+    onMutate: callbacks.onMutate,
+    onSuccess: async (saved, prefs) => {
+      queryClient.setQueryData(binderKeys.placeholders, saved);
+      await callbacks.onSuccess?.(saved, prefs);
     },
     onError: callbacks.onError,
   });

@@ -30,6 +30,7 @@ import { chunkOf, chunksOf, mergeChunks } from "./model";
 import { FillDialog, PreviewDialog } from "./plan-dialogs";
 import { PlaceholderSettingsDialog } from "./placeholder-settings";
 import { PocketDialog } from "./pocket-dialog";
+import { RuleChangesNotice } from "./rule-review";
 import { SpreadView } from "./spread-view";
 import { binderErrorText } from "./texts";
 
@@ -187,6 +188,8 @@ function BinderView({ anchor }: { anchor: BinderPages }) {
           {m.binders_sync_notice({ added: binder.lastSync.added, shifted: binder.lastSync.shifted })}
         </p>
       ) : null}
+
+      <RuleChangesNotice binder={binder} />
 
       <nav aria-label={m.binders_paging()} className="flex items-center justify-between gap-2">
         <Button

@@ -1,13 +1,12 @@
 // How planned cards that are not owned yet look in every binder: the style of their pocket
 // and the lines it shows, with a live preview on cards of the binder at hand.
-import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { PLACEHOLDER_STYLES, type PlaceholderPrefs } from "@quorvel/domain";
 import { Button, ErrorText } from "@/components/ui";
 import { Modal } from "@/components/ui/modal";
 import { toast } from "@/components/ui/toast";
 import { m } from "@/paraglide/messages.js";
-import { binderKeys, binders, type Slot } from "./api";
+import { type Slot, useSavePlaceholders } from "./api";
 import { Check } from "./check";
 import { PlaceholderPocket } from "./placeholder-pocket";
 import { binderErrorText } from "./texts";
@@ -31,14 +30,11 @@ export function PlaceholderSettingsDialog({
   samples: Slot["item"][];
   onClose: () => void;
 }) {
-  const queryClient = useQueryClient();
   const [draft, setDraft] = useState(prefs);
   const [error, setError] = useState<string | null>(null);
-  const save = useMutation({
-    mutationFn: binders.savePlaceholders,
+  const save = useSavePlaceholders({
     onMutate: () => setError(null),
-    onSuccess: (saved) => {
-      queryClient.setQueryData(binderKeys.placeholders, saved);
+    onSuccess: () => {
       toast(m.binders_placeholder_saved());
       onClose();
     },
