@@ -1,15 +1,16 @@
 // A planned card not yet owned, drawn as the collector's placeholder preferences say: the
-// card's picture faded, a dashed outline, or an empty pocket; with its name, number and price
-// when asked for.
+// card's picture faded, a dashed outline with its name and number, or an empty pocket; each
+// with its price when asked for.
 import type { PlaceholderPrefs } from "@quorvel/domain";
 import { CardPicture } from "@/components/card-picture";
 import { PriceTag } from "@/features/catalog";
 import type { Slot } from "./api";
 
 export function PlaceholderPocket({ item, prefs }: { item: Slot["item"]; prefs: PlaceholderPrefs }) {
-  const drawn = prefs.style !== "blank";
-  const name = drawn && prefs.showName ? item.name : null;
-  const number = drawn && prefs.showNumber && item.number ? `#${item.number}` : null;
+  // A faded picture already shows the card's name and number; an outline writes them out.
+  const written = prefs.style === "outline";
+  const name = written && prefs.showName ? item.name : null;
+  const number = written && prefs.showNumber && item.number ? `#${item.number}` : null;
   const caption =
     name || number || prefs.showPrice ? (
       <span className="flex flex-col items-center gap-0.5 text-center text-[0.65rem] leading-tight">

@@ -42,7 +42,7 @@ export function PlaceholderSettingsDialog({
   });
   const set = <K extends keyof PlaceholderPrefs>(key: K, value: PlaceholderPrefs[K]) =>
     setDraft((d) => ({ ...d, [key]: value }));
-  const lines = draft.style !== "blank";
+  const lines = draft.style === "outline";
 
   return (
     <Modal open title={m.binders_placeholder_title()} description={m.binders_placeholder_text()} onClose={onClose}>

@@ -45,15 +45,10 @@ export function SectionEditor({
               className="flex flex-col gap-3 rounded-lg border border-zinc-200 bg-zinc-50 p-3 dark:border-zinc-700 dark:bg-zinc-900"
               aria-label={m.binders_section_label({ number: index + 1 })}
             >
-              <div className="flex flex-wrap items-end gap-2">
-                <Field
-                  label={m.binders_section_name()}
-                  name={`section-${index}-name`}
-                  maxLength={SECTION_NAME_MAX}
-                  value={section.name}
-                  onChange={(e) => update(index, { name: e.target.value })}
-                  className="min-w-0 flex-1"
-                />
+              <div className="flex items-center justify-between gap-2">
+                <span className="text-xs font-semibold uppercase tracking-wide text-zinc-600 dark:text-zinc-400">
+                  {m.binders_section_label({ number: index + 1 })}
+                </span>
                 <div className="flex gap-1">
                   <Button
                     type="button"
@@ -83,6 +78,13 @@ export function SectionEditor({
                   </Button>
                 </div>
               </div>
+              <Field
+                label={m.binders_section_name()}
+                name={`section-${index}-name`}
+                maxLength={SECTION_NAME_MAX}
+                value={section.name}
+                onChange={(e) => update(index, { name: e.target.value })}
+              />
               <div className="flex flex-col gap-3">
                 <RuleFilterFields
                   idPrefix={`section-${index}`}
