@@ -98,6 +98,16 @@ describe("binders", () => {
     const rest = await fill(user, id, { source: "rule", dryRun: true });
     expect(rest.body).toMatchObject({ added: 99, skippedPlanned: 3 });
     expect(rest.body.placements[0].position).toBe(3);
+    // A section must say which cards it takes, and a binder has at most 24 sections.
+    const section = (filter: Record<string, unknown>) => ({ name: "S", filter, start: { kind: "continue" }, sort: [] });
+    for (const ruleSections of [
+      [section({})],
+      [section({ setIds: [] })],
+      Array.from({ length: 25 }, () => section({ setIds: ["base1"] })),
+    ]) {
+      const refused = await api(`/v1/binders/${id}`, { token: user.token, method: "PATCH", body: { ruleSections } });
+      expect(refused.status, JSON.stringify(ruleSections).slice(0, 80)).toBe(400);
+    }
     // Someone else's binder is neither previewed nor filled.
     const other = await signUp();
     expect((await fill(other, id, { source: "rule", dryRun: true })).status).toBe(404);

@@ -78,12 +78,20 @@ const tradeSettings = {
   listingVisibility: z.enum(LISTING_VISIBILITIES).optional(),
 };
 
+/** A condition that leaves nothing out would give its section the whole catalogue. */
+const holdsCondition = (filter: Record<string, unknown>) =>
+  Object.values(filter).some((v) => v !== undefined && v !== "" && !(Array.isArray(v) && v.length === 0));
+const ruleSections = binderPagePlan.shape.sections.refine(
+  (list) => list.every((section) => holdsCondition(section.filter)),
+  "every section needs a condition for its cards",
+);
+
 const ruleFields = {
   rule: catalogFilter.nullable().optional(),
   collectionId: z.string().max(64).nullable().optional(),
   ruleLang: z.enum(BINDER_RULE_LANGS).optional(),
   ruleSortKeys: binderSort.optional(),
-  ruleSections: binderPagePlan.shape.sections.optional(),
+  ruleSections: ruleSections.optional(),
   ruleBreak: z.enum(BINDER_BREAKS).optional(),
   ruleSync: z.enum(BINDER_SYNCS).optional(),
   autoAssign: z.boolean().optional(),
