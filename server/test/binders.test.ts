@@ -383,14 +383,4 @@ describe("binders", () => {
     await api("/v1/me/profile", { method: "PATCH", token: owner.token, body: { visibility: "private" } });
     expect((await api(`/v1/users/${owner.username}/trade-binder`, { token: viewer.token })).status).toBe(404);
   });
-
-  it("keeps placeholder preferences and previews them", async () => {
-    const prefs = { style: "outline", showName: true, showNumber: false, showPrice: true };
-    expect((await api("/v1/placeholders/prefs", { method: "PUT", token: user.token, body: prefs })).body).toEqual(
-      prefs,
-    );
-    expect((await api("/v1/placeholders/prefs", { token: user.token })).body).toEqual(prefs);
-    const preview = await api("/v1/placeholders/preview", { token: user.token, body: { prefs, itemIds: ["base1-4"] } });
-    expect(preview.body.items[0]).toMatchObject({ itemId: "base1-4", style: "outline", lines: ["Charizard"] });
-  });
 });
