@@ -35,8 +35,9 @@ try {
 
   const results: Result[] = [];
   results.push(await measure("trivial GET /v1/health", server.url, [{ method: "GET", path: "/v1/health" }]));
-  // The whole binder is one answer of some 600 KB, read once when the binder opens; it is
-  // measured at a rate it can serve, so that the figure is its own time, not a queue's.
+  // The whole binder is one answer of some 600 KB; the binder page no longer reads it, but it
+  // stays as the figure to compare with, at a rate it can serve, so that the figure is its own
+  // time, not a queue's.
   results.push(
     await measure(
       `GET pages (all 40) at ${WHOLE_RATE}/s`,
@@ -48,6 +49,12 @@ try {
   results.push(
     await measure("GET pages (one spread)", server.url, [
       { method: "GET", path: `/v1/binders/${binder.id}/pages?from=20&to=21`, headers: auth },
+    ]),
+  );
+  // What the binder page reads as the collector turns pages: four pages at a time.
+  results.push(
+    await measure("GET pages (four, as the page reads them)", server.url, [
+      { method: "GET", path: `/v1/binders/${binder.id}/pages?from=20&to=23`, headers: auth },
     ]),
   );
   results.push(await measure("GET /v1/binders", server.url, [{ method: "GET", path: "/v1/binders", headers: auth }]));

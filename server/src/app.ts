@@ -35,6 +35,7 @@ import { meetupSpotRoutes } from "./modules/meetup-spots/routes";
 import { matchRoutes } from "./modules/matches/routes";
 import { dashboardRoutes } from "./modules/dashboard/routes";
 import { binderRoutes } from "./modules/binders/routes";
+import { placeholderRoutes } from "./modules/placeholders/routes";
 import { wishlistRoutes } from "./modules/wishlists/routes";
 import { deckRoutes } from "./modules/decks/routes";
 import { extrasRoutes } from "./modules/extras/routes";
@@ -201,6 +202,7 @@ export async function buildApp(
   matchRoutes(app, ctx);
   dashboardRoutes(app, ctx);
   binderRoutes(app, ctx);
+  placeholderRoutes(app, ctx);
   wishlistRoutes(app, ctx);
   deckRoutes(app, ctx);
   extrasRoutes(app, ctx);

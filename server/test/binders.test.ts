@@ -56,6 +56,11 @@ describe("binders", () => {
     expect(planned.map((s) => s.position)).toEqual([...Array(102).keys()]);
     expect(planned[0].itemId).toBe("base1-1");
     expect(planned[9].page).toBe(1);
+    // A range of pages holds only its pockets, but tells the whole binder's extent.
+    const range = await api(`/v1/binders/${id}/pages?from=2&to=3`, { token: user.token });
+    expect(range.body).toMatchObject({ usedPages: 12, planned: 102 });
+    expect(range.body.pages.map((p: { index: number }) => p.index)).toEqual([2, 3]);
+    expect(range.body.pages[0].slots[0].position).toBe(18);
 
     // A fixed binder of two 2×2 pages takes 8 cards.
     const small = await makeBinder(user, { pageRows: 2, pageCols: 2, pageCount: 2 });
@@ -71,6 +76,41 @@ describe("binders", () => {
     expect(mine).toMatchObject({ planned: 102, owned: 0, usedPages: 12 });
     expect(mine.cover.id).toBe("base1-1");
     expect(list.body.items.filter((b: { isBulk: boolean }) => b.isBulk)).toHaveLength(1);
+  });
+
+  it("previews a fill without planning anything, and plans the reviewed cards where the preview showed them", async () => {
+    const id = await makeBinder(user, { rule: { setIds: ["base1"] }, ruleSync: "manual" });
+    const preview = await fill(user, id, { source: "rule", dryRun: true });
+    expect(preview.status).toBe(200);
+    expect(preview.body).toMatchObject({ added: 102, skippedPlanned: 0, skippedNoSpace: 0 });
+    expect(preview.body.placements).toHaveLength(102);
+    expect(preview.body.placements[0]).toMatchObject({ itemId: "base1-1", position: 0, item: { id: "base1-1" } });
+    expect(await slots(user, id)).toEqual([]);
+
+    const kept = preview.body.placements.slice(0, 3).map((p: Slot) => ({ itemId: p.itemId, variant: p.variant }));
+    const applied = await fill(user, id, { source: "rule", only: kept });
+    expect(applied.body).toEqual({ added: 3, skippedPlanned: 0, skippedNoSpace: 0 });
+    const planned = await slots(user, id);
+    expect(planned.map((s) => [s.itemId, s.position])).toEqual(
+      preview.body.placements.slice(0, 3).map((p: Slot) => [p.itemId, p.position]),
+    );
+
+    const rest = await fill(user, id, { source: "rule", dryRun: true });
+    expect(rest.body).toMatchObject({ added: 99, skippedPlanned: 3 });
+    expect(rest.body.placements[0].position).toBe(3);
+    // A section must say which cards it takes, and a binder has at most 24 sections.
+    const section = (filter: Record<string, unknown>) => ({ name: "S", filter, start: { kind: "continue" }, sort: [] });
+    for (const ruleSections of [
+      [section({})],
+      [section({ setIds: [] })],
+      Array.from({ length: 25 }, () => section({ setIds: ["base1"] })),
+    ]) {
+      const refused = await api(`/v1/binders/${id}`, { token: user.token, method: "PATCH", body: { ruleSections } });
+      expect(refused.status, JSON.stringify(ruleSections).slice(0, 80)).toBe(400);
+    }
+    // Someone else's binder is neither previewed nor filled.
+    const other = await signUp();
+    expect((await fill(other, id, { source: "rule", dryRun: true })).status).toBe(404);
   });
 
   it("refuses a layout that would push planned cards out, and slab sizes a slab binder cannot take", async () => {
@@ -342,15 +382,5 @@ describe("binders", () => {
     expect(self.body.binders).toHaveLength(3);
     await api("/v1/me/profile", { method: "PATCH", token: owner.token, body: { visibility: "private" } });
     expect((await api(`/v1/users/${owner.username}/trade-binder`, { token: viewer.token })).status).toBe(404);
-  });
-
-  it("keeps placeholder preferences and previews them", async () => {
-    const prefs = { style: "outline", showName: true, showNumber: false, showPrice: true };
-    expect((await api("/v1/placeholders/prefs", { method: "PUT", token: user.token, body: prefs })).body).toEqual(
-      prefs,
-    );
-    expect((await api("/v1/placeholders/prefs", { token: user.token })).body).toEqual(prefs);
-    const preview = await api("/v1/placeholders/preview", { token: user.token, body: { prefs, itemIds: ["base1-4"] } });
-    expect(preview.body.items[0]).toMatchObject({ itemId: "base1-4", style: "outline", lines: ["Charizard"] });
   });
 });

@@ -87,4 +87,57 @@ describe("Binders", () => {
     expect(errors).toEqual([]);
     await page.context().close();
   });
+
+  it("reviews new cards before planning them, edits the rule's sections and the look of planned cards", async () => {
+    const { token } = await onboardedUser();
+    const binder = await call<{ id: string }>("/v1/binders", token, {
+      name: "Asks first",
+      rule: { setIds: ["base3"] },
+      ruleSync: "manual",
+    });
+    const { page, errors } = await signedIn(token);
+    await page.goto(`${web}/binders/${binder.id}`);
+
+    // Nothing is planned yet: the rule's 62 cards wait for a review, and only the kept ones are planned.
+    await page.getByText("62 new cards match this binder's rule.").waitFor();
+    await page.getByRole("button", { name: "Review" }).click();
+    const review = page.getByRole("dialog");
+    await review.getByRole("button", { name: "Keep none" }).click();
+    await expect.poll(() => review.getByRole("button", { name: "Plan 0 cards" }).isDisabled()).toBe(true);
+    const rows = review.getByTestId("rule-review").getByRole("checkbox");
+    await rows.nth(0).check();
+    await rows.nth(1).check();
+    await review.getByRole("button", { name: "Plan 2 cards" }).click();
+    await page.getByText("60 new cards match this binder's rule.").waitFor();
+    expect(await slotsOf(token, binder.id)).toHaveLength(2);
+
+    // A section of its own for one set, starting on a new page.
+    await page.getByRole("button", { name: "Edit" }).click();
+    const edit = page.getByRole("dialog");
+    await edit.getByRole("button", { name: "Add section" }).click();
+    await edit.getByRole("button", { name: "Save" }).click();
+    await edit.getByText("Every section needs a name and at least one condition for its cards.").waitFor();
+    const section = edit.getByRole("listitem", { name: "Section 1" });
+    await section.getByLabel("Section name").fill("Jungle");
+    await section.getByLabel("Set", { exact: true }).selectOption("base2");
+    await section.getByLabel("Starts").selectOption("next_page");
+    await edit.getByRole("button", { name: "Save" }).click();
+    await edit.waitFor({ state: "detached" });
+    const saved = await call<{ binder: { ruleSections: unknown[] } }>(`/v1/binders/${binder.id}/pages`, token);
+    expect(saved.binder.ruleSections).toEqual([
+      { name: "Jungle", filter: { setIds: ["base2"] }, start: { kind: "next_page" }, sort: [] },
+    ]);
+
+    // Planned cards drawn as a dashed outline with their price, for every binder.
+    await page.getByRole("button", { name: "Empty pockets" }).click();
+    const look = page.getByRole("dialog");
+    await look.getByLabel("Dashed outline").check();
+    await look.getByLabel("Market price").check();
+    await look.getByRole("button", { name: "Save" }).click();
+    await look.waitFor({ state: "detached" });
+    expect(await call("/v1/placeholders/prefs", token)).toMatchObject({ style: "outline", showPrice: true });
+
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
 });

@@ -13,6 +13,8 @@ export const BINDER_PROPOSED_PAGES = 40;
 /** Pockets a binder can hold at most: the largest page size on the most pages. */
 export const BINDER_MAX_POSITIONS = BINDER_PAGES.max * BINDER_ROWS.max * BINDER_COLS.max;
 export const BINDER_MOVES_MAX = 500;
+/** Cards a fill's review lists, and a reviewed fill may name, at most. */
+export const BINDER_REVIEW_MAX = 1000;
 export const BINDERS_PER_USER_MAX = 200;
 
 export const BINDER_KINDS = ["standard", "slab"] as const;
@@ -76,12 +78,20 @@ const tradeSettings = {
   listingVisibility: z.enum(LISTING_VISIBILITIES).optional(),
 };
 
+/** A condition that leaves nothing out would give its section the whole catalogue. */
+const holdsCondition = (filter: Record<string, unknown>) =>
+  Object.values(filter).some((v) => v !== undefined && v !== "" && !(Array.isArray(v) && v.length === 0));
+const ruleSections = binderPagePlan.shape.sections.refine(
+  (list) => list.every((section) => holdsCondition(section.filter)),
+  "every section needs a condition for its cards",
+);
+
 const ruleFields = {
   rule: catalogFilter.nullable().optional(),
   collectionId: z.string().max(64).nullable().optional(),
   ruleLang: z.enum(BINDER_RULE_LANGS).optional(),
   ruleSortKeys: binderSort.optional(),
-  ruleSections: binderPagePlan.shape.sections.optional(),
+  ruleSections: ruleSections.optional(),
   ruleBreak: z.enum(BINDER_BREAKS).optional(),
   ruleSync: z.enum(BINDER_SYNCS).optional(),
   autoAssign: z.boolean().optional(),
@@ -115,6 +125,13 @@ export const fillBody = z.strictObject({
     .int()
     .min(0)
     .max(BINDER_MAX_POSITIONS - 1)
+    .optional(),
+  /** Plan nothing; answer with the pockets the cards would take, for the collector to review. */
+  dryRun: z.boolean().default(false),
+  /** Plan only these of the source's cards: the ones a review kept. */
+  only: z
+    .array(z.strictObject({ itemId: z.string().min(1).max(64), variant: z.string().min(1).max(40) }))
+    .max(BINDER_REVIEW_MAX)
     .optional(),
 });
 export type FillBody = z.input<typeof fillBody>;

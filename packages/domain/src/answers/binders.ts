@@ -69,6 +69,8 @@ export type BinderSlot = z.infer<typeof binderSlot>;
 export const binderPages = z.object({
   binder: binderRecord,
   usedPages: z.number().int(),
+  /** Pockets planned in the whole binder, whatever range of pages the answer holds. */
+  planned: z.number().int(),
   pages: z.array(z.object({ index: z.number().int(), slots: z.array(binderSlot) })),
 });
 export type BinderPages = z.infer<typeof binderPages>;
@@ -77,6 +79,10 @@ export const fillAnswer = z.object({
   added: z.number().int(),
   skippedPlanned: z.number().int(),
   skippedNoSpace: z.number().int(),
+  /** A dry run's pockets, in order (at most the review limit); `added` counts them all. */
+  placements: z
+    .array(z.object({ itemId: z.string(), variant: z.string(), position: z.number().int(), item: catalogItem }))
+    .optional(),
 });
 export const moveAnswer = z.object({ moved: z.number().int() });
 export const slotMove = z.object({

@@ -1,9 +1,9 @@
 import { notFound } from "../../http/errors";
-import { DEFAULT_PLACEHOLDER_PREFS, placeholderPrefs, type PlaceholderPrefs, type TradeBinder } from "@quorvel/domain";
-import { readSetting, readSettings, writeSetting } from "../me/service";
+import type { TradeBinder } from "@quorvel/domain";
+import { readSettings } from "../me/service";
 import { type Db, itemViews, PLACED_COPY_COLUMNS, placedCopyView } from "./repository";
 
-// What others see of a user's binders (the trade binder), and how empty pockets are drawn.
+// What others see of a user's binders: the trade binder.
 
 /**
  * The binders a user opened for trade or sale, with the copies in their pockets. Friends are
@@ -75,39 +75,5 @@ export async function tradeBinder(db: Db, username: string, viewerId: string | n
           forSale: b.up_for_sale === 1,
         })),
     })),
-  };
-}
-
-const PREFS_KIND = "placeholders";
-
-export async function readPlaceholderPrefs(db: Db, userId: string): Promise<PlaceholderPrefs> {
-  const stored = await readSetting(db, userId, PREFS_KIND, {});
-  const parsed = placeholderPrefs.safeParse({ ...DEFAULT_PLACEHOLDER_PREFS, ...(stored as object) });
-  return parsed.success ? parsed.data : DEFAULT_PLACEHOLDER_PREFS;
-}
-
-export async function writePlaceholderPrefs(db: Db, userId: string, prefs: PlaceholderPrefs) {
-  await writeSetting(db, userId, PREFS_KIND, prefs);
-  return prefs;
-}
-
-/** How the given cards' empty pockets look with these preferences: the lines drawn and the price. */
-export async function placeholderPreview(db: Db, prefs: PlaceholderPrefs, itemIds: readonly string[]) {
-  const views = await itemViews(db, itemIds);
-  return {
-    items: itemIds
-      .filter((id) => views.has(id))
-      .map((id) => {
-        const item = views.get(id) as NonNullable<ReturnType<typeof views.get>>;
-        const lines: string[] = [];
-        if (prefs.style !== "blank" && prefs.showName) lines.push(item.name);
-        if (prefs.style !== "blank" && prefs.showNumber && item.number) lines.push(`${item.setName} #${item.number}`);
-        return {
-          itemId: id,
-          style: prefs.style,
-          lines,
-          priceUsd: prefs.showPrice ? (item.price?.usd ?? null) : null,
-        };
-      }),
   };
 }

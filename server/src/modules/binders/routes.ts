@@ -16,10 +16,6 @@ import {
   pagesQuery,
   patchBinderBody,
   patchSlotBody,
-  placeholderPrefs,
-  placeholderPrefsAnswer,
-  placeholderPreview as placeholderPreviewAnswer,
-  placeholderPreviewBody,
   replanAnswer,
   replanBody,
   slotAnswer,
@@ -30,7 +26,7 @@ import {
   tradeBinder as tradeBinderAnswer,
 } from "@quorvel/domain";
 import { BinderService } from "./service";
-import { placeholderPreview, readPlaceholderPrefs, tradeBinder, writePlaceholderPrefs } from "./public";
+import { tradeBinder } from "./public";
 
 const idParams = z.object({ id: z.string().max(64) });
 const slotParams = z.object({ id: z.string().max(64), slotId: z.string().max(64) });
@@ -139,23 +135,5 @@ export function binderRoutes(app: App, ctx: AppContext): void {
     "/v1/users/:username/trade-binder",
     { schema: { params: userParams, response: { 200: tradeBinderAnswer } } },
     (request) => tradeBinder(ctx.db, request.params.username, request.auth?.user.id ?? null),
-  );
-
-  app.get(
-    "/v1/placeholders/prefs",
-    { config: signedIn, schema: { response: { 200: placeholderPrefsAnswer } } },
-    (request) => readPlaceholderPrefs(ctx.db, owner(request)),
-  );
-
-  app.put(
-    "/v1/placeholders/prefs",
-    { config: signedIn, schema: { body: placeholderPrefs, response: { 200: placeholderPrefsAnswer } } },
-    (request) => writePlaceholderPrefs(ctx.db, owner(request), request.body),
-  );
-
-  app.post(
-    "/v1/placeholders/preview",
-    { config: signedIn, schema: { body: placeholderPreviewBody, response: { 200: placeholderPreviewAnswer } } },
-    (request) => placeholderPreview(ctx.db, request.body.prefs, request.body.itemIds),
   );
 }

@@ -4,6 +4,7 @@ import type { BinderTable } from "../../db/schema";
 import { notFound } from "../../http/errors";
 import { json, nowIso } from "../../http/util";
 import {
+  BINDER_REVIEW_MAX,
   BINDERS_PER_USER_MAX,
   binderSortOrDefault,
   pageOf,
@@ -106,10 +107,12 @@ export async function planFill(trx: Db, b: BinderTable, body: z.output<typeof fi
   }
   const slots = await slotsOf(trx, b.id);
   const planned = new Set(slots.map(candidateKey));
+  const only = body.only ? new Set(body.only.map(candidateKey)) : null;
   let skippedPlanned = 0;
   const fresh = blocks.map((block) => ({
     start: block.start,
     entries: block.entries.filter((c) => {
+      if (only && !only.has(candidateKey(c))) return false;
       if (!planned.has(candidateKey(c))) {
         planned.add(candidateKey(c));
         return true;
@@ -125,12 +128,25 @@ export async function planFill(trx: Db, b: BinderTable, body: z.output<typeof fi
     occupied,
     breakBy: record.ruleBreak,
   });
+  const counts = { skippedPlanned, skippedNoSpace: overflow.length };
+  if (body.dryRun) {
+    const shown = placed.slice(0, BINDER_REVIEW_MAX);
+    const views = await itemViews(
+      trx,
+      shown.map((p) => p.candidate.itemId),
+    );
+    const placements = shown.flatMap(({ candidate, position }) => {
+      const item = views.get(candidate.itemId);
+      return item ? [{ itemId: candidate.itemId, variant: candidate.variant, position, item }] : [];
+    });
+    return { added: placed.length, ...counts, placements };
+  }
   const rows = await insertSlots(
     trx,
     b.id,
     placed.map(({ candidate, position }) => ({ ...candidate, position })),
   );
-  return { added: rows.length, skippedPlanned, skippedNoSpace: overflow.length };
+  return { added: rows.length, ...counts };
 }
 
 export class BinderService {
@@ -616,7 +632,7 @@ export async function pagesOf(
   const rows = await q.orderBy("binder_slots.position").execute();
   const last = await db
     .selectFrom("binder_slots")
-    .select((eb) => eb.fn.max("position").as("last"))
+    .select((eb) => [eb.fn.max("position").as("last"), eb.fn.countAll().as("planned")])
     .where("binder_id", "=", b.id)
     .executeTakeFirst();
   const views = await itemViews(
@@ -644,6 +660,7 @@ export async function pagesOf(
   return {
     binder: binderView(b),
     usedPages: lastPosition === null ? 0 : pageOf(lastPosition, perPage) + 1,
+    planned: Number(last?.planned ?? 0),
     pages: [...pages.values()],
   };
 }

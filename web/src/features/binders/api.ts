@@ -21,7 +21,7 @@ import type {
   sortInAnswer,
   tradeBinder,
 } from "@quorvel/domain";
-import { applyMoves, type Move } from "./model";
+import { applyMoves, chunkRange, type Move } from "./model";
 
 export type Binder = Revived<typeof binderRecord>;
 export type BinderSummary = Revived<typeof binderList>["items"][number];
@@ -37,6 +37,8 @@ export const binderKeys = {
   all: ["binders"] as const,
   list: ["binders", "list"] as const,
   pages: (id: string) => ["binders", "pages", id] as const,
+  chunk: (id: string, chunk: number) => ["binders", "pages", id, chunk] as const,
+  ruleChanges: (id: string) => ["binders", "rule-changes", id] as const,
   slotCopies: (id: string, slotId: string) => ["binders", "slot-copies", id, slotId] as const,
   placeholders: ["placeholders", "prefs"] as const,
   tradeBinder: (username: string) => ["users", "trade-binder", username] as const,
@@ -47,10 +49,27 @@ export const bindersQueryOptions = queryOptions({
   queryFn: async () => unwrap(await api.binders.get<Revived<typeof binderList>>()),
 });
 
-export function binderPagesQueryOptions(id: string) {
+/**
+ * A few pages of one binder with the binder record: a large binder is read by the pages on
+ * show and the ones beside them, never as a whole.
+ */
+export function binderChunkQueryOptions(id: string, chunk: number) {
   return queryOptions({
-    queryKey: binderKeys.pages(id),
-    queryFn: async () => unwrap(await api.binders(id).pages.get<BinderPages>()),
+    queryKey: binderKeys.chunk(id, chunk),
+    queryFn: async () => unwrap(await api.binders(id).pages.get<BinderPages>({ query: chunkRange(chunk) })),
+    staleTime: 30_000,
+  });
+}
+
+/**
+ * What the binder's rule would plan now that is not planned yet: the catalogue (or the
+ * collection) changed, and a binder that asks first lets the collector review it.
+ */
+export function ruleChangesQueryOptions(id: string) {
+  return queryOptions({
+    queryKey: binderKeys.ruleChanges(id),
+    queryFn: () => binders.fill(id, { source: "rule", dryRun: true }),
+    staleTime: 5 * 60_000,
   });
 }
 
@@ -112,6 +131,20 @@ export function useBinderWrite<T>(callbacks: MutationCallbacks<T, () => Promise<
   });
 }
 
+/** Saving the placeholder preferences: every binder draws its planned cards the new way at once. */
+export function useSavePlaceholders(callbacks: MutationCallbacks<PlaceholderPrefs, PlaceholderPrefs> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: binders.savePlaceholders,
+    onMutate: callbacks.onMutate,
+    onSuccess: async (saved, prefs) => {
+      queryClient.setQueryData(binderKeys.placeholders, saved);
+      await callbacks.onSuccess?.(saved, prefs);
+    },
+    onError: callbacks.onError,
+  });
+}
+
 /** Pocket moves: shown at once in the cached pages, then sent; on an error the binder reloads. */
 export function useMovePockets(id: string, callbacks: MutationCallbacks<unknown, Move[]> = {}) {
   const queryClient = useQueryClient();
@@ -120,14 +153,25 @@ export function useMovePockets(id: string, callbacks: MutationCallbacks<unknown,
     mutationFn: async (moves: Move[]) => unwrap(await api.binders(id).slots.move.post<{ moved: number }>({ moves })),
     onMutate: async (moves) => {
       await queryClient.cancelQueries({ queryKey: key });
-      queryClient.setQueryData<BinderPages>(key, (pages) => (pages ? applyMoves(pages, moves) : pages));
+      const cached = queryClient.getQueriesData<BinderPages>({ queryKey: key });
+      const ids = new Set(moves.map((m) => m.slotId));
+      const moving = cached.flatMap(([, pages]) =>
+        (pages?.pages ?? []).flatMap((p) => p.slots).filter((s) => ids.has(s.id)),
+      );
+      for (const [queryKey, pages] of cached) {
+        const chunk = queryKey[3];
+        if (!pages || typeof chunk !== "number") continue;
+        queryClient.setQueryData(queryKey, applyMoves(pages, moves, { range: chunkRange(chunk), moving }));
+      }
       callbacks.onMutate?.(moves);
     },
     onSuccess: callbacks.onSuccess,
-    onError: async (error) => {
-      callbacks.onError?.(error);
-      await queryClient.invalidateQueries({ queryKey: key });
-    },
-    onSettled: () => queryClient.invalidateQueries({ queryKey: binderKeys.list }),
+    onError: (error) => callbacks.onError?.(error),
+    // The pages read so far learn the binder's true extent, or are put back after a refusal.
+    onSettled: () =>
+      Promise.all([
+        queryClient.invalidateQueries({ queryKey: key }),
+        queryClient.invalidateQueries({ queryKey: binderKeys.list }),
+      ]),
   });
 }

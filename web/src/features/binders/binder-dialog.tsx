@@ -9,7 +9,6 @@ import {
   SLAB_PAGE_SIZES,
   STANDARD_PAGE_SIZES,
   type BinderLayout,
-  type CatalogFilter,
 } from "@quorvel/domain";
 import { Button, ErrorText, Field } from "@/components/ui";
 import { Modal } from "@/components/ui/modal";
@@ -18,17 +17,17 @@ import { facetsQueryOptions } from "@/features/catalog/api";
 import { collectionsQueryOptions } from "@/features/collections/api";
 import { m } from "@/paraglide/messages.js";
 import { type Binder, binders, useBinderWrite } from "./api";
+import { Check } from "./check";
 import { layoutFromForm } from "./model";
+import { filterFields, filterOf } from "./rule-filter";
+import { RuleFilterFields } from "./rule-filter-fields";
+import { SectionEditor } from "./section-editor";
+import { presetOf, sectionDrafts, sectionsToSave, type SortPreset } from "./sections";
 import { binderErrorText } from "./texts";
-
-type SortPreset = keyof typeof BINDER_SORT_PRESETS;
 
 /** The form's state: text fields stay text until saved, so a half-typed number is not lost. */
 function initialForm(binder: Binder | null) {
-  const rule = binder?.rule ?? null;
-  const preset = (Object.keys(BINDER_SORT_PRESETS) as SortPreset[]).find(
-    (p) => JSON.stringify(BINDER_SORT_PRESETS[p]) === JSON.stringify(binder?.ruleSortKeys ?? []),
-  );
+  const preset = presetOf(binder?.ruleSortKeys ?? []);
   return {
     name: binder?.name ?? "",
     kind: binder?.kind ?? "standard",
@@ -46,25 +45,16 @@ function initialForm(binder: Binder | null) {
     salePercent: String(binder?.salePercent ?? 80),
     listingVisibility: binder?.listingVisibility ?? "everyone",
     collectionId: binder?.collectionId ?? "",
-    setId: rule?.setIds?.[0] ?? "",
-    seriesId: rule?.seriesIds?.[0] ?? "",
-    nameContains: rule?.nameContains ?? "",
+    ...filterFields(binder?.rule),
+    sections: sectionDrafts(binder?.ruleSections),
     ruleLang: binder?.ruleLang ?? "both",
-    sortPreset: preset ?? "release",
+    sortPreset: (preset ?? "release") as SortPreset,
     ruleBreak: binder?.ruleBreak ?? "none",
     ruleSync: binder?.ruleSync ?? "manual",
     autoAssign: binder?.autoAssign ?? false,
   };
 }
 type Form = ReturnType<typeof initialForm>;
-
-function ruleOf(form: Form): CatalogFilter | null {
-  const rule: CatalogFilter = {};
-  if (form.setId) rule.setIds = [form.setId];
-  if (form.seriesId) rule.seriesIds = [form.seriesId];
-  if (form.nameContains.trim()) rule.nameContains = form.nameContains.trim();
-  return Object.keys(rule).length ? rule : null;
-}
 
 const percent = (text: string, fallback: number) => {
   const n = Math.round(Number(text));
@@ -84,6 +74,7 @@ export function BinderDialog({
 }) {
   const [form, setForm] = useState(() => initialForm(binder));
   const [error, setError] = useState<string | null>(null);
+  const [showIncomplete, setShowIncomplete] = useState(false);
   const facets = useQuery({ ...facetsQueryOptions, enabled: open });
   const collections = useQuery({ ...collectionsQueryOptions, enabled: open });
   const set = <K extends keyof Form>(key: K, value: Form[K]) => setForm((f) => ({ ...f, [key]: value }));
@@ -99,24 +90,30 @@ export function BinderDialog({
   const sizes = form.kind === "slab" ? SLAB_PAGE_SIZES : STANDARD_PAGE_SIZES;
   const sizeKey = `${layout.pageRows}x${layout.pageCols}`;
   const preset = sizes.some(([r, c]) => `${r}x${c}` === sizeKey) ? sizeKey : "custom";
-  const rule = ruleOf(form);
-  // A rule is complete when it names a collection or has a filter.
-  const hasRule = !!rule || !!form.collectionId;
+  const rule = filterOf(form, binder?.rule);
+  const sections = sectionsToSave(form.sections);
+  // A rule is complete when it names a collection or has a filter, and its sections are valid.
+  const ruleComplete = (rule !== null || !!form.collectionId) && sections !== null;
   const special = binder?.isBulk || binder?.isSlabs;
 
   const submit = () => {
     if (!form.name.trim()) return setError(m.binders_error_name());
+    if (!special && sections === null) {
+      setShowIncomplete(true);
+      return setError(m.binders_error_sections());
+    }
     const rules = special
       ? {}
       : {
           rule,
           collectionId: form.collectionId || null,
+          ruleSections: sections ?? [],
           ruleLang: form.ruleLang as "en" | "ja" | "both",
           ruleSortKeys: [...BINDER_SORT_PRESETS[form.sortPreset as SortPreset]],
           ruleBreak: form.ruleBreak as "none" | "set" | "series",
           ruleSync: form.ruleSync as "manual" | "append",
-          // Saving without a rule turns auto-assign off.
-          autoAssign: hasRule ? form.autoAssign : false,
+          // Saving without a complete rule turns auto-assign off.
+          autoAssign: ruleComplete ? form.autoAssign : false,
         };
     const settings = {
       name: form.name.trim(),
@@ -131,7 +128,8 @@ export function BinderDialog({
     save.mutate(async () => {
       if (!binder) {
         const made = await binders.create({ ...settings, kind: form.kind as Binder["kind"], ...layout });
-        if (hasRule) await binders.fill(made.id, { source: "rule", variants: "default" });
+        if (rule || form.collectionId || sections?.length)
+          await binders.fill(made.id, { source: "rule", variants: "default" });
         return made;
       }
       const changed = (Object.keys(layout) as Array<keyof BinderLayout>).some((k) => layout[k] !== binder[k]);
@@ -309,38 +307,11 @@ export function BinderDialog({
                 </option>
               ))}
             </LabeledSelect>
-            <LabeledSelect
-              id="binder-rule-set"
-              label={m.binders_field_rule_set()}
-              value={form.setId}
-              onChange={(v) => set("setId", v)}
-            >
-              <option value="">{m.binders_rule_any()}</option>
-              {facets.data?.sets.map((s) => (
-                <option key={s.id} value={s.id}>
-                  {s.name}
-                </option>
-              ))}
-            </LabeledSelect>
-            <LabeledSelect
-              id="binder-rule-series"
-              label={m.binders_field_rule_series()}
-              value={form.seriesId}
-              onChange={(v) => set("seriesId", v)}
-            >
-              <option value="">{m.binders_rule_any()}</option>
-              {facets.data?.series.map((s) => (
-                <option key={s.id} value={s.id}>
-                  {s.name}
-                </option>
-              ))}
-            </LabeledSelect>
-            <Field
-              label={m.binders_field_rule_name()}
-              name="binder-rule-name"
-              maxLength={100}
-              value={form.nameContains}
-              onChange={(e) => set("nameContains", e.target.value)}
+            <RuleFilterFields
+              idPrefix="binder-rule"
+              value={form}
+              onChange={(patch) => setForm((f) => ({ ...f, ...patch }))}
+              facets={facets.data}
             />
             <div className="grid grid-cols-2 gap-3">
               <LabeledSelect
@@ -385,9 +356,15 @@ export function BinderDialog({
             </div>
             <Check
               label={m.binders_field_auto_assign()}
-              checked={form.autoAssign && rule !== null}
-              disabled={rule === null}
+              checked={form.autoAssign && ruleComplete}
+              disabled={!ruleComplete}
               onChange={(v) => set("autoAssign", v)}
+            />
+            <SectionEditor
+              sections={form.sections}
+              onChange={(next) => set("sections", next)}
+              facets={facets.data}
+              showIncomplete={showIncomplete}
             />
           </Group>
         )}
@@ -412,30 +389,5 @@ function Group({ title, children }: { title: string; children: ReactNode }) {
       <legend className="px-1 text-sm font-semibold">{title}</legend>
       {children}
     </fieldset>
-  );
-}
-
-export function Check({
-  label,
-  checked,
-  onChange,
-  disabled,
-}: {
-  label: string;
-  checked: boolean;
-  onChange: (value: boolean) => void;
-  disabled?: boolean;
-}) {
-  return (
-    <label className="flex items-center gap-2 text-sm">
-      <input
-        type="checkbox"
-        className="size-4 accent-amber-500"
-        checked={checked}
-        disabled={disabled}
-        onChange={(e) => onChange(e.target.checked)}
-      />
-      {label}
-    </label>
   );
 }

@@ -1,6 +1,6 @@
 // One binder, paged like the real thing: a spread (or a single page on narrow windows and
 // when asked) with page turns by buttons, arrow keys and swipes, and the planning tools.
-import { useQuery } from "@tanstack/react-query";
+import { useQueries, useQuery, useQueryClient } from "@tanstack/react-query";
 import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
 import { useCallback, useEffect, useState, useSyncExternalStore } from "react";
 import {
@@ -17,7 +17,7 @@ import { toast } from "@/components/ui/toast";
 import { m } from "@/paraglide/messages.js";
 import { ApiError } from "@/lib/api/client";
 import {
-  binderPagesQueryOptions,
+  binderChunkQueryOptions,
   binders,
   type BinderPages,
   placeholderPrefsQueryOptions,
@@ -26,8 +26,11 @@ import {
   useMovePockets,
 } from "./api";
 import { BinderDialog } from "./binder-dialog";
+import { chunkOf, chunksOf, mergeChunks } from "./model";
 import { FillDialog, PreviewDialog } from "./plan-dialogs";
+import { PlaceholderSettingsDialog } from "./placeholder-settings";
 import { PocketDialog } from "./pocket-dialog";
+import { RuleChangesNotice } from "./rule-review";
 import { SpreadView } from "./spread-view";
 import { binderErrorText } from "./texts";
 
@@ -49,22 +52,49 @@ function useNarrow(): boolean {
 
 export function BinderPage() {
   const { binderId } = route.useParams();
-  const pages = useQuery(binderPagesQueryOptions(binderId));
-  if (pages.isPending) return <Spinner label={m.binders_loading()} />;
-  if (pages.isError) {
-    if (pages.error instanceof ApiError && pages.error.status === 404)
+  const search = route.useSearch();
+  // The pages the binder opened at also carry its record and extent; they stay read.
+  const [anchorChunk] = useState(() => chunkOf(Math.max(0, (search.page ?? 1) - 1)));
+  const anchor = useQuery(binderChunkQueryOptions(binderId, anchorChunk));
+  if (anchor.isPending) return <Spinner label={m.binders_loading()} />;
+  if (anchor.isError) {
+    if (anchor.error instanceof ApiError && anchor.error.status === 404)
       return <EmptyState title={m.binders_not_found_title()} text={m.binders_not_found_text()} />;
-    return <RetryError text={m.binders_error_load()} onRetry={pages.refetch} busy={pages.isFetching} />;
+    return <RetryError text={m.binders_error_load()} onRetry={anchor.refetch} busy={anchor.isFetching} />;
   }
-  return <BinderView pages={pages.data} />;
+  return <BinderView anchor={anchor.data} />;
 }
 
-type Tool = "fill" | "replan" | "sort-in" | "edit" | "delete" | null;
+type Tool = "fill" | "replan" | "sort-in" | "edit" | "placeholders" | "delete" | null;
 
 const firstPage = ([left, right]: Spread) => (left ?? right ?? 0) + 1;
 
-function BinderView({ pages }: { pages: BinderPages }) {
-  const binder = pages.binder;
+/**
+ * The pages of the spread on show, read by range; the spreads before and after it are read
+ * ahead so that turning a page shows cards at once.
+ */
+function useShownPages(anchor: BinderPages, list: Spread[], current: number) {
+  const queryClient = useQueryClient();
+  const id = anchor.binder.id;
+  const shown = chunksOf([list[current]]);
+  const nearby = chunksOf([list[current - 1], list[current + 1]]).filter((c) => !shown.includes(c));
+  const reads = useQueries({ queries: shown.map((chunk) => binderChunkQueryOptions(id, chunk)) });
+  const nearbyKey = nearby.join(",");
+  useEffect(() => {
+    for (const chunk of nearbyKey ? nearbyKey.split(",").map(Number) : [])
+      void queryClient.prefetchQuery(binderChunkQueryOptions(id, chunk));
+  }, [queryClient, id, nearbyKey]);
+  const merged = mergeChunks(reads.map((r) => r.data));
+  const failed = reads.find((r) => r.isError);
+  return {
+    pages: { ...anchor, pages: merged?.pages ?? [] } satisfies BinderPages,
+    loading: reads.some((r) => r.isPending),
+    retry: failed ? () => void failed.refetch() : null,
+  };
+}
+
+function BinderView({ anchor }: { anchor: BinderPages }) {
+  const binder = anchor.binder;
   const search = route.useSearch();
   const navigate = useNavigate();
   const narrow = useNarrow();
@@ -74,11 +104,12 @@ function BinderView({ pages }: { pages: BinderPages }) {
   const move = useMovePockets(binder.id, { onError: (e) => toast(binderErrorText(e), "error") });
 
   const onePage = narrow || search.view === "page" || !binder.sideBySide;
-  const count = shownPageCount(pages.usedPages, binder, onePage);
+  const count = shownPageCount(anchor.usedPages, binder, onePage);
   const list = spreads(count, binder, onePage);
   const current = spreadOfPage(list, (search.page ?? 1) - 1);
   const spread = list[current] ?? [0, null];
   const shown = spread.filter((p): p is number => p !== null).map((p) => p + 1);
+  const { pages, loading, retry } = useShownPages(anchor, list, current);
 
   const goTo = useCallback(
     (index: number) => {
@@ -114,7 +145,7 @@ function BinderView({ pages }: { pages: BinderPages }) {
 
   const name = binder.isBulk ? m.binders_bulk_name() : binder.isSlabs ? m.binders_slabs_name() : binder.name;
   const pocketCount = Math.max(count * perPage(binder), 1);
-  const planned = pages.pages.reduce((n, p) => n + p.slots.length, 0);
+  const planned = anchor.planned;
 
   return (
     <div className="flex flex-col gap-4">
@@ -141,6 +172,9 @@ function BinderView({ pages }: { pages: BinderPages }) {
           <Button variant="secondary" onClick={() => setTool("edit")}>
             {m.binders_edit()}
           </Button>
+          <Button variant="secondary" onClick={() => setTool("placeholders")}>
+            {m.binders_placeholders()}
+          </Button>
           {binder.isBulk || binder.isSlabs ? null : (
             <Button variant="ghost" onClick={() => setTool("delete")}>
               {m.binders_delete()}
@@ -154,6 +188,8 @@ function BinderView({ pages }: { pages: BinderPages }) {
           {m.binders_sync_notice({ added: binder.lastSync.added, shifted: binder.lastSync.shifted })}
         </p>
       ) : null}
+
+      <RuleChangesNotice binder={binder} />
 
       <nav aria-label={m.binders_paging()} className="flex items-center justify-between gap-2">
         <Button
@@ -199,8 +235,10 @@ function BinderView({ pages }: { pages: BinderPages }) {
         </div>
       </nav>
 
+      {retry ? <RetryError text={m.binders_error_load()} onRetry={retry} busy={false} /> : null}
       <SpreadView
         pages={pages}
+        loading={loading}
         spread={spread}
         pocketCount={pocketCount}
         prefs={prefs}
@@ -220,9 +258,18 @@ function BinderView({ pages }: { pages: BinderPages }) {
         <PreviewDialog binder={binder} kind={tool} onClose={() => setTool(null)} />
       ) : null}
       {tool === "edit" ? <BinderDialog binder={binder} open onClose={() => setTool(null)} /> : null}
+      {tool === "placeholders" ? (
+        <PlaceholderSettingsDialog prefs={prefs} samples={previewCards(pages)} onClose={() => setTool(null)} />
+      ) : null}
       {tool === "delete" ? <DeleteDialog id={binder.id} name={name} onClose={() => setTool(null)} /> : null}
     </div>
   );
+}
+
+/** Cards of the pages on show for the placeholder preview: the ones not owned yet first. */
+function previewCards(pages: BinderPages): Slot["item"][] {
+  const slots = pages.pages.flatMap((p) => p.slots);
+  return [...slots.filter((s) => !s.copy), ...slots.filter((s) => s.copy)].map((s) => s.item);
 }
 
 function DeleteDialog({ id, name, onClose }: { id: string; name: string; onClose: () => void }) {

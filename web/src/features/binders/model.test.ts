@@ -1,6 +1,17 @@
 import { describe, expect, it } from "vitest";
 import type { BinderPages, Slot } from "./api";
-import { applyMoves, arrowTarget, copyPrices, layoutFromForm, movesFor, pocketsOfPage, swipeDirection } from "./model";
+import {
+  applyMoves,
+  arrowTarget,
+  chunkRange,
+  chunksOf,
+  copyPrices,
+  layoutFromForm,
+  mergeChunks,
+  movesFor,
+  pocketsOfPage,
+  swipeDirection,
+} from "./model";
 
 const slot = (id: string, position: number, perPage = 4): Slot =>
   ({
@@ -44,6 +55,46 @@ describe("pocket moves on the cached pages", () => {
     ]);
     expect(moved.usedPages).toBe(3);
     expect(pocketsOfPage(moved, 2).map((p) => p.slot?.id ?? null)).toEqual([null, "a", null, null]);
+  });
+});
+
+describe("pages read by range", () => {
+  // Pockets of 2 × 2: chunk 0 holds pages 0–3 (positions 0–15), chunk 1 pages 4–7.
+  const first = binder([slot("a", 0), slot("b", 13)]);
+  const second = binder([slot("c", 17)]);
+
+  it.each([
+    { spreads: [[0, 1]], want: [0] },
+    { spreads: [[3, 4]], want: [0, 1] },
+    {
+      spreads: [
+        [null, 0],
+        [1, 2],
+      ],
+      want: [0],
+    },
+    { spreads: [undefined, [7, null], [8, 9]], want: [1, 2] },
+  ] as const)("the spreads $spreads read chunks $want", ({ spreads, want }) => {
+    expect(chunksOf(spreads as never)).toEqual(want);
+  });
+
+  it("merges chunks into one view with the pages in order", () => {
+    const merged = mergeChunks([second, undefined, first])!;
+    expect(merged.pages.map((p) => p.index)).toEqual([0, 3, 4]);
+    expect(mergeChunks([undefined])).toBeNull();
+  });
+
+  it("carries a pocket from one cached chunk into another, growing the binder's extent", () => {
+    const moves = [{ slotId: "b", position: 30 }];
+    const moving = [first.pages[1]!.slots[0]!];
+    const left = applyMoves(first, moves, { range: chunkRange(0), moving });
+    const right = applyMoves(second, moves, { range: chunkRange(1), moving });
+    expect(left.pages.flatMap((p) => p.slots.map((s) => s.id))).toEqual(["a"]);
+    expect(right.pages.map((p) => [p.index, p.slots.map((s) => `${s.id}@${s.position}`)])).toEqual([
+      [4, ["c@17"]],
+      [7, ["b@30"]],
+    ]);
+    expect([left.usedPages, right.usedPages]).toEqual([8, 8]);
   });
 });
 

@@ -11,6 +11,7 @@ import {
   pageOf,
   perPage,
   type BinderLayout,
+  type Spread,
 } from "@quorvel/domain";
 import type { BinderPages, Slot } from "./api";
 
@@ -27,25 +28,65 @@ export function pocketsOfPage(pages: BinderPages, page: number): Array<{ positio
   });
 }
 
-/** The cached pages with moves applied: new positions, pages recomputed from the pockets per page. */
-export function applyMoves(pages: BinderPages, moves: readonly Move[]): BinderPages {
+/** A page range of a binder, first and last page index included. */
+export type PageRange = { from: number; to: number };
+
+/** Pages read in one request; a spread and the spreads beside it take one to three of them. */
+export const PAGES_PER_CHUNK = 4;
+
+export const chunkOf = (page: number) => Math.floor(page / PAGES_PER_CHUNK);
+export const chunkRange = (chunk: number): PageRange => ({
+  from: chunk * PAGES_PER_CHUNK,
+  to: chunk * PAGES_PER_CHUNK + PAGES_PER_CHUNK - 1,
+});
+
+/** The chunks holding the pages of the given spreads, in order, each once. */
+export function chunksOf(shown: ReadonlyArray<Spread | undefined>): number[] {
+  const chunks = new Set<number>();
+  for (const spread of shown) for (const page of spread ?? []) if (page !== null) chunks.add(chunkOf(page));
+  return [...chunks].sort((a, b) => a - b);
+}
+
+/** Chunks read separately as one view of the binder: the newest record, the pages in order. */
+export function mergeChunks(chunks: ReadonlyArray<BinderPages | undefined>): BinderPages | null {
+  const loaded = chunks.filter((c): c is BinderPages => c !== undefined);
+  if (!loaded.length) return null;
+  const newest = loaded.reduce((a, b) => (b.binder.updatedAt > a.binder.updatedAt ? b : a));
+  const pages = loaded.flatMap((c) => c.pages).sort((a, b) => a.index - b.index);
+  return { ...newest, pages };
+}
+
+/**
+ * Cached pages with moves applied: new positions, pages recomputed from the pockets per page.
+ * For a cached range of pages, `moving` holds the moved pockets wherever they were read: a
+ * pocket carried into the range joins it and one carried out leaves it.
+ */
+export function applyMoves(
+  pages: BinderPages,
+  moves: readonly Move[],
+  options: { range?: PageRange; moving?: readonly Slot[] } = {},
+): BinderPages {
   const size = perPage(pages.binder);
   const to = new Map(moves.map((m) => [m.slotId, m.position]));
-  const slots = pages.pages
-    .flatMap((p) => p.slots)
-    .map((s) => {
-      const position = to.get(s.id);
-      return position === undefined ? s : { ...s, position, page: pageOf(position, size) };
-    })
-    .sort((a, b) => a.position - b.position);
+  const own = pages.pages.flatMap((p) => p.slots);
+  const moving = options.moving ?? own.filter((s) => to.has(s.id));
+  const range = options.range ?? { from: 0, to: Number.POSITIVE_INFINITY };
+  const moved = moving.map((s) => {
+    const position = to.get(s.id) ?? s.position;
+    return { ...s, position, page: pageOf(position, size) };
+  });
+  const slots = [
+    ...own.filter((s) => !to.has(s.id)),
+    ...moved.filter((s) => s.page >= range.from && s.page <= range.to),
+  ].sort((a, b) => a.position - b.position);
   const byPage = new Map<number, Slot[]>();
   for (const s of slots) byPage.set(s.page, [...(byPage.get(s.page) ?? []), s]);
-  const last = slots.at(-1);
-  return {
-    ...pages,
-    usedPages: last ? last.page + 1 : 0,
-    pages: [...byPage].map(([index, list]) => ({ index, slots: list })),
-  };
+  // The whole binder knows its last pocket; a range only learns that it grew, and the refetch
+  // after the move tells the rest.
+  const usedPages = options.range
+    ? Math.max(pages.usedPages, ...moved.map((s) => s.page + 1))
+    : (slots.at(-1)?.page ?? -1) + 1;
+  return { ...pages, usedPages, pages: [...byPage].map(([index, list]) => ({ index, slots: list })) };
 }
 
 /**

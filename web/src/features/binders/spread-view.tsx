@@ -3,15 +3,17 @@
 // the arrow keys carry it, Space or Enter puts it down and Escape puts it back.
 import { useEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import type { PlaceholderPrefs, Spread } from "@quorvel/domain";
-import { CardFace } from "@/components/card-face";
+import { CardPicture } from "@/components/card-picture";
 import { m } from "@/paraglide/messages.js";
 import type { BinderPages, Slot } from "./api";
+import { PlaceholderPocket } from "./placeholder-pocket";
 import { arrowTarget, type Move, movesFor, pocketsOfPage, swipeDirection, TOUCH_HOLD_MS, TOUCH_SLOP_PX } from "./model";
 
 type Press = { slot: Slot | null; x: number; y: number; touch: boolean; timer: number | null };
 
 export function SpreadView({
   pages,
+  loading = false,
   spread,
   pocketCount,
   prefs,
@@ -21,6 +23,8 @@ export function SpreadView({
   onShowPosition,
 }: {
   pages: BinderPages;
+  /** The pages on show are still being read: their pockets wait, quietly pulsing. */
+  loading?: boolean;
   spread: Spread;
   pocketCount: number;
   prefs: PlaceholderPrefs;
@@ -141,6 +145,7 @@ export function SpreadView({
         setDrag(null);
       }}
       data-testid="binder-spread"
+      aria-busy={loading || undefined}
     >
       {(["left", "right"] as const).map((side, i) => {
         const page = spread[i];
@@ -162,6 +167,7 @@ export function SpreadView({
                   position={position}
                   slot={slot}
                   prefs={prefs}
+                  loading={loading}
                   carried={drag?.slot.id === slot?.id && slot !== null}
                   target={drag !== null && drag.over === position}
                   onKeyDown={(e) => onKeyDown(e, position, slot)}
@@ -188,6 +194,7 @@ function Pocket({
   position,
   slot,
   prefs,
+  loading,
   carried,
   target,
   onKeyDown,
@@ -195,6 +202,7 @@ function Pocket({
   position: number;
   slot: Slot | null;
   prefs: PlaceholderPrefs;
+  loading: boolean;
   carried: boolean;
   target: boolean;
   onKeyDown: (e: KeyboardEvent<HTMLButtonElement>) => void;
@@ -218,26 +226,16 @@ function Pocket({
       style={{ touchAction: "pan-y" }}
     >
       {slot === null ? (
-        <div className="aspect-[63/88] w-full rounded-lg border border-zinc-200 bg-white/60 dark:border-zinc-800 dark:bg-zinc-900/60" />
+        <div
+          className={`aspect-[63/88] w-full rounded-lg border border-zinc-200 bg-white/60 dark:border-zinc-800 dark:bg-zinc-900/60 ${
+            loading ? "animate-pulse motion-reduce:animate-none" : ""
+          }`}
+        />
       ) : slot.copy ? (
-        <CardFace item={{ ...slot.item, image: null }} decorative />
+        <CardPicture item={slot.item} decorative />
       ) : (
-        <Placeholder slot={slot} prefs={prefs} />
+        <PlaceholderPocket item={slot.item} prefs={prefs} />
       )}
     </button>
-  );
-}
-
-/** A planned card not yet owned, drawn as the placeholder preferences say. */
-function Placeholder({ slot, prefs }: { slot: Slot; prefs: PlaceholderPrefs }) {
-  if (prefs.style === "faded")
-    return <CardFace item={{ ...slot.item, image: null }} decorative className="opacity-35 grayscale" />;
-  return (
-    <div className="flex aspect-[63/88] w-full flex-col items-center justify-center gap-1 rounded-lg border-2 border-dashed border-zinc-300 p-1 text-center text-[0.65rem] leading-tight text-zinc-500 dark:border-zinc-700 dark:text-zinc-400">
-      {prefs.style === "outline" && prefs.showName ? (
-        <span className="line-clamp-3 font-semibold">{slot.item.name}</span>
-      ) : null}
-      {prefs.style === "outline" && prefs.showNumber && slot.item.number ? <span>#{slot.item.number}</span> : null}
-    </div>
   );
 }

@@ -11,7 +11,7 @@ import { useOfflineSync } from "./offline-sync";
 type BannerState = Pick<ReturnType<typeof pageOffline>, "subscribe" | "getSnapshot" | "dismissConflicts">;
 
 export type BannerContent = {
-  tone: "sync" | "offline" | "pending";
+  tone: "sync" | "offline" | "pending" | "conflicts";
   headline: string | null;
   pendingLine: string | null;
   conflicts: { title: string; lines: string[] } | null;
@@ -56,6 +56,8 @@ export function bannerContent(
         ),
       }
     : null;
+  // Conflicts alone need no coloured band around their own box.
+  if (headline === null && s.pending === 0) tone = "conflicts";
   return {
     tone,
     headline,
@@ -82,6 +84,7 @@ const TONES = {
   sync: "border-sky-200 bg-sky-50 text-sky-900 dark:border-sky-900 dark:bg-sky-950 dark:text-sky-100",
   offline: "border-zinc-300 bg-zinc-100 text-zinc-900 dark:border-zinc-700 dark:bg-zinc-800 dark:text-zinc-100",
   pending: "border-amber-200 bg-amber-50 text-amber-950 dark:border-amber-900 dark:bg-amber-950 dark:text-amber-100",
+  conflicts: "border-zinc-200 bg-white dark:border-zinc-800 dark:bg-zinc-950",
 };
 
 export function OfflineBanner() {
@@ -104,17 +107,19 @@ export function BannerView({ state }: { state: BannerState }) {
     <div
       role="status"
       data-testid="offline-banner"
-      className={`border-b px-4 py-2 text-sm sm:px-6 ${TONES[content.tone]}`}
+      // It stays in view under the header while the screen scrolls: a change made far down a
+      // grid must still show that it waits to sync.
+      className={`sticky top-14 z-20 border-b px-4 py-2 text-sm sm:px-6 ${TONES[content.tone]}`}
     >
       {content.headline ? <p className="font-medium">{content.headline}</p> : null}
       {content.pendingLine ? <p className="opacity-80">{content.pendingLine}</p> : null}
       {content.conflicts ? (
         <div
           role="alert"
-          className="mt-2 flex flex-col gap-1 rounded-lg border border-red-200 bg-red-50 p-2 text-red-900 dark:border-red-900 dark:bg-red-950 dark:text-red-100"
+          className={`${content.tone === "conflicts" ? "" : "mt-2 "}flex flex-col gap-1 rounded-lg border border-red-200 bg-red-50 p-2 text-red-900 dark:border-red-900 dark:bg-red-950 dark:text-red-100`}
         >
           <p className="font-medium">{content.conflicts.title}</p>
-          <ul className="list-inside list-disc">
+          <ul className="max-h-32 list-inside list-disc overflow-y-auto">
             {content.conflicts.lines.map((line, i) => (
               // biome-ignore lint/suspicious/noArrayIndexKey: the conflict lines are texts that may repeat and never reorder
               <li key={i}>{line}</li>

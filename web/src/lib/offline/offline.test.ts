@@ -117,6 +117,21 @@ describe("offline answer cache", () => {
     expect(h.offline.getSnapshot()).toMatchObject({ offline: false, savedAt: null });
   });
 
+  it.each([
+    { reader: "text", read: async (r: Response) => JSON.parse(await r.text()) },
+    { reader: "json", read: (r: Response) => r.json() },
+    { reader: "arrayBuffer", read: async (r: Response) => JSON.parse(new TextDecoder().decode(await r.arrayBuffer())) },
+  ])("hands the caller the whole answer through $reader while saving the same text", async ({ read }) => {
+    const h = harness();
+    await signIn(h);
+    h.network.mockResolvedValueOnce(json({ items: ["a"] }));
+    const answer = await h.get("/v1/binders");
+    expect(answer.status).toBe(200);
+    expect(await read(answer)).toEqual({ items: ["a"] });
+    await h.offline.settled();
+    expect(await h.store.get("quorvel.offline.u1.get:/v1/binders")).toMatchObject({ body: '{"items":["a"]}' });
+  });
+
   it("keeps the session answer under its own key, and answers of others only for a signed-in user", async () => {
     const h = harness();
     await h.get("/v1/me");
@@ -286,10 +301,37 @@ describe("user switch", () => {
 
     await signIn(h, "u2");
     expect(h.offline.getSnapshot().pending).toBe(0);
-    expect(await h.store.keys()).toEqual(["quorvel.offline.u1.queue"]);
+    expect(await h.store.keys()).toEqual(["quorvel.offline.owner", "quorvel.offline.u1.queue"]);
 
     await signIn(h, "u1");
     expect(h.offline.getSnapshot().pending).toBe(1);
+  });
+
+  it.each([
+    { who: "another user", next: "u2", kept: false },
+    { who: "the same user", next: "u1", kept: true },
+  ])("a fresh page signed in as $who keeps the saved answers only for their owner", async ({ next, kept }) => {
+    const first = harness();
+    await signIn(first, "u1");
+    first.network.mockImplementation(async () => json({ user: { id: "u1" } }));
+    await first.get("/v1/me");
+    await first.get("/v1/binders");
+    await first.offline.enqueue(op("add"));
+    await first.offline.settled();
+
+    // The program restarts: a new page on the same device store, whose first session read
+    // already saved the new user's session answer.
+    const network = vi.fn<typeof fetch>(async () => json({ user: { id: next } }));
+    const page = createOffline({ store: first.store, network, deviceOnline: () => false });
+    await page.fetch(`${API}/v1/me`, { method: "GET" });
+    await page.setUser(next);
+    await page.settled();
+
+    const keys = await first.store.keys();
+    expect(keys.includes("quorvel.offline.u1.get:/v1/binders")).toBe(kept);
+    expect(keys).toContain("quorvel.offline.u1.queue");
+    expect(keys).toContain("quorvel.offline._me.get:/v1/me");
+    expect(await first.store.get("quorvel.offline.owner")).toBe(next);
   });
 
   it("keeps the session answer when it already names the new user", async () => {

@@ -16,6 +16,9 @@ export const OFFLINE_HEADER = "x-quorvel-offline";
 export const MAX_CACHED_ANSWERS = 150;
 const PREFIX = "quorvel.offline.";
 const SESSION_USER_KEY = "_me";
+/** The user whose answers the device keeps, across restarts of the program. */
+const OWNER_KEY = `${PREFIX}owner`;
+const readOwner = (value: unknown): string | null => (typeof value === "string" && value ? value : null);
 
 const CACHEABLE = [
   /^\/v1\/me$/,
@@ -92,6 +95,23 @@ function requestParts(input: RequestInfo | URL, init?: RequestInit): { method: s
   }
 }
 
+/**
+ * Reads the answer's body once for both the saved copy and the caller: the answer's own
+ * readers hand out that one text. A clone would tee the stream and make every request the
+ * screens send markedly slower, and a rebuilt answer would lose its address and type.
+ */
+function shareBody(response: Response): Promise<string> {
+  const text = Response.prototype.text.call(response) as Promise<string>;
+  const readers: Partial<Record<keyof Body, () => Promise<unknown>>> = {
+    text: () => text,
+    json: async () => JSON.parse(await text),
+    arrayBuffer: async () => new TextEncoder().encode(await text).buffer,
+    blob: async () => new Blob([await text], { type: response.headers.get("content-type") ?? "" }),
+  };
+  for (const [name, read] of Object.entries(readers)) Object.defineProperty(response, name, { value: read });
+  return text;
+}
+
 /** The session answer names its user; a switch keeps it when it belongs to the new user. */
 function sessionUserId(record: CachedAnswer | undefined): string | null {
   if (!record) return null;
@@ -140,6 +160,9 @@ export function createOffline(deps: OfflineDeps) {
   // the waiting one, so that a burst of equal requests writes once.
   type Answer = { status: number; contentType: string; body: Promise<string> };
   const waitingSaves = new Map<string, Answer>();
+  // The indexes as last written by this page, which alone writes them (on the chain): a save
+  // need not read its index back first.
+  const indexes = new Map<string, IndexEntry[]>();
 
   function save(userKey: string, path: string, answer: Answer): void {
     const key = answerKey(userKey, path);
@@ -150,18 +173,26 @@ export function createOffline(deps: OfflineDeps) {
       const { status, contentType, body } = waitingSaves.get(key)!;
       waitingSaves.delete(key);
       const text = await body;
+      // The copy is written when the page is idle, not in the turn that hands the answer to
+      // the screen that asked for it.
+      await new Promise((resolve) => setTimeout(resolve, 0));
       // An answer that arrives after its user signed out must not be kept for the next one.
       if (userKey !== SESSION_USER_KEY && userKey !== user) return;
       const savedAt = now();
       await store.set(key, { status, contentType, body: text, savedAt });
-      const index = validIndex(await store.get(indexKey(userKey))).filter((e) => e.key !== key);
+      const index = (indexes.get(userKey) ?? validIndex(await store.get(indexKey(userKey)))).filter(
+        (e) => e.key !== key,
+      );
       index.unshift({ key, savedAt });
       for (const old of index.slice(MAX_CACHED_ANSWERS)) await store.delete(old.key).catch(() => undefined);
-      await store.set(indexKey(userKey), index.slice(0, MAX_CACHED_ANSWERS));
+      const kept = index.slice(0, MAX_CACHED_ANSWERS);
+      indexes.set(userKey, kept);
+      await store.set(indexKey(userKey), kept);
     });
   }
 
   async function forgetAnswers(userKey: string): Promise<void> {
+    indexes.delete(userKey);
     for (const entry of validIndex(await store.get(indexKey(userKey)))) {
       await store.delete(entry.key).catch(() => undefined);
     }
@@ -197,8 +228,7 @@ export function createOffline(deps: OfflineDeps) {
     reportContact();
     const contentType = response.headers.get("content-type") ?? "";
     if (!cacheable || !response.ok || !contentType.includes("json")) return response;
-    // A second reader of the stream; the caller reads the answer as it arrives.
-    save(userKey, path, { status: response.status, contentType, body: response.clone().text() });
+    save(userKey, path, { status: response.status, contentType, body: shareBody(response) });
     return response;
   };
 
@@ -224,17 +254,22 @@ export function createOffline(deps: OfflineDeps) {
       // At the page's first session read there is no previous user: the session answer that
       // named this one may itself have come from the saved copies, and the banner says so.
       publish(previous === null ? { conflicts: [] } : { offline: false, savedAt: null, conflicts: [], syncing: false });
-      if (previous !== null) {
-        await serial(async () => {
-          await forgetAnswers(previous);
+      await serial(async () => {
+        // The device remembers whose answers it keeps, so that a page that starts with another
+        // user signed in deletes them just as a switch within one page does.
+        const owner = previous ?? readOwner(await store.get(OWNER_KEY).catch(() => undefined));
+        if (owner !== null && owner !== next) {
+          await forgetAnswers(owner);
           // The session answer may already be the new user's: the session read that led
           // here saved it just before.
           const session = await store.get<CachedAnswer>(answerKey(SESSION_USER_KEY, "/v1/me")).catch(() => undefined);
           if (next === null || sessionUserId(validRecord(session) ? session : undefined) !== next) {
             await forgetAnswers(SESSION_USER_KEY);
           }
-        });
-      }
+        }
+        if (next !== null) await store.set(OWNER_KEY, next);
+        else await store.delete(OWNER_KEY);
+      });
       if (next === null) return;
       const stored = validQueue(await store.get(queueKey(next)).catch(() => undefined));
       if (user !== next) return;

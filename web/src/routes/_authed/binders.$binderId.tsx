@@ -1,5 +1,6 @@
 import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
-import { binderPagesQueryOptions } from "@/features/binders/api";
+import { binderChunkQueryOptions } from "@/features/binders/api";
+import { chunkOf } from "@/features/binders/model";
 import { Route as authedRoute } from "../_authed";
 import { searchRules } from "../search";
 
@@ -7,6 +8,8 @@ export const Route = createRoute({
   getParentRoute: () => authedRoute,
   path: "binders/$binderId",
   validateSearch: searchRules.binder,
-  loader: ({ context, params }) => void context.queryClient.prefetchQuery(binderPagesQueryOptions(params.binderId)),
+  loaderDeps: ({ search }) => ({ page: search.page }),
+  loader: ({ context, params, deps }) =>
+    void context.queryClient.prefetchQuery(binderChunkQueryOptions(params.binderId, chunkOf((deps.page ?? 1) - 1))),
   component: lazyRouteComponent(() => import("@/features/binders/binder-page"), "BinderPage"),
 });
