@@ -37,6 +37,10 @@ import { binderRoutes } from "./modules/binders/routes";
 import { wishlistRoutes } from "./modules/wishlists/routes";
 import { deckRoutes } from "./modules/decks/routes";
 import { extrasRoutes } from "./modules/extras/routes";
+import { friendRoutes } from "./modules/friends/routes";
+import { userRoutes } from "./modules/users/routes";
+import { shareRoutes } from "./modules/shares/routes";
+import { challengeRoutes } from "./modules/challenges/routes";
 import { scanRoutes } from "./modules/scan/routes";
 
 const HEADERS_TIMEOUT_MS = 10_000;
@@ -188,5 +192,9 @@ export async function buildApp(
   deckRoutes(app, ctx);
   extrasRoutes(app, ctx);
   scanRoutes(app, ctx);
+  friendRoutes(app, ctx);
+  userRoutes(app, ctx);
+  shareRoutes(app, ctx);
+  challengeRoutes(app, ctx);
   return { app, ctx };
 }

@@ -13,3 +13,4 @@ export * from "./social";
 export * from "./answers";
 export * from "./wants";
 export * from "./scan";
+export * from "./friends";

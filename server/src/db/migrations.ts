@@ -11,6 +11,8 @@ import { offerActionsMigration, offersMigration } from "../modules/offers/migrat
 import { wishlistsMigration } from "../modules/wishlists/migration";
 import { decksMigration } from "../modules/decks/migration";
 import { scanMigration } from "../modules/scan/migration";
+import { friendsMigration } from "../modules/friends/migration";
+import { chatMediaMigration } from "../modules/conversations/media-migration";
 
 // Migrations run in name order on every start; Kysely records the applied ones, so a second
 // start does nothing here. Never edit a released migration: add a new one.
@@ -396,4 +398,6 @@ export const migrations: Record<string, Migration> = {
   "0070_wishlists": wishlistsMigration,
   "0071_decks": decksMigration,
   "0080_scan": scanMigration,
+  "0130_friends": friendsMigration,
+  "0131_chat_media": chatMediaMigration,
 };
