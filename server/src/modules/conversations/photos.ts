@@ -39,7 +39,7 @@ async function readPhoto(request: FastifyRequest): Promise<Buffer> {
       throw new ApiError(415, "unsupported_photo_type", `photos must be ${CHAT_PHOTO_TYPES.join(", ")}`);
     const bytes = await part.toBuffer();
     if (part.file.truncated)
-      throw new ApiError(413, "photo_too_large", `a photo may have at most ${CHAT_PHOTO_MAX_BYTES} bytes`, {
+      throw new ApiError(413, "payload_too_large", `a photo may have at most ${CHAT_PHOTO_MAX_BYTES} bytes`, {
         limit: CHAT_PHOTO_MAX_BYTES,
       });
     photo = bytes;
