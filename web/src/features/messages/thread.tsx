@@ -30,6 +30,7 @@ import { useTyping } from "./live";
 import { Avatar, dayLabel, displayName, presenceText } from "./parts";
 import { MessageBubble, PendingBubble } from "./bubbles";
 import { Composer } from "./composer";
+import { BlockButton } from "./block-button";
 import { sendText } from "./send";
 
 export function Thread({ conversationId }: { conversationId: string }) {
@@ -124,6 +125,7 @@ export function Thread({ conversationId }: { conversationId: string }) {
                         key={message.id}
                         message={message}
                         own={message.senderId === me?.user.id}
+                        meId={me?.user.id}
                         delivery={message.senderId === me?.user.id ? deliveryState(detail.data, message.id) : null}
                         zone={zone}
                       />
@@ -348,6 +350,7 @@ function ThreadHeader({
           >
             {c.archived ? m.chat_unarchive() : m.chat_archive()}
           </Button>
+          <BlockButton conversation={c} />
         </div>
       ) : null}
     </div>
