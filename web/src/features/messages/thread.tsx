@@ -31,9 +31,11 @@ import { Avatar, dayLabel, displayName, presenceText } from "./parts";
 import { MessageBubble, PendingBubble } from "./bubbles";
 import { Composer } from "./composer";
 import { BlockButton } from "./block-button";
+import { PopOutButton } from "./dock/pop-out-button";
 import { sendText } from "./send";
 
-export function Thread({ conversationId }: { conversationId: string }) {
+/** One conversation; `compact` leaves out the header, for a chat dock window that has its own. */
+export function Thread({ conversationId, compact = false }: { conversationId: string; compact?: boolean }) {
   const queryClient = useQueryClient();
   const { data: session } = useQuery(sessionQueryOptions);
   const me = session?.me ?? null;
@@ -73,7 +75,7 @@ export function Thread({ conversationId }: { conversationId: string }) {
 
   return (
     <div className="flex min-h-0 flex-1 flex-col">
-      <ThreadHeader conversation={detail.data} typing={typing} loading={detail.isPending} />
+      {compact ? null : <ThreadHeader conversation={detail.data} typing={typing} loading={detail.isPending} />}
       <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto px-3 py-4 sm:px-5" aria-live="off">
         {messages.isPending ? (
           <div className="flex justify-center p-6">
@@ -351,6 +353,7 @@ function ThreadHeader({
             {c.archived ? m.chat_unarchive() : m.chat_archive()}
           </Button>
           <BlockButton conversation={c} />
+          <PopOutButton conversationId={c.id} />
         </div>
       ) : null}
     </div>
