@@ -95,8 +95,13 @@ export function sharedQueryOptions(token: string) {
   });
 }
 
-/** Counts one opening of a shared link; a failure changes nothing the viewer sees. */
+// Links already counted in this page load: a screen mounted again is not a new visit.
+const countedOpens = new Set<string>();
+
+/** Counts one opening of a shared link per page load; a failure changes nothing the viewer sees. */
 export async function countShareOpen(token: string): Promise<void> {
+  if (countedOpens.has(token)) return;
+  countedOpens.add(token);
   await api.share(token).open.post({});
 }
 

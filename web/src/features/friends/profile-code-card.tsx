@@ -1,20 +1,14 @@
 // The user's own profile code, to hand out at an event or print on a card.
 import { useQuery } from "@tanstack/react-query";
 import { Button, Card, Spinner } from "@/components/ui";
-import { toast } from "@/components/ui/toast";
+import { copyText } from "@/lib/copy-text";
 import { m } from "@/paraglide/messages.js";
 import { profileCodeQueryOptions } from "./api";
 
 export function ProfileCodeCard() {
   const query = useQuery(profileCodeQueryOptions);
-  const copy = async (text: string) => {
-    try {
-      await navigator.clipboard.writeText(text);
-      toast(m.friends_code_copied());
-    } catch {
-      toast(m.friends_code_copy_failed(), "error");
-    }
-  };
+  const copy = (text: string) =>
+    copyText(text, { done: m.friends_code_copied(), failed: m.friends_code_copy_failed() });
   return (
     <Card>
       <h2 className="text-lg font-semibold">{m.friends_code_title()}</h2>

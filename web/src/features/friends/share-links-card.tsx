@@ -2,17 +2,11 @@
 import { useQuery } from "@tanstack/react-query";
 import { Button, Card, Spinner } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
+import { copyText } from "@/lib/copy-text";
 import { m } from "@/paraglide/messages.js";
 import { type Share, sharesQueryOptions, useCreateShareMutation, useRevokeShareMutation } from "./api";
 
-async function copyLink(url: string) {
-  try {
-    await navigator.clipboard.writeText(url);
-    toast(m.share_copied());
-  } catch {
-    toast(m.share_copy_failed(), "error");
-  }
-}
+const copyLink = (url: string) => copyText(url, { done: m.share_copied(), failed: m.share_copy_failed() });
 
 export function ShareLinksCard() {
   const query = useQuery(sharesQueryOptions);

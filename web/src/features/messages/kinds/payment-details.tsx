@@ -1,18 +1,13 @@
 // A payment message: the sender's payment method, with the account number ready to copy.
 import type { PaymentQr } from "@quorvel/domain";
 import { Button } from "@/components/ui";
-import { toast } from "@/components/ui/toast";
+import { copyText } from "@/lib/copy-text";
 import { m } from "@/paraglide/messages.js";
 
 export function PaymentDetails({ payment }: { payment: PaymentQr }) {
   const copy = async () => {
-    if (!payment.account) return;
-    try {
-      await navigator.clipboard.writeText(payment.account);
-      toast(m.chat_payment_copied());
-    } catch {
-      toast(m.chat_payment_copy_failed(), "error");
-    }
+    if (payment.account)
+      await copyText(payment.account, { done: m.chat_payment_copied(), failed: m.chat_payment_copy_failed() });
   };
   return (
     <div className="mt-1 flex min-w-48 flex-col gap-1 rounded-xl border border-zinc-300 bg-white/70 p-3 text-zinc-900 dark:border-zinc-600 dark:bg-zinc-900/60 dark:text-zinc-50">
