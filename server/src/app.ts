@@ -39,6 +39,10 @@ import { placeholderRoutes } from "./modules/placeholders/routes";
 import { wishlistRoutes } from "./modules/wishlists/routes";
 import { deckRoutes } from "./modules/decks/routes";
 import { extrasRoutes } from "./modules/extras/routes";
+import { friendRoutes } from "./modules/friends/routes";
+import { userRoutes } from "./modules/users/routes";
+import { shareRoutes } from "./modules/shares/routes";
+import { challengeRoutes } from "./modules/challenges/routes";
 import { scanRoutes } from "./modules/scan/routes";
 import { collectionRoutes } from "./modules/collections/routes";
 import { setRoutes } from "./modules/sets/routes";
@@ -220,5 +224,9 @@ export async function buildApp(
   importRoutes(app, ctx);
   openingRoutes(app, ctx);
   gradingRoutes(app, ctx);
+  friendRoutes(app, ctx);
+  userRoutes(app, ctx);
+  shareRoutes(app, ctx);
+  challengeRoutes(app, ctx);
   return { app, ctx };
 }

@@ -15,3 +15,4 @@ export * from "./answers";
 export * from "./wants";
 export * from "./scan";
 export * from "./deals";
+export * from "./friends";

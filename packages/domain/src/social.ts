@@ -57,6 +57,11 @@ export const MESSAGE_PAGE_LIMIT = 50;
 export const MAX_CARDS_PER_MESSAGE = 20;
 export const MUTE_DURATIONS = ["1h", "8h", "24h", "7d", "forever"] as const;
 export const TYPING_LIFETIME_MS = 6000;
+export const REACTIONS = ["👍", "❤️", "😂", "😮", "😢", "🔥"] as const;
+export type Reaction = (typeof REACTIONS)[number];
+export const CHAT_PHOTO_MAX_BYTES = 10_485_760;
+export const CHAT_PHOTO_TYPES = ["image/jpeg", "image/png", "image/webp", "image/heic", "image/heif"] as const;
+export const MAX_PHOTOS_PER_MESSAGE = 10;
 
 export const conversationListQuery = z.object({
   filter: z.enum(CONVERSATION_FILTERS).default("all"),
@@ -111,6 +116,18 @@ export const sendMessageBody = z.discriminatedUnion("kind", [
       .max(MAX_CARDS_PER_MESSAGE),
     body: messageBody.optional(),
   }),
+  z.strictObject({
+    kind: z.literal("photos"),
+    clientId: clientId.optional(),
+    photoIds: z.array(z.string().min(1).max(64)).min(1).max(MAX_PHOTOS_PER_MESSAGE),
+    body: messageBody.optional(),
+  }),
+  z.strictObject({
+    kind: z.literal("payment_qr"),
+    clientId: clientId.optional(),
+    /** One of the sender's saved payment methods; its details travel in the message. */
+    paymentMethodId: z.string().min(1).max(64),
+  }),
 ]);
 /** A body without `kind` is a text message, the common case. */
 export const sendMessageInput = z.preprocess(
@@ -121,4 +138,5 @@ export type SendMessageInput = z.infer<typeof sendMessageBody>;
 
 export const editMessageBody = z.strictObject({ body: messageBody });
 export const readConversationBody = z.strictObject({ messageId: messageRef.optional() });
+export const reactionBody = z.strictObject({ emoji: z.enum(REACTIONS) });
 export const muteConversationBody = z.strictObject({ duration: z.enum(MUTE_DURATIONS) });

@@ -19,6 +19,8 @@ import { importsMigration } from "../modules/imports/migration";
 import { openingsMigration } from "../modules/openings/migration";
 import { gradingMigration } from "../modules/grading/migration";
 import { openOfferMatchesMigration } from "../modules/matches/migration";
+import { friendsMigration } from "../modules/friends/migration";
+import { chatMediaMigration } from "../modules/conversations/media-migration";
 
 // Migrations run in name order on every start; Kysely records the applied ones, so a second
 // start does nothing here. Never edit a released migration: add a new one.
@@ -414,4 +416,6 @@ export const migrations: Record<string, Migration> = {
   "0142_openings": openingsMigration,
   "0143_grading": gradingMigration,
   "0180_open_offer_matches": openOfferMatchesMigration,
+  "0130_friends": friendsMigration,
+  "0131_chat_media": chatMediaMigration,
 };

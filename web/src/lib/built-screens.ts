@@ -5,11 +5,14 @@ const PLACEHOLDERS = [
   "/binders",
   "/c/",
   "/challenges",
+  "/board/deals",
+  "/collections",
   "/decks",
   "/extras",
   "/facebook-post",
   "/fakes",
   "/friends",
+  "/import",
   "/local",
   "/matches",
   "/meta",
@@ -20,6 +23,7 @@ const PLACEHOLDERS = [
   "/strikes",
   "/support/claim",
   "/u/",
+  "/upgrades",
   "/wishlists",
 ];
 

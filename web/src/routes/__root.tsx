@@ -33,6 +33,9 @@ import { AppDocument, documentHead } from "@/features/shell/document";
 export type RouterContext = { queryClient: QueryClient };
 
 // Only the app has an offline banner; the web edition never loads it.
+const ChatDock = lazy(() =>
+  import("@/features/messages/dock/chat-dock").then((module) => ({ default: module.ChatDock })),
+);
 const OfflineBanner = lazy(() =>
   import("@/features/offline/offline-banner").then((module) => ({ default: module.OfflineBanner })),
 );
@@ -109,6 +112,11 @@ function RootLayout() {
   return (
     <>
       {page}
+      {me && !bare ? (
+        <Suspense fallback={null}>
+          <ChatDock />
+        </Suspense>
+      ) : null}
       <ToastArea />
       <ConsentBanner />
       <UpdatePrompt />

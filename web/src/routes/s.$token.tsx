@@ -1,11 +1,9 @@
-import { createRoute } from "@tanstack/react-router";
-import { m } from "@/paraglide/messages.js";
+import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
 import { Route as rootRoute } from "./__root";
-import { placeholder } from "./guards";
 
-// A shared view, shown without the app's frame.
+// A shared view, shown without the app's frame and open without an account.
 export const Route = createRoute({
   getParentRoute: () => rootRoute,
   path: "s/$token",
-  component: placeholder(m.title_shared),
+  component: lazyRouteComponent(() => import("@/features/friends/shared-page"), "SharedPage"),
 });

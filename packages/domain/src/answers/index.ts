@@ -14,3 +14,4 @@ export * from "./portfolio";
 export * from "./imports";
 export * from "./openings";
 export * from "./grading";
+export * from "./friends";

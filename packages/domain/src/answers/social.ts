@@ -17,6 +17,18 @@ export const cardRef = z.object({
 });
 export type CardRef = z.infer<typeof cardRef>;
 
+export const messageReaction = z.object({ emoji: z.string(), count: z.number().int(), userIds: z.array(z.string()) });
+export const messagePhoto = z.object({ id: z.string(), width: z.number().int(), height: z.number().int() });
+export type MessagePhoto = z.infer<typeof messagePhoto>;
+/** A payment method as a message shows it: enough to pay, nothing of the sender's other data. */
+export const paymentQr = z.object({
+  type: z.string(),
+  account: z.string().nullable(),
+  accountName: z.string().nullable(),
+  label: z.string().nullable(),
+});
+export type PaymentQr = z.infer<typeof paymentQr>;
+
 export const chatMessage = z.object({
   id: z.string(),
   conversationId: z.string(),
@@ -26,7 +38,9 @@ export const chatMessage = z.object({
   cards: z.array(cardRef),
   replyToId: z.string().nullable(),
   clientId: z.string().nullable(),
-  reactions: z.array(z.unknown()),
+  reactions: z.array(messageReaction),
+  photos: z.array(messagePhoto).default([]),
+  paymentQr: paymentQr.nullable().default(null),
   createdAt: isoDateTime,
   updatedAt: isoDateTime,
   editedAt: isoDateTime.nullable(),
@@ -88,6 +102,13 @@ export const messagePage = z.object({
 });
 export type MessagePage = z.infer<typeof messagePage>;
 export const messageAnswer = z.object({ message: chatMessage });
+export const photoUploadAnswer = z.object({ photo: messagePhoto });
+export const conversationPhotoList = z.object({
+  items: z.array(
+    messagePhoto.extend({ messageId: z.string().nullable(), senderId: z.string(), createdAt: isoDateTime }),
+  ),
+});
+export const reactionAnswer = z.object({ reactions: z.array(messageReaction) });
 
 // ---------------------------------------------------------------------------------------
 // Badges and milestones (/v1/badges, /v1/me/milestones)

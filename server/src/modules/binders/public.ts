@@ -1,4 +1,6 @@
 import { notFound } from "../../http/errors";
+import { canSee, relationTo, visibleLevels } from "../friends/relations";
+import { blockedBetween } from "../conversations/service";
 import type { TradeBinder } from "@quorvel/domain";
 import { readSettings } from "../me/service";
 import { type Db, itemViews, PLACED_COPY_COLUMNS, placedCopyView } from "./repository";
@@ -6,9 +8,8 @@ import { type Db, itemViews, PLACED_COPY_COLUMNS, placedCopyView } from "./repos
 // What others see of a user's binders: the trade binder.
 
 /**
- * The binders a user opened for trade or sale, with the copies in their pockets. Friends are
- * not known here yet, so a binder shown to friends only, a listing for friends only and a
- * profile that is not public show nothing to anyone but the owner.
+ * The binders a user opened for trade or sale, with the copies in their pockets, as far as the
+ * profile's, each binder's and each listing's visibility let the viewer see them.
  */
 export async function tradeBinder(db: Db, username: string, viewerId: string | null): Promise<TradeBinder> {
   const owner = await db
@@ -20,16 +21,21 @@ export async function tradeBinder(db: Db, username: string, viewerId: string | n
     .executeTakeFirst();
   if (!owner?.username) throw notFound("no such user");
   const self = owner.id === viewerId;
+  const relation = await relationTo(db, viewerId, owner.id);
   if (!self) {
     const trade = await readSettings(db, owner.id, "trade");
-    if (owner.visibility !== "public" || trade.showTradeBinder === false) throw notFound("no such user");
+    if (!canSee(owner.visibility, relation) || trade.showTradeBinder === false) throw notFound("no such user");
+    if (viewerId && (await blockedBetween(db, viewerId, owner.id))) throw notFound("no such user");
   }
   let q = db
     .selectFrom("binders")
     .selectAll()
     .where("user_id", "=", owner.id)
     .where((eb) => eb.or([eb("open_for_trade", "=", 1), eb("up_for_sale", "=", 1)]));
-  if (!self) q = q.where("visibility", "=", "public").where("listing_visibility", "=", "everyone");
+  if (!self)
+    q = q
+      .where("visibility", "in", visibleLevels(relation))
+      .where("listing_visibility", "in", relation === "friend" ? ["everyone", "friends"] : ["everyone"]);
   const binders = await q.orderBy("created_at").execute();
   const ids = binders.map((b) => b.id);
   const rows = ids.length

@@ -8,12 +8,14 @@ import { ApiError, notFound } from "../../http/errors";
 import { decodeCursor, encodeCursor, isTimeCursor, newId, nowIso } from "../../http/util";
 import type { EventBus } from "../realtime/bus";
 import { newMessageId } from "./ids";
+import "./media-tables";
 import {
-  type CardRef,
   conversationQuery,
   conversationViews,
   maxId,
+  type MessagePayload,
   messageView,
+  type ReactionView,
   unreadCount,
   type MessageView,
 } from "./service";
@@ -221,9 +223,10 @@ export class ConversationRepository {
             .limit(MAX_CHANGED)
             .execute()
         : [];
+      const view = await this.viewer([...page, ...changed]);
       return {
-        items: page.reverse().map(messageView),
-        changed: changed.map(messageView),
+        items: page.reverse().map(view),
+        changed: changed.map(view),
         hasMore,
         nextCursor: hasMore ? page[0].id : null,
       };
@@ -235,12 +238,42 @@ export class ConversationRepository {
       .execute();
     const page = rows.slice(0, q.limit);
     const hasMore = rows.length > q.limit;
+    const view = await this.viewer(page);
     return {
-      items: page.map(messageView),
+      items: page.map(view),
       changed: [],
       hasMore,
       nextCursor: hasMore ? page[page.length - 1].id : null,
     };
+  }
+
+  /** The reactions of these messages, grouped by emoji in the order they were first given. */
+  async reactionsOf(messageIds: string[]): Promise<Map<string, ReactionView[]>> {
+    const rows = messageIds.length
+      ? await this.db
+          .selectFrom("message_reactions")
+          .selectAll()
+          .where("message_id", "in", messageIds)
+          .orderBy("created_at")
+          .execute()
+      : [];
+    const out = new Map<string, ReactionView[]>();
+    for (const r of rows) {
+      const list = out.get(r.message_id) ?? [];
+      const entry = list.find((x) => x.emoji === r.emoji);
+      if (entry) {
+        entry.count += 1;
+        entry.userIds.push(r.user_id);
+      } else list.push({ emoji: r.emoji, count: 1, userIds: [r.user_id] });
+      out.set(r.message_id, list);
+    }
+    return out;
+  }
+
+  /** A view function for these rows, with their reactions read in one query. */
+  private async viewer(rows: MessageTable[]): Promise<(m: MessageTable) => MessageView> {
+    const reactions = await this.reactionsOf(rows.map((r) => r.id));
+    return (m) => messageView(m, reactions.get(m.id) ?? []);
   }
 
   async hasMessage(conversationId: string, messageId: string): Promise<boolean> {
@@ -264,15 +297,15 @@ export class ConversationRepository {
   }
 
   /** Stores a new message: the conversation moves up, comes back from the archive for both sides, and counts as read by its sender. */
-  async send(userId: string, conversationId: string, input: SendMessageInput, cards: CardRef[] | null) {
+  async send(userId: string, conversationId: string, input: SendMessageInput, payload: MessagePayload | null) {
     const now = nowIso();
     const message: MessageTable = {
       id: newMessageId(),
       conversation_id: conversationId,
       sender_id: userId,
       kind: input.kind,
-      body: input.body ?? null,
-      payload: cards ? JSON.stringify({ cards }) : null,
+      body: ("body" in input ? input.body : undefined) ?? null,
+      payload: payload ? JSON.stringify(payload) : null,
       reply_to_id: input.kind === "text" ? (input.replyToId ?? null) : null,
       client_id: input.clientId ?? null,
       created_at: now,
@@ -280,12 +313,32 @@ export class ConversationRepository {
       edited_at: null,
       deleted_at: null,
     };
-    await this.db.transaction().execute((trx) => storeMessage(trx, message));
+    await this.db.transaction().execute(async (trx) => {
+      await storeMessage(trx, message);
+      if (input.kind === "photos") {
+        // The photos must be this sender's uploads to this conversation, not yet sent.
+        const attached = await trx
+          .updateTable("chat_photos")
+          .set({ message_id: message.id })
+          .where("id", "in", input.photoIds)
+          .where("conversation_id", "=", conversationId)
+          .where("uploader_id", "=", userId)
+          .where("message_id", "is", null)
+          .executeTakeFirst();
+        if (Number(attached.numUpdatedRows) !== new Set(input.photoIds).size)
+          throw new ApiError(400, "validation_failed", "some photos are unknown or were sent already", {
+            issues: [{ path: "photoIds", message: "unknown photo" }],
+          });
+      }
+    });
     return message;
   }
 
   /** The cards a message shows, checked against the catalogue and the sender's own copies. */
-  async cardRefs(userId: string, cards: Array<{ itemId: string; copyId?: string }>): Promise<CardRef[]> {
+  async cardRefs(
+    userId: string,
+    cards: Array<{ itemId: string; copyId?: string }>,
+  ): Promise<NonNullable<MessagePayload["cards"]>> {
     const items = await this.db
       .selectFrom("items")
       .select(["id", "name", "number", "set_id", "language"])
@@ -396,17 +449,23 @@ export class ConversationRepository {
       .set({ body, edited_at: now, updated_at: now })
       .where("id", "=", message.id)
       .execute();
-    return messageView({ ...message, body, edited_at: now, updated_at: now });
+    const reactions = await this.reactionsOf([message.id]);
+    return messageView({ ...message, body, edited_at: now, updated_at: now }, reactions.get(message.id));
   }
 
   /** Deleting keeps the message's place (and its id, which read markers point at) but drops its content. */
   async deleteMessage(message: MessageTable): Promise<MessageView> {
     const now = nowIso();
-    await this.db
-      .updateTable("messages")
-      .set({ body: null, payload: null, deleted_at: now, updated_at: now })
-      .where("id", "=", message.id)
-      .execute();
+    await this.db.transaction().execute(async (trx) => {
+      await trx
+        .updateTable("messages")
+        .set({ body: null, payload: null, deleted_at: now, updated_at: now })
+        .where("id", "=", message.id)
+        .execute();
+      // A deleted message's photos and reactions go with its content.
+      await trx.deleteFrom("chat_photos").where("message_id", "=", message.id).execute();
+      await trx.deleteFrom("message_reactions").where("message_id", "=", message.id).execute();
+    });
     return messageView({ ...message, body: null, payload: null, deleted_at: now, updated_at: now });
   }
 }

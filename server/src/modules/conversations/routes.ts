@@ -24,7 +24,10 @@ import {
   updatedAnswer,
 } from "@quorvel/domain";
 import type { MessageTable } from "../../db/schema";
-import { blockedBetween, MUTED_FOREVER, messageView, unreadConversations } from "./service";
+import { blockedBetween, type MessagePayload, MUTED_FOREVER, messageView, unreadConversations } from "./service";
+import { paymentQrOf, photoRefs } from "./attachments";
+import { photoRoutes } from "./photos";
+import { areFriends } from "../friends/relations";
 import { ConversationRepository } from "./repository";
 import { conversationFrames } from "./frames";
 import { messageRoutes } from "./message-routes";
@@ -50,7 +53,8 @@ function requireChatUser(request: FastifyRequest): UserTable {
 
 /** A resent message answers the stored one; a different message under the same id is refused. */
 function replayOf(stored: MessageTable, input: SendMessageInput) {
-  if (stored.kind !== input.kind || (stored.body ?? undefined) !== input.body) {
+  const body = "body" in input ? input.body : undefined;
+  if (stored.kind !== input.kind || (stored.body ?? undefined) !== body) {
     throw new ApiError(409, "conflict", "this client id belongs to another message", { messageId: stored.id });
   }
   return { message: messageView(stored) };
@@ -63,6 +67,7 @@ export function conversationRoutes(app: App, ctx: AppContext): void {
 
   bus.registerCounter("conversations", (userId) => unreadConversations(db, userId));
   messageRoutes(app, ctx, chats);
+  photoRoutes(app, ctx, chats);
 
   // The list and the message pages are the hot reads of chat; their schemas type them only.
   app.get(
@@ -93,10 +98,12 @@ export function conversationRoutes(app: App, ctx: AppContext): void {
       const existing = await chats.byPair(pairKey);
       if (existing) return { conversation: await chats.view(user.id, existing), created: false };
 
-      // Friends and trading partners are not known to this server yet, so a user who only
-      // takes messages from them cannot be written to first.
+      // A user may take first messages from friends only; trading partners are not known
+      // to this server yet, so a narrower audience refuses everyone else.
       const chat = await readSettings(db, other.id, "chat");
-      if ((chat.allowMessagesFrom ?? "everyone") !== "everyone") {
+      const audience = chat.allowMessagesFrom ?? "everyone";
+      const allowed = audience === "everyone" || (audience === "friends" && (await areFriends(db, user.id, other.id)));
+      if (!allowed) {
         throw new ApiError(403, "messages_restricted", "this user only takes messages from people they know", {
           allowMessagesFrom: chat.allowMessagesFrom,
         });
@@ -169,14 +176,21 @@ export function conversationRoutes(app: App, ctx: AppContext): void {
         if (replay) return replayOf(replay, input);
       }
       if (await blockedBetween(db, user.id, membership.other_user_id)) throw blockedError();
-      const cards = input.kind === "card" ? await chats.cardRefs(user.id, input.cards) : null;
+      const payload: MessagePayload | null =
+        input.kind === "card"
+          ? { cards: await chats.cardRefs(user.id, input.cards) }
+          : input.kind === "photos"
+            ? { photos: await photoRefs(db, user.id, id, input.photoIds) }
+            : input.kind === "payment_qr"
+              ? { paymentQr: await paymentQrOf(db, user.id, input.paymentMethodId) }
+              : null;
       if (input.kind === "text" && input.replyToId && !(await chats.hasMessage(id, input.replyToId)))
         throw new ApiError(400, "validation_failed", "the message replied to is not in this conversation", {
           issues: [{ path: "replyToId", message: "unknown message" }],
         });
       let message: MessageTable;
       try {
-        message = await chats.send(user.id, id, input, cards);
+        message = await chats.send(user.id, id, input, payload);
       } catch (err) {
         // The same message sent twice at once: the first insert won, answer with it.
         const replay = input.clientId ? await chats.findByClientId(user.id, id, input.clientId) : undefined;

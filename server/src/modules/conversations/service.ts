@@ -3,7 +3,7 @@ import type { DB } from "../../db/database";
 import type { Database, MessageTable } from "../../db/schema";
 import type { EventBus } from "../realtime/bus";
 import { json } from "../../http/util";
-import type { Conversation } from "@quorvel/domain";
+import type { Conversation, MessagePhoto, PaymentQr } from "@quorvel/domain";
 
 // A mute without an end is stored as this far-future time, so that "muted now" is one
 // comparison; answers show it as `mutedUntil: null` with `muted: true`.
@@ -22,9 +22,24 @@ export interface CardRef {
   condition: string | null;
 }
 
-export function messageView(m: MessageTable) {
+/** What a message carries besides its text, kept as JSON with the message. */
+export interface MessagePayload {
+  cards?: CardRef[];
+  /** A trade proposal made inside the conversation. */
+  proposalId?: string;
+  photos?: MessagePhoto[];
+  paymentQr?: PaymentQr;
+}
+
+export interface ReactionView {
+  emoji: string;
+  count: number;
+  userIds: string[];
+}
+
+export function messageView(m: MessageTable, reactions: ReactionView[] = []) {
   const deleted = m.deleted_at !== null;
-  const payload = deleted ? {} : json<{ cards?: CardRef[]; proposalId?: string }>(m.payload, {});
+  const payload = deleted ? {} : json<MessagePayload>(m.payload, {});
   return {
     id: m.id,
     conversationId: m.conversation_id,
@@ -34,7 +49,9 @@ export function messageView(m: MessageTable) {
     cards: payload.cards ?? [],
     replyToId: m.reply_to_id,
     clientId: m.client_id,
-    reactions: [] as unknown[],
+    reactions: deleted ? [] : reactions,
+    photos: payload.photos ?? [],
+    paymentQr: payload.paymentQr ?? null,
     createdAt: m.created_at,
     updatedAt: m.updated_at,
     editedAt: m.edited_at,

@@ -1,3 +1,4 @@
+import { pairKey } from "../friends/relations";
 import type { DB } from "../../db/database";
 import { olderThan } from "../../db/keyset";
 import type { OwnedRecordTableName, ProfileTable, UserTable } from "../../db/schema";
@@ -98,12 +99,16 @@ export async function blockList(db: DB, userId: string) {
   return rows.map((r) => ({ userId: r.id, username: r.username, name: r.name, blockedAt: r.created_at }));
 }
 
+/** Blocks a user; a block also ends a friendship or friend request between the two. */
 export async function block(db: DB, userId: string, targetId: string): Promise<void> {
-  await db
-    .insertInto("blocks")
-    .values({ user_id: userId, blocked_user_id: targetId, created_at: nowIso() })
-    .onConflict((oc) => oc.doNothing())
-    .execute();
+  await db.transaction().execute(async (trx) => {
+    await trx
+      .insertInto("blocks")
+      .values({ user_id: userId, blocked_user_id: targetId, created_at: nowIso() })
+      .onConflict((oc) => oc.doNothing())
+      .execute();
+    await trx.deleteFrom("friend_links").where("pair_key", "=", pairKey(userId, targetId)).execute();
+  });
 }
 
 export async function unblock(db: DB, userId: string, targetId: string): Promise<void> {

@@ -2,7 +2,7 @@ import type { AppContext } from "../../context";
 import type { App } from "../../http/schema";
 import { requireUsername } from "../../auth/session";
 import { ApiError, notFound } from "../../http/errors";
-import { newId, nowIso } from "../../http/util";
+import { fileReport } from "./service";
 import { contentReport, REPORT_TARGET_TYPES, reportCreated } from "@quorvel/domain";
 import { visibleOffer } from "../offers/service";
 
@@ -48,23 +48,8 @@ export function reportRoutes(app: App, ctx: AppContext): void {
           issues: [{ path: "targetType", message: `one of ${REPORT_TARGET_TYPES.join(", ")}` }],
         });
       await assertVisible(user.id, targetType, targetId);
-      const id = newId();
-      const stored = await db
-        .insertInto("reports")
-        .values({
-          id,
-          reporter_id: user.id,
-          target_type: targetType,
-          target_id: targetId,
-          reason,
-          note: note || null,
-          status: "open",
-          created_at: nowIso(),
-        })
-        .onConflict((oc) => oc.columns(["reporter_id", "target_type", "target_id"]).doNothing())
-        .executeTakeFirst();
-      if (!stored?.numInsertedOrUpdatedRows) throw new ApiError(409, "already_reported", "you already reported this");
-      return reply.status(201).send({ id, status: "open" as const });
+      const created = await fileReport(db, { reporterId: user.id, targetType, targetId, reason, note });
+      return reply.status(201).send(created);
     },
   );
 }

@@ -1,3 +1,5 @@
+import { canSee, relationTo } from "../friends/relations";
+import { blockedBetween } from "../conversations/service";
 import type { Kysely, Transaction } from "kysely";
 import {
   WISHLIST_LIMITS,
@@ -117,14 +119,42 @@ export async function itemRecords(db: Db, userId: string, rows: WishlistItemTabl
 
 const PRIORITY_ORDER = { high: 0, normal: 1, low: 2 } as Record<string, number>;
 
+/**
+ * A wishlist the user may read: their own, or another user's shared with them by its
+ * visibility (friends or public). Others answer as if it did not exist.
+ */
+async function readableWishlist(db: Db, userId: string, id: string): Promise<WishlistTable> {
+  const row = await db.selectFrom("wishlists").selectAll().where("id", "=", id).executeTakeFirst();
+  if (!row) throw notFound("no such wishlist");
+  if (row.user_id === userId) return row;
+  if (await blockedBetween(db, userId, row.user_id)) throw notFound("no such wishlist");
+  if (!canSee(row.visibility, await relationTo(db, userId, row.user_id))) throw notFound("no such wishlist");
+  return row;
+}
+
 export async function wishlistDetail(db: Db, userId: string, id: string): Promise<WishlistDetail> {
-  const row = await ownWishlist(db, userId, id);
+  const row = await readableWishlist(db, userId, id);
   const rows = await db.selectFrom("wishlist_items").selectAll().where("wishlist_id", "=", id).execute();
   rows.sort(
     (a, b) =>
       (PRIORITY_ORDER[a.priority] ?? 1) - (PRIORITY_ORDER[b.priority] ?? 1) || b.created_at.localeCompare(a.created_at),
   );
-  return { ...(await wishlistRecord(db, row)), items: await itemRecords(db, userId, rows) };
+  const [record, items] = await Promise.all([wishlistRecord(db, row), itemRecords(db, userId, rows)]);
+  if (row.user_id === userId) return { ...record, items };
+  // Price targets, alerts and notes are the owner's own; others see the cards wanted.
+  return {
+    ...record,
+    alertCount: 0,
+    items: items.map((i) => ({
+      ...i,
+      targetPrice: null,
+      currency: null,
+      alertEnabled: false,
+      alertState: null,
+      alertFiredAt: null,
+      note: null,
+    })),
+  };
 }
 
 export async function createWishlist(

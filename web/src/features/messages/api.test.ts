@@ -20,6 +20,8 @@ const msg = (id: string, extra: Partial<ChatMessage> = {}): ChatMessage => ({
   replyToId: null,
   clientId: null,
   reactions: [],
+  photos: [],
+  paymentQr: null,
   createdAt: "2026-12-12T10:00:00Z",
   updatedAt: "2026-12-12T10:00:00Z",
   editedAt: null,

@@ -1,7 +1,6 @@
 // One message in the thread (own or the other side's, with its ticks and the edit and delete
 // actions), and a message of the outbox that is still on its way or failed.
 import { lazy, Suspense, useState } from "react";
-import { Link } from "@tanstack/react-router";
 import { useQueryClient } from "@tanstack/react-query";
 import { DateTime } from "luxon";
 import { Button, ErrorText, Spinner } from "@/components/ui";
@@ -13,6 +12,9 @@ import { useDeleteMessageMutation, useEditMessageMutation, type ChatMessage, typ
 import { toDateTime } from "./time";
 import { outbox, sendEntry, type OutboxMessage } from "./outbox";
 import { chatSendDeps } from "./send";
+import { MessageContent } from "./kinds/message-content";
+import { ReactionBar } from "./reactions";
+import { ReportMessageButton } from "./message-report";
 
 // A trade proposed in the chat shows as the board's proposal card, loaded with the first one.
 const ProposalInThread = lazy(() => import("@/features/board").then((mod) => ({ default: mod.ProposalInThread })));
@@ -30,11 +32,13 @@ const DELIVERY_MARK: Record<Delivery, { glyph: string; label: () => string; tone
 export function MessageBubble({
   message,
   own,
+  meId,
   delivery,
   zone,
 }: {
   message: ChatMessage;
   own: boolean;
+  meId?: string;
   delivery: Delivery | null;
   zone: string | undefined;
 }) {
@@ -49,7 +53,11 @@ export function MessageBubble({
   });
   const mark = delivery ? DELIVERY_MARK[delivery] : null;
   const actions =
-    own && !deleted && !editing && !confirming ? (
+    !own && !deleted ? (
+      <div className="flex shrink-0 gap-0.5 opacity-0 transition group-focus-within:opacity-100 group-hover:opacity-100 [@media(hover:none)]:opacity-100">
+        <ReportMessageButton messageId={message.id} />
+      </div>
+    ) : own && !deleted && !editing && !confirming ? (
       <div className="flex shrink-0 gap-0.5 opacity-0 transition group-focus-within:opacity-100 group-hover:opacity-100 [@media(hover:none)]:opacity-100">
         {message.kind === "text" || message.kind === "card" ? (
           <button
@@ -78,33 +86,12 @@ export function MessageBubble({
           <div className={`${bubbleBase} ${own ? ownBubble : otherBubble} ${deleted ? "italic opacity-70" : ""}`}>
             {deleted ? (
               <p>{m.chat_deleted()}</p>
+            ) : message.kind === "proposal" && message.proposalId ? (
+              <Suspense fallback={<Spinner label={m.chat_trade_loading()} />}>
+                <ProposalInThread conversationId={message.conversationId} proposalId={message.proposalId} />
+              </Suspense>
             ) : (
-              <>
-                {message.kind === "proposal" && message.proposalId ? (
-                  <Suspense fallback={<Spinner label={m.chat_trade_loading()} />}>
-                    <ProposalInThread conversationId={message.conversationId} proposalId={message.proposalId} />
-                  </Suspense>
-                ) : message.body ? (
-                  <p className="break-words whitespace-pre-wrap">{message.body}</p>
-                ) : null}
-                {message.cards.length ? (
-                  <ul className="mt-1 flex flex-col gap-0.5 text-xs">
-                    {message.cards.map((card, i) => (
-                      // biome-ignore lint/suspicious/noArrayIndexKey: the same card may be attached twice, so its place in the message is part of its key
-                      <li key={`${card.itemId}-${i}`}>
-                        <Link
-                          to="/items/$itemId"
-                          params={{ itemId: card.itemId }}
-                          className="font-semibold underline-offset-2 hover:underline"
-                        >
-                          {card.name}
-                          {card.number ? ` #${card.number}` : ""}
-                        </Link>
-                      </li>
-                    ))}
-                  </ul>
-                ) : null}
-              </>
+              <MessageContent message={message} />
             )}
             <p
               className={`mt-0.5 flex items-center justify-end gap-1 text-[0.7rem] ${own ? "text-zinc-600 dark:text-zinc-300" : "text-zinc-500 dark:text-zinc-400"}`}
@@ -126,6 +113,7 @@ export function MessageBubble({
           {actions}
         </div>
       )}
+      {!deleted && !editing ? <ReactionBar message={message} meId={meId} own={own} /> : null}
       {confirming && !deleted ? (
         // biome-ignore lint/a11y/useSemanticElements: a fieldset sizes itself to its content, which this row's layout cannot take
         <div

@@ -8,6 +8,7 @@ import { settingsRecordQueryOptions } from "@/features/settings/api";
 import { m } from "@/paraglide/messages.js";
 import { composerKey, type Conversation } from "./api";
 import { typingReporter } from "./live";
+import { PhotoAttach } from "./photo-attach";
 
 /** The box grows with its text up to about six lines, then scrolls. */
 const COMPOSER_MAX_HEIGHT_PX = 160;
@@ -82,6 +83,7 @@ export function Composer({
       }}
     >
       <div className="flex items-end gap-2">
+        <PhotoAttach conversationId={conversationId} caption={body} onSent={() => setText("")} />
         <textarea
           ref={area}
           rows={1}

@@ -149,9 +149,15 @@ export function previewText(conversation: Conversation, ownUserId: string | null
   if (!last) return m.chat_preview_none();
   const text = last.deletedAt
     ? m.chat_deleted()
-    : last.kind === "card" && !last.body
-      ? m.chat_preview_cards({ count: last.cardCount })
-      : (last.body ?? "");
+    : last.body
+      ? last.body
+      : last.kind === "card"
+        ? m.chat_preview_cards({ count: last.cardCount })
+        : last.kind === "photos"
+          ? m.chat_preview_photos()
+          : last.kind === "payment_qr"
+            ? m.chat_preview_payment()
+            : "";
   return last.senderId === ownUserId ? m.chat_preview_you({ text }) : text;
 }
 

@@ -13,6 +13,8 @@ const msg = (id: string, senderId = "u2"): ChatMessage => ({
   replyToId: null,
   clientId: null,
   reactions: [],
+  photos: [],
+  paymentQr: null,
   createdAt: "2026-12-12T10:00:00Z",
   updatedAt: "2026-12-12T10:00:00Z",
   editedAt: null,

@@ -30,12 +30,15 @@ import { useTyping } from "./live";
 import { Avatar, dayLabel, displayName, presenceText } from "./parts";
 import { MessageBubble, PendingBubble } from "./bubbles";
 import { Composer } from "./composer";
+import { BlockButton } from "./block-button";
+import { PopOutButton } from "./dock/pop-out-button";
 
 // Proposing a trade is the board's dialog, loaded when the thread shows.
 const ProposeTradeButton = lazy(() => import("@/features/board").then((mod) => ({ default: mod.ProposeTradeButton })));
 import { sendText } from "./send";
 
-export function Thread({ conversationId }: { conversationId: string }) {
+/** One conversation; `compact` leaves out the header, for a chat dock window that has its own. */
+export function Thread({ conversationId, compact = false }: { conversationId: string; compact?: boolean }) {
   const queryClient = useQueryClient();
   const { data: session } = useQuery(sessionQueryOptions);
   const me = session?.me ?? null;
@@ -75,7 +78,7 @@ export function Thread({ conversationId }: { conversationId: string }) {
 
   return (
     <div className="flex min-h-0 flex-1 flex-col">
-      <ThreadHeader conversation={detail.data} typing={typing} loading={detail.isPending} />
+      {compact ? null : <ThreadHeader conversation={detail.data} typing={typing} loading={detail.isPending} />}
       <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto px-3 py-4 sm:px-5" aria-live="off">
         {messages.isPending ? (
           <div className="flex justify-center p-6">
@@ -127,6 +130,7 @@ export function Thread({ conversationId }: { conversationId: string }) {
                         key={message.id}
                         message={message}
                         own={message.senderId === me?.user.id}
+                        meId={me?.user.id}
                         delivery={message.senderId === me?.user.id ? deliveryState(detail.data, message.id) : null}
                         zone={zone}
                       />
@@ -356,6 +360,8 @@ function ThreadHeader({
           >
             {c.archived ? m.chat_unarchive() : m.chat_archive()}
           </Button>
+          <BlockButton conversation={c} />
+          <PopOutButton conversationId={c.id} />
         </div>
       ) : null}
     </div>

@@ -1,11 +1,10 @@
-import { createRoute } from "@tanstack/react-router";
-import { m } from "@/paraglide/messages.js";
+import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
 import { Route as authedRoute } from "../_authed";
-import { placeholder, requireFeature } from "../guards";
+import { requireFeature } from "../guards";
 
 export const Route = createRoute({
   getParentRoute: () => authedRoute,
   path: "c/$code",
   beforeLoad: ({ context }) => requireFeature("events", context),
-  component: placeholder(m.title_profile_code),
+  component: lazyRouteComponent(() => import("@/features/friends/code-page"), "ProfileCodePage"),
 });

@@ -1,10 +1,10 @@
-import { createRoute } from "@tanstack/react-router";
-import { m } from "@/paraglide/messages.js";
+import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
+import { challengeQueryOptions } from "@/features/challenges/api";
 import { Route as authedRoute } from "../_authed";
-import { placeholder } from "../guards";
 
 export const Route = createRoute({
   getParentRoute: () => authedRoute,
   path: "challenges/$challengeId",
-  component: placeholder(m.title_challenge),
+  loader: ({ context, params }) => void context.queryClient.prefetchQuery(challengeQueryOptions(params.challengeId)),
+  component: lazyRouteComponent(() => import("@/features/challenges/challenge-page"), "ChallengePage"),
 });

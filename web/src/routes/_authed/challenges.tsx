@@ -1,10 +1,10 @@
-import { createRoute } from "@tanstack/react-router";
-import { m } from "@/paraglide/messages.js";
+import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
+import { challengesQueryOptions } from "@/features/challenges/api";
 import { Route as authedRoute } from "../_authed";
-import { placeholder } from "../guards";
 
 export const Route = createRoute({
   getParentRoute: () => authedRoute,
   path: "challenges",
-  component: placeholder(m.nav_challenges),
+  loader: ({ context }) => void context.queryClient.prefetchQuery(challengesQueryOptions),
+  component: lazyRouteComponent(() => import("@/features/challenges/challenges-page"), "ChallengesPage"),
 });

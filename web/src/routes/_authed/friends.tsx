@@ -1,12 +1,15 @@
-import { createRoute } from "@tanstack/react-router";
-import { m } from "@/paraglide/messages.js";
+import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
+import { friendRequestsQueryOptions, friendsQueryOptions } from "@/features/friends/api";
 import { searchRules } from "../search";
 import { Route as authedRoute } from "../_authed";
-import { placeholder } from "../guards";
 
 export const Route = createRoute({
   getParentRoute: () => authedRoute,
   path: "friends",
   validateSearch: searchRules.friends,
-  component: placeholder(m.nav_friends),
+  loader: ({ context }) => {
+    void context.queryClient.prefetchQuery(friendsQueryOptions);
+    void context.queryClient.prefetchQuery(friendRequestsQueryOptions);
+  },
+  component: lazyRouteComponent(() => import("@/features/friends/friends-page"), "FriendsPage"),
 });

@@ -1,10 +1,10 @@
-import { createRoute } from "@tanstack/react-router";
-import { m } from "@/paraglide/messages.js";
+import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
+import { profileQueryOptions } from "@/features/friends/api";
 import { Route as authedRoute } from "../_authed";
-import { placeholder } from "../guards";
 
 export const Route = createRoute({
   getParentRoute: () => authedRoute,
   path: "u/$username",
-  component: placeholder(m.title_profile),
+  loader: ({ context, params }) => void context.queryClient.prefetchQuery(profileQueryOptions(params.username)),
+  component: lazyRouteComponent(() => import("@/features/friends/profile-page"), "ProfilePage"),
 });
