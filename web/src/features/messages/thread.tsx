@@ -32,10 +32,10 @@ import { MessageBubble, PendingBubble } from "./bubbles";
 import { Composer } from "./composer";
 import { BlockButton } from "./block-button";
 import { PopOutButton } from "./dock/pop-out-button";
+import { sendText } from "./send";
 
 // Proposing a trade is the board's dialog, loaded when the thread shows.
 const ProposeTradeButton = lazy(() => import("@/features/board").then((mod) => ({ default: mod.ProposeTradeButton })));
-import { sendText } from "./send";
 
 /** One conversation; `compact` leaves out the header, for a chat dock window that has its own. */
 export function Thread({ conversationId, compact = false }: { conversationId: string; compact?: boolean }) {
