@@ -38,6 +38,7 @@ import { wishlistRoutes } from "./modules/wishlists/routes";
 import { deckRoutes } from "./modules/decks/routes";
 import { extrasRoutes } from "./modules/extras/routes";
 import { scanRoutes } from "./modules/scan/routes";
+import { saleRoutes } from "./modules/sales/routes";
 
 const HEADERS_TIMEOUT_MS = 10_000;
 const KEEP_ALIVE_TIMEOUT_MS = 72_000;
@@ -188,5 +189,6 @@ export async function buildApp(
   deckRoutes(app, ctx);
   extrasRoutes(app, ctx);
   scanRoutes(app, ctx);
+  saleRoutes(app, ctx);
   return { app, ctx };
 }

@@ -6,6 +6,8 @@ import { recordDailyPrices } from "./seed/seed";
 import { runAppendSync } from "./modules/binders/sync";
 import { runPriceAlerts } from "./modules/wishlists/alerts";
 import { notifier } from "./modules/wishlists/notify";
+import { JobRunner } from "./jobs/queue";
+import { handleSaleJobs, saleEngine } from "./modules/sales/engine";
 
 const PRICE_JOB_INTERVAL_MS = 60 * 60 * 1000;
 const DELETION_JOB_INTERVAL_MS = 60 * 60 * 1000;
@@ -15,7 +17,8 @@ const PRICE_ALERT_INTERVAL_MS = 60 * 60 * 1000;
 
 /**
  * Background work: the daily price feed, wishlist price alerts, the removal of accounts whose
- * grace has passed and the nightly run of binders that add new cards at the end.
+ * grace has passed, the nightly run of binders that add new cards at the end, and the
+ * scheduled jobs of sales.
  */
 export function startJobs(
   ctx: AppContext,
@@ -51,6 +54,10 @@ export function startJobs(
       .then((count) => count && log.info({ count }, "sent price alerts"))
       .catch((err) => log.error({ err }, "price alert job failed"));
   }, PRICE_ALERT_INTERVAL_MS);
+  // Deadlines kept in the database (auction ends, turns) run here, also after a restart.
+  const scheduled = new JobRunner(ctx.db, log);
+  handleSaleJobs(scheduled, saleEngine(ctx));
+  scheduled.start();
   alerts.unref();
   prices.unref();
   deletions.unref();
@@ -62,6 +69,7 @@ export function startJobs(
     clearInterval(cleanup);
     clearInterval(binderSync);
     clearInterval(alerts);
+    void scheduled.stop();
   };
 }
 

@@ -1,4 +1,6 @@
 import { sql, type Migration } from "kysely";
+import { scheduledJobsMigration } from "../jobs/migration";
+import { salesMigration } from "../modules/sales/migration";
 import { copyAttributes, type MigrationDb, ownedByUser, required } from "./migration-kit";
 import { social } from "../modules/social/migration";
 import { collectionVersionsMigration } from "../modules/inventory/version-migration";
@@ -396,4 +398,6 @@ export const migrations: Record<string, Migration> = {
   "0070_wishlists": wishlistsMigration,
   "0071_decks": decksMigration,
   "0080_scan": scanMigration,
+  "0110_scheduled_jobs": scheduledJobsMigration,
+  "0111_sales": salesMigration,
 };

@@ -9,3 +9,4 @@ export * from "./me";
 export * from "./inventory";
 export * from "./support";
 export * from "./binders";
+export * from "./sales";

@@ -6,6 +6,8 @@ import { olderThan } from "../../db/keyset";
 import { activeRestriction } from "../../auth/session";
 import { likeContains } from "../../db/like";
 import { priceView } from "../catalog/views";
+import { saleStates } from "../sales/view";
+import { prepareSale } from "../sales/lifecycle";
 import { normalizeName } from "../catalog/text";
 import {
   type OfferInput,
@@ -172,6 +174,7 @@ export async function offerViews(db: Db, rows: OfferTable[]): Promise<OfferRecor
   const sellerById = await people(db, [...new Set(rows.map((r) => r.user_id))]);
   const itemById = new Map(items.map((i) => [i.id, i]));
   const setName = new Map(sets.map((s) => [s.id, s.name]));
+  const sales = await saleStates(db, rows, Date.now());
 
   const lineView = (l: OfferLineTable): OfferLineRecord => {
     const item = itemById.get(l.item_id);
@@ -228,6 +231,7 @@ export async function offerViews(db: Db, rows: OfferTable[]): Promise<OfferRecor
       bumpedAt: r.bumped_at,
       soldAt: r.sold_at,
       relistCount: r.relist_count,
+      saleState: sales.get(r.id) ?? null,
     };
   });
 }
@@ -330,6 +334,7 @@ export async function createOffer(db: Kysely<Database>, userId: string, kind: Of
     };
     await trx.insertInto("offers").values(offer).execute();
     await trx.insertInto("offer_lines").values(lines).execute();
+    await prepareSale(trx, offer, null);
     return offer;
   });
   return offerRecord(db, row);
@@ -363,6 +368,7 @@ export async function editOffer(
     const updated: OfferTable = { ...current, ...offerColumns(input), updated_at: nowIso() };
     const { id: _id, user_id: _user, kind: _kind, created_at: _created, ...changes } = updated;
     await trx.updateTable("offers").set(changes).where("id", "=", id).execute();
+    await prepareSale(trx, updated, named);
     return updated;
   });
   return offerRecord(db, row);

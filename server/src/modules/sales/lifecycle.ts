@@ -1,0 +1,79 @@
+import type { OfferTable } from "../../db/schema";
+import { ApiError } from "../../http/errors";
+import { cancelJob, scheduleJob } from "../../jobs/queue";
+import { freshSale, saleConfigOf, saleRow, saveSale, type Db } from "./repository";
+import { auctionEndAllowed, refuse, suggestedEnd } from "./rules";
+
+// How an offer's sale follows the offer: started when it is listed, started afresh when its
+// format is edited before the first claim, and as a new round when it is relisted.
+
+export const SALE_END_JOB = "sale-end";
+export const endKey = (offerId: string) => `${SALE_END_JOB}:${offerId}`;
+/** Fields that make a sale's terms; they are locked once someone claimed or bid. */
+const TERMS = ["sale", "amount", "lines"];
+
+function badEnd(endsAt: string): ApiError {
+  return new ApiError(400, "validation_failed", "the offer is not valid", {
+    issues: [{ path: "sale.endsAt", message: "an auction ends between a minute and 30 days from now", endsAt }],
+  });
+}
+
+async function start(db: Db, offer: OfferTable, round: number, prompt: string | null, now: number): Promise<void> {
+  const sale = { ...(await freshSale(db, offer, new Date(now).toISOString(), round)), claim_prompt: prompt };
+  await saveSale(db, sale);
+  if (sale.ends_at)
+    await scheduleJob(db, {
+      kind: SALE_END_JOB,
+      key: endKey(offer.id),
+      dueAt: new Date(sale.ends_at),
+      payload: { offerId: offer.id },
+    });
+  else await cancelJob(db, endKey(offer.id));
+}
+
+/**
+ * Keeps the sale row in step with a listed or edited offer, inside the caller's transaction.
+ * `named` holds the fields an edit changes (none for a new offer). After the first claim or
+ * bid the terms are locked; before it, the sale simply starts again from the new terms.
+ */
+export async function prepareSale(db: Db, offer: OfferTable, named: ReadonlySet<string> | null, now = Date.now()) {
+  const existing = await saleRow(db, offer.id);
+  if (existing && existing.claim_count > 0) {
+    if (named && TERMS.some((f) => named.has(f))) throw refuse("offer_locked");
+    return;
+  }
+  const config = saleConfigOf(offer);
+  if (config.format === "fixed") {
+    if (existing) await db.deleteFrom("sales").where("offer_id", "=", offer.id).execute();
+    await cancelJob(db, endKey(offer.id));
+    return;
+  }
+  const endChanged = !named || named.has("sale");
+  if (config.format === "auction" && endChanged && !auctionEndAllowed(config.endsAt, now)) throw badEnd(config.endsAt);
+  await start(db, offer, existing?.round ?? 1, existing?.claim_prompt ?? null, now);
+}
+
+/**
+ * Starts the next round of a relisted offer. An auction runs to `endsAt`, or to the suggested
+ * end when none is given; the offer's stored format carries the new end.
+ */
+export async function restartSale(db: Db, offer: OfferTable, endsAt: string | undefined, now = Date.now()) {
+  const config = saleConfigOf(offer);
+  if (config.format === "fixed") return offer;
+  let relisted = offer;
+  if (config.format === "auction") {
+    const end = endsAt ?? suggestedEnd(now).toISOString();
+    if (!auctionEndAllowed(end, now)) throw badEnd(end);
+    const sale_json = JSON.stringify({ ...config, endsAt: new Date(end).toISOString() });
+    await db.updateTable("offers").set({ sale_json }).where("id", "=", offer.id).execute();
+    relisted = { ...offer, sale_json };
+  }
+  const existing = await saleRow(db, offer.id);
+  await start(db, relisted, (existing?.round ?? 0) + 1, existing?.claim_prompt ?? null, now);
+  return relisted;
+}
+
+/** Checks a relist's end before anything changes, so that a bad end leaves the offer closed. */
+export function checkRelistEnd(offer: OfferTable, endsAt: string | undefined, now = Date.now()): void {
+  if (saleConfigOf(offer).format === "auction" && endsAt && !auctionEndAllowed(endsAt, now)) throw badEnd(endsAt);
+}
