@@ -165,7 +165,7 @@ export function offerRoutes(app: App, ctx: AppContext): void {
   sellerAction("/v1/offers/:id/relist", "active", relistBody, async (userId, id, body) => {
     const endsAt = (body as z.infer<typeof relistBody>)?.endsAt;
     checkRelistEnd(await visibleOffer(db, id, userId), endsAt);
-    const record = await relistOffer(db, userId, id, await hasOpenDeal(db, id));
+    await relistOffer(db, userId, id, await hasOpenDeal(db, id));
     // A sale starts its next round with the relisted offer.
     await restartSale(db, await visibleOffer(db, id, userId), endsAt);
     return recordOf(db, await visibleOffer(db, id, userId));

@@ -360,6 +360,9 @@ export async function editOffer(
     const merged = offerAsInput(current, lines);
     for (const [key, value] of Object.entries(patch)) if (named.has(key)) merged[key] = value;
     const input = parse(current.kind === "single" ? singleOfferInput : offerInput, merged);
+    const linesChanged =
+      named.has("lines") &&
+      JSON.stringify(input.lines) !== JSON.stringify(lines.map((l) => ({ copyId: l.copy_id, quantity: l.quantity })));
     if (named.has("lines")) {
       const next = await buildLines(trx, userId, id, input.lines);
       await trx.deleteFrom("offer_lines").where("offer_id", "=", id).execute();
@@ -368,7 +371,7 @@ export async function editOffer(
     const updated: OfferTable = { ...current, ...offerColumns(input), updated_at: nowIso() };
     const { id: _id, user_id: _user, kind: _kind, created_at: _created, ...changes } = updated;
     await trx.updateTable("offers").set(changes).where("id", "=", id).execute();
-    await prepareSale(trx, updated, named);
+    await prepareSale(trx, updated, current, linesChanged);
     return updated;
   });
   return offerRecord(db, row);

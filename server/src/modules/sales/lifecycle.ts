@@ -1,5 +1,6 @@
 import type { OfferTable } from "../../db/schema";
 import { ApiError } from "../../http/errors";
+import { canonicalJson, json } from "../../http/util";
 import { cancelJob, scheduleJob } from "../../jobs/queue";
 import { freshSale, saleConfigOf, saleRow, saveSale, type Db } from "./repository";
 import { auctionEndAllowed, refuse, suggestedEnd } from "./rules";
@@ -9,8 +10,6 @@ import { auctionEndAllowed, refuse, suggestedEnd } from "./rules";
 
 export const SALE_END_JOB = "sale-end";
 export const endKey = (offerId: string) => `${SALE_END_JOB}:${offerId}`;
-/** Fields that make a sale's terms; they are locked once someone claimed or bid. */
-const TERMS = ["sale", "amount", "lines"];
 
 function badEnd(endsAt: string): ApiError {
   return new ApiError(400, "validation_failed", "the offer is not valid", {
@@ -31,25 +30,39 @@ async function start(db: Db, offer: OfferTable, round: number, prompt: string | 
   else await cancelJob(db, endKey(offer.id));
 }
 
+/** Whether two stored sale formats say the same, whatever the form of their end time. */
+function sameSale(a: string, b: string): boolean {
+  const norm = (text: string) => {
+    const sale = json<Record<string, unknown>>(text, {});
+    return canonicalJson(typeof sale.endsAt === "string" ? { ...sale, endsAt: Date.parse(sale.endsAt) } : sale);
+  };
+  return norm(a) === norm(b);
+}
+
 /**
  * Keeps the sale row in step with a listed or edited offer, inside the caller's transaction.
- * `named` holds the fields an edit changes (none for a new offer). After the first claim or
- * bid the terms are locked; before it, the sale simply starts again from the new terms.
+ * `previous` is the offer before an edit (null for a new one). After the first claim or bid
+ * the terms (format, price, lines) are locked; before it, the sale starts again from new terms.
  */
-export async function prepareSale(db: Db, offer: OfferTable, named: ReadonlySet<string> | null, now = Date.now()) {
+export async function prepareSale(
+  db: Db,
+  offer: OfferTable,
+  previous: OfferTable | null,
+  linesChanged = false,
+  now = Date.now(),
+) {
   const existing = await saleRow(db, offer.id);
-  if (existing && existing.claim_count > 0) {
-    if (named && TERMS.some((f) => named.has(f))) throw refuse("offer_locked");
-    return;
-  }
+  const saleChanged = !previous || !sameSale(previous.sale_json, offer.sale_json);
+  const termsChanged = saleChanged || linesChanged || previous?.amount !== offer.amount;
+  if (existing && !termsChanged) return;
+  if (existing && existing.claim_count > 0) throw refuse("offer_locked");
   const config = saleConfigOf(offer);
   if (config.format === "fixed") {
     if (existing) await db.deleteFrom("sales").where("offer_id", "=", offer.id).execute();
     await cancelJob(db, endKey(offer.id));
     return;
   }
-  const endChanged = !named || named.has("sale");
-  if (config.format === "auction" && endChanged && !auctionEndAllowed(config.endsAt, now)) throw badEnd(config.endsAt);
+  if (config.format === "auction" && saleChanged && !auctionEndAllowed(config.endsAt, now)) throw badEnd(config.endsAt);
   await start(db, offer, existing?.round ?? 1, existing?.claim_prompt ?? null, now);
 }
 

@@ -125,14 +125,7 @@ export function lotsQueryOptions(itemId: string) {
   });
 }
 
-/**
- * A key for a write the server applies once however often it arrives: a retry after a lost
- * answer must not add or remove a second time.
- */
-export function idempotencyKey(): string {
-  if (typeof crypto !== "undefined" && typeof crypto.randomUUID === "function") return crypto.randomUUID();
-  return `k-${Date.now()}-${Math.random().toString(36).slice(2)}`;
-}
+export { idempotencyKey } from "@/lib/api/idempotency-key";
 
 export const inventory = {
   adjust: async (id: string, delta: number, key: string) =>
