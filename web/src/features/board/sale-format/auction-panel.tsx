@@ -12,6 +12,8 @@ const CHIP_STEPS = [1, 2, 5];
 export function AuctionPanel({ sale, money, now, canAct, busy, onBid }: PanelProps) {
   const a = sale.auction!;
   const running = sale.phase === "running";
+  // The seller watches their own auction; only buyers get the bid input.
+  const bidding = running && !sale.viewer.isSeller;
   const minimum = nextMinBid(a);
   const step = money(a.incrementMinor);
   const leading = sale.leader?.mine ?? false;
@@ -90,7 +92,7 @@ export function AuctionPanel({ sale, money, now, canAct, busy, onBid }: PanelPro
           <span className="font-semibold">{m.sale_highest_bidder()}</span> {m.sale_tell_outbid()}
         </p>
       ) : null}
-      {running ? (
+      {bidding ? (
         <form
           noValidate
           className="flex flex-col gap-2"
@@ -134,7 +136,7 @@ export function AuctionPanel({ sale, money, now, canAct, busy, onBid }: PanelPro
           </Button>
         </form>
       ) : null}
-      {running && a.buyNowAvailable && a.buyNowMinor !== null ? (
+      {bidding && a.buyNowAvailable && a.buyNowMinor !== null ? (
         <div className="flex flex-col gap-1">
           <Button variant="secondary" disabled={!canAct} onClick={() => onBid({ buyNow: true })}>
             {m.sale_buy_now({ price: money(a.buyNowMinor) })}

@@ -20,7 +20,8 @@ export function MinePanel({ sale, money, canAct, busy, onClaim, onClaimAction }:
   const mine = sale.mine as MineSale;
   const claims = sale.viewer.my?.claims ?? [];
   const queued = claims.find((c) => c.status === "queued");
-  const running = sale.phase === "running";
+  // The seller sees what is left and the line; only buyers get the claim inputs.
+  const running = sale.phase === "running" && !sale.viewer.isSeller;
   return (
     <div className="flex flex-col gap-3">
       <p className="text-3xl font-bold tabular-nums">{m.sale_each({ price: money(mine.priceMinor) })}</p>

@@ -4,7 +4,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useEffect, useState } from "react";
 import { Button, ErrorText, Spinner } from "@/components/ui";
 import { toast } from "@/components/ui/toast";
-import { realtimeConnection } from "@/features/realtime";
+import { realtimeConnection, useRealtimeStatus } from "@/features/realtime";
 import { m } from "@/paraglide/messages.js";
 import { type ClaimAction, type SaleStep, saleQueryOptions, useClaimActionMutation, useSaleStepMutation } from "../api";
 import { AuctionPanel } from "./auction-panel";
@@ -25,12 +25,17 @@ const ACTION_TEXTS: Record<ClaimAction, () => string> = {
   pass: m.sale_passed,
 };
 
-/** Keeps the realtime channel telling this page about the offer while it is open. */
+/**
+ * Keeps the realtime channel telling this page about the offer while it is open. The
+ * connection may start after the page; it resends what is watched whenever it reconnects.
+ */
 function useWatchOffer(offerId: string) {
+  const status = useRealtimeStatus();
   useEffect(() => {
+    if (status !== "open") return;
     realtimeConnection()?.watch([offerId]);
     return () => realtimeConnection()?.watch([]);
-  }, [offerId]);
+  }, [offerId, status]);
 }
 
 export function SalePanel({ offerId }: { offerId: string }) {
