@@ -1,7 +1,7 @@
 import fs from "node:fs";
 import crypto from "node:crypto";
 import { startServer } from "../test/server";
-import { DURATION_S, measure, percentile, printResults, watchServer } from "./measure";
+import { DURATION_S, measure, percentile, printResults, serverCpuMs, watchServer } from "./measure";
 
 // One hot auction: 50 bidders bid as fast as their answers come back, each bid judged against
 // the one before it. Beside the trivial route, in one run: bids per second, p50 and p99 of a
@@ -75,6 +75,7 @@ try {
   let accepted = 0;
   let refused = 0;
   let failed = 0;
+  const cpuBefore = serverCpuMs();
   const end = Date.now() + DURATION_S * 1000;
   await Promise.all(
     bidders.map(async (token) => {
@@ -102,7 +103,7 @@ try {
     p99: percentile(times, 99),
     rps: times.length / DURATION_S,
     errors: failed,
-    cpu: Number.NaN,
+    cpu: (serverCpuMs() - cpuBefore) / Math.max(1, times.length),
   });
   printResults(results);
 

@@ -1,15 +1,27 @@
-import type { Kysely, Transaction } from "kysely";
-import type { Database, NotificationTable, OfferTable, SaleClaimTable, SaleTable, UserTable } from "../../db/schema";
+import type { Kysely } from "kysely";
+import type { Database, SaleClaimTable, UserTable } from "../../db/schema";
 import { ApiError, notFound } from "../../http/errors";
-import { newId } from "../../http/util";
 import type { EventBus } from "../realtime/bus";
 import type { AppContext } from "../../context";
-import { type NotificationEvent, Notifier } from "../notifications/service";
+import { Notifier } from "../notifications/service";
 import { blockedBetween } from "../conversations/service";
 import { visibleOffer } from "../offers/service";
 import { giveStrike } from "../strikes/service";
 import { cancelJob, type JobRunner, scheduleJob } from "../../jobs/queue";
-import type { ClaimAnswer, ClaimInput, BidInput } from "./types";
+import type { BidInput, ClaimAnswer, ClaimInput, Loaded, SaleStep, TimedConfig, Trx } from "./types";
+import { claimMine, claimTier } from "./claims";
+import {
+  about,
+  closeRound,
+  finishRound,
+  leaveTurn,
+  newClaim,
+  offerTurn,
+  outbid,
+  SALE_TURN_JOB,
+  setOfferStatus,
+  turnKey,
+} from "./rounds";
 import { awardDeal, cancelWinDeal } from "./award";
 import { KeyedSerial } from "./serial";
 import { endKey as saleEndKey, SALE_END_JOB } from "./lifecycle";
@@ -18,7 +30,6 @@ import {
   claimById,
   freshSale,
   insertClaim,
-  LINE_STATUSES,
   minePrice,
   renumberLine,
   roundClaims,
@@ -27,44 +38,8 @@ import {
   saveSale,
   updateClaim,
 } from "./repository";
-import {
-  judgeBid,
-  judgeBuyNow,
-  judgeTier,
-  planMineClaim,
-  QUEUE_MAX,
-  refuse,
-  type SaleConfig,
-  type Tier,
-  tierPrice,
-  toMinor,
-  isWholeCents,
-  TURN_WINDOW_MS,
-  UNDO_WINDOW_MS,
-} from "./rules";
-import { claimView, eligibility, heldBy, phaseOf, saleView } from "./view";
-
-export const SALE_TURN_JOB = "sale-turn";
-const turnKey = (claimId: string) => `${SALE_TURN_JOB}:${claimId}`;
-
-/** What one change of a sale collects on its way: notifications to send and offers to refresh. */
-export interface SaleStep {
-  now: number;
-  events: NotificationEvent[];
-  stored: NotificationTable[];
-  offers: Set<string>;
-  users: Set<string>;
-}
-
-interface Loaded {
-  offer: OfferTable;
-  config: SaleConfig;
-  sale: SaleTable;
-  claims: SaleClaimTable[];
-}
-
-type Trx = Transaction<Database>;
-type TimedConfig = Exclude<SaleConfig, { format: "fixed" }>;
+import { judgeBid, judgeBuyNow, refuse, toMinor, isWholeCents, UNDO_WINDOW_MS } from "./rules";
+import { claimView, eligibility, phaseOf, saleView } from "./view";
 
 /**
  * Runs every sale: Mine queues, Dibs · Steal · Buyout tiers and auctions. Each change of one
@@ -172,29 +147,6 @@ export class SaleEngine {
     return l;
   }
 
-  private newClaim(l: Loaded, user: UserTable, fields: Partial<SaleClaimTable>, now: number): SaleClaimTable {
-    const at = new Date(now).toISOString();
-    l.sale.seq += 1;
-    return {
-      id: newId(),
-      offer_id: l.offer.id,
-      user_id: user.id,
-      round: l.sale.round,
-      seq: l.sale.seq,
-      kind: "mine",
-      status: "active",
-      quantity: 1,
-      amount_minor: 0,
-      queue_position: null,
-      turn_until: null,
-      pay_by: null,
-      deal_id: null,
-      created_at: at,
-      updated_at: at,
-      ...fields,
-    };
-  }
-
   /** A claim on a Mine or Dibs · Steal · Buyout sale. */
   async claim(trx: Trx, step: SaleStep, user: UserTable, offerId: string, input: ClaimInput): Promise<ClaimAnswer> {
     const now = step.now;
@@ -203,132 +155,18 @@ export class SaleEngine {
     await this.mustTakePart(trx, l, user, now);
     step.offers.add(offerId);
     let claim: SaleClaimTable;
-    if (l.config.format === "mine") claim = await this.claimMine(trx, step, l, l.config, user, input);
+    if (l.config.format === "mine") claim = await claimMine(trx, step, l, l.config, user, input);
     else if (l.config.format === "dsb") {
       if (!input.tier)
         throw new ApiError(400, "validation_failed", "choose a tier", {
           issues: [{ path: "tier", message: "required" }],
         });
-      claim = await this.claimTier(trx, step, l, l.config, user, input.tier);
+      claim = await claimTier(trx, step, l, l.config, user, input.tier);
     } else throw refuse("offer_format");
     l.sale.claim_count += 1;
     l.sale.updated_at = new Date(now).toISOString();
     await saveSale(trx, l.sale);
     return this.answer(trx, l, user, claim, now);
-  }
-
-  private async claimMine(
-    trx: Trx,
-    step: SaleStep,
-    l: Loaded,
-    config: Extract<SaleConfig, { format: "mine" }>,
-    user: UserTable,
-    input: ClaimInput,
-  ): Promise<SaleClaimTable> {
-    const now = step.now;
-    const line = l.claims.filter((c) => (LINE_STATUSES as readonly string[]).includes(c.status));
-    const plan = planMineClaim({
-      quantity: input.quantity,
-      queueForRest: input.queueForRest,
-      remaining: l.sale.remaining,
-      held: heldBy(l.claims, user.id),
-      maxPerPerson: config.maxPerPerson ?? null,
-      queueLength: line.length,
-      alreadyQueued: line.some((c) => c.user_id === user.id),
-    });
-    const price = minePrice(l.offer);
-    let first: SaleClaimTable | null = null;
-    if (plan.now > 0) {
-      const won = this.newClaim(l, user, { status: "won", quantity: plan.now, amount_minor: price * plan.now }, now);
-      const { dealId, payBy } = await awardDeal(trx, l.offer, won, plan.now, config.payWithinHours, now);
-      won.deal_id = dealId;
-      won.pay_by = payBy;
-      await insertClaim(trx, won);
-      l.sale.remaining -= plan.now;
-      await addEvent(
-        trx,
-        l.sale,
-        { type: "claimed", userId: user.id, kind: "mine", amountMinor: won.amount_minor, quantity: plan.now },
-        won.created_at,
-      );
-      step.events.push(
-        { userId: user.id, type: "sale_won", data: this.about(l, { dealId, amountMinor: won.amount_minor, payBy }) },
-        {
-          userId: l.offer.user_id,
-          type: "sale_claimed",
-          data: this.about(l, { by: user.username, quantity: plan.now }),
-        },
-      );
-      first = won;
-    }
-    if (plan.queued > 0) {
-      const queued = this.newClaim(
-        l,
-        user,
-        { status: "queued", quantity: plan.queued, amount_minor: price * plan.queued, queue_position: line.length + 1 },
-        now,
-      );
-      await insertClaim(trx, queued);
-      await addEvent(
-        trx,
-        l.sale,
-        { type: "queued", userId: user.id, kind: "mine", quantity: plan.queued },
-        queued.created_at,
-      );
-      first ??= queued;
-    }
-    step.users.add(user.id);
-    return first as SaleClaimTable;
-  }
-
-  private async claimTier(
-    trx: Trx,
-    step: SaleStep,
-    l: Loaded,
-    config: Extract<SaleConfig, { format: "dsb" }>,
-    user: UserTable,
-    tier: Tier,
-  ): Promise<SaleClaimTable> {
-    const now = step.now;
-    const leader = l.claims.find((c) => c.id === l.sale.leader_claim_id) ?? null;
-    const endsAt = l.sale.ends_at ? Date.parse(l.sale.ends_at) : null;
-    const judged = judgeTier((leader?.kind as Tier | undefined) ?? null, tier, endsAt, config.timerHours, now);
-    const claim = this.newClaim(l, user, { kind: tier, amount_minor: tierPrice(config, tier) }, now);
-    await insertClaim(trx, claim);
-    await this.outbid(trx, step, l, leader, claim);
-    l.sale.leader_claim_id = claim.id;
-    l.sale.current_minor = claim.amount_minor;
-    l.sale.ends_at = new Date(judged.endsAt).toISOString();
-    l.claims.push(claim);
-    await addEvent(
-      trx,
-      l.sale,
-      { type: "claimed", userId: user.id, kind: tier, amountMinor: claim.amount_minor },
-      claim.created_at,
-    );
-    step.users.add(user.id);
-    if (judged.endsNow) await this.finishRound(trx, step, l);
-    else if (endsAt === null)
-      await scheduleJob(trx, {
-        kind: SALE_END_JOB,
-        key: saleEndKey(l.offer.id),
-        dueAt: new Date(judged.endsAt),
-        payload: { offerId: l.offer.id },
-      });
-    return claim;
-  }
-
-  /** The previous leader hears that someone went higher. */
-  private async outbid(trx: Trx, step: SaleStep, l: Loaded, leader: SaleClaimTable | null, by: SaleClaimTable) {
-    if (!leader) return;
-    leader.status = "outbid";
-    await updateClaim(trx, leader.id, { status: "outbid", updated_at: by.created_at });
-    if (leader.user_id !== by.user_id)
-      step.events.push({
-        userId: leader.user_id,
-        type: "sale_outbid",
-        data: this.about(l, { amountMinor: by.amount_minor }),
-      });
   }
 
   /** A bid, or buy now, on an auction. */
@@ -352,7 +190,7 @@ export class SaleEngine {
     let claim: SaleClaimTable;
     if ("buyNow" in input) {
       const price = judgeBuyNow(state, now);
-      claim = this.newClaim(l, user, { kind: "buy_now", amount_minor: price }, now);
+      claim = newClaim(l, user, { kind: "buy_now", amount_minor: price }, now);
       await insertClaim(trx, claim);
       l.claims.push(claim);
       l.sale.leader_claim_id = claim.id;
@@ -363,7 +201,7 @@ export class SaleEngine {
         { type: "bought_now", userId: user.id, kind: "buy_now", amountMinor: price },
         claim.created_at,
       );
-      await this.finishRound(trx, step, l);
+      await finishRound(trx, step, l);
     } else {
       if (!isWholeCents(input.amount))
         throw new ApiError(400, "validation_failed", "at most two decimals", {
@@ -371,9 +209,9 @@ export class SaleEngine {
         });
       const amount = toMinor(input.amount);
       const judged = judgeBid(state, amount, now, leader?.user_id === user.id);
-      claim = this.newClaim(l, user, { kind: "bid", amount_minor: amount }, now);
+      claim = newClaim(l, user, { kind: "bid", amount_minor: amount }, now);
       await insertClaim(trx, claim);
-      await this.outbid(trx, step, l, leader, claim);
+      await outbid(trx, step, l, leader, claim);
       l.claims.push(claim);
       l.sale.leader_claim_id = claim.id;
       l.sale.current_minor = amount;
@@ -399,90 +237,6 @@ export class SaleEngine {
   // -------------------------------------------------------------------------------------
   // Ends, wins and turns
 
-  /**
-   * Ends the round: the leading claim wins and becomes a deal, the best claims of the others
-   * wait in line in case the winner does not pay, and everyone who took part hears how it went.
-   */
-  private async finishRound(trx: Trx, step: SaleStep, l: Loaded): Promise<void> {
-    const config = l.config as TimedConfig;
-    const now = step.now;
-    const at = new Date(now).toISOString();
-    l.sale.phase = "ended";
-    l.sale.updated_at = at;
-    await cancelJob(trx, saleEndKey(l.offer.id));
-    step.offers.add(l.offer.id);
-    let winner = l.claims.find((c) => c.id === l.sale.leader_claim_id) ?? null;
-    const reserve = config.format === "auction" && config.reservePrice ? toMinor(config.reservePrice) : null;
-    if (winner && reserve !== null && winner.amount_minor < reserve) winner = null;
-    if (winner) {
-      try {
-        const { dealId, payBy } = await awardDeal(trx, l.offer, winner, 1, config.payWithinHours, now);
-        Object.assign(winner, { status: "won", deal_id: dealId, pay_by: payBy, updated_at: at });
-        await updateClaim(trx, winner.id, { status: "won", deal_id: dealId, pay_by: payBy, updated_at: at });
-        await addEvent(
-          trx,
-          l.sale,
-          { type: "won", userId: winner.user_id, kind: winner.kind, amountMinor: winner.amount_minor },
-          at,
-        );
-        step.events.push({
-          userId: winner.user_id,
-          type: "sale_won",
-          data: this.about(l, { dealId, amountMinor: winner.amount_minor, payBy }),
-        });
-      } catch (err) {
-        // The seller's copies went elsewhere meanwhile: the round ends without a sale.
-        if (!(err instanceof ApiError && err.code === "copy_unavailable")) throw err;
-        await updateClaim(trx, winner.id, { status: "cancelled", updated_at: at });
-        winner.status = "cancelled";
-        winner = null;
-      }
-    }
-    // The others' best claims, highest first, make the line behind the winner.
-    const best = new Map<string, SaleClaimTable>();
-    for (const c of [...l.claims].sort((a, b) => b.amount_minor - a.amount_minor || a.seq - b.seq))
-      if (
-        c.id !== winner?.id &&
-        c.user_id !== winner?.user_id &&
-        (c.status === "outbid" || c.status === "active") &&
-        !best.has(c.user_id)
-      )
-        best.set(c.user_id, c);
-    let position = 0;
-    for (const c of l.claims) {
-      if (c.id === winner?.id || !(c.status === "outbid" || c.status === "active")) continue;
-      const inLine = winner !== null && best.get(c.user_id) === c && position < QUEUE_MAX;
-      if (inLine) position += 1;
-      c.status = inLine ? "queued" : "lost";
-      await updateClaim(trx, c.id, { status: c.status, queue_position: inLine ? position : null, updated_at: at });
-    }
-    const losers = new Set(l.claims.filter((c) => c.user_id !== winner?.user_id).map((c) => c.user_id));
-    for (const userId of losers) step.events.push({ userId, type: "sale_lost", data: this.about(l, {}) });
-    step.events.push({
-      userId: l.offer.user_id,
-      type: "sale_ended",
-      data: this.about(l, { amountMinor: winner?.amount_minor ?? null, sold: winner !== null }),
-    });
-    for (const c of l.claims) step.users.add(c.user_id);
-    await addEvent(trx, l.sale, { type: "ended" }, at);
-    await this.setOfferStatus(trx, l.offer, winner ? "sold" : "closed", at);
-  }
-
-  private async setOfferStatus(trx: Trx, offer: OfferTable, status: "sold" | "closed" | "active", at: string) {
-    await trx
-      .updateTable("offers")
-      .set({
-        status,
-        updated_at: at,
-        sold_at: status === "sold" ? at : null,
-        closed_at: status === "active" ? null : (offer.closed_at ?? at),
-      })
-      .where("id", "=", offer.id)
-      .where("status", "in", ["active", "closed", "sold"])
-      .execute();
-    offer.status = status;
-  }
-
   /** The job at a round's end. Safe to run twice, and early: it only ends a running round that is due. */
   async settle(offerId: string): Promise<void> {
     await this.transact(offerId, async (trx, step) => {
@@ -500,55 +254,10 @@ export class SaleEngine {
         return;
       }
       const l = { offer, sale, config: saleConfigOf(offer), claims: await roundClaims(trx, offerId, sale.round) };
-      if (offer.status !== "active") await this.closeRound(trx, step, l, null);
-      else await this.finishRound(trx, step, l);
+      if (offer.status !== "active") await closeRound(trx, step, l, null);
+      else await finishRound(trx, step, l);
       await saveSale(trx, l.sale);
     });
-  }
-
-  /** Gives the first in line their turn, when something is free for them. */
-  private async offerTurn(trx: Trx, step: SaleStep, l: Loaded): Promise<void> {
-    if (
-      l.config.format === "mine"
-        ? l.sale.remaining === 0
-        : l.claims.some((c) => c.status === "won" || c.status === "turn")
-    )
-      return;
-    if (l.claims.some((c) => c.status === "turn")) return;
-    const next = l.claims
-      .filter((c) => c.status === "queued")
-      .sort((a, b) => (a.queue_position ?? 0) - (b.queue_position ?? 0))[0];
-    if (!next) {
-      if (l.config.format !== "mine" && l.offer.status === "sold")
-        await this.setOfferStatus(trx, l.offer, "closed", new Date(step.now).toISOString());
-      return;
-    }
-    const until = new Date(step.now + TURN_WINDOW_MS).toISOString();
-    next.status = "turn";
-    next.turn_until = until;
-    await updateClaim(trx, next.id, {
-      status: "turn",
-      turn_until: until,
-      updated_at: new Date(step.now).toISOString(),
-    });
-    await scheduleJob(trx, {
-      kind: SALE_TURN_JOB,
-      key: turnKey(next.id),
-      dueAt: new Date(until),
-      payload: { claimId: next.id },
-    });
-    await addEvent(
-      trx,
-      l.sale,
-      { type: "turn_offered", userId: next.user_id, kind: next.kind, amountMinor: next.amount_minor },
-      new Date(step.now).toISOString(),
-    );
-    step.events.push({
-      userId: next.user_id,
-      type: "sale_turn",
-      data: this.about(l, { claimId: next.id, turnUntil: until }),
-    });
-    step.users.add(next.user_id);
   }
 
   /** The claim of a user, loaded with its sale for a change. */
@@ -583,14 +292,14 @@ export class SaleEngine {
         await cancelJob(trx, turnKey(claim.id));
         await renumberLine(trx, l.offer.id, l.sale.round);
         l.claims = await roundClaims(trx, l.offer.id, l.sale.round);
-        await this.offerTurn(trx, step, l);
+        await offerTurn(trx, step, l);
       } else if (claim.status === "won" && claim.kind === "mine") {
         if (!recent) throw refuse("withdraw_window_over");
         await cancelWinDeal(trx, claim.deal_id as string, "withdrawn", step.now);
         await updateClaim(trx, claim.id, { status: "withdrawn", updated_at: at });
         claim.status = "withdrawn";
         l.sale.remaining += claim.quantity;
-        await this.offerTurn(trx, step, l);
+        await offerTurn(trx, step, l);
       } else if (claim.status === "active" && claim.id === l.sale.leader_claim_id && l.config.format === "dsb") {
         if (!recent) throw refuse("withdraw_window_over");
         if (phaseOf(l.offer, l.sale, step.now) !== "running") throw refuse("offer_not_running");
@@ -616,7 +325,7 @@ export class SaleEngine {
         { type: "withdrawn", userId: user.id, kind: claim.kind, quantity: claim.quantity },
         at,
       );
-      step.events.push({ userId: l.offer.user_id, type: "sale_withdrawn", data: this.about(l, { by: user.username }) });
+      step.events.push({ userId: l.offer.user_id, type: "sale_withdrawn", data: about(l, { by: user.username }) });
       l.sale.updated_at = at;
       await saveSale(trx, l.sale);
       return this.answer(trx, l, user, claim, step.now);
@@ -671,7 +380,7 @@ export class SaleEngine {
       else {
         l.sale.leader_claim_id = claim.id;
         l.sale.current_minor = claim.amount_minor;
-        await this.setOfferStatus(trx, l.offer, "sold", at);
+        await setOfferStatus(trx, l.offer, "sold", at);
       }
       await renumberLine(trx, l.offer.id, l.sale.round);
       await addEvent(
@@ -683,11 +392,11 @@ export class SaleEngine {
       step.events.push({
         userId: l.offer.user_id,
         type: "sale_claimed",
-        data: this.about(l, { by: user.username, quantity }),
+        data: about(l, { by: user.username, quantity }),
       });
       step.offers.add(l.offer.id);
       l.claims = await roundClaims(trx, l.offer.id, l.sale.round);
-      await this.offerTurn(trx, step, l);
+      await offerTurn(trx, step, l);
       await saveSale(trx, l.sale);
       return this.answer(trx, l, user, claim, step.now);
     });
@@ -698,28 +407,9 @@ export class SaleEngine {
     return this.transact(await this.offerOfClaim(claimId), async (trx, step) => {
       const { l, claim } = await this.ownClaim(trx, user.id, claimId);
       await this.mustHaveTurn(l, claim, step.now);
-      await this.leaveTurn(trx, step, l, claim, "passed");
+      await leaveTurn(trx, step, l, claim, "passed");
       return this.answer(trx, l, user, claim, step.now);
     });
-  }
-
-  private async leaveTurn(trx: Trx, step: SaleStep, l: Loaded, claim: SaleClaimTable, status: "passed" | "lost") {
-    const at = new Date(step.now).toISOString();
-    claim.status = status;
-    await updateClaim(trx, claim.id, { status, queue_position: null, turn_until: null, updated_at: at });
-    await cancelJob(trx, turnKey(claim.id));
-    await renumberLine(trx, l.offer.id, l.sale.round);
-    await addEvent(
-      trx,
-      l.sale,
-      { type: status === "passed" ? "passed" : "turn_expired", userId: claim.user_id, kind: claim.kind },
-      at,
-    );
-    step.offers.add(l.offer.id);
-    step.users.add(claim.user_id);
-    l.claims = await roundClaims(trx, l.offer.id, l.sale.round);
-    await this.offerTurn(trx, step, l);
-    await saveSale(trx, l.sale);
   }
 
   /** The job when a turn runs out: the turn goes on down the line. */
@@ -738,7 +428,7 @@ export class SaleEngine {
       if (!sale) return;
       const claims = await roundClaims(trx, offer.id, sale.round);
       const l: Loaded = { offer, sale, config: saleConfigOf(offer), claims };
-      await this.leaveTurn(trx, step, l, claims.find((c) => c.id === claimId) ?? current, "lost");
+      await leaveTurn(trx, step, l, claims.find((c) => c.id === claimId) ?? current, "lost");
     });
   }
 
@@ -795,7 +485,7 @@ export class SaleEngine {
       );
       step.offers.add(offerId);
       step.users.add(claim.user_id);
-      await this.offerTurn(trx, step, l);
+      await offerTurn(trx, step, l);
       await saveSale(trx, l.sale);
       return {
         sale: await saleView(trx, l.offer, l.sale, await roundClaims(trx, offerId, l.sale.round), user, step.now),
@@ -813,33 +503,9 @@ export class SaleEngine {
       if (l.offer.status !== "active") throw refuse("offer_not_active");
       const open = l.claims.filter((c) => ["active", "outbid", "queued", "turn", "won"].includes(c.status));
       if (open.length && !reason) throw refuse("claims_exist");
-      await this.closeRound(trx, step, l, reason ?? null);
+      await closeRound(trx, step, l, reason ?? null);
       await saveSale(trx, l.sale);
     });
-  }
-
-  private async closeRound(trx: Trx, step: SaleStep, l: Loaded, reason: string | null) {
-    const at = new Date(step.now).toISOString();
-    for (const c of l.claims) {
-      if (!["active", "outbid", "queued", "turn"].includes(c.status)) continue;
-      c.status = "cancelled";
-      await updateClaim(trx, c.id, { status: "cancelled", queue_position: null, turn_until: null, updated_at: at });
-      await cancelJob(trx, turnKey(c.id));
-    }
-    for (const userId of new Set(l.claims.map((c) => c.user_id)))
-      step.events.push({ userId, type: "sale_closed", data: this.about(l, { reason }) });
-    for (const c of l.claims) step.users.add(c.user_id);
-    l.sale.phase = "closed";
-    l.sale.updated_at = at;
-    await cancelJob(trx, saleEndKey(l.offer.id));
-    await addEvent(trx, l.sale, { type: "closed", userId: l.offer.user_id }, at);
-    await trx
-      .updateTable("offers")
-      .set({ status: "closed", close_reason: reason, closed_at: at, updated_at: at })
-      .where("id", "=", l.offer.id)
-      .where("status", "=", "active")
-      .execute();
-    step.offers.add(l.offer.id);
   }
 
   /** The seller's short text shown to buyers before they claim. */
@@ -851,10 +517,6 @@ export class SaleEngine {
       step.offers.add(offerId);
       return { value: l.sale.claim_prompt };
     });
-  }
-
-  private about(l: Loaded, extra: Record<string, unknown>) {
-    return { offerId: l.offer.id, title: l.offer.title, format: l.sale.format, currency: l.offer.currency, ...extra };
   }
 }
 
