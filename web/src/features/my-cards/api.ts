@@ -24,7 +24,7 @@ import type {
 } from "@quorvel/domain";
 import type { Revived } from "@/lib/api/revived";
 import { offerKeys, offerQueryOptions, offerWrites, type Offer } from "@/features/board/api";
-import { OFFER_LINE_QUANTITY_MAX, OFFER_LINES_MAX } from "./offer-form-model";
+import { OFFER_LINE_QUANTITY_MAX, OFFER_LINES_MAX } from "./offer-limits";
 
 export type Copy = Revived<typeof copyRecord>;
 export type OwnedCard = Revived<typeof ownedCard>;

@@ -10,10 +10,7 @@ import { m } from "@/paraglide/messages.js";
 export const OFFER_TITLE_MAX_LENGTH = 80;
 export const OFFER_DESCRIPTION_MAX_LENGTH = 1000;
 export const MEETUP_SPOTS_MAX_LENGTH = 300;
-/** The most lines a bundle holds. */
-export const OFFER_LINES_MAX = 100;
-/** The most copies one line of an offer sells. */
-export const OFFER_LINE_QUANTITY_MAX = 100;
+export { OFFER_LINE_QUANTITY_MAX, OFFER_LINES_MAX } from "./offer-limits";
 
 export type OfferDraft = {
   title: string;

@@ -1,7 +1,6 @@
 // The sale format part of the offer and bundle forms: what its inputs hold, how they become
 // the `sale` of the request, and the text of each refused field.
 import type { SALE_FORMATS, saleFormatInput } from "@quorvel/domain";
-import { DateTime } from "luxon";
 import type { z } from "zod";
 import { m } from "@/paraglide/messages.js";
 
@@ -49,9 +48,13 @@ export const emptySaleDraft = (): SaleDraft => ({
 type StoredSale = z.output<typeof saleFormatInput>;
 const text = (n: number | null | undefined) => (n == null ? "" : String(n));
 
-/** The local date-time text of a time, for the date-time input. */
-export const localInput = (at: Date | string): string =>
-  DateTime.fromJSDate(new Date(at)).toFormat("yyyy-MM-dd'T'HH:mm");
+const pad = (n: number) => String(n).padStart(2, "0");
+
+/** The local date-time text of a time, for the date-time input (yyyy-MM-ddTHH:mm). */
+export function localInput(at: Date | string): string {
+  const d = new Date(at);
+  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}T${pad(d.getHours())}:${pad(d.getMinutes())}`;
+}
 
 /** The draft of a stored sale format, for editing the offer. */
 export function saleDraftOf(sale: StoredSale): SaleDraft {
@@ -105,14 +108,15 @@ export function saleBodyOf(draft: SaleDraft): Record<string, unknown> {
       timerHours: draft.timerHours,
       ...common,
     };
-  const end = DateTime.fromISO(draft.endsAt);
+  // A date-time without an offset is local time; the request carries it as UTC.
+  const end = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}$/.test(draft.endsAt) ? new Date(draft.endsAt) : null;
   return {
     format: "auction",
     startBid: numberOf(draft.startBid),
     increment: numberOf(draft.increment),
     buyNowPrice: optionalNumber(draft.buyNowPrice),
     reservePrice: optionalNumber(draft.reservePrice),
-    endsAt: end.isValid ? end.toISO() : draft.endsAt,
+    endsAt: end && !Number.isNaN(end.getTime()) ? end.toISOString() : draft.endsAt,
     ...common,
   };
 }
