@@ -25,7 +25,7 @@ export function watchServer(pid: number): void {
   serverPid = pid;
 }
 
-function serverCpuMs(): number {
+export function serverCpuMs(): number {
   if (!serverPid) return Number.NaN;
   const fields = fs.readFileSync(`/proc/${serverPid}/stat`, "utf8").split(") ")[1].split(" ");
   // utime and stime, the 14th and 15th fields of the whole line.

@@ -58,6 +58,7 @@ import { portfolioRoutes } from "./modules/portfolio/routes";
 import { importRoutes } from "./modules/imports/routes";
 import { openingRoutes } from "./modules/openings/routes";
 import { gradingRoutes } from "./modules/grading/routes";
+import { saleRoutes } from "./modules/sales/routes";
 
 const HEADERS_TIMEOUT_MS = 10_000;
 const KEEP_ALIVE_TIMEOUT_MS = 72_000;
@@ -228,5 +229,6 @@ export async function buildApp(
   userRoutes(app, ctx);
   shareRoutes(app, ctx);
   challengeRoutes(app, ctx);
+  saleRoutes(app, ctx);
   return { app, ctx };
 }

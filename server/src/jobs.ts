@@ -7,18 +7,20 @@ import { runAppendSync } from "./modules/binders/sync";
 import { runPriceAlerts } from "./modules/wishlists/alerts";
 import { notifier } from "./modules/wishlists/notify";
 import { startDueCollections } from "./modules/collections/service";
+import { handleSaleJobs, saleEngine } from "./modules/sales/engine";
 
 const PRICE_JOB_INTERVAL_MS = 60 * 60 * 1000;
 const DELETION_JOB_INTERVAL_MS = 60 * 60 * 1000;
 const BINDER_SYNC_INTERVAL_MS = 60 * 60 * 1000;
 // Prices change once a day; an hourly look tells a user soon after the day's prices arrive.
 const PRICE_ALERT_INTERVAL_MS = 60 * 60 * 1000;
-// Deadlines are minutes apart at the finest; a look every 15 seconds meets them closely.
-const SCHEDULED_JOB_POLL_MS = 15_000;
+// An auction ends, and a claim's turn runs out, to the second; a look every second keeps them.
+const SCHEDULED_JOB_POLL_MS = 1000;
 
 /**
  * Background work: the daily price feed, wishlist price alerts, the removal of accounts whose
- * grace has passed and the nightly run of binders that add new cards at the end.
+ * grace has passed, the nightly run of binders that add new cards at the end, and the
+ * scheduled jobs of sales.
  */
 export function startJobs(
   ctx: AppContext,
@@ -61,7 +63,9 @@ export function startJobs(
       .catch((err) => log.error({ err }, "collection start job failed"));
   }, BINDER_SYNC_INTERVAL_MS);
   upcoming.unref();
+  handleSaleJobs(ctx.scheduler, saleEngine(ctx));
   const stopScheduler = ctx.scheduler.start(SCHEDULED_JOB_POLL_MS, log);
+  // Deadlines kept in the database (auction ends, turns) run here, also after a restart.
   alerts.unref();
   prices.unref();
   deletions.unref();

@@ -67,6 +67,8 @@ export const saleFormatInput = z.discriminatedUnion("format", [
       startBid: money(100_000_000),
       increment: money(1_000_000),
       buyNowPrice: money(100_000_000).nullable().optional(),
+      /** Below this the auction ends without a sale; bidders do not see the amount. */
+      reservePrice: money(100_000_000).nullable().optional(),
       endsAt: z.iso.datetime({ offset: true }),
       series,
       ...timedCommon,

@@ -1,11 +1,12 @@
 import { sql, type Migration } from "kysely";
+import { scheduledJobsMigration } from "../jobs/migration";
+import { salesMigration } from "../modules/sales/migration";
 import { copyAttributes, type MigrationDb, ownedByUser, required } from "./migration-kit";
 import { social } from "../modules/social/migration";
 import { collectionVersionsMigration } from "../modules/inventory/version-migration";
 import { copyCertificates } from "../modules/inventory/migration";
 import { bindersMigration } from "../modules/binders/migration";
 import { dealFlowMigration, dealsMigration } from "../modules/deals/migration";
-import { scheduledJobsMigration } from "../jobs/migration";
 import { basketsMigration } from "../modules/baskets/migration";
 import { trustMigration } from "../modules/strikes/migration";
 import { bundleDraftsMigration } from "../modules/bundles/migration";
@@ -418,4 +419,5 @@ export const migrations: Record<string, Migration> = {
   "0180_open_offer_matches": openOfferMatchesMigration,
   "0130_friends": friendsMigration,
   "0131_chat_media": chatMediaMigration,
+  "0111_sales": salesMigration,
 };

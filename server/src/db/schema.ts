@@ -769,6 +769,9 @@ export interface Database {
   scan_sessions: ScanSessionTable;
   barcodes: BarcodeTable;
   barcode_confirmations: BarcodeConfirmationTable;
+  sales: SaleTable;
+  sale_claims: SaleClaimTable;
+  sale_events: SaleEventTable;
 }
 
 export interface ScanUsageTable {
@@ -878,5 +881,57 @@ export interface DealReportTable {
   kind: "report" | "complaint";
   reason: string;
   details: string | null;
+  created_at: string;
+}
+
+export interface SaleTable {
+  offer_id: string;
+  format: string;
+  config_json: string;
+  phase: string;
+  round: number;
+  ends_at: string | null;
+  /** Copies a Mine sale still has; 1 or 0 for the other formats. */
+  remaining: number;
+  total: number;
+  /** The leading bid or the highest tier claim. */
+  leader_claim_id: string | null;
+  current_minor: number | null;
+  bid_count: number;
+  claim_count: number;
+  /** Arrival counter of claims, bids and history entries of this offer. */
+  seq: number;
+  claim_prompt: string | null;
+  created_at: string;
+  updated_at: string;
+}
+
+export interface SaleClaimTable {
+  id: string;
+  offer_id: string;
+  user_id: string;
+  round: number;
+  seq: number;
+  kind: string;
+  status: string;
+  quantity: number;
+  amount_minor: number;
+  queue_position: number | null;
+  turn_until: string | null;
+  pay_by: string | null;
+  deal_id: string | null;
+  created_at: string;
+  updated_at: string;
+}
+
+export interface SaleEventTable {
+  id: string;
+  offer_id: string;
+  seq: number;
+  type: string;
+  user_id: string | null;
+  kind: string | null;
+  amount_minor: number | null;
+  quantity: number | null;
   created_at: string;
 }

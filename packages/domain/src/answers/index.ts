@@ -15,3 +15,4 @@ export * from "./imports";
 export * from "./openings";
 export * from "./grading";
 export * from "./friends";
+export * from "./sales";

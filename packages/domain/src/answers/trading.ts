@@ -3,6 +3,7 @@ import { priceRecord } from "../api";
 import { OFFER_KINDS, OFFER_STATUSES, saleFormatInput } from "../inputs-trading";
 import { DELIVERIES, PAYMENT_METHOD_TYPES, SHIPPING_PAYERS } from "../vocab";
 import { cursorPage, isoDateTime } from "./common";
+import { saleState } from "./sales";
 import { copyAttributes } from "./inventory";
 
 // The board's offers and bundles (/v1/offers, /v1/bundles, /v1/me/offers).
@@ -68,6 +69,8 @@ export const offerRecord = z.object({
   bumpedAt: isoDateTime.nullable(),
   soldAt: isoDateTime.nullable(),
   relistCount: z.number().int(),
+  /** The running sale of a Mine, Dibs · Steal · Buyout or auction offer; null for a fixed price. */
+  saleState: saleState.nullable().optional(),
 });
 export type OfferRecord = z.infer<typeof offerRecord>;
 export const offerPage = cursorPage(offerRecord);

@@ -22,6 +22,8 @@ import { hasOpenDeal } from "../deals/repository";
 import { matchNotifications } from "../matches/service";
 import { bumpOffer, facebookPost, markSold, relistOffer } from "./actions";
 import { offerPhotoRoutes } from "./photo-routes";
+import { saleEngine } from "../sales/engine";
+import { checkRelistEnd, restartSale } from "../sales/lifecycle";
 import {
   boardPage,
   closeOffer,
@@ -130,6 +132,13 @@ export function offerRoutes(app: App, ctx: AppContext): void {
     },
     async (request) => {
       const user = requireUsername(request);
+      const offer = await visibleOffer(db, request.params.id, user.id);
+      // A running sale closes with its claims: the buyers in it hear why.
+      if (offer.sale_format !== "fixed" && offer.user_id === user.id) {
+        await saleEngine(ctx).closeEarly(user, offer.id, request.body.reason);
+        notifier.offerChanged({ id: offer.id, user_id: user.id }, "closed");
+        return recordOf(db, await visibleOffer(db, offer.id, user.id));
+      }
       const record = await closeOffer(db, user.id, request.params.id, request.body.reason);
       notifier.offerChanged({ id: record.id, user_id: user.id }, "closed");
       return record;
@@ -154,9 +163,14 @@ export function offerRoutes(app: App, ctx: AppContext): void {
       },
     );
   sellerAction("/v1/offers/:id/bump", "bumped", emptyBody, (userId, id) => bumpOffer(db, userId, id));
-  sellerAction("/v1/offers/:id/relist", "active", relistBody, async (userId, id) =>
-    relistOffer(db, userId, id, await hasOpenDeal(db, id)),
-  );
+  sellerAction("/v1/offers/:id/relist", "active", relistBody, async (userId, id, body) => {
+    const endsAt = (body as z.infer<typeof relistBody>)?.endsAt;
+    checkRelistEnd(await visibleOffer(db, id, userId), endsAt);
+    await relistOffer(db, userId, id, await hasOpenDeal(db, id));
+    // A sale starts its next round with the relisted offer.
+    await restartSale(db, await visibleOffer(db, id, userId), endsAt);
+    return recordOf(db, await visibleOffer(db, id, userId));
+  });
   sellerAction("/v1/offers/:id/sold", "sold", emptyBody, (userId, id) => markSold(db, userId, id));
   sellerAction("/v1/bundles/:id/sold", "sold", emptyBody, (userId, id) => markSold(db, userId, id, "bundle"));
 

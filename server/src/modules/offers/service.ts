@@ -6,6 +6,8 @@ import { olderThan } from "../../db/keyset";
 import { activeRestriction } from "../../auth/session";
 import { likeContains } from "../../db/like";
 import { priceView } from "../catalog/views";
+import { saleStates } from "../sales/view";
+import { prepareSale } from "../sales/lifecycle";
 import { normalizeName } from "../catalog/text";
 import { photosOf } from "./photos";
 import {
@@ -172,6 +174,7 @@ export async function lineViews(db: Db, lines: OfferLineTable[]): Promise<Map<st
     : [];
   const itemById = new Map(items.map((i) => [i.id, i]));
   const setName = new Map(sets.map((s) => [s.id, s.name]));
+  const sales = await saleStates(db, rows, Date.now());
 
   const lineView = (l: OfferLineTable): OfferLineRecord => {
     const item = itemById.get(l.item_id);
@@ -247,6 +250,7 @@ export async function offerViews(db: Db, rows: OfferTable[]): Promise<OfferRecor
       bumpedAt: r.bumped_at,
       soldAt: r.sold_at,
       relistCount: r.relist_count,
+      saleState: sales.get(r.id) ?? null,
     };
   });
 }
@@ -349,6 +353,7 @@ export async function createOffer(db: Kysely<Database>, userId: string, kind: Of
     };
     await trx.insertInto("offers").values(offer).execute();
     await trx.insertInto("offer_lines").values(lines).execute();
+    await prepareSale(trx, offer, null);
     return offer;
   });
   return offerRecord(db, row);
@@ -374,6 +379,9 @@ export async function editOffer(
     const merged = offerAsInput(current, lines);
     for (const [key, value] of Object.entries(patch)) if (named.has(key)) merged[key] = value;
     const input = parse(current.kind === "single" ? singleOfferInput : offerInput, merged);
+    const linesChanged =
+      named.has("lines") &&
+      JSON.stringify(input.lines) !== JSON.stringify(lines.map((l) => ({ copyId: l.copy_id, quantity: l.quantity })));
     if (named.has("lines")) {
       const next = await buildLines(trx, userId, id, input.lines);
       await trx.deleteFrom("offer_lines").where("offer_id", "=", id).execute();
@@ -382,6 +390,7 @@ export async function editOffer(
     const updated: OfferTable = { ...current, ...offerColumns(input), updated_at: nowIso() };
     const { id: _id, user_id: _user, kind: _kind, created_at: _created, ...changes } = updated;
     await trx.updateTable("offers").set(changes).where("id", "=", id).execute();
+    await prepareSale(trx, updated, current, linesChanged);
     return updated;
   });
   return offerRecord(db, row);

@@ -12,8 +12,8 @@ export const STRIKE_TTL_MS = 90 * 24 * 60 * 60 * 1000;
 /** With this many active strikes a user can no longer request deals until one lapses. */
 export const STRIKE_LIMIT = 3;
 
-/** Why a strike is given: a no-show at a meetup, or a deal one side cancelled alone. */
-export type StrikeReason = "no_show" | "deal_cancelled";
+/** Why a strike is given: a no-show at a meetup, a deal one side cancelled alone, or a win not paid in time. */
+export type StrikeReason = "no_show" | "deal_cancelled" | "no_payment";
 
 const isActive = (s: StrikeTable, now: string) => s.reversed_at === null && s.expires_at > now;
 

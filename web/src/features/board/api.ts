@@ -25,7 +25,12 @@ import {
   type tradeMatch,
   type proposalAccepted,
   type proposalRecord,
+  type claimAnswer,
+  type saleHistoryPage,
+  type sellerSaleAnswer,
 } from "@quorvel/domain";
+import { idempotencyKey } from "@/lib/api/idempotency-key";
+import type { Sale } from "./sale-format/model";
 
 export type Offer = Revived<typeof offerRecord>;
 export type OfferPage = Revived<typeof offerPage>;
@@ -40,6 +45,8 @@ export const offerKeys = {
   // Realtime frames about an offer refresh everything under its detail key.
   detail: (id: string) => ["board", "offer", id] as const,
   history: (id: string) => ["board", "offer", id, "history"] as const,
+  sale: (id: string) => ["board", "offer", id, "sale"] as const,
+  saleSeller: (id: string) => ["board", "offer", id, "sale", "seller"] as const,
   requests: (id: string) => ["board", "offer", id, "requests"] as const,
   fbPost: (id: string, language: string) => ["fb-post", id, language] as const,
   proposals: (box: ProposalBox) => ["board", "proposals", box] as const,
@@ -389,5 +396,142 @@ export function useSendBasketMutation(
       callbacks.onSuccess?.(proposal, delivery);
     },
     onError: callbacks.onError,
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// The sale of an offer: its reads (sale, history, the seller's claims, suggested ends) and
+// its writes (claims, bids, a buyer's steps on a claim, the seller's steps on the sale).
+
+export type ClaimAnswer = Revived<typeof claimAnswer>;
+export type SaleHistory = Revived<typeof saleHistoryPage>["items"];
+export type SellerSale = Revived<typeof sellerSaleAnswer>;
+
+/** A suggested end changes with the hour; one read per hour is plenty. */
+const SUGGESTED_END_STALE_MS = 3_600_000;
+export const HISTORY_LIMIT = 50;
+
+export const saleKeys = {
+  suggestedEnd: (from: string) => ["sale-formats", "suggested-end", from] as const,
+};
+
+export function saleQueryOptions(offerId: string) {
+  return queryOptions({
+    queryKey: offerKeys.sale(offerId),
+    queryFn: async () => unwrap(await api.offers(offerId).sale.get<{ sale: Sale }>()).sale,
+  });
+}
+
+export function saleHistoryQueryOptions(offerId: string, order: "desc" | "asc" = "desc") {
+  return queryOptions({
+    queryKey: [...offerKeys.history(offerId), order] as const,
+    queryFn: async () =>
+      unwrap(await api.offers(offerId).history.get<{ items: SaleHistory }>({ query: { limit: HISTORY_LIMIT, order } }))
+        .items,
+  });
+}
+
+export function sellerSaleQueryOptions(offerId: string) {
+  return queryOptions({
+    queryKey: offerKeys.saleSeller(offerId),
+    queryFn: async () => unwrap(await api.offers(offerId).sale.seller.get<SellerSale>()),
+  });
+}
+
+/** The suggested end of a sale starting at `from` (an ISO hour, so that the key stays put). */
+export function suggestedEndQueryOptions(from: string) {
+  return queryOptions({
+    queryKey: saleKeys.suggestedEnd(from),
+    queryFn: async () =>
+      unwrap(await api["sale-formats"]["suggested-end"].get<{ endsAt: Date | string }>({ query: { from } })).endsAt,
+    staleTime: SUGGESTED_END_STALE_MS,
+  });
+}
+
+/** After a sale write: the offer, the board lists, one's offers, deals and notifications. */
+function refreshAfterSale(queryClient: QueryClient, offerId: string) {
+  void queryClient.invalidateQueries({ queryKey: offerKeys.detail(offerId) });
+  void queryClient.invalidateQueries({ queryKey: offerKeys.lists });
+  void queryClient.invalidateQueries({ queryKey: offerKeys.mineAll });
+  void queryClient.invalidateQueries({ queryKey: offerKeys.deals });
+  void queryClient.invalidateQueries({ queryKey: ["notifications"] });
+}
+
+export type SaleStep =
+  | { kind: "claim"; body: { quantity: number; queueForRest: boolean } | { tier: string } }
+  | { kind: "bid"; body: { amount: number } | { buyNow: true } };
+
+/**
+ * A claim or a bid. Every attempt carries a new idempotency key: a repeated press after a
+ * network failure is a new attempt, judged against the sale as it is then.
+ */
+export function useSaleStepMutation(offerId: string, callbacks: MutationCallbacks<ClaimAnswer, SaleStep> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (step: SaleStep) => {
+      const headers = { "idempotency-key": idempotencyKey() };
+      const target = api.offers(offerId);
+      const answer =
+        step.kind === "claim"
+          ? await target.claim.post<ClaimAnswer>(step.body, { headers })
+          : await target.bid.post<ClaimAnswer>(step.body, { headers });
+      return unwrap(answer);
+    },
+    onSuccess: (answer, step) => {
+      queryClient.setQueryData(offerKeys.sale(offerId), answer.sale);
+      refreshAfterSale(queryClient, offerId);
+      callbacks.onSuccess?.(answer, step);
+    },
+    onError: (error) => {
+      refreshAfterSale(queryClient, offerId);
+      callbacks.onError?.(error);
+    },
+  });
+}
+
+export type ClaimAction = "withdraw" | "take-turn" | "pass";
+
+/** A buyer's step on one of their claims: leave the line or undo, take or pass a turn. */
+export function useClaimActionMutation(
+  offerId: string,
+  callbacks: MutationCallbacks<ClaimAnswer, { claimId: string; action: ClaimAction }> = {},
+) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async ({ claimId, action }: { claimId: string; action: ClaimAction }) =>
+      unwrap(await api.claims(claimId)[action].post<ClaimAnswer>({})),
+    onSuccess: (answer, variables) => {
+      queryClient.setQueryData(offerKeys.sale(offerId), answer.sale);
+      refreshAfterSale(queryClient, offerId);
+      callbacks.onSuccess?.(answer, variables);
+    },
+    onError: (error) => {
+      refreshAfterSale(queryClient, offerId);
+      callbacks.onError?.(error);
+    },
+  });
+}
+
+export type SellerSaleAction =
+  | { kind: "no-payment"; claimId?: string }
+  | { kind: "claim-prompt"; value: string | null };
+
+/** The seller's steps on the sale: mark a win unpaid, set the note for buyers. */
+export function useSellerSaleMutation(offerId: string, callbacks: MutationCallbacks<unknown, SellerSaleAction> = {}) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: async (action: SellerSaleAction) => {
+      const target = api.offers(offerId);
+      if (action.kind === "claim-prompt") return unwrap(await target["claim-prompt"].put({ value: action.value }));
+      return unwrap(await target["no-payment"].post(action.claimId ? { claimId: action.claimId } : {}));
+    },
+    onSuccess: (answer, action) => {
+      refreshAfterSale(queryClient, offerId);
+      callbacks.onSuccess?.(answer, action);
+    },
+    onError: (error) => {
+      refreshAfterSale(queryClient, offerId);
+      callbacks.onError?.(error);
+    },
   });
 }

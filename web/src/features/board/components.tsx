@@ -6,7 +6,8 @@ import { CardFace } from "@/components/card-face";
 import { m } from "@/paraglide/messages.js";
 import type { Offer } from "./api";
 import { formatMoney } from "@/lib/money";
-import { personName, statusName } from "./format";
+import { personName, saleFormatName, statusName } from "./format";
+import { SaleSummary } from "./sale-format/sale-summary";
 
 export function StatusBadge({ status }: { status: string }) {
   const tone =
@@ -20,6 +21,15 @@ export function KindBadge({ kind }: { kind: string }) {
   return (
     <span className="rounded-full bg-amber-100 px-2 py-0.5 text-xs font-semibold text-amber-900 dark:bg-amber-400/15 dark:text-amber-200">
       {kind === "bundle" ? m.board_kind_badge_bundle() : m.board_kind_badge_single()}
+    </span>
+  );
+}
+
+/** The sale format of a tile, for Mine, Dibs · Steal · Buyout and auctions. */
+export function SaleBadge({ format }: { format: string }) {
+  return (
+    <span className="rounded-full bg-sky-100 px-2 py-0.5 text-xs font-semibold text-sky-900 dark:bg-sky-400/15 dark:text-sky-200">
+      {format === "dsb" ? m.sale_short_dsb() : saleFormatName(format)}
     </span>
   );
 }
@@ -82,6 +92,7 @@ export function OfferTile({ offer, showStatus = false }: { offer: Offer; showSta
         <div className="flex min-w-0 flex-1 flex-col gap-1">
           <div className="flex flex-wrap items-center gap-1.5">
             <KindBadge kind={offer.kind} />
+            {offer.sale.format !== "fixed" ? <SaleBadge format={offer.sale.format} /> : null}
             {showStatus ? <StatusBadge status={offer.status} /> : null}
           </div>
           <h2 className="line-clamp-2 font-semibold group-hover:underline">{offer.title}</h2>
@@ -93,7 +104,11 @@ export function OfferTile({ offer, showStatus = false }: { offer: Offer; showSta
                 : ""}
           </p>
           <div className="mt-auto flex flex-wrap items-baseline justify-between gap-2 pt-1">
-            <OfferPrice offer={offer} className="text-lg font-bold" />
+            {offer.saleState ? (
+              <SaleSummary sale={offer.saleState} />
+            ) : (
+              <OfferPrice offer={offer} className="text-lg font-bold" />
+            )}
             <span className="truncate text-xs text-zinc-600 dark:text-zinc-400">{personName(offer.seller)}</span>
           </div>
         </div>

@@ -38,6 +38,12 @@ function named(table: Record<string, () => string>, code: string): string {
 export const saleFormatName = (format: string): string =>
   named({ fixed: m.sale_fixed, mine: m.sale_mine, dsb: m.sale_dsb, auction: m.sale_auction }, format);
 
+export const saleFormatDescription = (format: string): string =>
+  named(
+    { fixed: m.sale_desc_fixed, mine: m.sale_desc_mine, dsb: m.sale_desc_dsb, auction: m.sale_desc_auction },
+    format,
+  );
+
 export const deliveryName = (delivery: string): string =>
   named(
     { meetup: m.board_delivery_meetup, shipping: m.board_delivery_shipping, both: m.board_delivery_both },

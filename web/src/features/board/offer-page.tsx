@@ -15,10 +15,22 @@ import { BundleOverlaps, BundlesContaining } from "./bundle-links";
 import { BuyerActions, ProposalList } from "./requests";
 import { CardFace } from "@/components/card-face";
 import { KindBadge, OfferPrice, StatusBadge } from "./components";
-import { deliveryName, marketValue, paymentName, personName, saleFormatName, shippingPayerName } from "./format";
+import {
+  deliveryName,
+  marketValue,
+  paymentName,
+  personName,
+  saleFormatDescription,
+  saleFormatName,
+  shippingPayerName,
+} from "./format";
 import { formatMoney } from "@/lib/money";
 import { isBuiltScreen } from "@/lib/built-screens";
 import { copyDescription } from "@/lib/catalogue-names";
+import { SalePanel } from "./sale-format/sale-panel";
+import { SaleHistoryList } from "./sale-format/sale-history";
+import { SellerSale } from "./sale-format/seller-sale";
+import { moneyIn } from "./sale-format/clock";
 
 const offerRoute = getRouteApi("/_authed/board/offers/$offerId");
 const bundleRoute = getRouteApi("/_authed/board/bundles/$bundleId");
@@ -69,6 +81,8 @@ function OfferView({ offer }: { offer: Offer }) {
     .setLocale(getLocale())
     .toLocaleString(DateTime.DATE_MED);
   const bundle = offer.kind === "bundle";
+  // Mine, Dibs · Steal · Buyout and auctions sell through their sale, not through requests.
+  const timed = offer.sale.format !== "fixed";
 
   return (
     <article className="flex flex-col gap-6">
@@ -108,15 +122,21 @@ function OfferView({ offer }: { offer: Offer }) {
             </section>
           ) : null}
           <BundlesContaining offer={offer} />
-          {session?.me ? <OfferRequests offer={offer} own={own} /> : null}
+          {timed && own ? <SellerSale offerId={offer.id} /> : null}
+          {timed ? <SaleHistoryList offerId={offer.id} money={moneyIn(offer.currency)} /> : null}
+          {session?.me && !timed ? <OfferRequests offer={offer} own={own} /> : null}
         </div>
 
         {/* On a narrow window the price and the seller come before the cards. */}
         <aside className="order-first flex flex-col gap-4 lg:order-none">
           <Card className="flex flex-col gap-3">
             <p className="text-sm font-medium text-zinc-600 dark:text-zinc-400">{saleFormatName(offer.sale.format)}</p>
-            <OfferPrice offer={offer} className="text-3xl font-bold" />
-            {offer.kind === "single" ? (
+            {timed ? (
+              <p className="text-sm text-zinc-600 dark:text-zinc-400">{saleFormatDescription(offer.sale.format)}</p>
+            ) : (
+              <OfferPrice offer={offer} className="text-3xl font-bold" />
+            )}
+            {offer.kind === "single" && !timed ? (
               <p className="text-sm">{m.board_available({ count: String(offer.quantity) })}</p>
             ) : null}
             {market ? (
@@ -132,7 +152,8 @@ function OfferView({ offer }: { offer: Offer }) {
                 {m.board_own_offer()}
               </p>
             ) : null}
-            {own ? <SellerActions offer={offer} /> : session?.me ? <BuyerActions offer={offer} /> : null}
+            {timed ? <SalePanel offerId={offer.id} /> : null}
+            {own ? <SellerActions offer={offer} /> : session?.me && !timed ? <BuyerActions offer={offer} /> : null}
           </Card>
           {own && bundle ? <BundleOverlaps bundle={offer} /> : null}
           <Card className="flex flex-col gap-3 text-sm">

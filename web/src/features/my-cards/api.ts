@@ -26,7 +26,7 @@ import type {
 } from "@quorvel/domain";
 import type { Revived } from "@/lib/api/revived";
 import { offerKeys, offerQueryOptions, offerWrites, type Offer } from "@/features/board/api";
-import { OFFER_LINE_QUANTITY_MAX, OFFER_LINES_MAX } from "./offer-form-model";
+import { OFFER_LINE_QUANTITY_MAX, OFFER_LINES_MAX } from "./offer-limits";
 
 export type Copy = Revived<typeof copyRecord>;
 export type OwnedCard = Revived<typeof ownedCard>;
@@ -127,14 +127,7 @@ export function lotsQueryOptions(itemId: string) {
   });
 }
 
-/**
- * A key for a write the server applies once however often it arrives: a retry after a lost
- * answer must not add or remove a second time.
- */
-export function idempotencyKey(): string {
-  if (typeof crypto !== "undefined" && typeof crypto.randomUUID === "function") return crypto.randomUUID();
-  return `k-${Date.now()}-${Math.random().toString(36).slice(2)}`;
-}
+export { idempotencyKey } from "@/lib/api/idempotency-key";
 
 export const inventory = {
   adjust: async (id: string, delta: number, key: string) =>

@@ -3,16 +3,14 @@
 // module's offer schema, so the form refuses exactly what the server would.
 import { offerInput, singleOfferInput, type OfferInput, type OfferKind } from "@quorvel/domain";
 import { ApiError } from "@/lib/api/client";
+import { emptySaleDraft, saleBodyOf, saleDraftOf, saleIssueText, type SaleDraft } from "@/features/board";
 import { m } from "@/paraglide/messages.js";
 
 // The offer rules the server applies, mirrored so that the form stops the user first.
 export const OFFER_TITLE_MAX_LENGTH = 80;
 export const OFFER_DESCRIPTION_MAX_LENGTH = 1000;
 export const MEETUP_SPOTS_MAX_LENGTH = 300;
-/** The most lines a bundle holds. */
-export const OFFER_LINES_MAX = 100;
-/** The most copies one line of an offer sells. */
-export const OFFER_LINE_QUANTITY_MAX = 100;
+export { OFFER_LINE_QUANTITY_MAX, OFFER_LINES_MAX } from "./offer-limits";
 
 export type OfferDraft = {
   title: string;
@@ -26,6 +24,7 @@ export type OfferDraft = {
   cityCode: string;
   meetupSpots: string;
   description: string;
+  sale: SaleDraft;
 };
 export type DraftLine = { copyId: string; quantity: number };
 
@@ -41,6 +40,7 @@ export const emptyDraft = (currency: string, title = ""): OfferDraft => ({
   cityCode: "",
   meetupSpots: "",
   description: "",
+  sale: emptySaleDraft(),
 });
 
 /** The draft of a stored offer, for editing it. */
@@ -56,6 +56,7 @@ export function draftOf(offer: {
   cityCode: string | null;
   meetupSpots: string | null;
   description: string | null;
+  sale?: Parameters<typeof saleDraftOf>[0];
 }): OfferDraft {
   return {
     title: offer.title,
@@ -69,6 +70,7 @@ export function draftOf(offer: {
     cityCode: offer.cityCode ?? "",
     meetupSpots: offer.meetupSpots ?? "",
     description: offer.description ?? "",
+    sale: offer.sale ? saleDraftOf(offer.sale) : emptySaleDraft(),
   };
 }
 
@@ -114,6 +116,7 @@ export function bodyOf(draft: OfferDraft, lines: DraftLine[]): Record<string, un
     cityCode: draft.cityCode.trim() || null,
     meetupSpots: meetup ? draft.meetupSpots : "",
     description: draft.description,
+    sale: saleBodyOf(draft.sale),
   };
 }
 
@@ -121,8 +124,9 @@ export type FieldErrors = Record<string, string>;
 export type Issue = { path: string; message?: string; code?: string; available?: number };
 
 /** The text shown under a field for a refused value: it states the field's rule. */
-function issueText(issue: Issue): string {
-  const [head, , leaf] = issue.path.split(".");
+function issueText(issue: Issue, format: string): string {
+  const [head, second, leaf] = issue.path.split(".");
+  if (head === "sale") return saleIssueText(second, format);
   if (head === "lines" && leaf) {
     if (issue.code === "not_enough_copies") return m.offer_error_not_enough({ count: String(issue.available ?? 0) });
     if (issue.code === "copy_not_owned") return m.offer_error_copy_gone();
@@ -148,15 +152,15 @@ function issueText(issue: Issue): string {
 /** Field of an issue: a line's issue stays on its line ("lines.2"), the rest on their field. */
 export function fieldOf(path: string): string {
   const parts = path.split(".");
-  if (parts[0] === "lines" && parts.length > 1) return `lines.${parts[1]}`;
+  if ((parts[0] === "lines" || parts[0] === "sale") && parts.length > 1) return `${parts[0]}.${parts[1]}`;
   return parts[0] || "form";
 }
 
-export function errorsOf(issues: Issue[]): FieldErrors {
+export function errorsOf(issues: Issue[], format = "fixed"): FieldErrors {
   const errors: FieldErrors = {};
   for (const issue of issues) {
     const field = fieldOf(issue.path);
-    errors[field] ??= issueText(issue);
+    errors[field] ??= issueText(issue, format);
   }
   return errors;
 }
@@ -171,7 +175,10 @@ export function checkOffer(
   if (result.success) return { body: result.data, errors: null };
   return {
     body: null,
-    errors: errorsOf(result.error.issues.map((i) => ({ path: i.path.join("."), message: i.message, code: i.code }))),
+    errors: errorsOf(
+      result.error.issues.map((i) => ({ path: i.path.join("."), message: i.message, code: i.code })),
+      draft.sale.format,
+    ),
   };
 }
 

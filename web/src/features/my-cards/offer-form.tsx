@@ -8,7 +8,7 @@ import { CURRENCIES, DELIVERIES, PAYMENT_METHOD_TYPES, SHIPPING_PAYERS, currency
 import { metaQueryOptions } from "@/lib/meta";
 import { sessionQueryOptions } from "@/features/session";
 import { PlacePicker } from "@/components/place-picker";
-import { deliveryName, paymentName, shippingPayerName } from "@/features/board";
+import { deliveryName, paymentName, SaleFormatFields, shippingPayerName } from "@/features/board";
 import { m } from "@/paraglide/messages.js";
 import {
   MEETUP_SPOTS_MAX_LENGTH,
@@ -126,6 +126,8 @@ export function OfferFields({
           <FieldError id={id("currency")} error={errors.currency} />
         </Labeled>
       </div>
+
+      <SaleFormatFields idPrefix={idPrefix} draft={draft.sale} onChange={(sale) => set("sale", sale)} errors={errors} />
 
       <fieldset className="flex flex-col gap-2">
         <legend className="mb-1 text-sm font-medium">{m.board_delivery()}</legend>
