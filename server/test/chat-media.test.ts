@@ -20,7 +20,7 @@ async function upload(user: TestUser, conversationId: string, bytes: Buffer, typ
     headers: { authorization: `Bearer ${user.token}` },
     body: form,
   });
-  return { status: res.status, body: await res.json() };
+  return { status: res.status, body: (await res.json()) as any };
 }
 
 const png = (width = 640, height = 480) =>

@@ -84,7 +84,7 @@ export async function splitCollection(db: Db, userId: string, collectionId: stri
         autoAssign: b.autoAssign ?? body.autoAssign,
       });
       await trx.insertInto("binders").values(row).execute();
-      const filled = await planFill(trx, row, { source: "rule", variants: "default" });
+      const filled = await planFill(trx, row, { source: "rule", variants: "default", dryRun: false });
       created.push({ id: row.id, name: row.name, planned: filled.added });
     }
     return { binders: created };

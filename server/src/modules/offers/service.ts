@@ -174,7 +174,6 @@ export async function lineViews(db: Db, lines: OfferLineTable[]): Promise<Map<st
     : [];
   const itemById = new Map(items.map((i) => [i.id, i]));
   const setName = new Map(sets.map((s) => [s.id, s.name]));
-  const sales = await saleStates(db, rows, Date.now());
 
   const lineView = (l: OfferLineTable): OfferLineRecord => {
     const item = itemById.get(l.item_id);
@@ -219,6 +218,7 @@ export async function offerViews(db: Db, rows: OfferTable[]): Promise<OfferRecor
   const views = await lineViews(db, lines);
   const sellerById = await people(db, [...new Set(rows.map((r) => r.user_id))]);
   const photosByOffer = await photosOf(db, ids);
+  const sales = await saleStates(db, rows, Date.now());
   const lineView = (l: OfferLineTable) => views.get(l.id)!;
 
   return rows.map((r) => {
