@@ -1,5 +1,5 @@
-import { PRICE_MAX, type ScanSessionBody } from "@quorvel/domain";
-import { minorDigits, splitTotal, type TrayItem } from "./tray";
+import { minorDigits, PRICE_MAX, type ScanSessionBody } from "@quorvel/domain";
+import { splitTotal, type TrayItem } from "./tray";
 
 // What the tray's cards cost and how they were acquired, read into the request that adds
 // them. Nothing is sent until every typed amount reads as money.
