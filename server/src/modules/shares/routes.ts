@@ -8,7 +8,8 @@ import { ShareService } from "./service";
 const signedIn = { access: requireUser };
 const idParams = z.object({ id: z.string().min(1).max(64) });
 const tokenParams = z.object({ token: shareToken });
-// Opens counted per address and minute, so that a reloading script cannot inflate them.
+// Opens of one link counted per viewer (or address) and minute, so that a reloading script
+// cannot inflate a link's count; opening many different links is not limited by it.
 const OPEN_LIMIT_PER_MINUTE = 30;
 
 export function shareRoutes(app: App, ctx: AppContext): void {
@@ -43,7 +44,13 @@ export function shareRoutes(app: App, ctx: AppContext): void {
   app.post(
     "/v1/share/:token/open",
     {
-      config: { rateLimit: { max: OPEN_LIMIT_PER_MINUTE, timeWindow: 60_000 } },
+      config: {
+        rateLimit: {
+          max: OPEN_LIMIT_PER_MINUTE,
+          timeWindow: 60_000,
+          keyGenerator: (r) => `${r.auth?.user.id ?? r.ip}|${(r.params as { token?: string }).token ?? ""}`,
+        },
+      },
       schema: { params: tokenParams, response: { 200: shareOpened } },
     },
     async (request) => {
