@@ -96,7 +96,6 @@ export async function circumstancesOf(db: Db, row: DealTable, userId: string, no
       .where("role", "=", "sender")
       .executeTakeFirstOrThrow(),
   ]);
-  const mayCombine = row.buyer_id === userId && row.status === "confirmed";
   return {
     now,
     rated: !!rating,
@@ -104,9 +103,17 @@ export async function circumstancesOf(db: Db, row: DealTable, userId: string, no
     reported: reports.some((r) => r.kind === "report"),
     complained: reports.some((r) => r.kind === "complaint"),
     mergeOpen: !!merge,
-    combinable: mayCombine && (await combineCandidates(db, row)).length > 0,
+    combinable: await combinable(db, row, userId, !!merge),
     senderPhotos: Number(photos.n),
   };
+}
+
+/** Whether the buyer could combine this deal now; the candidates are only looked for then. */
+async function combinable(db: Db, row: DealTable, userId: string, mergeOpen: boolean): Promise<boolean> {
+  const f = stateOf(row).flow;
+  if (row.buyer_id !== userId || row.status !== "confirmed" || mergeOpen || handedOver(f) || moneyMoved(f))
+    return false;
+  return (await combineCandidates(db, row)).length > 0;
 }
 
 const trackingUrlOf = (courier: string, number: string | undefined) =>
@@ -118,22 +125,10 @@ export async function dealRecordOf(db: Db, row: DealTable, userId: string, now =
   const f = state.flow;
   const role = roleOf(row, userId);
   const them = role === "seller" ? "buyer" : "seller";
-  const c = await circumstancesOf(db, row, userId, now);
   const otherId = counterpartOf(row, userId);
-  const [byId, myRating, theirRating, photos, merge, meetups] = await Promise.all([
+  const [byId, ratings, photos, merge, reports, meetups] = await Promise.all([
     people(db, [otherId]),
-    db
-      .selectFrom("deal_ratings")
-      .selectAll()
-      .where("deal_id", "=", row.id)
-      .where("rater_id", "=", userId)
-      .executeTakeFirst(),
-    db
-      .selectFrom("deal_ratings")
-      .select("id")
-      .where("deal_id", "=", row.id)
-      .where("rater_id", "=", otherId)
-      .executeTakeFirst(),
+    db.selectFrom("deal_ratings").selectAll().where("deal_id", "=", row.id).execute(),
     db
       .selectFrom("deal_photos")
       .select(["id", "user_id", "role", "created_at"])
@@ -146,6 +141,7 @@ export async function dealRecordOf(db: Db, row: DealTable, userId: string, now =
       .where((eb) => eb.or([eb("from_deal_id", "=", row.id), eb("into_deal_id", "=", row.id)]))
       .where("status", "=", "open")
       .executeTakeFirst(),
+    db.selectFrom("deal_reports").select("kind").where("deal_id", "=", row.id).where("user_id", "=", userId).execute(),
     state.deliveryMode === "meetup"
       ? db
           .selectFrom("deals")
@@ -157,6 +153,19 @@ export async function dealRecordOf(db: Db, row: DealTable, userId: string, now =
           .execute()
       : Promise.resolve([{ id: "" }]),
   ]);
+  const myRating = ratings.find((r) => r.rater_id === userId);
+  const theirRating = ratings.find((r) => r.rater_id === otherId);
+  const mergeOpen = !!merge && merge.from_deal_id === row.id;
+  const c: Circumstances = {
+    now,
+    rated: !!myRating,
+    ratingEditableUntil: myRating ? ratingEditableUntil(myRating.created_at) : null,
+    reported: reports.some((r) => r.kind === "report"),
+    complained: reports.some((r) => r.kind === "complaint"),
+    mergeOpen,
+    combinable: await combinable(db, row, userId, mergeOpen),
+    senderPhotos: photos.filter((p) => p.user_id === row.seller_id && p.role === "sender").length,
+  };
   const shipmentOf = (side: DealRole) =>
     f.shipment && side === "seller"
       ? {
