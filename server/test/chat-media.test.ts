@@ -20,7 +20,8 @@ async function upload(user: TestUser, conversationId: string, bytes: Buffer, typ
     headers: { authorization: `Bearer ${user.token}` },
     body: form,
   });
-  return { status: res.status, body: await res.json() };
+  // biome-ignore lint/suspicious/noExplicitAny: answers are read field by field, as in helpers.ts
+  return { status: res.status, body: (await res.json()) as any };
 }
 
 const png = (width = 640, height = 480) =>
