@@ -20,6 +20,7 @@ async function upload(user: TestUser, conversationId: string, bytes: Buffer, typ
     headers: { authorization: `Bearer ${user.token}` },
     body: form,
   });
+  // biome-ignore lint/suspicious/noExplicitAny: answers are read field by field, as in helpers.ts
   return { status: res.status, body: (await res.json()) as any };
 }
 

@@ -32,7 +32,7 @@ describe("notificationTarget", () => {
   it.each([
     ["a built screen", { type: "other", data: { offerId: "o1" } }, "/board/offers/o1"],
     ["strikes, not built yet", { type: "sale_strike", data: {} }, null],
-    ["a profile, not built yet", { type: "other", data: { username: "ash" } }, null],
+    ["a profile", { type: "other", data: { username: "ash" } }, "/u/ash"],
     ["a deal, not built yet", { type: "deal_update", data: { dealId: "d1" } }, null],
     ["a placeholder by explicit path", { type: "other", data: { path: "/binders/b1?x=1" } }, null],
   ])("links %s only when the screen exists", (_case, n, expected) => {

@@ -38,6 +38,7 @@ export function notificationAddress(n: Pick<NotificationRecord, "type" | "data">
   if (id("dealId")) return "/board/deals";
   if (id("setId")) return `/sets/${id("setId")}`;
   if (id("itemId")) return `/items/${id("itemId")}`;
+  if (id("challengeId")) return `/challenges/${id("challengeId")}`;
   if (id("username")) return `/u/${id("username")}`;
   if (n.type === "badge" || n.type === "badge_earned") return "/badges";
   return null;

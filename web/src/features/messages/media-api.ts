@@ -44,14 +44,6 @@ export function useSendPhotosMutation(
   );
 }
 
-export function useSendPaymentMutation(conversationId: string, callbacks: MutationCallbacks<ChatMessage, string> = {}) {
-  return useWrite(
-    (paymentMethodId: string) => postMessage(conversationId, { kind: "payment_qr", paymentMethodId }),
-    refreshConversation(conversationId),
-    callbacks,
-  );
-}
-
 type Reactions = Revived<typeof reactionAnswer>["reactions"];
 
 /** Sets (or, with null, clears) the user's one reaction to a message. */
