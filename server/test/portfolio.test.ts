@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { api, signUp, type TestUser } from "./helpers";
-import { convertAmount, type HeldLot, realised, valueHistory } from "../src/modules/portfolio/ledger";
+import { convertAmount, type HeldLot, realised, seriesFrom, valueHistory } from "../src/modules/portfolio/ledger";
 import { nextRoundAmount } from "../src/modules/portfolio/service";
 
 const dayAgo = (days: number) => new Date(Date.now() - days * 86_400_000).toISOString().slice(0, 10);
@@ -28,13 +28,12 @@ describe("portfolio arithmetic", () => {
     ];
     const prices: Record<string, number> = { a: 1, b: 2 };
     const rates: Record<string, number> = { "2026-01-01": 50, "2026-01-02": 50, "2026-01-03": 60 };
-    const points = valueHistory(
-      lots,
-      ["2026-01-01", "2026-01-02", "2026-01-03"],
+    const seriesOn = seriesFrom(
       (itemId) => ({ usd: prices[itemId]!, eur: null }),
       (day) => ({ USD: 1, PHP: rates[day]! }),
       "PHP",
     );
+    const points = valueHistory(lots, ["2026-01-01", "2026-01-02", "2026-01-03"], seriesOn, "PHP");
     expect(points).toEqual([
       { date: "2026-01-01", valueMinor: 0, costMinor: 0, copies: 0 },
       { date: "2026-01-02", valueMinor: 3 * 5_000, costMinor: 15_000, copies: 3 },

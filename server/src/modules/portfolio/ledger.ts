@@ -11,6 +11,14 @@ export type RatesOn = (day: string) => Rates;
 /** An item's headline prices on one day, or null when it had none yet. */
 export type PriceOn = (itemId: string, day: string) => { usd: number | null; eur: number | null } | null;
 
+/** One copy of an item's headline printing on each of the days, in major units of the portfolio's currency. */
+export type SeriesOn = (itemId: string, days: string[]) => Array<number | null>;
+
+/** Headline amounts from the day's prices and rates by the display-price rule. */
+export function seriesFrom(priceOn: PriceOn, ratesOn: RatesOn, currency: string): SeriesOn {
+  return (itemId, days) => days.map((day) => headlineAmount(priceOn(itemId, day), currency, ratesOn(day)));
+}
+
 export interface HeldLot {
   itemId: string;
   /** What one copy is worth against a near-mint copy of the headline printing. */
@@ -92,37 +100,31 @@ export interface HistoryPoint {
  * The value and cost of what was held on each day, at that day's prices and rates. A copy
  * without a price that day adds nothing to the value but still counts as held.
  */
-export function valueHistory(
-  lots: HeldLot[],
-  days: string[],
-  priceOn: PriceOn,
-  ratesOn: RatesOn,
-  currency: string,
-): HistoryPoint[] {
-  // Lots of one item share its price of the day: it is looked up and converted once.
+export function valueHistory(lots: HeldLot[], days: string[], seriesOn: SeriesOn, currency: string): HistoryPoint[] {
+  // Lots of one item share its prices: the item's series over the days is read once.
   const byItem = new Map<string, HeldLot[]>();
   for (const lot of lots) {
     const list = byItem.get(lot.itemId);
     if (list) list.push(lot);
     else byItem.set(lot.itemId, [lot]);
   }
-  return days.map((date) => {
-    const rates = ratesOn(date);
-    let valueMinor = 0;
-    let costMinor = 0;
-    let copies = 0;
-    for (const [itemId, itemLots] of byItem) {
-      let amount: number | null | undefined;
+  const points = days.map((date) => ({ date, valueMinor: 0, costMinor: 0, copies: 0 }));
+  for (const [itemId, itemLots] of byItem) {
+    let series: Array<number | null> | null = null;
+    for (let d = 0; d < days.length; d++) {
+      const point = points[d]!;
       for (const lot of itemLots) {
-        if (!isHeldOn(lot, date)) continue;
-        copies += lot.quantity;
-        if (lot.costEachMinor !== null) costMinor += lot.costEachMinor * lot.quantity;
-        if (amount === undefined) amount = headlineAmount(priceOn(itemId, date), currency, rates);
-        if (amount !== null) valueMinor += toMinor(amount * lot.factor, currency) * lot.quantity;
+        if (!isHeldOn(lot, point.date)) continue;
+        point.copies += lot.quantity;
+        if (lot.costEachMinor !== null) point.costMinor += lot.costEachMinor * lot.quantity;
+        series ??= seriesOn(itemId, days);
+        const amount = series[d];
+        if (amount !== null && amount !== undefined)
+          point.valueMinor += toMinor(amount * lot.factor, currency) * lot.quantity;
       }
     }
-    return { date, valueMinor, costMinor, copies };
-  });
+  }
+  return points;
 }
 
 /** Disposal kinds that bring in nothing when no price was recorded. */

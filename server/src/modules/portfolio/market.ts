@@ -3,7 +3,7 @@ import type { DB } from "../../db/database";
 import { loadProfile } from "../me/service";
 import { latestRates } from "../meta/service";
 import { priceInput, priceModel, type PriceModel, rateOn } from "../../seed/prices";
-import type { PriceOn, RatesOn } from "./ledger";
+import { type PriceOn, type RatesOn, type SeriesOn, seriesFrom } from "./ledger";
 
 // Prices and exchange rates by day, the way the catalogue's own price history reads them:
 // the recorded feed where it reaches, and before it the price model the feed records, so a
@@ -14,12 +14,8 @@ const ID_CHUNK = 500;
 /** A recorded point this many days before the first day asked for still stands for it. */
 const SLACK_DAYS = 14;
 const DAY_MS = 86_400_000;
-/**
- * The model's price of an item on a past day never changes, and a two-year history asks for
- * some hundred thousand of them; they are kept between requests up to this many.
- */
-const MODEL_PRICES_KEPT = 500_000;
-const modelPrices = new Map<string, { usd: number; eur: number | null } | null>();
+/** Price models are built once per item and kept for later histories, up to this many. */
+const MODELS_KEPT = 20_000;
 const models = new Map<string, PriceModel>();
 
 const dayBefore = (day: string, days: number) =>
@@ -112,22 +108,16 @@ export async function pricesByDay(
       return { usd: point.usd, eur: point.eur };
     }
     // Before the recorded feed reaches back, the model the feed follows gives the price.
-    const key = `${itemId}|${day}`;
-    const known = modelPrices.get(key);
-    if (known !== undefined) return known;
     const item = items.get(itemId);
     if (!item) return null;
     let model = models.get(itemId);
     if (!model) {
-      if (models.size >= MODEL_PRICES_KEPT / 100) models.clear();
+      if (models.size >= MODELS_KEPT) models.clear();
       model = priceModel(priceInput(item));
       models.set(itemId, model);
     }
     const usd = model.usdOn(day);
-    const price = usd === null ? null : { usd, eur: model.eurOn(day, eurRateOn(day)) };
-    if (modelPrices.size >= MODEL_PRICES_KEPT) modelPrices.clear();
-    modelPrices.set(key, price);
-    return price;
+    return usd === null ? null : { usd, eur: model.eurOn(day, eurRateOn(day)) };
   };
 }
 
@@ -139,4 +129,28 @@ export async function userCurrency(db: DB, userId: string) {
   const [profile, latest] = await Promise.all([loadProfile(db, userId), latestRates(db)]);
   const currency = profile.currency === "USD" || latest.perUsd[profile.currency] > 0 ? profile.currency : "USD";
   return { currency, perUsd: latest.perUsd, ratesDate: latest.date };
+}
+
+// A past day's price and rate never change, so neither does what an item was worth in a
+// currency that day; a two-year history of a large collection reads thousands of item
+// series, which are kept between requests up to this many.
+const SERIES_KEPT = 50_000;
+const pastSeries = new Map<string, Array<number | null>>();
+
+/** Items' headline amounts over the days, the part before today remembered. */
+export function rememberedSeries(priceOn: PriceOn, ratesOn: RatesOn, currency: string, today: string): SeriesOn {
+  const compute = seriesFrom(priceOn, ratesOn, currency);
+  return (itemId, days) => {
+    const pastCount = days.findIndex((d) => d >= today);
+    const past = pastCount === -1 ? days : days.slice(0, pastCount);
+    const rest = pastCount === -1 ? [] : days.slice(pastCount);
+    const key = `${currency}|${itemId}|${past[0]}|${past[past.length - 1]}|${past.length}`;
+    let remembered = pastSeries.get(key);
+    if (!remembered) {
+      remembered = compute(itemId, past);
+      if (pastSeries.size >= SERIES_KEPT) pastSeries.clear();
+      pastSeries.set(key, remembered);
+    }
+    return rest.length ? [...remembered, ...compute(itemId, rest)] : remembered;
+  };
 }

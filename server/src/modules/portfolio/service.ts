@@ -22,7 +22,7 @@ import {
   unitValueMinor,
   valueHistory,
 } from "./ledger";
-import { pricesByDay, ratesByDay, userCurrency } from "./market";
+import { pricesByDay, ratesByDay, rememberedSeries, userCurrency } from "./market";
 import { PortfolioRepository, timelineKind } from "./repository";
 
 const DAY_MS = 86_400_000;
@@ -63,6 +63,8 @@ interface Book {
   disposals: Disposal[];
   lots: HeldLot[];
   costEach: Map<string, number | null>;
+  /** What one copy of each held lot is worth against the headline printing, by copy id. */
+  factors: Map<string, number>;
   ratesOn: Awaited<ReturnType<typeof ratesByDay>>;
   currentRates: Record<string, number>;
 }
@@ -97,12 +99,14 @@ export class PortfolioService {
         ? null
         : convertAmount(c.purchase_price, c.purchase_currency, currency, ratesOn(acquiredOn(c)));
     const costEach = new Map<string, number | null>();
+    const factors = new Map<string, number>();
     const lots: HeldLot[] = [];
     for (const h of holdings) {
       costEach.set(h.id, costOf(h));
+      factors.set(h.id, lotFactor(h));
       lots.push({
         itemId: h.item_id,
-        factor: lotFactor(h),
+        factor: factors.get(h.id)!,
         quantity: h.quantity,
         from: acquiredOn(h),
         until: null,
@@ -130,6 +134,7 @@ export class PortfolioService {
       disposals,
       lots,
       costEach,
+      factors,
       ratesOn,
       currentRates: perUsd,
     };
@@ -138,7 +143,12 @@ export class PortfolioService {
   /** Each lot held now with its value today, cost and gain. */
   private valuedHoldings(book: Book) {
     return book.holdings.map((h) => {
-      const unit = unitValueMinor({ usd: h.usd, eur: h.eur }, lotFactor(h), book.currency, book.currentRates);
+      const unit = unitValueMinor(
+        { usd: h.usd, eur: h.eur },
+        book.factors.get(h.id)!,
+        book.currency,
+        book.currentRates,
+      );
       const each = book.costEach.get(h.id) ?? null;
       const valueMinor = unit === null ? null : unit * h.quantity;
       const costMinor = each === null ? null : each * h.quantity;
@@ -223,11 +233,8 @@ export class PortfolioService {
       days[0]!,
       eurOn,
     );
-    return {
-      currency: book.currency,
-      range,
-      points: valueHistory(book.lots, days, priceOn, book.ratesOn, book.currency),
-    };
+    const seriesOn = rememberedSeries(priceOn, book.ratesOn, book.currency, book.today);
+    return { currency: book.currency, range, points: valueHistory(book.lots, days, seriesOn, book.currency) };
   }
 
   private historyDays(book: Book, range: PortfolioRange): string[] {
