@@ -94,6 +94,9 @@ const ERROR_TEXTS: Record<string, () => string> = {
   too_many_relists: m.board_err_too_many_relists,
   too_many_bumps: m.board_err_too_many_bumps,
   trading_paused: m.board_strikes_paused_short,
+  // A running sale refuses changes to its terms and closing without a reason once anyone took part.
+  offer_locked: m.sale_err_locked,
+  claims_exist: m.sale_err_claims_exist,
 };
 
 /** The text of a failed board write: the code's own text, "nothing to change", or the generic one. */
