@@ -147,11 +147,11 @@ describe("My cards", () => {
     await page.getByRole("heading", { name: "New offer: Venusaur V" }).waitFor();
     expect(await page.getByLabel("Title").inputValue()).toBe("Venusaur V");
     // A refused price is shown on its field and nothing is sent.
-    await page.getByLabel("Price").fill("4.505");
+    await page.getByLabel("Price", { exact: true }).fill("4.505");
     await page.getByRole("button", { name: "Put on the board" }).click();
     await page.getByText("Enter a price above 0 and up to 100,000,000, with at most two decimals.").waitFor();
     // Asking for more copies than are free is the server's refusal, shown on the quantity.
-    await page.getByLabel("Price").fill("450");
+    await page.getByLabel("Price", { exact: true }).fill("450");
     await page.getByLabel("Copies", { exact: true }).fill("3");
     await page.getByRole("button", { name: "Put on the board" }).click();
     await page.getByText("Only 2 available.").waitFor();
@@ -172,7 +172,7 @@ describe("My cards", () => {
     }
     await page.getByRole("heading", { name: "Copies in the bundle: 2" }).waitFor();
     await page.getByLabel("Title").fill("Starter pair");
-    await page.getByLabel("Price").fill("900");
+    await page.getByLabel("Price", { exact: true }).fill("900");
     await page.getByRole("button", { name: "Put bundle on the board" }).click();
     await page.waitForURL((url) => /^\/board\/bundles\/[^/]+$/.test(url.pathname) && !url.pathname.endsWith("/new"));
     const bundleUrl = page.url();

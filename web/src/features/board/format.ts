@@ -102,6 +102,9 @@ const ERROR_TEXTS: Record<string, () => string> = {
   too_many_photos: () => m.board_photos_too_many({ count: String(MAX_OFFER_PHOTOS) }),
   payload_too_large: () =>
     m.board_photos_too_large_any({ size: String(Math.round(OFFER_PHOTO_MAX_BYTES / 1_048_576)) }),
+  // A running sale refuses changes to its terms and closing without a reason once anyone took part.
+  offer_locked: m.sale_err_locked,
+  claims_exist: m.sale_err_claims_exist,
 };
 
 /** The text of a failed board write: the code's own text, "nothing to change", or the generic one. */

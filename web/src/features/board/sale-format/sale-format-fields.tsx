@@ -59,11 +59,15 @@ export function SaleFormatFields({
                 value={format}
                 checked={draft.format === format}
                 onChange={() => set("format", format)}
+                aria-label={saleFormatName(format)}
+                aria-describedby={id(`format-${format}-text`)}
                 className="accent-amber-500"
               />
               {saleFormatName(format)}
             </span>
-            <span className="text-xs text-zinc-600 dark:text-zinc-400">{saleFormatDescription(format)}</span>
+            <span id={id(`format-${format}-text`)} className="text-xs text-zinc-600 dark:text-zinc-400">
+              {saleFormatDescription(format)}
+            </span>
           </label>
         ))}
       </div>
