@@ -1,3 +1,4 @@
+import type { ReactNode } from "react";
 // A user's public profile as the viewer may see it: who they are, how they trade, and the
 // binders and wishlists they show to the viewer. A closed profile shows the name only.
 import { useQuery } from "@tanstack/react-query";
@@ -9,6 +10,7 @@ import { useOpenConversationMutation } from "@/features/messages/api";
 import { ApiError } from "@/lib/api/client";
 import { getLocale } from "@/paraglide/runtime.js";
 import { m } from "@/paraglide/messages.js";
+import { userRatingsQueryOptions } from "@/features/deals/api";
 import { type PublicProfile, profileQueryOptions } from "./api";
 import { RelationButton } from "./relation-button";
 
@@ -95,24 +97,45 @@ function ProfileHeader({ profile: p }: { profile: PublicProfile }) {
 }
 
 function Stats({ profile: p }: { profile: PublicProfile }) {
+  const ratings = useQuery(userRatingsQueryOptions(p.username));
   const stats = [
-    { label: m.profile_stat_friends(), value: p.friendCount },
-    { label: m.profile_stat_cards(), value: p.copyCount },
-    { label: m.profile_stat_trade(), value: p.tradeCardCount },
-    { label: m.profile_stat_deals(), value: p.completedDeals },
+    { label: m.profile_stat_friends(), value: (p.friendCount ?? 0).toLocaleString(getLocale()) },
+    { label: m.profile_stat_cards(), value: (p.copyCount ?? 0).toLocaleString(getLocale()) },
+    { label: m.profile_stat_trade(), value: (p.tradeCardCount ?? 0).toLocaleString(getLocale()) },
+    { label: m.profile_stat_deals(), value: (p.completedDeals ?? 0).toLocaleString(getLocale()) },
   ];
+  const rated = ratings.data && ratings.data.average !== null ? ratings.data : null;
   return (
-    <dl className="grid grid-cols-2 gap-3 sm:grid-cols-4">
+    <dl className="grid grid-cols-2 gap-3 sm:grid-cols-5">
       {stats.map((s) => (
-        <div
-          key={s.label}
-          className="rounded-2xl border border-zinc-200 bg-white p-4 dark:border-zinc-800 dark:bg-zinc-900"
-        >
-          <dt className="text-xs text-zinc-600 dark:text-zinc-400">{s.label}</dt>
-          <dd className="text-2xl font-bold tabular-nums">{(s.value ?? 0).toLocaleString(getLocale())}</dd>
-        </div>
+        <Stat key={s.label} label={s.label}>
+          {s.value}
+        </Stat>
       ))}
+      <Stat label={m.profile_stat_rating()}>
+        {rated ? (
+          <span title={m.profile_rating_count({ count: String(rated.count) })}>
+            {rated.average?.toLocaleString(getLocale(), { minimumFractionDigits: 1 })}
+            <span aria-hidden="true" className="text-amber-500">
+              {" "}
+              ★
+            </span>
+            <span className="ml-1 text-sm font-normal text-zinc-600 dark:text-zinc-400">({rated.count})</span>
+          </span>
+        ) : (
+          <span className="text-base font-normal text-zinc-600 dark:text-zinc-400">{m.profile_rating_none()}</span>
+        )}
+      </Stat>
     </dl>
+  );
+}
+
+function Stat({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <div className="rounded-2xl border border-zinc-200 bg-white p-4 dark:border-zinc-800 dark:bg-zinc-900">
+      <dt className="text-xs text-zinc-600 dark:text-zinc-400">{label}</dt>
+      <dd className="text-2xl font-bold tabular-nums">{children}</dd>
+    </div>
   );
 }
 
