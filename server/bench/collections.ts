@@ -9,7 +9,7 @@ import { benchUser, measure, printResults, type Result, watchServer } from "./me
 // adding 5,000 through the route would only time the set-up.
 const COPIES = 5000;
 const COLLECTION_CARDS = 500;
-const WHOLE_RATE = 20;
+const WHOLE_RATE = 5;
 
 const server = await startServer({ LOG_LEVEL: "warn", QUORVEL_MAIL_LIMIT: "1000", QUORVEL_SIGNIN_LIMIT: "1000" });
 watchServer(server.pid);

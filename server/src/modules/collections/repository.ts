@@ -116,8 +116,10 @@ export async function tally(
 ): Promise<Tally> {
   // One pass over the wanted cards, each beside the user's copies of it, so that the rules
   // are evaluated once.
+  // Driven from the wanted ids, so that the catalogue is read by key, never scanned.
   const joined = await db
-    .selectFrom("items")
+    .selectFrom(wantedItemIds(db, spec).as("wanted"))
+    .innerJoin("items", "items.id", "wanted.id")
     .innerJoin("sets", "sets.id", "items.set_id")
     .leftJoin("copies", (j) =>
       j.onRef("copies.item_id", "=", "items.id").on("copies.user_id", "=", userId).on("copies.quantity", ">", 0),
@@ -141,7 +143,6 @@ export async function tally(
       "copies.quantity as copy_quantity",
       "copies.binder_id as copy_binder_id",
     ])
-    .where("items.id", "in", wantedItemIds(db, spec))
     .orderBy("items.release_date")
     .orderBy("items.set_id")
     .orderBy("items.sort_number")

@@ -10,7 +10,7 @@ import {
 } from "@tanstack/react-query";
 import { z } from "zod";
 import { api, ApiError, unwrap } from "@/lib/api/client";
-import type { MutationCallbacks } from "@/lib/api/mutation";
+import { type MutationCallbacks, useWrite } from "@/lib/api/mutation";
 import { asText } from "@/lib/search-text";
 import {
   CATALOG_SORTS,
@@ -284,4 +284,24 @@ export function useAddCopyMutation(callbacks: MutationCallbacks<AddCopyAnswer, A
       await afterCopyAdded(queryClient, answer.copy);
     },
   });
+}
+
+/**
+ * Puts the cards of a set the user still lacks on a new wishlist named after the set. The
+ * collect mode decides whether each card is wanted once or in each printing.
+ */
+export function useWishlistMissing(
+  setId: string,
+  callbacks?: MutationCallbacks<{ wishlistId: string; added: number }, "cards" | "variants">,
+) {
+  return useWrite(
+    async (collect: "cards" | "variants") =>
+      unwrap(
+        await api.sets(setId)["missing-wishlist"].post<{ wishlistId: string; added: number; skipped: number }>({
+          level: collect === "variants" ? "complete" : "base",
+        }),
+      ),
+    (queryClient) => queryClient.invalidateQueries({ queryKey: ["wishlists"] }),
+    callbacks,
+  );
 }

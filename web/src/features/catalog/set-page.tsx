@@ -3,13 +3,14 @@
 // and what counts as owned all live in the address.
 import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
 import { useQuery } from "@tanstack/react-query";
-import { EmptyState, PageTitle, RetryError } from "@/components/ui";
+import { Button, EmptyState, PageTitle, RetryError } from "@/components/ui";
+import { toast } from "@/components/ui/toast";
 import { PRINTING_STAMPS } from "@quorvel/domain";
 import { getLocale } from "@/paraglide/runtime.js";
 import { LabeledSelect } from "@/components/ui/select-field";
 import { m } from "@/paraglide/messages.js";
 import type { searchRules } from "@/routes/search";
-import { facetsQueryOptions, ownedInSetQueryOptions, setQueryOptions, type SetDetail } from "./api";
+import { facetsQueryOptions, ownedInSetQueryOptions, setQueryOptions, type SetDetail, useWishlistMissing } from "./api";
 import { formatDay, GRID, isNotFound, ItemTile, languageName, Loading, SetPicture } from "./components";
 import { QuickAdd } from "./quick-add";
 import { collectMode, isPrintingStamp, setProgress, setSort, setTiles, type SetTab } from "./model";
@@ -196,6 +197,9 @@ function SetView({ set, search }: { set: SetDetail; search: SetSearch }) {
         </div>
       ) : null}
 
+      {tab === "missing" && owned.data && tiles.length ? (
+        <WishlistMissingButton setId={set.id} collect={collect} />
+      ) : null}
       {tab === "missing" && owned.isPending ? <Loading /> : null}
       {tab === "missing" && owned.isError ? (
         <RetryError text={m.catalog_owned_error()} onRetry={owned.refetch} busy={owned.isFetching} />
@@ -236,5 +240,21 @@ function Fact({ label, children }: { label: string; children: React.ReactNode })
       <dt>{label}:</dt>
       <dd className="font-medium text-zinc-900 dark:text-zinc-100">{children}</dd>
     </div>
+  );
+}
+
+function WishlistMissingButton({ setId, collect }: { setId: string; collect: "cards" | "variants" }) {
+  const navigate = useNavigate();
+  const wish = useWishlistMissing(setId, {
+    onSuccess: (r) => {
+      toast(m.catalog_missing_wishlisted({ count: String(r.added) }));
+      void navigate({ to: "/wishlists/$wishlistId", params: { wishlistId: r.wishlistId }, search: {} });
+    },
+    onError: () => toast(m.catalog_missing_wishlist_error(), "error"),
+  });
+  return (
+    <Button variant="secondary" className="self-start" busy={wish.isPending} onClick={() => wish.mutate(collect)}>
+      {m.catalog_missing_wishlist()}
+    </Button>
   );
 }

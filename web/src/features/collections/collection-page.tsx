@@ -2,7 +2,7 @@
 // the dialogs that hand-pick cards, merge collections and split it into binders.
 import { useQuery } from "@tanstack/react-query";
 import { getRouteApi, Link, useNavigate } from "@tanstack/react-router";
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { COLLECTION_SORTS, type CollectionSort } from "@quorvel/domain";
 import { Button, EmptyState, PageTitle, RetryError, Spinner } from "@/components/ui";
 import { LabeledSelect } from "@/components/ui/select-field";
@@ -53,14 +53,6 @@ export function CollectionPage() {
   const collection = useQuery(collectionQueryOptions(collectionId));
   const coverage = useQuery(coverageQueryOptions(collectionId));
   const [dialog, setDialog] = useState<Dialog>(null);
-
-  // A sort chosen earlier on this page comes back when the page opens without one.
-  useEffect(() => {
-    if (search.sort) return;
-    const stored = localStorage.getItem(sortKey(collectionId));
-    if (stored && stored !== DEFAULT_SORT && (COLLECTION_SORTS as readonly string[]).includes(stored))
-      void navigate({ to: ".", search: (s) => ({ ...s, sort: stored }), replace: true });
-  }, [collectionId, search.sort, navigate]);
 
   if (collection.isPending) return <Spinner label={m.collections_loading()} />;
   if (collection.isError)

@@ -103,17 +103,18 @@ export function statusLabel(status: CollectionSummary["status"]): string {
 }
 
 export function ProgressBar({ percent, label }: { percent: number; label: string }) {
+  // Drawn with an SVG attribute rather than a style, which the page's policy keeps strict.
   return (
-    <div
+    <svg
       role="progressbar"
       aria-label={label}
       aria-valuenow={Math.round(percent)}
       aria-valuemin={0}
       aria-valuemax={100}
-      className="h-2 overflow-hidden rounded-full bg-zinc-200 dark:bg-zinc-800"
+      className="h-2 w-full overflow-hidden rounded-full bg-zinc-200 dark:bg-zinc-800"
     >
-      <div className="h-full bg-amber-500" style={{ width: `${Math.min(100, percent)}%` }} />
-    </div>
+      <rect height="100%" width={`${Math.min(100, percent)}%`} className="fill-amber-500" />
+    </svg>
   );
 }
 

@@ -4,8 +4,7 @@ import type { CatalogFilter, CollectionSort } from "@quorvel/domain";
 import type { CoverageCard } from "./api";
 
 export const INACTIVE_OPEN_KEY = "quorvel:collections:inactive-open";
-export const sortKey = (collectionId: string) => `quorvel:collection-sort:${collectionId}`;
-export const DEFAULT_SORT: CollectionSort = "set";
+export { DEFAULT_SORT, sortKey } from "./index";
 
 export type CollectionTab = "all" | "owned" | "missing" | "unassigned" | "overlaps" | "copies";
 

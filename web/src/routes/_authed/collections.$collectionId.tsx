@@ -1,4 +1,5 @@
-import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
+import { createRoute, lazyRouteComponent, redirect } from "@tanstack/react-router";
+import { storedSort } from "@/features/collections";
 import { collectionQueryOptions, coverageQueryOptions } from "@/features/collections/api";
 import { searchRules } from "../search";
 import { Route as authedRoute } from "../_authed";
@@ -7,6 +8,11 @@ export const Route = createRoute({
   getParentRoute: () => authedRoute,
   path: "collections/$collectionId",
   validateSearch: searchRules.collection,
+  // A sort chosen earlier for this collection comes back when the page opens without one.
+  beforeLoad: ({ params, search }) => {
+    const sort = search.sort ? null : storedSort(params.collectionId);
+    if (sort) throw redirect({ to: "/collections/$collectionId", params, search: { ...search, sort }, replace: true });
+  },
   loader: ({ context, params }) => {
     void context.queryClient.prefetchQuery(collectionQueryOptions(params.collectionId));
     void context.queryClient.prefetchQuery(coverageQueryOptions(params.collectionId));
