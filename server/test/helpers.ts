@@ -92,3 +92,23 @@ export async function restrict(userId: string, kind: "ban" | "suspension", until
     .execute();
   await db.destroy();
 }
+
+/** A single offer of one fresh Venusaur V copy, listed by the user; answers its id. */
+export async function listOneCopy(user: TestUser): Promise<string> {
+  const copy = await api("/v1/inventory/copies", {
+    token: user.token,
+    body: { itemId: "swsh3.5-1", variant: "holo", quantity: 1 },
+  });
+  const offer = await api("/v1/offers", {
+    token: user.token,
+    body: {
+      title: "Venusaur V",
+      amount: 300,
+      currency: "PHP",
+      delivery: "meetup",
+      lines: [{ copyId: copy.body.copy.id, quantity: 1 }],
+    },
+  });
+  if (offer.status !== 201) throw new Error(`listing failed: ${JSON.stringify(offer.body)}`);
+  return offer.body.id;
+}

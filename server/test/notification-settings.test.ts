@@ -1,28 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { api, signUp, type TestUser } from "./helpers";
+import { api, listOneCopy, signUp, type TestUser } from "./helpers";
 
 const put = (user: TestUser, body: unknown) =>
   api("/v1/me/notification-settings", { method: "PUT", token: user.token, body });
 const types = async (user: TestUser) =>
   (await api("/v1/me/notifications", { token: user.token })).body.items.map((n: { type: string }) => n.type);
-
-async function openOffer(seller: TestUser): Promise<string> {
-  const copy = await api("/v1/inventory/copies", {
-    token: seller.token,
-    body: { itemId: "swsh3.5-1", variant: "holo", quantity: 1 },
-  });
-  const offer = await api("/v1/offers", {
-    token: seller.token,
-    body: {
-      title: "Venusaur V",
-      amount: 300,
-      currency: "PHP",
-      delivery: "meetup",
-      lines: [{ copyId: copy.body.copy.id, quantity: 1 }],
-    },
-  });
-  return offer.body.id;
-}
 
 describe("notification settings", () => {
   it("keep the other switches of a category when one changes", async () => {
@@ -35,7 +17,7 @@ describe("notification settings", () => {
   it("decide whether a notification is stored at all; the event itself still happens", async () => {
     const [seller, buyer] = await Promise.all([signUp(), signUp()]);
     await put(seller, { categories: { deals: { inApp: false, email: true } } });
-    const offerId = await openOffer(seller);
+    const offerId = await listOneCopy(seller);
     const request = await api(`/v1/offers/${offerId}/deals`, {
       token: buyer.token,
       body: { lines: [{ offerId, quantity: 1 }], delivery: "meetup" },

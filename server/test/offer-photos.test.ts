@@ -1,7 +1,7 @@
 import sharp from "sharp";
 import { beforeAll, describe, expect, it } from "vitest";
 import { MAX_OFFER_PHOTOS, OFFER_PHOTO_MAX_BYTES } from "@quorvel/domain";
-import { api, baseUrl, signUp, type TestUser } from "./helpers";
+import { api, listOneCopy, baseUrl, signUp, type TestUser } from "./helpers";
 
 let seller: TestUser;
 let buyer: TestUser;
@@ -13,25 +13,6 @@ async function cameraJpeg(): Promise<Buffer> {
     .jpeg()
     .withMetadata({ orientation: 6, exif: { IFD3: { GPSLatitudeRef: "N", GPSLatitude: "14/1 35/1 0/1" } } })
     .toBuffer();
-}
-
-async function offerOf(user: TestUser): Promise<string> {
-  const copy = await api("/v1/inventory/copies", {
-    token: user.token,
-    body: { itemId: "swsh3.5-1", variant: "holo", quantity: 1 },
-  });
-  const offer = await api("/v1/offers", {
-    token: user.token,
-    body: {
-      title: "Venusaur V",
-      amount: 300,
-      currency: "PHP",
-      delivery: "meetup",
-      lines: [{ copyId: copy.body.copy.id, quantity: 1 }],
-    },
-  });
-  expect(offer.status).toBe(201);
-  return offer.body.id;
 }
 
 async function upload(token: string, offerId: string, files: Array<{ bytes: Buffer; type: string; name: string }>) {
@@ -53,7 +34,7 @@ beforeAll(async () => {
 
 describe("offer photos", () => {
   it("stores a real JPEG upright and without its camera data, and serves it with its type", async () => {
-    const offerId = await offerOf(seller);
+    const offerId = await listOneCopy(seller);
     const res = await upload(seller.token, offerId, [{ bytes: jpeg, type: "image/jpeg", name: "front.jpg" }]);
     expect(res.status).toBe(201);
     expect(res.body.photos).toEqual([
@@ -74,7 +55,7 @@ describe("offer photos", () => {
   });
 
   it("refuses files that are not photos and keeps what was there", async () => {
-    const offerId = await offerOf(seller);
+    const offerId = await listOneCopy(seller);
     await upload(seller.token, offerId, [{ bytes: jpeg, type: "image/jpeg", name: "front.jpg" }]);
     const cases = [
       // A text file renamed to .jpg and sent as a JPEG: only decoding finds out.
@@ -104,7 +85,7 @@ describe("offer photos", () => {
   });
 
   it("lets only the seller add, order and remove photos, up to the limit", async () => {
-    const offerId = await offerOf(seller);
+    const offerId = await listOneCopy(seller);
     const three = Array.from({ length: 3 }, (_, i) => ({ bytes: jpeg, type: "image/jpeg", name: `p${i}.jpg` }));
     expect((await upload(buyer.token, offerId, three)).status).toBe(403);
     const added = await upload(seller.token, offerId, three);
@@ -149,7 +130,7 @@ describe("offer photos", () => {
   });
 
   it("keeps the photos of a closed offer as they are", async () => {
-    const offerId = await offerOf(seller);
+    const offerId = await listOneCopy(seller);
     await api(`/v1/offers/${offerId}/close`, { token: seller.token, body: {} });
     const res = await upload(seller.token, offerId, [{ bytes: jpeg, type: "image/jpeg", name: "late.jpg" }]);
     expect(res.status).toBe(409);

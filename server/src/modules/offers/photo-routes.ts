@@ -11,7 +11,7 @@ import {
 } from "@quorvel/domain";
 import { requireUsername } from "../../auth/session";
 import type { AppContext } from "../../context";
-import { ApiError } from "../../http/errors";
+import { ApiError, notFound } from "../../http/errors";
 import type { App } from "../../http/schema";
 import type { Notifier } from "../notifications/service";
 import { decodePhoto, type DecodedPhoto, OfferPhotos, PhotoFiles } from "./photos";
@@ -124,11 +124,13 @@ export function offerPhotoRoutes(app: App, ctx: AppContext, notifier: Notifier):
   // its offer. Its id never names other bytes, so it may be kept for good.
   app.get("/v1/offers/:id/photos/:photoId", { schema: { params: photoParams } }, async (request, reply) => {
     const row = await photos.find(request.auth?.user.id ?? null, request.params.id, request.params.photoId);
+    const stream = await files.read(row);
+    if (!stream) throw notFound("no such photo");
     return reply
       .header("content-type", row.content_type)
       .header("content-length", row.bytes)
       .header("cache-control", "public, max-age=31536000, immutable")
       .header("x-content-type-options", "nosniff")
-      .send(files.read(row));
+      .send(stream);
   });
 }

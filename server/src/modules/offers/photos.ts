@@ -1,4 +1,3 @@
-import { createReadStream } from "node:fs";
 import { mkdir, open, rename, unlink } from "node:fs/promises";
 import path from "node:path";
 import type { Kysely, Transaction } from "kysely";
@@ -88,8 +87,15 @@ export class PhotoFiles {
     await rename(temporary, final);
   }
 
-  read(row: Pick<OfferPhotoTable, "id" | "content_type">) {
-    return createReadStream(this.pathOf(row.id, row.content_type));
+  /** The file as a stream, or null when it is gone (a photo removed while it was being read). */
+  async read(row: Pick<OfferPhotoTable, "id" | "content_type">) {
+    try {
+      const file = await open(this.pathOf(row.id, row.content_type), "r");
+      return file.createReadStream();
+    } catch (err) {
+      if ((err as NodeJS.ErrnoException).code === "ENOENT") return null;
+      throw err;
+    }
   }
 
   /** Removing a file that is already gone is no failure: the row is what counts. */
