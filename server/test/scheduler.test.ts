@@ -29,9 +29,19 @@ describe("scheduled jobs", () => {
     const runners = [new Scheduler(db, clock), new Scheduler(db, clock)];
     for (const r of runners) r.handle("note", async (p) => void ran.push(String(p.name)));
     await scheduleJob(db, { kind: "note", key: "a", runAt: new Date(now - 1).toISOString(), payload: { name: "a" } });
-    await scheduleJob(db, { kind: "note", key: "b", runAt: new Date(now + 10_000).toISOString(), payload: { name: "b" } });
+    await scheduleJob(db, {
+      kind: "note",
+      key: "b",
+      runAt: new Date(now + 10_000).toISOString(),
+      payload: { name: "b" },
+    });
     // Moving a job keeps one row for its key.
-    await scheduleJob(db, { kind: "note", key: "b", runAt: new Date(now + 20_000).toISOString(), payload: { name: "b" } });
+    await scheduleJob(db, {
+      kind: "note",
+      key: "b",
+      runAt: new Date(now + 20_000).toISOString(),
+      payload: { name: "b" },
+    });
     await Promise.all(runners.map((r) => r.runDue()));
     expect(ran).toEqual(["a"]);
     now += 15_000;
