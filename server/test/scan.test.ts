@@ -226,6 +226,25 @@ describe("scan session targets", () => {
     expect(theirPages.flatMap((p: { slots: unknown[] }) => p.slots)).toEqual([]);
   });
 
+  it("puts cards meant for a collection there when they fit it, and a stranger's collection means the bulk", async () => {
+    const owner = await signUp();
+    const collection = async (user: TestUser, name: string, rules: unknown[]) =>
+      (await api("/v1/collections", { token: user.token, body: { name, rules } })).body.id as string;
+    const pikachu = await collection(owner, "Pikachu", [{ dexIds: [25] }]);
+    await collection(owner, "Base", [{ setIds: ["base1"] }]);
+    const res = await add(owner, { type: "collection", collectionId: pikachu }, "base1-58");
+    expect(res.body.target).toEqual({ type: "collection", collectionId: pikachu });
+    // Both collections want Base Set Pikachu; the scanner's choice settles it.
+    const picks = (await api(`/v1/collections/${pikachu}/picks`, { token: owner.token })).body.items;
+    expect(picks.map((p: { assignedTo: string | null }) => p.assignedTo)).toEqual([pikachu]);
+
+    const stranger = await signUp();
+    const theirs = await collection(stranger, "Theirs", [{ setIds: ["base1"] }]);
+    const refused = await add(owner, { type: "collection", collectionId: theirs }, "base1-58");
+    expect(refused.body.target).toEqual({ type: "bulk" });
+    expect((await api(`/v1/collections/${theirs}/picks`, { token: stranger.token })).body.items).toEqual([]);
+  });
+
   it.each([
     [
       "an unknown currency",

@@ -436,6 +436,27 @@ export async function picks(db: Db, userId: string, id: string) {
   };
 }
 
+/**
+ * Puts new copies into a collection the user chose for them (the scanner's target): those
+ * that fit it are picked for it, the rest stay where the rules put them. Runs in the caller's
+ * transaction; answers how many were picked.
+ */
+export async function pickFittingCopies(trx: Db, userId: string, id: string, copyIds: string[]): Promise<number> {
+  const a = await assignCopies(trx, userId, await userCollections(trx, userId));
+  const now = nowIso();
+  let picked = 0;
+  for (const copyId of new Set(copyIds)) {
+    if (!(a.fits.get(copyId) ?? []).includes(id)) continue;
+    await trx
+      .insertInto("collection_picks")
+      .values({ copy_id: copyId, user_id: userId, collection_id: id, created_at: now })
+      .onConflict((oc) => oc.column("copy_id").doUpdateSet({ collection_id: id, created_at: now }))
+      .execute();
+    picked += 1;
+  }
+  return picked;
+}
+
 /** Assigns the given copies to this collection; each must be the user's and fit it. */
 export async function pickCopies(db: Db, userId: string, id: string, copyIds: string[]) {
   await db.transaction().execute(async (trx) => {

@@ -3,6 +3,7 @@ import type { DB } from "../../db/database";
 import { ApiError, notFound } from "../../http/errors";
 import { json, newId, nowIso } from "../../http/util";
 import { addLot } from "../inventory/repository";
+import { pickFittingCopies } from "../collections/service";
 import type { Trx } from "../inventory/service";
 
 const dayOf = (now: Date) => now.toISOString().slice(0, 10);
@@ -100,11 +101,12 @@ export class ScanRepository {
       const purchase = body.acquisitionType === "purchase" || body.items.some((i) => i.unitCost || i.prices);
       const batchId = newId();
       const eventIds: string[] = [];
+      const copyIds: string[] = [];
       let added = 0;
       for (const line of body.items) {
         const item = byId.get(line.itemId)!;
         for (const lot of lotsOf(line)) {
-          const { eventId } = await addLot(trx, userId, batchId, {
+          const { eventId, copy } = await addLot(trx, userId, batchId, {
             itemId: item.id,
             variant: json<string[]>(item.variants, [])[0] ?? "normal",
             quantity: lot.quantity,
@@ -118,9 +120,12 @@ export class ScanRepository {
             note: body.seller ? `Seller: ${body.seller}` : null,
           });
           eventIds.push(eventId);
+          copyIds.push(copy.id);
           added += lot.quantity;
         }
       }
+      // Cards that fit the chosen collection go to it, even where another collection wants them too.
+      if (target.type === "collection") await pickFittingCopies(trx, userId, target.collectionId, copyIds);
       const now = nowIso();
       const answer: SessionAnswer = { sessionId: body.sessionId, added, batchId, eventIds, target };
       await trx
@@ -162,17 +167,25 @@ function lotsOf(line: SessionLine): Array<{ quantity: number; amount: number | n
 /**
  * Where a tray goes. A binder the user no longer has (or never had) leaves the cards in the
  * bulk of the collection, as the scanner promises; the answer names the target actually used.
- * Collections are not kept by this server yet, so a collection target also ends in the bulk.
+ * A collection target picks the new copies that fit it for that collection.
  */
 async function reachableTarget(trx: Trx, userId: string, target: ScanTarget): Promise<ScanTarget> {
-  if (target.type !== "binder") return { type: "bulk" };
-  const binder = await trx
-    .selectFrom("binders")
-    .select("id")
-    .where("id", "=", target.binderId)
-    .where("user_id", "=", userId)
-    .executeTakeFirst();
-  return binder ? target : { type: "bulk" };
+  if (target.type === "bulk") return target;
+  const place =
+    target.type === "binder"
+      ? await trx
+          .selectFrom("binders")
+          .select("id")
+          .where("id", "=", target.binderId)
+          .where("user_id", "=", userId)
+          .executeTakeFirst()
+      : await trx
+          .selectFrom("collections")
+          .select("id")
+          .where("id", "=", target.collectionId)
+          .where("user_id", "=", userId)
+          .executeTakeFirst();
+  return place ? target : { type: "bulk" };
 }
 
 function quotaRecord(used: number, now: Date): ScanQuota {

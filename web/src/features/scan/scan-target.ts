@@ -1,6 +1,7 @@
 import { useQuery } from "@tanstack/react-query";
 import type { ScanTarget } from "@quorvel/domain";
 import { bindersQueryOptions } from "@/features/binders/api";
+import { collectionsQueryOptions } from "@/features/collections/api";
 import { m } from "@/paraglide/messages.js";
 
 // Where scanned cards can go: the bulk of the collection, or one of the user's places that
@@ -32,11 +33,24 @@ function useBinderTargets(): TargetGroup {
   };
 }
 
+/** The user's active collections: a scanned card that fits one goes to it. */
+function useCollectionTargets(): TargetGroup {
+  const collections = useQuery(collectionsQueryOptions);
+  return {
+    kind: "collection",
+    label: m.scan_target_collections(),
+    loaded: collections.isSuccess,
+    choices: (collections.data?.items ?? [])
+      .filter((c) => c.status === "active")
+      .map((c) => ({ target: { type: "collection", collectionId: c.id }, label: c.name })),
+  };
+}
+
 export const BULK_CHOICE = (): TargetChoice => ({ target: { type: "bulk" }, label: m.scan_target_bulk() });
 
 /** Every source's places, in the order the picker shows them. */
 export function useTargetGroups(): TargetGroup[] {
-  return [useBinderTargets()];
+  return [useBinderTargets(), useCollectionTargets()];
 }
 
 /** A target as one string, for a select's value. */
