@@ -310,6 +310,11 @@ describe("the seller's steps", () => {
     expect((await saleOf(id, seller)).viewer).toMatchObject({ reason: "own_offer", isSeller: true });
     expect((await saleOf(id, a)).viewer.reason).toBe("friends_only");
     expect(errorOf(await claim(id, a, { quantity: 1 }))).toBe("403 friends_only");
+    // A friend of the seller may take part.
+    const [, friend] = buyers;
+    await api("/v1/friends/requests", { token: friend.token, body: { username: seller.username } });
+    await api(`/v1/friends/requests/${friend.username}/accept`, { token: seller.token, method: "POST" });
+    expect((await saleOf(id, friend)).viewer).toMatchObject({ eligible: true, reason: null });
     const rated = await listing(seller, { format: "mine", maxPerPerson: 1, ...timed, minRatings: 3 });
     const refused = await claim(rated.id, a, { quantity: 1 });
     expect(refused.body.error).toMatchObject({ code: "min_ratings", details: { needed: 3, have: 0 } });

@@ -1,5 +1,5 @@
 import { RATING_WINDOW_MS, type RatingInput, type RatingRecord, ratingTagsFor } from "@quorvel/domain";
-import { type Kysely, sql } from "kysely";
+import { type Kysely, sql, type Transaction } from "kysely";
 import type { Database, DealRatingTable } from "../../db/schema";
 import { ApiError, notFound } from "../../http/errors";
 import { decodeCursor, encodeCursor, isOffset, json, newId } from "../../http/util";
@@ -188,4 +188,14 @@ export class Ratings {
       updatedAt: r.updated_at,
     }));
   }
+}
+
+/** How many ratings a user has received from completed or closed deals, as traders are judged by. */
+export async function ratingsReceived(db: Kysely<Database> | Transaction<Database>, userId: string): Promise<number> {
+  const row = await db
+    .selectFrom("deal_ratings")
+    .select((eb) => eb.fn.countAll<number>().as("n"))
+    .where("ratee_id", "=", userId)
+    .executeTakeFirstOrThrow();
+  return Number(row.n);
 }

@@ -3,6 +3,8 @@ import type { OfferTable, SaleClaimTable, SaleTable, UserTable } from "../../db/
 import { activeRestriction } from "../../auth/session";
 import { activeStrikeCount, STRIKE_LIMIT } from "../strikes/service";
 import { people } from "../offers/service";
+import { areFriends } from "../friends/relations";
+import { ratingsReceived } from "../ratings/service";
 import { type Db, HELD_STATUSES, LINE_STATUSES, minePrice } from "./repository";
 import {
   buyNowAvailable,
@@ -33,11 +35,7 @@ export function phaseOf(offer: OfferTable, sale: SaleTable | null, now: number):
   return "running";
 }
 
-/**
- * Why a user cannot take part, checked in the order a user can do something about it. Nobody
- * can be a seller's friend or have ratings yet, so `friendsOnly` and `minRatings` shut out
- * everyone but the seller until those exist.
- */
+/** Why a user cannot take part, checked in the order a user can do something about it. */
 export async function eligibility(
   db: Db,
   offer: OfferTable,
@@ -52,8 +50,11 @@ export async function eligibility(
   if (!user.username) return no("username_required");
   if ((await activeStrikeCount(db, user.id)) >= STRIKE_LIMIT) return no("trading_paused");
   if (config.format !== "fixed") {
-    if (config.friendsOnly) return no("friends_only");
-    if (config.minRatings > 0) return no("min_ratings", { needed: config.minRatings, have: 0 });
+    if (config.friendsOnly && !(await areFriends(db, user.id, offer.user_id))) return no("friends_only");
+    if (config.minRatings > 0) {
+      const have = await ratingsReceived(db, user.id);
+      if (have < config.minRatings) return no("min_ratings", { needed: config.minRatings, have });
+    }
   }
   if (phase !== "running") return no("offer_not_active");
   return { reason: null, details: null };
