@@ -31,10 +31,10 @@ describe("notificationAddress", () => {
 describe("notificationTarget", () => {
   it.each([
     ["a built screen", { type: "other", data: { offerId: "o1" } }, "/board/offers/o1"],
-    ["strikes, not built yet", { type: "sale_strike", data: {} }, null],
+    ["strikes", { type: "sale_strike", data: {} }, "/strikes"],
     ["a profile", { type: "other", data: { username: "ash" } }, "/u/ash"],
-    ["a deal, not built yet", { type: "deal_update", data: { dealId: "d1" } }, null],
-    ["a placeholder by explicit path", { type: "other", data: { path: "/binders/b1?x=1" } }, null],
+    ["a deal", { type: "deal_update", data: { dealId: "d1" } }, "/board/deals"],
+    ["a placeholder by explicit path", { type: "other", data: { path: "/local/shops/s1?tab=stock" } }, null],
   ])("links %s only when the screen exists", (_case, n, expected) => {
     expect(notificationTarget(n)).toBe(expected);
   });
