@@ -1,5 +1,4 @@
 import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
-import { dealQueryOptions } from "@/features/deals/api";
 import { Route as authedRoute } from "../_authed";
 import { requireFeature } from "../guards";
 
@@ -7,6 +6,10 @@ export const Route = createRoute({
   getParentRoute: () => authedRoute,
   path: "board/deals/$dealId",
   beforeLoad: ({ context }) => requireFeature("board", context),
-  loader: ({ context, params }) => void context.queryClient.prefetchQuery(dealQueryOptions(params.dealId)),
+  // The screen's queries live with its code; both load at once.
+  loader: ({ context, params }) =>
+    void import("@/features/deals/api").then(({ dealQueryOptions }) =>
+      context.queryClient.prefetchQuery(dealQueryOptions(params.dealId)),
+    ),
   component: lazyRouteComponent(() => import("@/features/deals/deal-page"), "DealPage"),
 });

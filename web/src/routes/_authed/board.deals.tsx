@@ -1,5 +1,4 @@
 import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
-import { dealListQueryOptions, dealListTab } from "@/features/deals/api";
 import { Route as authedRoute } from "../_authed";
 import { requireFeature } from "../guards";
 import { searchRules } from "../search";
@@ -11,6 +10,8 @@ export const Route = createRoute({
   beforeLoad: ({ context }) => requireFeature("board", context),
   loaderDeps: ({ search }) => search,
   loader: ({ context, deps }) =>
-    void context.queryClient.prefetchInfiniteQuery(dealListQueryOptions(dealListTab(deps.tab))),
+    void import("@/features/deals/api").then(({ dealListQueryOptions, dealListTab }) =>
+      context.queryClient.prefetchInfiniteQuery(dealListQueryOptions(dealListTab(deps.tab))),
+    ),
   component: lazyRouteComponent(() => import("@/features/deals/deals-page"), "DealsPage"),
 });

@@ -1,6 +1,5 @@
 import { createRoute, lazyRouteComponent, redirect } from "@tanstack/react-router";
 import { storedSort } from "@/features/collections";
-import { collectionQueryOptions, coverageQueryOptions } from "@/features/collections/api";
 import { searchRules } from "../search";
 import { Route as authedRoute } from "../_authed";
 
@@ -14,8 +13,10 @@ export const Route = createRoute({
     if (sort) throw redirect({ to: "/collections/$collectionId", params, search: { ...search, sort }, replace: true });
   },
   loader: ({ context, params }) => {
-    void context.queryClient.prefetchQuery(collectionQueryOptions(params.collectionId));
-    void context.queryClient.prefetchQuery(coverageQueryOptions(params.collectionId));
+    void import("@/features/collections/api").then(({ collectionQueryOptions, coverageQueryOptions }) => {
+      void context.queryClient.prefetchQuery(collectionQueryOptions(params.collectionId));
+      void context.queryClient.prefetchQuery(coverageQueryOptions(params.collectionId));
+    });
   },
   component: lazyRouteComponent(() => import("@/features/collections/collection-page"), "CollectionPage"),
 });

@@ -1,5 +1,4 @@
 import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
-import { friendRequestsQueryOptions, friendsQueryOptions } from "@/features/friends/api";
 import { searchRules } from "../search";
 import { Route as authedRoute } from "../_authed";
 
@@ -8,8 +7,10 @@ export const Route = createRoute({
   path: "friends",
   validateSearch: searchRules.friends,
   loader: ({ context }) => {
-    void context.queryClient.prefetchQuery(friendsQueryOptions);
-    void context.queryClient.prefetchQuery(friendRequestsQueryOptions);
+    void import("@/features/friends/api").then(({ friendRequestsQueryOptions, friendsQueryOptions }) => {
+      void context.queryClient.prefetchQuery(friendsQueryOptions);
+      void context.queryClient.prefetchQuery(friendRequestsQueryOptions);
+    });
   },
   component: lazyRouteComponent(() => import("@/features/friends/friends-page"), "FriendsPage"),
 });

@@ -1,5 +1,4 @@
 import { createRoute, lazyRouteComponent } from "@tanstack/react-router";
-import { portfolioHistoryQueryOptions, portfolioSummaryQueryOptions } from "@/features/portfolio/api";
 import { searchRules } from "../search";
 import { Route as authedRoute } from "../_authed";
 
@@ -15,8 +14,10 @@ export const Route = createRoute({
   loader: ({ context, deps }) => {
     if (deps.tab) return;
     // Started here so the figures and the chart load alongside the screen's code.
-    void context.queryClient.prefetchQuery(portfolioSummaryQueryOptions);
-    void context.queryClient.prefetchQuery(portfolioHistoryQueryOptions("1y"));
+    void import("@/features/portfolio/api").then(({ portfolioHistoryQueryOptions, portfolioSummaryQueryOptions }) => {
+      void context.queryClient.prefetchQuery(portfolioSummaryQueryOptions);
+      void context.queryClient.prefetchQuery(portfolioHistoryQueryOptions("1y"));
+    });
   },
   component: function PortfolioScreen() {
     const { tab } = Route.useSearch();
