@@ -59,7 +59,7 @@ describe("an auction across a restart", () => {
     await server.crash();
 
     // While the server is down the end passes: the auction's clock runs on without it.
-    const { db } = openDatabase(server.dataDir);
+    const { db } = openDatabase(server.dataDir, process.env.QUORVEL_TEST_DATABASE_URL || null);
     const past = new Date(Date.now() - 1000).toISOString();
     await db.updateTable("sales").set({ ends_at: past }).where("offer_id", "=", id).execute();
     const job = await db

@@ -1,4 +1,4 @@
-import type { ColumnDefinitionBuilder, CreateTableBuilder, Kysely } from "kysely";
+import { type ColumnDefinitionBuilder, type CreateTableBuilder, type Kysely, PostgresAdapter } from "kysely";
 
 // Shared pieces of the migrations. A migration sees the database as it was when it was
 // written, so it works on tables of plain columns, never on the table types of today's code.
@@ -19,3 +19,6 @@ export function copyAttributes<T extends string, C extends string>(table: Create
     .addColumn("grader", "text")
     .addColumn("grade", "real");
 }
+
+/** The type of a column of bytes (pictures kept in the database): `blob` in SQLite, `bytea` in PostgreSQL. */
+export const bytesType = (db: MigrationDb) => (db.getExecutor().adapter instanceof PostgresAdapter ? "bytea" : "blob");

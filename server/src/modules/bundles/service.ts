@@ -1,4 +1,5 @@
 import type { Kysely } from "kysely";
+import { holdRow } from "../../db/row-lock";
 import { type BundleDraftRecord, type BundlePreview, MAX_BUNDLE_DRAFTS, type OfferInput } from "@quorvel/domain";
 import type { BundleDraftTable, Database } from "../../db/schema";
 import { ApiError, notFound } from "../../http/errors";
@@ -58,6 +59,7 @@ export class BundleDrafts {
   /** Counting and inserting in one transaction keeps the limit under concurrent saves. */
   async create(userId: string, draft: Draft): Promise<BundleDraftRecord> {
     return this.db.transaction().execute(async (trx) => {
+      await holdRow(trx, "users", userId);
       const { count } = await trx
         .selectFrom("bundle_drafts")
         .select((eb) => eb.fn.countAll<number>().as("count"))

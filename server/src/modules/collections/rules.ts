@@ -28,7 +28,7 @@ export function ruleItemIds(db: Db, rules: readonly CatalogFilter[], langFilter:
     if (langFilter !== "both") q = q.where("language", "=", langFilter);
     return q.clearSelect().select("items.id as id");
   };
-  if (!rules.length) return db.selectFrom("items").select("items.id as id").where(sql<boolean>`0`) as IdQuery;
+  if (!rules.length) return db.selectFrom("items").select("items.id as id").where(sql<boolean>`1 = 0`) as IdQuery;
   let query = one(rules[0]) as IdQuery;
   for (const rule of rules.slice(1)) query = query.union(one(rule) as IdQuery);
   return query;

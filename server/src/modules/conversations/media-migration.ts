@@ -1,5 +1,5 @@
 import type { Migration } from "kysely";
-import { type MigrationDb, ownedByUser, required } from "../../db/migration-kit";
+import { bytesType, type MigrationDb, ownedByUser, required } from "../../db/migration-kit";
 
 // Reactions and photos of chat messages. Never edit this migration once released: add a new one.
 
@@ -23,8 +23,8 @@ export const chatMediaMigration: Migration = {
       .addColumn("message_id", "text")
       .addColumn("width", "integer", required)
       .addColumn("height", "integer", required)
-      .addColumn("image", "blob", required)
-      .addColumn("thumb", "blob", required)
+      .addColumn("image", bytesType(db), required)
+      .addColumn("thumb", bytesType(db), required)
       .addColumn("created_at", "text", required)
       .execute();
     await db.schema

@@ -1,5 +1,5 @@
 import type { ColumnDefinitionBuilder, Migration } from "kysely";
-import { type MigrationDb, required } from "../../db/migration-kit";
+import { bytesType, type MigrationDb, required } from "../../db/migration-kit";
 
 // Deal requests and trade proposals, and the deals their acceptance creates. A proposal keeps
 // its lines as a snapshot (offer, copy, quantity, price), so that what was accepted stays
@@ -110,8 +110,8 @@ export const dealFlowMigration: Migration = {
       .addColumn("deal_id", "text", ofDeal)
       .addColumn("user_id", "text", required)
       .addColumn("role", "text", required)
-      .addColumn("image", "blob", required)
-      .addColumn("thumb", "blob", required)
+      .addColumn("image", bytesType(db), required)
+      .addColumn("thumb", bytesType(db), required)
       .addColumn("created_at", "text", required)
       .execute();
     await db.schema.createIndex("deal_photos_deal").on("deal_photos").columns(["deal_id", "created_at"]).execute();

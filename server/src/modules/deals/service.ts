@@ -1,3 +1,4 @@
+import { holdRow } from "../../db/row-lock";
 import type { DealAction, DealDetail, DealRecord, DealRole } from "@quorvel/domain";
 import type { Kysely, Transaction } from "kysely";
 import type { CopyTable, Database, DealTable, NotificationTable } from "../../db/schema";
@@ -96,6 +97,8 @@ export class Deals {
   /** One step of the state machine, as the side `userId` takes it. */
   async step(userId: string, id: string, action: DealAction, input: StepInput = {}): Promise<DealRecord> {
     await this.run(async (trx) => {
+      // A step repeated at the same moment waits for the first and then finds it taken.
+      await holdRow(trx, "deals", id);
       const row = await partyDeal(trx, userId, id);
       const role = roleOf(row, userId);
       const state = stateOf(row);
