@@ -83,7 +83,7 @@ describe("an auction across a restart", () => {
     expect(sale.viewer.my.claims[0].dealId).toBeTruthy();
     const notes = await api("/v1/me/notifications", { base: server.url, token: a.token });
     expect(notes.body.items.map((n: { type: string }) => n.type)).toContain("sale_lost");
-    const { db: after } = openDatabase(server.dataDir);
+    const { db: after } = openDatabase(server.dataDir, process.env.QUORVEL_TEST_DATABASE_URL || null);
     expect(await after.selectFrom("scheduled_jobs").selectAll().execute()).toEqual([]);
     await after.destroy();
   });
